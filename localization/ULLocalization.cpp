@@ -1,0 +1,157 @@
+#include "ULLocalization.h"
+
+#include "ULPreferences.h"
+
+#include <QFile>
+#include <QHash>
+#include <QLocale>
+
+#include <optional>
+
+namespace {
+
+const QString French = QStringLiteral("fr");
+const QString English = QStringLiteral("en");
+
+std::optional<QString> &cachedLanguage()
+{
+    static std::optional<QString> language;
+    return language;
+}
+
+QString unescape(QStringView field)
+{
+    QString out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const QChar c = field.at(i);
+        if (c == u'\\' && i + 1 < field.size()) {
+            const QChar e = field.at(++i);
+            if (e == u'n')
+                out.append(u'\n');
+            else if (e == u't')
+                out.append(u'\t');
+            else
+                out.append(e);
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+// Built on the first English lookup from the table compiled into the program.
+const QHash<QString, QString> &table()
+{
+    static const QHash<QString, QString> entries = [] {
+        QHash<QString, QString> map;
+        QFile file(QStringLiteral(":/localization/fr-en.tsv"));
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("The French-to-English table is missing from the program's resources.");
+        const QString text = QString::fromUtf8(file.readAll());
+        for (QStringView line : QStringView(text).split(u'\n')) {
+            if (line.isEmpty() || line.startsWith(u'#'))
+                continue;
+            const qsizetype tab = line.indexOf(u'\t');
+            if (tab < 0)
+                continue;
+            map.insert(unescape(line.left(tab)), unescape(line.mid(tab + 1)));
+        }
+        return map;
+    }();
+    return entries;
+}
+
+} // namespace
+
+QString ULLocalization::string(const QString &french, const QString &language)
+{
+    if (french.isNull())
+        return QString();
+    if (language != English)
+        return french;
+    return table().value(french, french);
+}
+
+QStringList ULLocalization::availableLanguages()
+{
+    return {French, English};
+}
+
+QString ULLocalization::nameOfLanguage(const QString &code)
+{
+    return code == English ? QStringLiteral("English") : QStringLiteral("Français");
+}
+
+QString ULLocalization::systemLanguage()
+{
+    return systemLanguage(QLocale::system().uiLanguages());
+}
+
+QString ULLocalization::systemLanguage(const QStringList &preferredLanguages)
+{
+    const QStringList available = availableLanguages();
+    for (const QString &preferred : preferredLanguages) {
+        for (const QString &code : available) {
+            if (preferred == code || preferred.startsWith(code + u'-') ||
+                preferred.startsWith(code + u'_'))
+                return code;
+        }
+    }
+    return English;
+}
+
+QString ULLocalization::preferredLanguage()
+{
+    const QVariant stored = ULPreferences::value(QLatin1String(InterfaceLanguageKey));
+    if (stored.typeId() == QMetaType::QString && availableLanguages().contains(stored.toString()))
+        return stored.toString();
+    return systemLanguage();
+}
+
+QString ULLocalization::currentLanguage()
+{
+    std::optional<QString> &cached = cachedLanguage();
+    if (!cached)
+        cached = preferredLanguage();
+    return *cached;
+}
+
+bool ULLocalization::isEnglish()
+{
+    return currentLanguage() == English;
+}
+
+QString ULLocalization::localeIdentifier()
+{
+    return isEnglish() ? QStringLiteral("en_US") : QStringLiteral("fr_FR");
+}
+
+void ULLocalization::setPreferredLanguage(const QString &code)
+{
+    if (!availableLanguages().contains(code))
+        return;
+    ULPreferences::setValue(QLatin1String(InterfaceLanguageKey), code);
+    ULPreferences::setValue(QLatin1String(AppleLanguagesKey), QStringList{code});
+    ULPreferences::sync();
+}
+
+bool ULLocalization::isPlural(quint64 count)
+{
+    return isEnglish() ? count != 1 : count > 1;
+}
+
+int ULLocalization::tableSize()
+{
+    return int(table().size());
+}
+
+void ULLocalization::setCurrentLanguageForTesting(const QString &code)
+{
+    cachedLanguage() = code;
+}
+
+QString ULLocalizedString(const QString &french)
+{
+    return ULLocalization::string(french, ULLocalization::currentLanguage());
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The interface language, French or English, and the French-to-English table. The program is
+// written in French; every text shown to the user goes through ULLocalizedString where it is used.
+class ULLocalization
+{
+public:
+    static constexpr const char *InterfaceLanguageKey = "ULInterfaceLanguage";
+    static constexpr const char *AppleLanguagesKey = "AppleLanguages";
+
+    // The text in the given language; a null string stays null.
+    static QString string(const QString &french, const QString &language);
+    static QStringList availableLanguages();
+    static QString nameOfLanguage(const QString &code);
+
+    // The first of the system's preferred languages that the interface has, else "en".
+    static QString systemLanguage();
+    static QString systemLanguage(const QStringList &preferredLanguages);
+    // The stored choice when it is valid, else the system's.
+    static QString preferredLanguage();
+    // The language of this process: decided on first use and kept until the process ends.
+    static QString currentLanguage();
+    static bool isEnglish();
+    static QString localeIdentifier();
+    // Stores the choice for the next launch and writes the preferences to disk at once.
+    static void setPreferredLanguage(const QString &code);
+    static bool isPlural(quint64 count);
+
+    // The number of entries of the built-in table.
+    static int tableSize();
+
+    // Tests only: fixes the language of this process as a new launch would decide it.
+    static void setCurrentLanguageForTesting(const QString &code);
+};
+
+QString ULLocalizedString(const QString &french);

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that the build and the suite need (only those that are missing),
+# then configures and builds Umberleaf with Ninja into build/. Sourced by run.sh and test.sh.
+set -euo pipefail
+
+UL_PACKAGES=(
+    cmake ninja-build g++ pkg-config
+    qt6-base-dev qt6-webengine-dev qt6-tools-dev libgl-dev
+    libicu-dev libenchant-2-dev hunspell-fr hunspell-en-us
+    fonts-dejavu-core qt6-qpa-plugins libqt6webenginecore6-bin
+    xvfb xauth xdotool imagemagick
+    libcmark-dev fiu-utils libfiu-dev
+)
+
+ul_missing_packages() {
+    local p status
+    for p in "${UL_PACKAGES[@]}"; do
+        status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+        [[ $status == "install ok installed" ]] || printf '%s\n' "$p"
+    done
+}
+
+ul_install_packages() {
+    local missing
+    mapfile -t missing < <(ul_missing_packages)
+    ((${#missing[@]})) || return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    if [[ $(id -u) -ne 0 ]]; then
+        command -v sudo >/dev/null || { echo "Needs root or sudo to install: ${missing[*]}" >&2; exit 1; }
+        sudo=(sudo)
+    fi
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
+        "${missing[@]}"
+}
+
+ul_build() {
+    local top=$1
+    cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$top/build" --parallel "$(nproc)"
+}

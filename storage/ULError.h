@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+// The domain of the errors that the program itself creates; file-system errors keep their own.
+inline constexpr const char *ULErrorDomain = "org.umberleaf.Umberleaf";
+// The operating system's errors (errno values, strerror texts).
+inline constexpr const char *ULPOSIXErrorDomain = "posix";
+
+// A failure for the user: where it comes from, its code, and the text to show.
+struct ULError
+{
+    QString domain;
+    int code = 0;
+    QString description;
+
+    bool isNull() const { return domain.isEmpty() && code == 0 && description.isEmpty(); }
+
+    // An error of the program's own, with an already translated description.
+    static ULError program(int code, const QString &description);
+    // The operating system's error: errno and its own message, after "what" failed ("path: …").
+    static ULError system(int errnoValue, const QString &what = QString());
+};
+
+// Stores an error in an optional out-slot.
+inline void ULSetError(ULError *slot, const ULError &error)
+{
+    if (slot)
+        *slot = error;
+}
