@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The preview's Markdown: a page's text as the HTML fragment of the preview, the whole preview
+// document around it, and the page's word count. Only class-level operations; the one state
+// behind them is the process-wide cache of compiled expressions, so call from the main thread.
+class ULMarkdown
+{
+public:
+    ULMarkdown() = delete;
+
+    // The fragment that goes inside the preview's content element; a null text converts as the
+    // empty text, which gives the placeholder paragraph in the interface language.
+    static QString HTMLFromMarkdown(const QString &markdown);
+    // The block HTML of lines that hold no line feed; calls itself for a block quote's content.
+    static QString blocksHTMLFromLines(const QStringList &lines);
+    // One span of inline text: code spans, then formattedSpan() on what lies between them.
+    static QString inlineHTML(const QString &text);
+    // Text without code spans, escaped and with the emphasis, link, image and
+    // cross-reference substitutions applied.
+    static QString formattedSpan(const QString &span);
+
+    // The complete preview document: language code, style sheet and the body unchanged (a null
+    // body gives an empty content element, which a later in-place update can still find).
+    static QString pageWithBodyHTML(const QString &bodyHTML);
+    // The words of the page's body (the front-matter block never counts); null counts as empty.
+    static quint64 wordCountOfMarkdown(const QString &markdown);
+
+    // The preview's style sheet, one line of CSS.
+    static QString styleSheet();
+    // The id of the element whose content the preview replaces in place.
+    static QString contentElementId();
+};

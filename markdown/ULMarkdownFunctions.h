@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <unicode/regex.h>
+
+#include <optional>
+
+// Helpers of the Markdown converter, usable on their own. Patterns are ICU regular expressions
+// compiled with no options; every index they work with is a UTF-16 code unit of the QString.
+
+// "&", "<", ">" and the double quote as entities, in that order; the apostrophe is kept. A null
+// string stays null.
+QString ULEscapeHTML(const QString &string);
+
+// Every non-overlapping match of `pattern`, scanning from the start, replaced by `replacement`,
+// in which "$1" to "$9" stand for a capture group and every other character is literal. A null
+// string stays null; a pattern that does not compile leaves the string as it is.
+QString ULReplace(const QString &string, const QString &pattern, const QString &replacement);
+
+// The first match: group 0 (the whole match) then every capture group, a group that took no part
+// being empty. nullopt when nothing matches or the pattern does not compile.
+std::optional<QStringList> ULMatch(const QString &string, const QString &pattern);
+
+// The compiled pattern from the process-wide cache, compiled on first use; null when the pattern
+// does not compile (it is then not cached, and compiling is tried again next time). The cache
+// owns the pattern and keeps it until the process ends; it is not synchronised.
+const icu::RegexPattern *ULRegex(const QString &pattern);
