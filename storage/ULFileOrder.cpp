@@ -1,0 +1,46 @@
+#include "ULFileOrder.h"
+
+#include <QLocale>
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<icu::Collator> makeCollator()
+{
+    const QString name = QLocale::system().name(); // "fr_FR", "C"
+    const icu::Locale locale = name == QLatin1String("C") || name.isEmpty()
+                                   ? icu::Locale::getRoot()
+                                   : icu::Locale(name.toLatin1().constData());
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
+    if (U_FAILURE(status) || !collator) {
+        status = U_ZERO_ERROR;
+        collator.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+    }
+    if (collator) {
+        // Tertiary strength keeps "a" and "A" apart only when nothing else differs.
+        collator->setStrength(icu::Collator::TERTIARY);
+        collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+        collator->setAttribute(UCOL_CASE_FIRST, UCOL_OFF, status);
+    }
+    return collator;
+}
+
+} // namespace
+
+int ULFileOrderCompare(const QString &a, const QString &b)
+{
+    // Built once: opening a collator costs far more than a comparison.
+    static const std::unique_ptr<icu::Collator> collator = makeCollator();
+    if (!collator)
+        return QString::compare(a, b, Qt::CaseInsensitive);
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult r =
+        collator->compare(reinterpret_cast<const UChar *>(a.utf16()), int32_t(a.size()),
+                          reinterpret_cast<const UChar *>(b.utf16()), int32_t(b.size()), status);
+    return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ULError.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+// The file operations of the notebook storage, straight on the system calls, so that every
+// failure reaches the caller with the operating system's own error and message.
+namespace ULFileSystem {
+
+enum class EntryKind { Missing, File, Directory, Other };
+
+// What stands at `path` (symbolic links followed).
+EntryKind kindOfEntry(const QString &path);
+bool exists(const QString &path);
+bool isDirectory(const QString &path);
+
+bool readFile(const QString &path, QByteArray *bytes, ULError *error = nullptr);
+// Reads the file from the start in growing chunks while `wantMore` says the bytes so far are not
+// enough; stops at the end of the file.
+bool readFilePrefix(const QString &path, QByteArray *bytes,
+                    const std::function<bool(const QByteArray &)> &wantMore,
+                    ULError *error = nullptr);
+
+// Writes the bytes to a hidden temporary file beside `path`, flushes it to the device and then
+// renames it over `path`: after any failure the old file is intact and no temporary is left.
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, ULError *error = nullptr);
+
+// Creates the folder and its missing parents; an existing folder is accepted.
+bool makePath(const QString &path, ULError *error = nullptr);
+// Renames without replacing: fails with EEXIST when `to` exists (unless it is `from` itself
+// under another letter case on a case-insensitive volume).
+bool moveItem(const QString &from, const QString &to, ULError *error = nullptr);
+bool removeFile(const QString &path, ULError *error = nullptr);
+// Copies a file's bytes to a new file `to` (which must not exist), flushed to the device.
+bool copyFile(const QString &from, const QString &to, ULError *error = nullptr);
+
+struct Entry
+{
+    QString name;
+    bool isDirectory = false;
+};
+// The entries directly inside a folder, "." and ".." left out.
+bool listDirectory(const QString &path, QList<Entry> *entries, ULError *error = nullptr);
+
+// The folder of a path and its last component.
+QString directoryOf(const QString &path);
+QString lastComponent(const QString &path);
+// Absolute path with "." and ".." folded away and no trailing slash; links are not resolved.
+QString standardizedPath(const QString &path);
+
+} // namespace ULFileSystem

@@ -1,0 +1,253 @@
+#include "ULProject.h"
+
+#include "ULFileSystem.h"
+#include "ULFormat.h"
+#include "ULLocalization.h"
+#include "ULTextEncoding.h"
+
+#include <QDate>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+const QString KeyTitle = QStringLiteral("titre");
+const QString KeyAuthor = QStringLiteral("auteur");
+const QString KeyCreated = QStringLiteral("creation");
+const QString KeyFormat = QStringLiteral("format");
+const QString FormatVersion = QStringLiteral("umberleaf-1");
+
+// The first field of the account's GECOS entry, as desktops show it.
+QString fullUserName()
+{
+    const struct passwd *pw = ::getpwuid(::getuid());
+    if (!pw || !pw->pw_gecos)
+        return QString();
+    const QString gecos = QString::fromLocal8Bit(pw->pw_gecos);
+    return gecos.section(u',', 0, 0).trimmed();
+}
+
+std::optional<QString> readUTF8File(const QString &path, ULError *error)
+{
+    QByteArray bytes;
+    if (!ULFileSystem::readFile(path, &bytes, error))
+        return std::nullopt;
+    std::optional<QString> text = ULTextEncoding::decodeUTF8(bytes);
+    if (!text)
+        ULSetError(error, ULError::system(EILSEQ));
+    return text;
+}
+
+} // namespace
+
+ULProject::ULProject(const QString &folderURL)
+    : m_folderURL(ULFileSystem::standardizedPath(folderURL)),
+      m_title(ULFileSystem::lastComponent(m_folderURL))
+{
+}
+
+QString ULProject::folderNameForSection(ULSection section)
+{
+    switch (section) {
+    case ULSectionBook:
+        return QStringLiteral("Livre");
+    case ULSectionCharacters:
+        return QStringLiteral("Personnages");
+    case ULSectionPlaces:
+        return QStringLiteral("Lieux");
+    case ULSectionSheets:
+        return QStringLiteral("Fiches");
+    default:
+        return QStringLiteral("Notes");
+    }
+}
+
+QString ULProject::displayNameForSection(ULSection section)
+{
+    switch (section) {
+    case ULSectionBook:
+        return ULLocalizedString(QStringLiteral("Le livre"));
+    case ULSectionCharacters:
+        return ULLocalizedString(QStringLiteral("Personnages"));
+    case ULSectionPlaces:
+        return ULLocalizedString(QStringLiteral("Lieux"));
+    case ULSectionSheets:
+        return ULLocalizedString(QStringLiteral("Fiches"));
+    case ULSectionNotes:
+        return ULLocalizedString(QStringLiteral("Notes de recherche"));
+    default:
+        return QStringLiteral("");
+    }
+}
+
+QString ULProject::addActionTitleForSection(ULSection section)
+{
+    switch (section) {
+    case ULSectionBook:
+        return ULLocalizedString(QStringLiteral("Nouveau chapitre"));
+    case ULSectionCharacters:
+        return ULLocalizedString(QStringLiteral("Nouveau personnage"));
+    case ULSectionPlaces:
+        return ULLocalizedString(QStringLiteral("Nouveau lieu"));
+    case ULSectionSheets:
+        return ULLocalizedString(QStringLiteral("Nouvelle fiche"));
+    case ULSectionNotes:
+        return ULLocalizedString(QStringLiteral("Nouvelle note de recherche"));
+    default:
+        return ULLocalizedString(QStringLiteral("Nouvel élément"));
+    }
+}
+
+QString ULProject::defaultTitleForSection(ULSection section)
+{
+    switch (section) {
+    case ULSectionBook:
+        return ULLocalizedString(QStringLiteral("Chapitre"));
+    case ULSectionCharacters:
+        return ULLocalizedString(QStringLiteral("Nouveau personnage"));
+    case ULSectionPlaces:
+        return ULLocalizedString(QStringLiteral("Nouveau lieu"));
+    case ULSectionSheets:
+        return ULLocalizedString(QStringLiteral("Nouvelle fiche"));
+    case ULSectionNotes:
+        return ULLocalizedString(QStringLiteral("Nouvelle note"));
+    default:
+        return ULLocalizedString(QStringLiteral("Sans titre"));
+    }
+}
+
+QString ULProject::templateForSection(ULSection section, const QString &title)
+{
+    auto withFrontMatter = [](const QString &type, const QString &body) {
+        const QStringList keys{QStringLiteral("type"), QStringLiteral("tags")};
+        const ULFrontMatter::Fields values{{QStringLiteral("type"), type},
+                                           {QStringLiteral("tags"), QString()}};
+        return ULFrontMatter::stringWithKeys(keys, values, body);
+    };
+    switch (section) {
+    case ULSectionBook:
+        return ULFormat(QStringLiteral("# %@\n\n"), {title});
+    case ULSectionCharacters:
+        return withFrontMatter(
+            QStringLiteral("personnage"),
+            ULFormat(ULLocalizedString(QStringLiteral(
+                         "# %@\n\n## En bref\n\n\n## Apparence\n\n\n## Caractère\n\n\n"
+                         "## Histoire\n\n\n## Relations\n\n")),
+                     {title}));
+    case ULSectionPlaces:
+        return withFrontMatter(
+            QStringLiteral("lieu"),
+            ULFormat(ULLocalizedString(QStringLiteral("# %@\n\n## En bref\n\n\n## Description\n\n"
+                                                      "\n## Ambiance\n\n\n## Histoire\n\n")),
+                     {title}));
+    case ULSectionSheets:
+        return withFrontMatter(QStringLiteral("fiche"),
+                               ULFormat(QStringLiteral("# %@\n\n## Description\n\n"), {title}));
+    case ULSectionNotes:
+        return withFrontMatter(QStringLiteral("note"),
+                               ULFormat(QStringLiteral("# %@\n\n"), {title}));
+    default:
+        return QStringLiteral("");
+    }
+}
+
+QString ULProject::metadataURLForFolder(const QString &folder)
+{
+    return ULFileSystem::standardizedPath(folder) + u'/' + QLatin1String(ULProjectFileName);
+}
+
+bool ULProject::isProjectFolderAtURL(const QString &folder)
+{
+    const QString path = metadataURLForFolder(folder);
+    return ULFileSystem::exists(path) && !ULFileSystem::isDirectory(path);
+}
+
+std::optional<ULFrontMatter::Fields> ULProject::metadataOfProjectAtURL(const QString &folder)
+{
+    if (!isProjectFolderAtURL(folder))
+        return std::nullopt;
+    const QString text = readUTF8File(metadataURLForFolder(folder), nullptr).value_or(QString());
+    return ULFrontMatter::fieldsFromString(text);
+}
+
+std::unique_ptr<ULProject> ULProject::openProjectAtURL(const QString &folder, ULError *error)
+{
+    if (!isProjectFolderAtURL(folder)) {
+        ULSetError(error, ULError::program(
+                              2, ULFormat(ULLocalizedString(QStringLiteral(
+                                              "Le dossier « %@ » n'est pas un carnet Umberleaf.")),
+                                          {ULFileSystem::lastComponent(
+                                              ULFileSystem::standardizedPath(folder))})));
+        return nullptr;
+    }
+    const std::optional<QString> text = readUTF8File(metadataURLForFolder(folder), error);
+    if (!text)
+        return nullptr;
+    auto project = std::make_unique<ULProject>(folder);
+    QString body;
+    const ULFrontMatter::Fields fields = ULFrontMatter::fieldsFromString(*text, &body);
+    const QString title = fields.value(KeyTitle);
+    if (!title.isEmpty())
+        project->m_title = title;
+    project->m_author = fields.value(KeyAuthor);
+    project->m_created = fields.value(KeyCreated);
+    project->m_notes = body;
+    if (!project->ensureFolders(error))
+        return nullptr;
+    return project;
+}
+
+std::unique_ptr<ULProject> ULProject::createProjectAtURL(const QString &folder,
+                                                         const QString &title, ULError *error)
+{
+    const QString path = ULFileSystem::standardizedPath(folder);
+    if (ULFileSystem::exists(path) && !ULFileSystem::isDirectory(path)) {
+        ULSetError(error,
+                   ULError::program(1, ULFormat(ULLocalizedString(QStringLiteral(
+                                                    "« %@ » est un fichier, pas un dossier.")),
+                                                {ULFileSystem::lastComponent(path)})));
+        return nullptr;
+    }
+    if (isProjectFolderAtURL(path))
+        return openProjectAtURL(path, error);
+    if (!ULFileSystem::makePath(path, error))
+        return nullptr;
+
+    auto project = std::make_unique<ULProject>(path);
+    if (!title.isEmpty())
+        project->m_title = title;
+    project->m_author = fullUserName();
+    project->m_created = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    if (!project->ensureFolders(error) || !project->saveMetadata(error))
+        return nullptr;
+    if (project->itemsInSection(ULSectionBook).isEmpty())
+        project->createItemInSection(ULSectionBook);
+    return project;
+}
+
+bool ULProject::ensureFolders(ULError *error) const
+{
+    for (ULSection section = 0; section < ULSectionCount; ++section) {
+        if (!ULFileSystem::makePath(URLForSection(section), error))
+            return false;
+    }
+    return true;
+}
+
+bool ULProject::saveMetadata(ULError *error) const
+{
+    const QStringList keys{KeyTitle, KeyAuthor, KeyCreated, KeyFormat};
+    const ULFrontMatter::Fields values{{KeyTitle, m_title},
+                                       {KeyAuthor, m_author},
+                                       {KeyCreated, m_created},
+                                       {KeyFormat, FormatVersion}};
+    const QString text = ULFrontMatter::stringWithKeys(keys, values, m_notes);
+    return ULFileSystem::writeFileAtomically(metadataURLForFolder(m_folderURL), text.toUtf8(),
+                                             error);
+}
+
+QString ULProject::URLForSection(ULSection section) const
+{
+    return m_folderURL + u'/' + folderNameForSection(section);
+}

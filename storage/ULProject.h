@@ -1,0 +1,83 @@
+#pragma once
+
+#include "ULError.h"
+#include "ULFrontMatter.h"
+#include "ULProjectItem.h"
+#include "ULSection.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+inline constexpr const char *ULProjectFileName = "projet.md";
+
+// One notebook: a folder holding projet.md and the five section folders. The class side works on
+// notebook folders (recognise, create, open, covers); an instance holds the metadata and the
+// pages. Paths are absolute file-system paths; folders have no trailing slash.
+class ULProject
+{
+public:
+    explicit ULProject(const QString &folderURL); // initWithFolderURL:
+
+    // Per-section names and texts, the last three in the interface language.
+    static QString folderNameForSection(ULSection section);
+    static QString displayNameForSection(ULSection section);
+    static QString addActionTitleForSection(ULSection section);
+    static QString defaultTitleForSection(ULSection section);
+    // The first text of a new page of the section.
+    static QString templateForSection(ULSection section, const QString &title);
+
+    static QString metadataURLForFolder(const QString &folder);
+    static bool isProjectFolderAtURL(const QString &folder);
+    // The fields of the folder's projet.md, or nullopt when the folder is not a notebook.
+    static std::optional<ULFrontMatter::Fields> metadataOfProjectAtURL(const QString &folder);
+    // Creates a notebook, or turns an ordinary folder into one; an existing notebook is opened.
+    static std::unique_ptr<ULProject> createProjectAtURL(const QString &folder,
+                                                         const QString &title,
+                                                         ULError *error = nullptr);
+    static std::unique_ptr<ULProject> openProjectAtURL(const QString &folder,
+                                                       ULError *error = nullptr);
+
+    // Cover pictures: "couverture" plus one of these extensions, in the notebook folder.
+    static QStringList coverImageExtensions();
+    static std::optional<QString> coverImageURLForProjectAtURL(const QString &folder);
+    static bool removeCoverImageForProjectAtURL(const QString &folder, ULError *error = nullptr);
+    static bool setCoverImageFromURL(const QString &image, const QString &folder,
+                                     ULError *error = nullptr);
+
+    bool ensureFolders(ULError *error = nullptr) const;
+    bool saveMetadata(ULError *error = nullptr) const;
+    QString URLForSection(ULSection section) const;
+
+    // The section's pages in display order; empty when the folder is missing or unreadable.
+    QList<ULProjectItemPtr> itemsInSection(ULSection section) const;
+    // The first file path free for the title, "Title 2", "Title 3"... after it; `ignoring` (may
+    // be empty) is the page's own file, which is no collision.
+    static QString availableURLInFolder(const QString &folder, const QString &title,
+                                        qint64 number, ULSection section,
+                                        const QString &ignoring = QString());
+    ULProjectItemPtr createItemInSection(ULSection section, const QString &title = QString(),
+                                         ULError *error = nullptr) const;
+    // On success the item has its new file, title and number.
+    bool renameItem(ULProjectItem &item, const QString &title, ULError *error = nullptr) const;
+    bool trashItem(const ULProjectItem &item, ULError *error = nullptr) const;
+
+    QString folderURL() const { return m_folderURL; }
+    QString title() const { return m_title; }
+    void setTitle(const QString &title) { m_title = title; }
+    QString author() const { return m_author; }
+    void setAuthor(const QString &author) { m_author = author; }
+    QString created() const { return m_created; }
+    void setCreated(const QString &created) { m_created = created; }
+    QString notes() const { return m_notes; }
+    void setNotes(const QString &notes) { m_notes = notes; }
+
+private:
+    QString m_folderURL;
+    QString m_title;
+    QString m_author;
+    QString m_created;
+    QString m_notes;
+};

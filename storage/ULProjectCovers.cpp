@@ -1,0 +1,81 @@
+// The cover picture of a notebook: "couverture" plus an image extension, in the notebook folder.
+#include "ULProject.h"
+
+#include "ULFileSystem.h"
+#include "ULFormat.h"
+#include "ULLocalization.h"
+
+#include <QUuid>
+
+namespace {
+
+QString coverPath(const QString &folder, const QString &extension)
+{
+    return ULFileSystem::standardizedPath(folder) + QStringLiteral("/couverture.") + extension;
+}
+
+QString extensionOf(const QString &path)
+{
+    const QString name = ULFileSystem::lastComponent(path);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+} // namespace
+
+QStringList ULProject::coverImageExtensions()
+{
+    return {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+            QStringLiteral("gif"), QStringLiteral("tif"),  QStringLiteral("tiff"),
+            QStringLiteral("bmp")};
+}
+
+std::optional<QString> ULProject::coverImageURLForProjectAtURL(const QString &folder)
+{
+    for (const QString &extension : coverImageExtensions()) {
+        const QString candidate = coverPath(folder, extension);
+        if (ULFileSystem::exists(candidate))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+bool ULProject::removeCoverImageForProjectAtURL(const QString &folder, ULError *error)
+{
+    while (const std::optional<QString> cover = coverImageURLForProjectAtURL(folder)) {
+        if (!ULFileSystem::removeFile(*cover, error))
+            return false;
+    }
+    return true;
+}
+
+bool ULProject::setCoverImageFromURL(const QString &image, const QString &folder,
+                                     ULError *error)
+{
+    const QString extension = extensionOf(image).toLower();
+    if (extension.isEmpty() || !coverImageExtensions().contains(extension)) {
+        ULSetError(error, ULError::program(1, ULLocalizedString(QStringLiteral(
+                                                  "Ce fichier n'est pas une image reconnue "
+                                                  "(JPEG, PNG, GIF, TIFF ou BMP)."))));
+        return false;
+    }
+    const QString target = coverPath(folder, extension);
+    if (ULFileSystem::standardizedPath(image) == target)
+        return true;
+
+    const QString temporary =
+        ULFileSystem::standardizedPath(folder) + u'/' +
+        ULFormat(QStringLiteral(".couverture-%@.%@"),
+                 {QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), extension});
+    if (!ULFileSystem::copyFile(image, temporary, error))
+        return false;
+    if (!removeCoverImageForProjectAtURL(folder, error)) {
+        ULFileSystem::removeFile(temporary);
+        return false;
+    }
+    if (!ULFileSystem::moveItem(temporary, target, error)) {
+        ULFileSystem::removeFile(temporary);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "ULError.h"
+#include "ULSection.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+// One page of a notebook: a Markdown file in its section's folder. Its title and, in the book,
+// its chapter number come from the file name; its tags from the file's front matter.
+class ULProjectItem
+{
+public:
+    ULProjectItem() = default;
+
+    // A page for the file at `path`, with the title and number read from the file name.
+    static std::shared_ptr<ULProjectItem> itemWithURL(const QString &path, ULSection section);
+    // "03 - Title.md" for a numbered chapter, "Title.md" otherwise; the title is used unchanged.
+    static QString fileNameForTitle(const QString &title, qint64 number, ULSection section);
+
+    // Trimmed, commas made blanks, empty ones dropped, the first of case-insensitive twins kept.
+    static QStringList normalizedTags(const QStringList &tags);
+    // The tags of a `tags` field value (null counts as empty).
+    static QStringList tagsFromString(const QString &value);
+    // The `tags` field value: the normalised tags joined with ", ".
+    static QString stringFromTags(const QStringList &tags);
+
+    // The tags of the file's front matter; none when the file has none or cannot be read. Reads
+    // only as far into the file as the front matter goes.
+    QStringList readTags() const;
+    // The whole text: UTF-8, else a byte-order-marked UTF-16/32, else Windows-1252.
+    std::optional<QString> readContents(ULError *error = nullptr) const;
+    // Writes the text whole and atomically as UTF-8: after a failure the old file is intact.
+    bool writeContents(const QString &text, ULError *error = nullptr) const;
+    // Whether both denote the same file (paths with dot segments resolved, case kept).
+    bool isSameFileAsItem(const ULProjectItem *other) const;
+    QString description() const;
+
+    QString title() const { return m_title; }
+    void setTitle(const QString &title) { m_title = title; }
+    ULSection section() const { return m_section; }
+    void setSection(ULSection section) { m_section = section; }
+    qint64 number() const { return m_number; }
+    void setNumber(qint64 number) { m_number = number; }
+    // The page file's absolute path.
+    QString fileURL() const { return m_fileURL; }
+    void setFileURL(const QString &path) { m_fileURL = path; }
+
+private:
+    QString m_title;
+    ULSection m_section = ULSectionBook;
+    qint64 m_number = 0;
+    QString m_fileURL;
+};
+
+using ULProjectItemPtr = std::shared_ptr<ULProjectItem>;

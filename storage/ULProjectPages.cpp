@@ -1,0 +1,136 @@
+// The pages of a notebook: listing a section, creating, renaming and trashing page files.
+#include "ULProject.h"
+
+#include "ULFileOrder.h"
+#include "ULFileSystem.h"
+#include "ULFormat.h"
+#include "ULLocalization.h"
+#include "ULSanitizedFileName.h"
+
+#include <QFile>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace {
+
+bool sortsBefore(const ULProjectItemPtr &a, const ULProjectItemPtr &b)
+{
+    if (a->section() == ULSectionBook && a->number() != b->number()) {
+        if (a->number() == 0)
+            return false;
+        if (b->number() == 0)
+            return true;
+        return a->number() < b->number();
+    }
+    return ULFileOrderCompare(a->title(), b->title()) < 0;
+}
+
+QString uniqueString()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+} // namespace
+
+QList<ULProjectItemPtr> ULProject::itemsInSection(ULSection section) const
+{
+    const QString folder = URLForSection(section);
+    QList<ULFileSystem::Entry> entries;
+    if (!ULFileSystem::listDirectory(folder, &entries))
+        return {};
+    QList<ULProjectItemPtr> items;
+    items.reserve(entries.size());
+    for (const ULFileSystem::Entry &entry : entries) {
+        if (entry.isDirectory || entry.name.startsWith(u'.'))
+            continue;
+        const qsizetype dot = entry.name.lastIndexOf(u'.');
+        if (dot <= 0 || entry.name.mid(dot + 1).toLower() != QLatin1String("md"))
+            continue;
+        items.append(ULProjectItem::itemWithURL(folder + u'/' + entry.name, section));
+    }
+    std::sort(items.begin(), items.end(), sortsBefore);
+    return items;
+}
+
+QString ULProject::availableURLInFolder(const QString &folder, const QString &title,
+                                        qint64 number, ULSection section,
+                                        const QString &ignoring)
+{
+    const QString ignored = ignoring.toLower();
+    QString candidateTitle = title;
+    for (qint64 counter = 2;; ++counter) {
+        const QString candidate =
+            folder + u'/' + ULProjectItem::fileNameForTitle(candidateTitle, number, section);
+        if (!ignoring.isEmpty() && candidate.toLower() == ignored)
+            return candidate;
+        if (!ULFileSystem::exists(candidate))
+            return candidate;
+        candidateTitle = ULFormat(QStringLiteral("%@ %ld"), {title, counter});
+    }
+}
+
+ULProjectItemPtr ULProject::createItemInSection(ULSection section, const QString &title,
+                                                ULError *error) const
+{
+    qint64 number = 0;
+    if (section == ULSectionBook) {
+        for (const ULProjectItemPtr &item : itemsInSection(section))
+            number = std::max(number, item->number());
+        ++number;
+    }
+    QString name = title;
+    if (name.isEmpty()) {
+        name = section == ULSectionBook
+                   ? ULFormat(ULLocalizedString(QStringLiteral("Chapitre %ld")), {number})
+                   : defaultTitleForSection(section);
+    }
+    const QString target =
+        availableURLInFolder(URLForSection(section), ULSanitizedFileName(name), number, section);
+    ULProjectItemPtr item = ULProjectItem::itemWithURL(target, section);
+    if (!item->writeContents(templateForSection(section, item->title()), error))
+        return nullptr;
+    return item;
+}
+
+bool ULProject::renameItem(ULProjectItem &item, const QString &title, ULError *error) const
+{
+    const QString current = item.fileURL();
+    const QString folder = ULFileSystem::directoryOf(current);
+    const QString target = availableURLInFolder(folder, ULSanitizedFileName(title), item.number(),
+                                                item.section(), current);
+    if (target == current) {
+        item.setTitle(ULProjectItem::itemWithURL(target, item.section())->title());
+        return true;
+    }
+    if (target.toLower() == current.toLower()) {
+        // A change of letter case only: a case-insensitive volume (a FAT or exFAT stick) would
+        // see one name, so the file goes through a temporary name.
+        const QString temporary =
+            folder + u'/' + ULFormat(QStringLiteral("umberleaf-%@.tmp"), {uniqueString()});
+        if (!ULFileSystem::moveItem(current, temporary, error))
+            return false;
+        if (!ULFileSystem::moveItem(temporary, target, error)) {
+            ULFileSystem::moveItem(temporary, current);
+            return false;
+        }
+    } else if (!ULFileSystem::moveItem(current, target, error)) {
+        return false;
+    }
+    const ULProjectItemPtr renamed = ULProjectItem::itemWithURL(target, item.section());
+    item.setFileURL(target);
+    item.setTitle(renamed->title());
+    item.setNumber(renamed->number());
+    return true;
+}
+
+bool ULProject::trashItem(const ULProjectItem &item, ULError *error) const
+{
+    if (QFile::moveToTrash(item.fileURL()))
+        return true;
+    ULSetError(error, ULError::program(
+                          1, ULFormat(ULLocalizedString(
+                                          QStringLiteral("Impossible de mettre « %@ » à la corbeille.")),
+                                      {item.title()})));
+    return false;
+}

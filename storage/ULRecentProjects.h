@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+// The notebooks opened before, most recent first, kept in the preferences under
+// ULRecentProjects. Every call reads the stored list afresh and every change writes it whole.
+class ULRecentProjects
+{
+public:
+    static constexpr const char *PreferenceKey = "ULRecentProjects";
+    static constexpr int MaximumCount = 15;
+
+    // The stored list as it is; empty when missing or not a list.
+    static QVariantList paths();
+    // One folder path per string entry, in order; missing folders included.
+    static QStringList URLs();
+    static void addURL(const QString &folder);
+    static void removeURL(const QString &folder);
+};

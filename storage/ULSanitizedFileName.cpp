@@ -1,0 +1,46 @@
+#include "ULSanitizedFileName.h"
+
+#include "ULLocalization.h"
+
+namespace {
+
+bool isLineBreak(char16_t u)
+{
+    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+} // namespace
+
+QString ULSanitizedFileName(const QString &title)
+{
+    QString name = title.trimmed(); // whitespace and line breaks
+    for (QChar &c : name) {
+        const char16_t u = c.unicode();
+        if (u == u'/' || u == u'\\' || u == u':' || u == u'*' || u == u'?' || u == u'"' ||
+            u == u'<' || u == u'>' || u == u'|')
+            c = u'-';
+        else if (isLineBreak(u))
+            c = u' ';
+    }
+    qsizetype dots = 0;
+    while (dots < name.size() && name.at(dots) == u'.')
+        ++dots;
+    name.remove(0, dots);
+    if (name.size() > 120) {
+        // Never keep half of a surrogate pair: that would not be a valid file name.
+        qsizetype keep = 120;
+        if (name.at(keep - 1).isHighSurrogate())
+            --keep;
+        name.truncate(keep);
+    }
+    qsizetype begin = 0;
+    qsizetype end = name.size();
+    while (begin < end && (name.at(begin) == u' ' || name.at(begin) == u'\t'))
+        ++begin;
+    while (end > begin && (name.at(end - 1) == u' ' || name.at(end - 1) == u'\t'))
+        --end;
+    name = name.mid(begin, end - begin);
+    if (name.isEmpty())
+        return ULLocalizedString(QStringLiteral("Sans titre"));
+    return name;
+}
