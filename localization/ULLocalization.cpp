@@ -40,7 +40,9 @@ QString unescape(QStringView field)
     return out;
 }
 
-// Built on the first English lookup from the table compiled into the program.
+// Built on the first English lookup from the table compiled into the program: one entry a
+// line, the French source, a tab, the English text; "\n" stands for a line feed, "\t" for a
+// tab and "\\" for a backslash.
 const QHash<QString, QString> &table()
 {
     static const QHash<QString, QString> entries = [] {
@@ -50,7 +52,7 @@ const QHash<QString, QString> &table()
             qFatal("The French-to-English table is missing from the program's resources.");
         const QString text = QString::fromUtf8(file.readAll());
         for (QStringView line : QStringView(text).split(u'\n')) {
-            if (line.isEmpty() || line.startsWith(u'#'))
+            if (line.isEmpty())
                 continue;
             const qsizetype tab = line.indexOf(u'\t');
             if (tab < 0)
