@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <unicode/regex.h>
 
@@ -13,6 +14,8 @@
 // "&", "<", ">" and the double quote as entities, in that order; the apostrophe is kept. A null
 // string stays null.
 QString ULEscapeHTML(const QString &string);
+// The same escaping, appended to `out`: the converter builds its whole result in one buffer.
+void ULAppendEscapedHTML(QString &out, QStringView text);
 
 // Every non-overlapping match of `pattern`, scanning from the start, replaced by `replacement`,
 // in which "$1" to "$9" stand for a capture group and every other character is literal. A null

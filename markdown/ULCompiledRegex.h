@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <QVarLengthArray>
+
+#include <unicode/regex.h>
+
+#include <memory>
+
+// One pattern of the process-wide expression cache, compiled once, with a matcher of its own that
+// is reset onto each text instead of being created for it: the preview converts a whole page on
+// every pause in typing, and a fresh matcher per line would cost more than the match. The text is
+// read in place, never copied, so every index is a code unit of the QString.
+class ULCompiledRegex
+{
+public:
+    // Where a group lies in the text; start is -1 for a group that took no part in the match.
+    struct Group
+    {
+        qsizetype start = -1;
+        qsizetype length = 0;
+    };
+    using Groups = QVarLengthArray<Group, 4>;
+
+    // The cached entry for `pattern`, compiled with no options on first use; null when the
+    // pattern does not compile, in which case nothing is cached.
+    static ULCompiledRegex *cached(const QString &pattern);
+
+    const icu::RegexPattern &pattern() const { return *m_pattern; }
+
+    // The groups of the first match, group 0 first; false when nothing matches.
+    bool firstMatch(QStringView text, Groups *groups);
+    // `text` with every match replaced by `replacement` ("$1".."$9" for a group, every other
+    // character literal), appended to `out`. Returns false and leaves `out` alone when nothing
+    // matches, so that an unchanged text is never copied.
+    bool replaceAll(QStringView text, QStringView replacement, QString *out);
+
+    ULCompiledRegex(std::unique_ptr<icu::RegexPattern> pattern,
+                    std::unique_ptr<icu::RegexMatcher> matcher);
+
+private:
+    void resetOnto(QStringView text);
+
+    std::unique_ptr<icu::RegexPattern> m_pattern;
+    std::unique_ptr<icu::RegexMatcher> m_matcher;
+};

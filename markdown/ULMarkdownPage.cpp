@@ -1,0 +1,117 @@
+#include "ULMarkdown.h"
+
+#include "ULFrontMatter.h"
+#include "ULLocalization.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
+
+#include <memory>
+
+namespace {
+
+// Paper and ink, the theme's colours; every <hr>, a scene break, is drawn as a centred ornament.
+const char StyleSheet[] =
+    "html { background: #faf6ea; }"
+    "body { margin: 0; padding: 36px 44px 80px; font: 17px/1.6 Georgia, serif; color: #2b2621; }"
+    "#contenu { max-width: 640px; margin: 0 auto; }"
+    "h1, h2, h3, h4, h5, h6 { line-height: 1.25; margin: 1.4em 0 .6em; }"
+    "h1 { font-size: 1.8em; text-align: center; margin-top: .3em; }"
+    "h2 { font-size: 1.4em; }"
+    " h3 { font-size: 1.2em; }"
+    " h4, h5, h6 { font-size: 1em; }"
+    "p { margin: 0 0 .9em; text-align: justify; -webkit-hyphens: auto; }"
+    "blockquote { margin: 1em 0; padding: .1em 0 .1em 1.2em; border-left: 3px solid #c9b994; "
+    "color: #5a5046; font-style: italic; }"
+    "hr { border: 0; height: 1.4em; margin: 1.4em 0; text-align: center; }"
+    "hr:after { content: '\\2766'; color: #9e3434; font-size: 1.2em; }"
+    "ul, ol { margin: 0 0 .9em; padding-left: 1.6em; }"
+    "code { font: 14px Menlo, Monaco, monospace; background: #efe8d6; padding: 1px 4px; "
+    "border-radius: 3px; }"
+    "pre { background: #efe8d6; padding: 10px 14px; border-radius: 4px; overflow: auto; }"
+    "pre code { background: none; padding: 0; }"
+    "a { color: #385f99; }"
+    ".lien { color: #7a5794; border-bottom: 1px dotted #7a5794; }"
+    ".tags { margin: 0 0 1.2em; text-align: left; }"
+    ".tag { display: inline-block; font: 12px 'Lucida Grande', sans-serif; background: #e8dec7; "
+    "color: #5a5046; padding: 2px 9px; border-radius: 10px; margin-right: 5px; }"
+    "img { max-width: 100%; }"
+    "del { color: #8c8070; }"
+    ".vide { color: #b0a48f; font-style: italic; text-align: center; margin-top: 4em; }";
+
+// Created on the first count and reset onto each text; building the rules again per call would
+// cost more than walking a short page.
+icu::BreakIterator *wordIterator()
+{
+    static const std::unique_ptr<icu::BreakIterator> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> created(
+            icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status))
+            created.reset();
+        return created;
+    }();
+    return iterator.get();
+}
+
+bool isWordStatus(int32_t status)
+{
+    // Letters, numbers, kana and ideographs; the "none" range is spaces, punctuation and symbols.
+    return status >= UBRK_WORD_NONE_LIMIT && status < UBRK_WORD_IDEO_LIMIT;
+}
+
+} // namespace
+
+QString ULMarkdown::styleSheet()
+{
+    return QString::fromLatin1(StyleSheet);
+}
+
+QString ULMarkdown::contentElementId()
+{
+    return QStringLiteral("contenu");
+}
+
+QString ULMarkdown::pageWithBodyHTML(const QString &bodyHTML)
+{
+    // Plain concatenation, not a format: the body may itself hold "%@".
+    QString page;
+    page.reserve(bodyHTML.size() + int(sizeof StyleSheet) + 160);
+    page.append(QLatin1StringView("<!DOCTYPE html>\n<html lang=\""));
+    page.append(ULLocalization::currentLanguage());
+    page.append(QLatin1StringView("\"><head><meta charset=\"utf-8\"><style>"));
+    page.append(QLatin1StringView(StyleSheet));
+    page.append(QLatin1StringView("</style></head><body><div id=\"contenu\">"));
+    page.append(bodyHTML);
+    page.append(QLatin1StringView("</div></body></html>"));
+    return page;
+}
+
+quint64 ULMarkdown::wordCountOfMarkdown(const QString &markdown)
+{
+    QString body;
+    ULFrontMatter::fieldsFromString(markdown, &body);
+    icu::BreakIterator *words = wordIterator();
+    if (body.isEmpty() || !words)
+        return 0;
+
+    UErrorCode status = U_ZERO_ERROR;
+    UText text = UTEXT_INITIALIZER;
+    utext_openUChars(&text, reinterpret_cast<const UChar *>(body.utf16()), int64_t(body.size()),
+                     &status);
+    words->setText(&text, status);
+    quint64 count = 0;
+    if (U_SUCCESS(status)) {
+        words->first();
+        while (words->next() != icu::BreakIterator::DONE) {
+            if (isWordStatus(words->getRuleStatus()))
+                ++count;
+        }
+    }
+    // The iterator keeps a clone that points into `body`; leave it on an empty text instead.
+    status = U_ZERO_ERROR;
+    utext_openUChars(&text, nullptr, 0, &status);
+    words->setText(&text, status);
+    utext_close(&text);
+    return count;
+}
