@@ -1,0 +1,139 @@
+#include "ULTheme.h"
+
+#include <QFontDatabase>
+
+#include <optional>
+
+namespace {
+
+const QString Georgia = QStringLiteral("Georgia");
+
+std::optional<bool> &georgiaOverride()
+{
+    static std::optional<bool> value;
+    return value;
+}
+
+QColor rgb255(int red, int green, int blue)
+{
+    return QColor::fromRgbF(float(red / 255.0), float(green / 255.0), float(blue / 255.0), 1.0f);
+}
+
+QFont georgia(int size, bool bold)
+{
+    QFont font(Georgia);
+    font.setPixelSize(size);
+    font.setBold(bold);
+    // Without this a missing weight could quietly fall back to another family.
+    font.setStyleStrategy(QFont::PreferMatch);
+    return font;
+}
+
+} // namespace
+
+QColor ULTheme::paperColor()
+{
+    return rgb255(250, 246, 234);
+}
+
+QColor ULTheme::inkColor()
+{
+    return rgb255(43, 38, 33);
+}
+
+QColor ULTheme::faintInkColor()
+{
+    return rgb255(140, 128, 112);
+}
+
+QColor ULTheme::coverColor()
+{
+    return rgb255(232, 222, 199);
+}
+
+QColor ULTheme::marginLineColor()
+{
+    return QColor::fromRgbF(0.8f, 0.35f, 0.35f, 0.45f);
+}
+
+QColor ULTheme::tagsColor()
+{
+    return rgb255(48, 120, 128);
+}
+
+QColor ULTheme::colorForSection(ULSection section)
+{
+    switch (section) {
+    case ULSectionBook:
+        return rgb255(158, 52, 52);
+    case ULSectionCharacters:
+        return rgb255(56, 98, 153);
+    case ULSectionPlaces:
+        return rgb255(77, 133, 82);
+    case ULSectionSheets:
+        return rgb255(204, 153, 51);
+    case ULSectionNotes:
+        return rgb255(122, 87, 148);
+    default:
+        return faintInkColor();
+    }
+}
+
+QFont ULTheme::editorFont()
+{
+    return hasGeorgia() ? georgia(17, false) : systemFont(16);
+}
+
+QFont ULTheme::titleFont()
+{
+    return hasGeorgia() ? georgia(22, true) : systemFont(20, true);
+}
+
+QFont ULTheme::sectionFont()
+{
+    return systemFont(11, true);
+}
+
+QFont ULTheme::sidebarFont()
+{
+    return hasGeorgia() ? georgia(13, false) : systemFont(13);
+}
+
+QFont ULTheme::systemFont(int size, bool bold)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(size);
+    font.setBold(bold);
+    return font;
+}
+
+bool ULTheme::hasFontFamily(const QString &family)
+{
+    return QFontDatabase::families().contains(family, Qt::CaseInsensitive);
+}
+
+bool ULTheme::hasGeorgia()
+{
+    if (georgiaOverride())
+        return *georgiaOverride();
+    return hasFontFamily(Georgia);
+}
+
+void ULTheme::setGeorgiaAvailableForTesting(bool available)
+{
+    georgiaOverride() = available;
+}
+
+void ULTheme::resetGeorgiaAvailabilityForTesting()
+{
+    georgiaOverride().reset();
+}
+
+QColor ULTheme::blended(const QColor &color, const QColor &toward, qreal fraction)
+{
+    const QColor a = color.toRgb();
+    const QColor b = toward.toRgb();
+    const auto mix = [fraction](float x, float y) { return float(x + (y - x) * fraction); };
+    return QColor::fromRgbF(mix(a.redF(), b.redF()), mix(a.greenF(), b.greenF()),
+                            mix(a.blueF(), b.blueF()), mix(a.alphaF(), b.alphaF()));
+}
