@@ -1,0 +1,114 @@
+#include "ULMarkdown.h"
+
+#include <QTest>
+
+// Inline text: code spans, escaping, and the substitutions in their order, each seeing the
+// escaped text and the tags of the ones before it.
+class tst_MarkdownInline : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void inlineHTML_data();
+    void inlineHTML();
+    void formattedSpan_data();
+    void formattedSpan();
+};
+
+void tst_MarkdownInline::inlineHTML_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("html");
+
+    QTest::newRow("code: escaped, nothing else applied")
+        << u"`<b>` et `*a* & [b](c)`"_qs
+        << u"<code>&lt;b&gt;</code> et <code>*a* &amp; [b](c)</code>"_qs;
+    QTest::newRow("code: a lone backtick stays") << u"a ` b *c*"_qs << u"a ` b <em>c</em>"_qs;
+    QTest::newRow("code: two adjacent backticks are an empty span")
+        << u"a``b"_qs << u"a<code></code>b"_qs;
+    QTest::newRow("code: a third backtick is unmatched")
+        << u"a`b`c`d"_qs << u"a<code>b</code>c`d"_qs;
+    QTest::newRow("code: splits emphasis around it")
+        << u"*a `b` c*"_qs << u"*a <code>b</code> c*"_qs;
+    QTest::newRow("code: formatting on both sides")
+        << u"**x** `y` **z**"_qs << u"<strong>x</strong> <code>y</code> <strong>z</strong>"_qs;
+    QTest::newRow("code: only backticks") << u"```"_qs << u"<code></code>`"_qs;
+    QTest::newRow("code: empty text") << u""_qs << u""_qs;
+}
+
+void tst_MarkdownInline::inlineHTML()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, html);
+    QCOMPARE(ULMarkdown::inlineHTML(text), html);
+}
+
+void tst_MarkdownInline::formattedSpan_data()
+{
+    QTest::addColumn<QString>("span");
+    QTest::addColumn<QString>("html");
+
+    QTest::newRow("escape: the four characters, not the apostrophe")
+        << u"a & b < c > d \"e\" 'f'"_qs << u"a &amp; b &lt; c &gt; d &quot;e&quot; 'f'"_qs;
+    QTest::newRow("escape: an entity is escaped again") << u"&lt;"_qs << u"&amp;lt;"_qs;
+    QTest::newRow("escape: a tag inside emphasis")
+        << u"**<b>**"_qs << u"<strong>&lt;b&gt;</strong>"_qs;
+
+    QTest::newRow("image") << u"![Une carte](carte.png)"_qs
+                           << u"<img src=\"carte.png\" alt=\"Une carte\">"_qs;
+    QTest::newRow("image: empty alt") << u"![](a.png)"_qs << u"<img src=\"a.png\" alt=\"\">"_qs;
+    QTest::newRow("image: a quote in the target is escaped")
+        << u"![x](a\"b)"_qs << u"<img src=\"a&quot;b\" alt=\"x\">"_qs;
+    QTest::newRow("cross-reference")
+        << u"voir [[Marc Dupont]]"_qs << u"voir <span class=\"lien\">Marc Dupont</span>"_qs;
+    QTest::newRow("cross-reference: before a link")
+        << u"[[a]](b)"_qs << u"<span class=\"lien\">a</span>(b)"_qs;
+    QTest::newRow("cross-reference: empty is text") << u"[[]]"_qs << u"[[]]"_qs;
+    QTest::newRow("link") << u"[le site](https://exemple.fr)"_qs
+                          << u"<a href=\"https://exemple.fr\">le site</a>"_qs;
+    QTest::newRow("link: an ampersand arrives escaped")
+        << u"[x](p?a=1&b=2)"_qs << u"<a href=\"p?a=1&amp;b=2\">x</a>"_qs;
+    QTest::newRow("link: a space in the target is text") << u"[a](b c)"_qs << u"[a](b c)"_qs;
+    QTest::newRow("link: emphasis in the text")
+        << u"[*a*](u)"_qs << u"<a href=\"u\"><em>a</em></a>"_qs;
+    QTest::newRow("link: later steps reach into the target")
+        << u"[x](/_a_/)"_qs << u"<a href=\"/<em>a</em>/\">x</a>"_qs;
+    QTest::newRow("link: brackets alone are text") << u"[a] (b)"_qs << u"[a] (b)"_qs;
+
+    QTest::newRow("bold italic") << u"***très***"_qs << u"<strong><em>très</em></strong>"_qs;
+    QTest::newRow("bold") << u"un **gros** mot"_qs << u"un <strong>gros</strong> mot"_qs;
+    QTest::newRow("bold: underscores") << u"__gras__"_qs << u"<strong>gras</strong>"_qs;
+    QTest::newRow("bold: a space inside leaves the outer markers to italic")
+        << u"** pas gras **"_qs << u"<em>* pas gras *</em>"_qs;
+    QTest::newRow("bold: shortest match") << u"**a** b **c**"_qs
+                                          << u"<strong>a</strong> b <strong>c</strong>"_qs;
+    QTest::newRow("italic") << u"*a* et _b_"_qs << u"<em>a</em> et <em>b</em>"_qs;
+    QTest::newRow("italic: around bold")
+        << u"*a **b** c*"_qs << u"<em>a <strong>b</strong> c</em>"_qs;
+    QTest::newRow("italic: inside a word stays")
+        << u"snake_case_name 2*3*4"_qs << u"snake_case_name 2*3*4"_qs;
+    QTest::newRow("italic: an accented letter is a word character")
+        << u"é*x* é_x_"_qs << u"é*x* é_x_"_qs;
+    QTest::newRow("italic: a letter outside the basic plane is a word character")
+        << u"\U0001D49C*x* *y*"_qs << u"\U0001D49C*x* <em>y</em>"_qs;
+    QTest::newRow("italic: punctuation is not")
+        << u"«*x*» l'_y_"_qs << u"«<em>x</em>» l'<em>y</em>"_qs;
+    QTest::newRow("italic: a quote arrives as an entity")
+        << u"\"_x_\""_qs << u"&quot;<em>x</em>&quot;"_qs;
+    QTest::newRow("italic: a no-break space inside the markers")
+        << u"*\u00a0a*"_qs << u"*\u00a0a*"_qs;
+    QTest::newRow("strike-through") << u"~~barré~~ ~~ non~~"_qs << u"<del>barré</del> ~~ non~~"_qs;
+    QTest::newRow("no markup") << u"Il était une fois."_qs << u"Il était une fois."_qs;
+}
+
+void tst_MarkdownInline::formattedSpan()
+{
+    QFETCH(QString, span);
+    QFETCH(QString, html);
+    QCOMPARE(ULMarkdown::formattedSpan(span), html);
+    // Without backticks the inline conversion is the same.
+    QCOMPARE(ULMarkdown::inlineHTML(span), html);
+}
+
+QTEST_GUILESS_MAIN(tst_MarkdownInline)
+#include "tst_markdowninline.moc"
