@@ -8,6 +8,8 @@
 #include "ULSanitizedFileName.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QUuid>
 
 #include <algorithm>
@@ -126,8 +128,19 @@ bool ULProject::renameItem(ULProjectItem &item, const QString &title, ULError *e
 
 bool ULProject::trashItem(const ULProjectItem &item, ULError *error) const
 {
-    if (QFile::moveToTrash(item.fileURL()))
-        return true;
+    // Qt makes the home trash only inside an existing data folder (~/.local/share), which a new
+    // account may not have yet; without it the file would land in a "files" folder under the
+    // working directory instead. So the folder is made first, and a result outside a trash is
+    // taken back.
+    ULFileSystem::makePath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    QString inTrash;
+    if (QFile::moveToTrash(item.fileURL(), &inTrash)) {
+        const bool inATrash = inTrash.contains(QStringLiteral("/.Trash")) ||
+                              inTrash.contains(QStringLiteral("/Trash/"));
+        if (QFileInfo(inTrash).isAbsolute() && inATrash)
+            return true;
+        ULFileSystem::moveItem(inTrash, item.fileURL());
+    }
     ULSetError(error, ULError::program(
                           1, ULFormat(ULLocalizedString(
                                           QStringLiteral("Impossible de mettre « %@ » à la corbeille.")),

@@ -1,0 +1,344 @@
+#include "StorageTestSupport.h"
+#include "ULLocalization.h"
+#include "ULProjectItem.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace StorageTest;
+
+class tst_ProjectItem : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { ULLocalization::setCurrentLanguageForTesting(u"fr"_qs); }
+
+    void titleAndNumber_data();
+    void titleAndNumber();
+    void chapterTitleInEnglish();
+    void fileName_data();
+    void fileName();
+    void normalizedTags_data();
+    void normalizedTags();
+    void tagsFromString_data();
+    void tagsFromString();
+    void readTags_data();
+    void readTags();
+    void readContents_data();
+    void readContents();
+    void readContentsOfMissingFile();
+    void writeContentsIsAtomic();
+    void writeContentsFailureKeepsOldFile();
+    void writeContentsKeepsPermissionsAndLinks();
+    void sameFile_data();
+    void sameFile();
+    void description();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void tst_ProjectItem::titleAndNumber_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<qint64>("section");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<qint64>("number");
+
+    QTest::newRow("book: numbered") << "1 - Départ.md" << qint64(0) << "Départ" << qint64(1);
+    QTest::newRow("book: leading blank and em dash")
+        << " 04—Nuit.md" << qint64(0) << "Nuit" << qint64(4);
+    QTest::newRow("book: en dash") << "05 – Aube.md" << qint64(0) << "Aube" << qint64(5);
+    QTest::newRow("book: number alone") << "0042.md" << qint64(0) << "Chapitre 42" << qint64(42);
+    QTest::newRow("book: underscore") << "7_Retour.md" << qint64(0) << "Retour" << qint64(7);
+    QTest::newRow("book: full stop") << "3. Fin.md" << qint64(0) << "Fin" << qint64(3);
+    QTest::newRow("book: unnumbered") << "Prologue.md" << qint64(0) << "Prologue" << qint64(0);
+    QTest::newRow("book: title beginning with digits")
+        << "2 ans après.md" << qint64(0) << "ans après" << qint64(2);
+    QTest::newRow("book: zero prefix is no number")
+        << "00 - Avant.md" << qint64(0) << "Avant" << qint64(0);
+    QTest::newRow("book: only the last extension goes")
+        << "12 - a.b.md" << qint64(0) << "a.b" << qint64(12);
+    QTest::newRow("book: two separators keep the second")
+        << "3 -- Fuite.md" << qint64(0) << "- Fuite" << qint64(3);
+    QTest::newRow("book: arabic-indic digits are digits")
+        << "\u0661\u0662 - Nuit.md" << qint64(0) << "Nuit" << qint64(12);
+    QTest::newRow("book: huge number saturates")
+        << "99999999999999999999999 - X.md" << qint64(0) << "X"
+        << std::numeric_limits<qint64>::max();
+    QTest::newRow("characters: number stays in the title")
+        << "07 - Marie.md" << qint64(1) << "07 - Marie" << qint64(0);
+    QTest::newRow("notes: plain") << "Phares bretons.md" << qint64(4) << "Phares bretons"
+                                  << qint64(0);
+}
+
+void tst_ProjectItem::titleAndNumber()
+{
+    QFETCH(QString, fileName);
+    QFETCH(qint64, section);
+    QFETCH(QString, title);
+    QFETCH(qint64, number);
+    const auto item = ULProjectItem::itemWithURL(u"/carnet/dossier/"_qs + fileName, section);
+    QCOMPARE(item->title(), title);
+    QCOMPARE(item->number(), number);
+    QCOMPARE(item->section(), section);
+    QCOMPARE(item->fileURL(), u"/carnet/dossier/"_qs + fileName);
+}
+
+void tst_ProjectItem::chapterTitleInEnglish()
+{
+    ULLocalization::setCurrentLanguageForTesting(u"en"_qs);
+    QCOMPARE(ULProjectItem::itemWithURL(u"/c/Livre/12.md"_qs, ULSectionBook)->title(),
+             u"Chapter 12"_qs);
+}
+
+void tst_ProjectItem::fileName_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<qint64>("number");
+    QTest::addColumn<qint64>("section");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("book: padded") << "Titre" << qint64(3) << qint64(0) << "03 - Titre.md";
+    QTest::newRow("book: three digits") << "Titre" << qint64(120) << qint64(0)
+                                        << "120 - Titre.md";
+    QTest::newRow("book: number 0 has no prefix") << "Annexe" << qint64(0) << qint64(0)
+                                                  << "Annexe.md";
+    QTest::newRow("other section ignores the number")
+        << "Marie" << qint64(4) << qint64(1) << "Marie.md";
+}
+
+void tst_ProjectItem::fileName()
+{
+    QFETCH(QString, title);
+    QFETCH(qint64, number);
+    QFETCH(qint64, section);
+    QFETCH(QString, expected);
+    QCOMPARE(ULProjectItem::fileNameForTitle(title, number, section), expected);
+}
+
+void tst_ProjectItem::normalizedTags_data()
+{
+    QTest::addColumn<QStringList>("tags");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("comma inside a tag") << QStringList{"a,b"} << QStringList{"a b"};
+    QTest::newRow("first letter case wins")
+        << QStringList{"Le phare", "le phare", "LE PHARE"} << QStringList{"Le phare"};
+    QTest::newRow("trimmed, empties dropped")
+        << QStringList{"  Yann\n", "", " \t "} << QStringList{"Yann"};
+    QTest::newRow("comma at an end leaves a blank")
+        << QStringList{"Paris,"} << QStringList{"Paris "};
+    QTest::newRow("accented duplicates by lower case")
+        << QStringList{"Élise", "élise"} << QStringList{"Élise"};
+}
+
+void tst_ProjectItem::normalizedTags()
+{
+    QFETCH(QStringList, tags);
+    QFETCH(QStringList, expected);
+    QCOMPARE(ULProjectItem::normalizedTags(tags), expected);
+}
+
+void tst_ProjectItem::tagsFromString_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QStringList>("tags");
+    QTest::addColumn<QString>("printed");
+
+    QTest::newRow("mixed case duplicates and empties")
+        << " Paris, paris ,Lyon,, " << QStringList{"Paris", "Lyon"} << "Paris, Lyon";
+    QTest::newRow("null value") << QString() << QStringList{} << "";
+    QTest::newRow("single tag") << "Yann" << QStringList{"Yann"} << "Yann";
+}
+
+void tst_ProjectItem::tagsFromString()
+{
+    QFETCH(QString, value);
+    QFETCH(QStringList, tags);
+    QFETCH(QString, printed);
+    QCOMPARE(ULProjectItem::tagsFromString(value), tags);
+    QCOMPARE(ULProjectItem::stringFromTags(tags), printed);
+}
+
+void tst_ProjectItem::readTags_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("tags");
+
+    QTest::newRow("no front matter") << QByteArray("# Titre\n\ntags: a\n") << QStringList{};
+    QTest::newRow("opening but no closing line")
+        << QByteArray("---\ntags: a, b\n\nTexte") << QStringList{};
+    QTest::newRow("tags field") << QByteArray("---\ntype: note\ntags: Yann, le phare\n---\n\nX")
+                                << QStringList{"Yann", "le phare"};
+    QTest::newRow("CR LF file") << QByteArray("---\r\ntags: Yann\r\n---\r\n\r\nX")
+                                << QStringList{"Yann"};
+    QTest::newRow("closing line at end of file") << QByteArray("---\ntags: a\n---")
+                                                 << QStringList{"a"};
+    QTest::newRow("key in capitals") << QByteArray("---\nTAGS: a\n---\n") << QStringList{"a"};
+    QTest::newRow("UTF-8 byte-order mark") << QByteArray("\xEF\xBB\xBF---\ntags: é\n---\n")
+                                           << QStringList{u"é"_qs};
+    QTest::newRow("UTF-16 with byte-order mark")
+        << QByteArray("\xFF\xFE-\0-\0-\0\n\0t\0a\0g\0s\0:\0 \0\xE9\0\n\0-\0-\0-\0\n\0", 38)
+        << QStringList{u"é"_qs};
+    QTest::newRow("Windows-1252 header") << QByteArray("---\ntags: \xC9lise\n---\n\nX")
+                                         << QStringList{u"Élise"_qs};
+    QTest::newRow("UTF-8 header, Latin-1 body decides as a whole")
+        << QByteArray("---\ntags: a\n---\n\ncaf\xE9") << QStringList{"a"};
+    QTest::newRow("four hyphens are not a closing line")
+        << QByteArray("---\ntags: a\n----\ntags: b\n---\n") << QStringList{"b"};
+    // A block that ends far beyond the first chunk read.
+    QTest::newRow("long front matter")
+        << QByteArray("---\n" + QByteArray("x: ").append(QByteArray(20000, 'y')) +
+                      "\ntags: loin\n---\n")
+        << QStringList{"loin"};
+}
+
+void tst_ProjectItem::readTags()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, tags);
+    const QString path = m_dir.filePath(u"page.md"_qs);
+    QVERIFY(writeBytes(path, bytes));
+    QCOMPARE(ULProjectItem::itemWithURL(path, ULSectionNotes)->readTags(), tags);
+}
+
+void tst_ProjectItem::readContents_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("UTF-8") << QByteArray("L'arriv\xC3\xA9\x65") << u"L'arrivée"_qs;
+    QTest::newRow("UTF-8 byte-order mark is not text")
+        << QByteArray("\xEF\xBB\xBF\xC3\xA9t\xC3\xA9") << u"été"_qs;
+    QTest::newRow("UTF-16 LE with mark") << QByteArray("\xFF\xFE\xE9\0t\0\xE9\0", 8)
+                                         << u"été"_qs;
+    QTest::newRow("UTF-16 BE with mark") << QByteArray("\xFE\xFF\0\xE9\0t\0\xE9", 8)
+                                         << u"été"_qs;
+    QTest::newRow("UTF-32 LE with mark")
+        << QByteArray("\xFF\xFE\0\0\xE9\0\0\0", 8) << u"é"_qs;
+    QTest::newRow("Windows-1252, never U+FFFD")
+        << QByteArray("\xC9t\xE9 \x85 \x80 \x9C") << u"Été … € œ"_qs;
+    QTest::newRow("truncated UTF-8 sequence is not UTF-8")
+        << QByteArray("caf\xC3") << u"caf\u00C3"_qs;
+    QTest::newRow("overlong UTF-8 is not UTF-8") << QByteArray("\xC0\xAF") << u"\u00C0\u00AF"_qs;
+    QTest::newRow("empty file") << QByteArray() << QString();
+}
+
+void tst_ProjectItem::readContents()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    const QString path = m_dir.filePath(u"page.md"_qs);
+    QVERIFY(writeBytes(path, bytes));
+    const auto item = ULProjectItem::itemWithURL(path, ULSectionNotes);
+    const std::optional<QString> read = item->readContents();
+    QVERIFY(read);
+    QCOMPARE(*read, text);
+    QVERIFY(!read->contains(QChar(QChar::ReplacementCharacter)));
+
+    // Whatever it was read from, it goes back as UTF-8.
+    QVERIFY(item->writeContents(*read));
+    QCOMPARE(readBytes(path), read->toUtf8());
+}
+
+void tst_ProjectItem::readContentsOfMissingFile()
+{
+    const auto item = ULProjectItem::itemWithURL(m_dir.filePath(u"absent.md"_qs), ULSectionNotes);
+    ULError error;
+    QVERIFY(!item->readContents(&error));
+    QCOMPARE(error.code, ENOENT);
+    QCOMPARE(error.description, QString::fromLocal8Bit(strerror(ENOENT)));
+    QVERIFY(item->readTags().isEmpty());
+}
+
+void tst_ProjectItem::writeContentsIsAtomic()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Chapitre.md"_qs);
+    QVERIFY(writeBytes(path, "ancien"));
+    const auto item = ULProjectItem::itemWithURL(path, ULSectionBook);
+    QVERIFY(item->writeContents(u"nouveau « texte »\n"_qs));
+    QCOMPARE(readBytes(path), u"nouveau « texte »\n"_qs.toUtf8());
+    // No temporary file is left beside the page.
+    QCOMPARE(entries(dir.path()), QStringList{u"Chapitre.md"_qs});
+}
+
+void tst_ProjectItem::writeContentsFailureKeepsOldFile()
+{
+    QTemporaryDir dir;
+    // The page's folder was replaced by a file (a stick pulled out and another one put in).
+    const QString folder = dir.filePath(u"Livre"_qs);
+    QVERIFY(writeBytes(folder, "pas un dossier"));
+    ULError error;
+    auto item = ULProjectItem::itemWithURL(folder + u"/01 - A.md"_qs, ULSectionBook);
+    QVERIFY(!item->writeContents(u"texte"_qs, &error));
+    QCOMPARE(error.code, ENOTDIR);
+    QVERIFY(!error.description.isEmpty());
+
+    // A page whose name is a folder: the write fails and the folder's content is untouched.
+    const QString page = dir.filePath(u"page.md"_qs);
+    QVERIFY(QDir().mkpath(page));
+    QVERIFY(writeBytes(page + u"/dedans.md"_qs, "garde"));
+    item = ULProjectItem::itemWithURL(page, ULSectionNotes);
+    QVERIFY(!item->writeContents(u"texte"_qs, &error));
+    QCOMPARE(error.code, EISDIR);
+    QCOMPARE(readBytes(page + u"/dedans.md"_qs), QByteArray("garde"));
+    QCOMPARE(entries(dir.path()), (QStringList{u"Livre"_qs, u"page.md"_qs}));
+
+    // A name longer than the file system allows.
+    item = ULProjectItem::itemWithURL(dir.filePath(QString(300, u'x') + u".md"_qs),
+                                      ULSectionNotes);
+    QVERIFY(!item->writeContents(u"texte"_qs, &error));
+    QCOMPARE(error.code, ENAMETOOLONG);
+    QCOMPARE(entries(dir.path()), (QStringList{u"Livre"_qs, u"page.md"_qs}));
+}
+
+void tst_ProjectItem::writeContentsKeepsPermissionsAndLinks()
+{
+    QTemporaryDir dir;
+    const QString real = dir.filePath(u"vrai.md"_qs);
+    QVERIFY(writeBytes(real, "ancien"));
+    QVERIFY(QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner));
+    const QFile::Permissions before = QFile::permissions(real);
+    const QString link = dir.filePath(u"lien.md"_qs);
+    QVERIFY(QFile::link(real, link));
+    QVERIFY(ULProjectItem::itemWithURL(link, ULSectionNotes)->writeContents(u"neuf"_qs));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(readBytes(real), QByteArray("neuf"));
+    QCOMPARE(QFile::permissions(real), before);
+}
+
+void tst_ProjectItem::sameFile_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("same");
+
+    QTest::newRow("equal paths") << "/c/Livre/a.md" << "/c/Livre/a.md" << true;
+    QTest::newRow("dot segments") << "/c/Notes/../Livre/./a.md" << "/c/Livre/a.md" << true;
+    QTest::newRow("letter case differs") << "/c/Livre/A.md" << "/c/Livre/a.md" << false;
+    QTest::newRow("different files") << "/c/Livre/a.md" << "/c/Livre/b.md" << false;
+}
+
+void tst_ProjectItem::sameFile()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, same);
+    const auto first = ULProjectItem::itemWithURL(a, ULSectionBook);
+    const auto second = ULProjectItem::itemWithURL(b, ULSectionBook);
+    QCOMPARE(first->isSameFileAsItem(second.get()), same);
+    QVERIFY(first->isSameFileAsItem(first.get()));
+    QVERIFY(!first->isSameFileAsItem(nullptr));
+}
+
+void tst_ProjectItem::description()
+{
+    QCOMPARE(ULProjectItem::itemWithURL(u"/c/Lieux/Lampaul.md"_qs, ULSectionPlaces)->description(),
+             u"<ULProjectItem Lampaul (2)>"_qs);
+}
+
+QTEST_GUILESS_MAIN(tst_ProjectItem)
+#include "tst_projectitem.moc"
