@@ -102,7 +102,8 @@ bool readFilePrefix(const QString &path, QByteArray *bytes,
         return fail(error, EISDIR);
     }
     QByteArray out;
-    qsizetype chunk = 4096;
+    // Most page files answer from their first line; a front matter rarely needs more than 1 KB.
+    qsizetype chunk = wantMore ? 1024 : 4096;
     if (!wantMore && S_ISREG(st.st_mode))
         chunk = qMax<qsizetype>(chunk, st.st_size + 1);
     for (;;) {
