@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QAction>
+#include <QByteArray>
+#include <QVariant>
+
+// Menu items carry the name of their action, not a target. When an item is triggered, or its
+// menu is about to show, the action travels a chain: the focus widget and its parents up to the
+// window, then the window's controller, then the application. The first object whose meta-object
+// has a slot `name(QAction*)` or `name()` receives it, and is asked
+// `Q_INVOKABLE bool validateMenuItem(QAction *item)` (when it has one) whether the item is enabled;
+// it may also set the item's check mark there. An action that nobody answers is disabled.
+//
+// A window names its controller with the dynamic property "ulController" (a QObject*).
+
+inline QByteArray ULActionName(const QAction *item)
+{
+    return item ? item->property("ulAction").toByteArray() : QByteArray();
+}
+
+// The item's tag: the heading level of the heading items, the find operation of the find items.
+inline int ULActionTag(const QAction *item)
+{
+    return item ? item->property("ulTag").toInt() : 0;
+}
