@@ -1,0 +1,477 @@
+#include "ULLibraryWindowController.h"
+
+#include "ULAlert.h"
+#include "ULFileBrowser.h"
+#include "ULFileSystem.h"
+#include "ULFormat.h"
+#include "ULLibraryDelegate.h"
+#include "ULLocalization.h"
+#include "ULPanels.h"
+#include "ULPreferences.h"
+#include "ULProject.h"
+#include "ULRecentProjects.h"
+#include "ULSegmentedControl.h"
+#include "ULShelfView.h"
+#include "ULTheme.h"
+#include "ULWoodBarView.h"
+
+#include <QDateTime>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr int WindowWidth = 900;
+constexpr int WindowHeight = 640;
+constexpr int TopBarHeight = 56;
+constexpr int BottomBarHeight = 52;
+constexpr int ButtonInsetX = 6;
+constexpr int ButtonInsetY = 3;
+constexpr double ThumbnailSide = 360;
+// Seconds between the Unix epoch and 1 January 2001, the reference date of the cache keys.
+constexpr double ReferenceDateOffset = 978307200.0;
+
+QString tr_(const char *french)
+{
+    return ULLocalizedString(QString::fromUtf8(french));
+}
+
+QColor wallColor()
+{
+    return QColor::fromRgbF(92 / 255.0f, 56 / 255.0f, 32 / 255.0f);
+}
+
+} // namespace
+
+ULLibraryWindowController::ULLibraryWindowController(QObject *parent) : QObject(parent)
+{
+    m_window = new QMainWindow;
+    m_window->setObjectName(QString::fromLatin1(FrameAutosaveName));
+    m_window->setWindowTitle(tr_("Bibliothèque"));
+    m_window->setAttribute(Qt::WA_DeleteOnClose, false);
+    m_window->resize(WindowWidth, WindowHeight);
+    m_window->setMinimumSize(560, 440);
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        m_window->move(available.center() - QPoint(WindowWidth / 2, WindowHeight / 2));
+    }
+    restoreFrame();
+
+    m_frameSaveTimer = new QTimer(this);
+    m_frameSaveTimer->setSingleShot(true);
+    m_frameSaveTimer->setInterval(300);
+    connect(m_frameSaveTimer, &QTimer::timeout, this, &ULLibraryWindowController::saveFrame);
+    m_window->installEventFilter(this);
+
+    buildContent();
+    reload();
+}
+
+ULLibraryWindowController::~ULLibraryWindowController()
+{
+    if (m_window->isVisible())
+        saveFrame();
+    m_window->removeEventFilter(this);
+    m_scrollArea->viewport()->removeEventFilter(this);
+    m_topBar->removeEventFilter(this);
+    m_bottomBar->removeEventFilter(this);
+    m_shelfView->setDelegate(nullptr);
+    delete m_window;
+}
+
+void ULLibraryWindowController::buildContent()
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_topBar = new ULWoodBarView;
+    m_topBar->setAtTop(true);
+    m_topBar->setFixedHeight(TopBarHeight);
+    column->addWidget(m_topBar);
+
+    auto *title = new QLabel(tr_("Ma bibliothèque"), m_topBar);
+    title->setGeometry(22, TopBarHeight - 14 - 28, 360, 28);
+    title->setFont(ULTheme::titleFont());
+    title->setTextInteractionFlags(Qt::NoTextInteraction);
+    QPalette titlePalette = title->palette();
+    titlePalette.setColor(QPalette::WindowText,
+                          QColor::fromRgbF(246 / 255.0f, 230 / 255.0f, 200 / 255.0f));
+    title->setPalette(titlePalette);
+
+    m_modeControl = new ULSegmentedControl(m_topBar);
+    m_modeControl->addSegment(tr_("De face"), 100);
+    m_modeControl->addSegment(tr_("Sur la tranche"), 122);
+    m_modeControl->resize(230, 25);
+    connect(m_modeControl, &ULSegmentedControl::segmentActivated, this,
+            &ULLibraryWindowController::changeMode);
+
+    m_scrollArea = new QScrollArea;
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scrollArea->setWidgetResizable(false);
+    QPalette wall = m_scrollArea->palette();
+    wall.setColor(QPalette::Window, wallColor());
+    m_scrollArea->setPalette(wall);
+    m_scrollArea->viewport()->setAutoFillBackground(true);
+    m_scrollArea->viewport()->setBackgroundRole(QPalette::Window);
+    column->addWidget(m_scrollArea, 1);
+
+    m_shelfView = new ULShelfView;
+    m_shelfView->setDelegate(this);
+    m_contextMenu = buildContextMenu();
+    m_shelfView->setMenu(m_contextMenu);
+    m_shelfView->setEmptyMessage(
+        tr_("Votre bibliothèque est vide.\nCréez un premier carnet pour commencer à écrire."));
+    m_shelfView->resize(m_scrollArea->viewport()->size());
+    m_scrollArea->setWidget(m_shelfView);
+
+    // Every change of the visible area lays the shelf out again: a resize of the window, the
+    // scroller coming or going.
+    m_scrollArea->viewport()->installEventFilter(this);
+    const bool spines = ULPreferences::value(QString::fromLatin1(SpineModePreferenceKey)).toBool();
+    m_modeControl->setSelectedSegment(spines ? 1 : 0);
+    m_shelfView->setSpineMode(spines);
+
+    m_bottomBar = new ULWoodBarView;
+    m_bottomBar->setFixedHeight(BottomBarHeight);
+    column->addWidget(m_bottomBar);
+    const int buttonTop = BottomBarHeight - 10 - 32;
+    m_newButton = buttonWithTitle(tr_("Nouveau carnet…"), QRect(16, buttonTop, 150, 32),
+                                  &ULLibraryWindowController::newProject);
+    m_newButton->setParent(m_bottomBar);
+    m_openOtherButton = buttonWithTitle(tr_("Ouvrir un autre…"), QRect(164, buttonTop, 150, 32),
+                                        &ULLibraryWindowController::openOther);
+    m_openOtherButton->setParent(m_bottomBar);
+    m_openButton = buttonWithTitle(tr_("Ouvrir"), QRect(WindowWidth - 122, buttonTop, 106, 32),
+                                   &ULLibraryWindowController::openSelected);
+    m_openButton->setParent(m_bottomBar);
+    m_openButton->setDefault(true);
+    // Return anywhere in the window opens the selected book, as the button's key equivalent.
+    auto *returnKey = new QShortcut(QKeySequence(Qt::Key_Return), m_window);
+    returnKey->setContext(Qt::WindowShortcut);
+    connect(returnKey, &QShortcut::activated, this, [this] {
+        if (m_openButton->isEnabled())
+            openSelected();
+    });
+
+    m_topBar->installEventFilter(this);
+    m_bottomBar->installEventFilter(this);
+    m_window->setCentralWidget(content);
+    placeEdgeWidgets();
+    m_shelfView->setFocus(Qt::OtherFocusReason);
+}
+
+QPushButton *
+ULLibraryWindowController::buttonWithTitle(const QString &title, const QRect &frame,
+                                           void (ULLibraryWindowController::*action)())
+{
+    auto *button = new QPushButton(title);
+    // The frames leave room for a bezel drawn inside them with a margin; Qt's buttons fill their
+    // whole frame, so they are inset to keep neighbours apart.
+    button->setGeometry(frame.adjusted(ButtonInsetX, ButtonInsetY, -ButtonInsetX, -ButtonInsetY));
+    button->setFocusPolicy(Qt::TabFocus);
+    connect(button, &QPushButton::clicked, this, action);
+    return button;
+}
+
+QMenu *ULLibraryWindowController::buildContextMenu()
+{
+    auto *menu = new QMenu(tr_("Carnet"), m_window);
+    const auto addItem = [this, menu](const char *french, const char *name,
+                                      void (ULLibraryWindowController::*action)()) {
+        QAction *item = menu->addAction(tr_(french));
+        item->setObjectName(QString::fromLatin1(name));
+        connect(item, &QAction::triggered, this, action);
+    };
+    addItem("Ouvrir", "openSelected", &ULLibraryWindowController::openSelected);
+    menu->addSeparator();
+    addItem("Choisir une image de couverture…", "chooseCover",
+            &ULLibraryWindowController::chooseCover);
+    addItem("Retirer l'image de couverture", "removeCover",
+            &ULLibraryWindowController::removeCover);
+    menu->addSeparator();
+    addItem("Afficher dans le Finder", "revealSelected",
+            &ULLibraryWindowController::revealSelected);
+    addItem("Retirer de la bibliothèque", "removeSelected",
+            &ULLibraryWindowController::removeSelected);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        for (QAction *item : menu->actions()) {
+            if (!item->isSeparator())
+                item->setEnabled(validateMenuItem(item->objectName()));
+        }
+    });
+    return menu;
+}
+
+void ULLibraryWindowController::placeEdgeWidgets()
+{
+    m_modeControl->move(m_topBar->width() - 250, TopBarHeight - 15 - 25);
+    m_openButton->move(m_bottomBar->width() - 122 + ButtonInsetX,
+                       BottomBarHeight - 10 - 32 + ButtonInsetY);
+}
+
+bool ULLibraryWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scrollArea->viewport() && event->type() == QEvent::Resize) {
+        shelfAreaDidResize();
+    } else if ((watched == m_topBar || watched == m_bottomBar) &&
+               event->type() == QEvent::Resize) {
+        placeEdgeWidgets();
+    } else if (watched == m_window) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (m_window->isVisible())
+                m_frameSaveTimer->start();
+            break;
+        case QEvent::Hide:
+            m_frameSaveTimer->stop();
+            saveFrame();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ULLibraryWindowController::shelfAreaDidResize()
+{
+    m_shelfView->layoutBooks();
+}
+
+void ULLibraryWindowController::saveFrame()
+{
+    ULPreferences::setValue(QString::fromLatin1(FrameAutosaveName), m_window->saveGeometry());
+}
+
+void ULLibraryWindowController::restoreFrame()
+{
+    const QByteArray frame =
+        ULPreferences::value(QString::fromLatin1(FrameAutosaveName)).toByteArray();
+    if (!frame.isEmpty())
+        m_window->restoreGeometry(frame);
+}
+
+void ULLibraryWindowController::showWindow()
+{
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void ULLibraryWindowController::hideWindow()
+{
+    m_window->hide();
+}
+
+void ULLibraryWindowController::reload()
+{
+    const ULShelfBook *selected = m_shelfView->selectedBook();
+    const QString remembered = selected ? selected->url : QString();
+
+    QList<ULShelfBook> books;
+    qint64 selection = -1;
+    for (const QString &url : ULRecentProjects::URLs()) {
+        ULShelfBook book;
+        book.url = url;
+        const std::optional<ULFrontMatter::Fields> metadata =
+            ULProject::metadataOfProjectAtURL(url);
+        book.available = metadata.has_value();
+        const QString title = metadata ? metadata->value(QStringLiteral("titre")) : QString();
+        book.title = !title.isEmpty() ? title : ULFileSystem::lastComponent(url);
+        if (metadata)
+            book.author = metadata->value(QStringLiteral("auteur"));
+        if (book.available) {
+            if (const std::optional<QString> cover = ULProject::coverImageURLForProjectAtURL(url))
+                book.cover = thumbnailForImageAtURL(*cover);
+        }
+        if (selected && selection < 0 && url == remembered)
+            selection = books.size();
+        books.append(book);
+    }
+
+    m_shelfView->setBooks(books);
+    if (selection < 0 && !books.isEmpty())
+        selection = 0;
+    m_shelfView->setSelectedIndex(selection);
+    updateButtons();
+}
+
+QImage ULLibraryWindowController::thumbnailForImageAtURL(const QString &path)
+{
+    const QFileInfo info(path);
+    const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
+    const double seconds =
+        modified.isValid() ? modified.toMSecsSinceEpoch() / 1000.0 - ReferenceDateOffset : 0.0;
+    const QString key = path + u'|' + QString::number(seconds, 'f', 6);
+    const auto cached = m_thumbnails.constFind(key);
+    if (cached != m_thumbnails.cend())
+        return cached.value();
+
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    // Large photographs are decoded straight at the reduced size when the format allows it.
+    QSize stored = reader.size();
+    const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    QSize upright = turned ? stored.transposed() : stored;
+    std::optional<QSize> target;
+    if (upright.width() >= 1 && upright.height() >= 1) {
+        const double scale =
+            std::min(1.0, ThumbnailSide / std::max(upright.width(), upright.height()));
+        target = QSize(int(std::lround(upright.width() * scale)),
+                       int(std::lround(upright.height() * scale)));
+        if (scale < 1 && reader.supportsOption(QImageIOHandler::ScaledSize))
+            reader.setScaledSize(turned ? target->transposed() : *target);
+    }
+    QImage image = reader.read();
+    if (image.isNull() || image.width() < 1 || image.height() < 1)
+        return QImage();
+    if (!target) {
+        const double scale =
+            std::min(1.0, ThumbnailSide / std::max(image.width(), image.height()));
+        target = QSize(int(std::lround(image.width() * scale)),
+                       int(std::lround(image.height() * scale)));
+    }
+    if (image.size() != *target)
+        image = image.scaled(*target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    m_thumbnails.insert(key, image);
+    return image;
+}
+
+void ULLibraryWindowController::updateButtons()
+{
+    m_openButton->setEnabled(m_shelfView->selectedBook() != nullptr);
+}
+
+void ULLibraryWindowController::shelfViewOpenBook(ULShelfView *, const ULShelfBook &book)
+{
+    if (m_delegate)
+        m_delegate->openProjectAtURL(book.url);
+}
+
+void ULLibraryWindowController::shelfViewDidDropImageAtURL(ULShelfView *, const QString &imageURL,
+                                                           const ULShelfBook &book)
+{
+    setCoverImage(imageURL, book);
+}
+
+void ULLibraryWindowController::shelfViewSelectionDidChange(ULShelfView *)
+{
+    updateButtons();
+}
+
+void ULLibraryWindowController::setCoverImage(const QString &imageURL, const ULShelfBook &book)
+{
+    ULError error;
+    if (ULProject::setCoverImageFromURL(imageURL, book.url, &error))
+        reload();
+    else
+        ULAlert::presentError(error, m_window);
+}
+
+void ULLibraryWindowController::changeMode()
+{
+    const bool spines = m_modeControl->selectedSegment() == 1;
+    m_shelfView->setSpineMode(spines);
+    ULPreferences::setValue(QString::fromLatin1(SpineModePreferenceKey), spines);
+}
+
+void ULLibraryWindowController::newProject()
+{
+    if (m_delegate)
+        m_delegate->newProject();
+}
+
+void ULLibraryWindowController::openOther()
+{
+    if (m_delegate)
+        m_delegate->openProject();
+}
+
+void ULLibraryWindowController::openSelected()
+{
+    const ULShelfBook *book = m_shelfView->selectedBook();
+    if (book && m_delegate) {
+        const QString url = book->url;
+        m_delegate->openProjectAtURL(url);
+    }
+}
+
+void ULLibraryWindowController::chooseCover()
+{
+    const ULShelfBook *selected = m_shelfView->selectedBook();
+    if (!selected || !selected->available)
+        return;
+    const ULShelfBook book = *selected;
+    ULPanels::OpenOptions options;
+    options.title = tr_("Image de couverture");
+    options.prompt = tr_("Choisir");
+    options.message = ULFormat(tr_("Choisissez une image pour la couverture de « %@ ». Elle sera "
+                                   "copiée dans le dossier du carnet."),
+                               {book.title});
+    options.canChooseFiles = true;
+    options.canChooseDirectories = false;
+    options.allowedExtensions = ULProject::coverImageExtensions();
+    if (const std::optional<QString> image = ULPanels::runOpenPanel(options, m_window))
+        setCoverImage(*image, book);
+}
+
+void ULLibraryWindowController::removeCover()
+{
+    const ULShelfBook *book = m_shelfView->selectedBook();
+    if (!book || !book->available)
+        return;
+    ULError error;
+    if (!ULProject::removeCoverImageForProjectAtURL(book->url, &error))
+        ULAlert::presentError(error, m_window);
+    reload();
+}
+
+void ULLibraryWindowController::revealSelected()
+{
+    const ULShelfBook *book = m_shelfView->selectedBook();
+    if (book && book->available)
+        ULFileBrowser::showItem(book->url);
+    else
+        ULAlert::beep();
+}
+
+void ULLibraryWindowController::removeSelected()
+{
+    const ULShelfBook *book = m_shelfView->selectedBook();
+    if (!book)
+        return;
+    // The removed notebook cannot be found again by the reload, which selects the first book.
+    ULRecentProjects::removeURL(book->url);
+    reload();
+}
+
+bool ULLibraryWindowController::validateMenuItem(const QString &action) const
+{
+    const ULShelfBook *book = m_shelfView->selectedBook();
+    if (action == QLatin1String("chooseCover") || action == QLatin1String("revealSelected"))
+        return book && book->available;
+    if (action == QLatin1String("removeCover"))
+        return book && book->available && !book->cover.isNull();
+    if (action == QLatin1String("openSelected") || action == QLatin1String("removeSelected"))
+        return book != nullptr;
+    return true;
+}

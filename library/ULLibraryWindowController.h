@@ -1,0 +1,107 @@
+#pragma once
+
+#include "ULShelfBook.h"
+#include "ULShelfViewDelegate.h"
+
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+class QMainWindow;
+class QMenu;
+class QPushButton;
+class QRect;
+class QScrollArea;
+class QTimer;
+class ULLibraryDelegate;
+class ULSegmentedControl;
+class ULShelfView;
+class ULWoodBarView;
+
+// The library window: a bookshelf of the notebooks opened before, from which the user opens,
+// creates, dresses with a cover or takes off the shelf a notebook. Opening and creating are
+// handed to the delegate, the application. Closing the window only hides it.
+//
+// The public slots are the window's commands, named after the menu actions that reach them.
+class ULLibraryWindowController : public QObject, public ULShelfViewDelegate
+{
+    Q_OBJECT
+
+public:
+    static constexpr const char *SpineModePreferenceKey = "ULShelfSpineMode";
+    static constexpr const char *FrameAutosaveName = "ULLibrary";
+
+    explicit ULLibraryWindowController(QObject *parent = nullptr);
+    ~ULLibraryWindowController() override;
+
+    QMainWindow *window() const { return m_window; }
+    QPushButton *openButton() const { return m_openButton; }
+    ULSegmentedControl *modeControl() const { return m_modeControl; }
+    ULShelfView *shelfView() const { return m_shelfView; }
+    ULLibraryDelegate *delegate() const { return m_delegate; }
+    void setDelegate(ULLibraryDelegate *delegate) { m_delegate = delegate; }
+    // Reduced cover pictures by file path and modification date.
+    const QHash<QString, QImage> &thumbnails() const { return m_thumbnails; }
+    QMenu *contextMenu() const { return m_contextMenu; }
+    QPushButton *newProjectButton() const { return m_newButton; }
+    QPushButton *openOtherButton() const { return m_openOtherButton; }
+
+    // Rebuilds the shelf from the recent notebooks, keeping the selected notebook selected.
+    void reload();
+    // A picture of the cover file no larger than 360 on its longer side; null when the file
+    // cannot be decoded. Decoded once per file path and modification date.
+    QImage thumbnailForImageAtURL(const QString &path);
+    void updateButtons();
+    // Stores the picture as the notebook's cover and shows it, or tells the user why not.
+    void setCoverImage(const QString &imageURL, const ULShelfBook &book);
+    // Whether a menu item with this action may be chosen now.
+    Q_INVOKABLE bool validateMenuItem(const QString &action) const;
+
+    // Brings the window up in front; creates nothing.
+    void showWindow();
+    // Takes the window off the screen without closing anything.
+    void hideWindow();
+
+    void shelfViewOpenBook(ULShelfView *view, const ULShelfBook &book) override;
+    void shelfViewDidDropImageAtURL(ULShelfView *view, const QString &imageURL,
+                                    const ULShelfBook &book) override;
+    void shelfViewSelectionDidChange(ULShelfView *view) override;
+
+public slots:
+    void changeMode();
+    void newProject();
+    void openOther();
+    void openSelected();
+    void chooseCover();
+    void removeCover();
+    void revealSelected();
+    void removeSelected();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildContent();
+    QPushButton *buttonWithTitle(const QString &title, const QRect &frame,
+                                 void (ULLibraryWindowController::*action)());
+    QMenu *buildContextMenu();
+    void shelfAreaDidResize();
+    void placeEdgeWidgets();
+    void saveFrame();
+    void restoreFrame();
+
+    QMainWindow *m_window = nullptr;
+    QPushButton *m_openButton = nullptr;
+    QPushButton *m_newButton = nullptr;
+    QPushButton *m_openOtherButton = nullptr;
+    ULSegmentedControl *m_modeControl = nullptr;
+    ULShelfView *m_shelfView = nullptr;
+    QScrollArea *m_scrollArea = nullptr;
+    ULWoodBarView *m_topBar = nullptr;
+    ULWoodBarView *m_bottomBar = nullptr;
+    QMenu *m_contextMenu = nullptr;
+    QTimer *m_frameSaveTimer = nullptr;
+    ULLibraryDelegate *m_delegate = nullptr;
+    QHash<QString, QImage> m_thumbnails;
+};

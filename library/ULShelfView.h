@@ -1,0 +1,124 @@
+#pragma once
+
+#include "ULShelfBook.h"
+
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QMenu>
+#include <QPointer>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QAbstractScrollArea;
+
+class QMimeData;
+class QPainter;
+class ULShelfViewDelegate;
+
+// The bookshelf: the notebooks standing on wooden shelves, as front covers in a grid or as spines
+// side by side. It lays the books out, keeps the selection and turns clicks, keys and dropped
+// pictures into requests for its delegate. Coordinates grow downwards from the top left; the
+// view is meant to be the widget of a vertical scroll area, whose width it always takes.
+class ULShelfView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ULShelfView(QWidget *parent = nullptr);
+    ~ULShelfView() override;
+
+    const QList<ULShelfBook> &books() const { return m_books; }
+    // Clamps the selection into the new list without telling the delegate, then lays out.
+    void setBooks(const QList<ULShelfBook> &books);
+    bool spineMode() const { return m_spineMode; }
+    void setSpineMode(bool spineMode);
+    qint64 selectedIndex() const { return m_selectedIndex; }
+    // Anything that is not an index of a book clears the selection; the delegate hears only of
+    // real changes.
+    void setSelectedIndex(qint64 index);
+    // Null when nothing is selected. Valid until the books change.
+    const ULShelfBook *selectedBook() const;
+    ULShelfViewDelegate *delegate() const { return m_delegate; }
+    void setDelegate(ULShelfViewDelegate *delegate) { m_delegate = delegate; }
+    double rowHeight() const { return m_rowHeight; }
+    void setRowHeight(double rowHeight) { m_rowHeight = rowHeight; }
+    const QList<QRectF> &bookRects() const { return m_bookRects; }
+    void setBookRects(const QList<QRectF> &rects) { m_bookRects = rects; }
+    double bookAreaHeight() const { return m_bookAreaHeight; }
+    void setBookAreaHeight(double height) { m_bookAreaHeight = height; }
+    qint64 dropIndex() const { return m_dropIndex; }
+    void setDropIndex(qint64 index) { m_dropIndex = index; }
+    QString emptyMessage() const { return m_emptyMessage; }
+    void setEmptyMessage(const QString &message) { m_emptyMessage = message; }
+    // The context menu shown over a book; owned by whoever installs it.
+    QMenu *menu() const { return m_menu; }
+    void setMenu(QMenu *menu) { m_menu = menu; }
+
+    QRectF rectForBookAtIndex(qint64 index) const;
+    static QColor colorForBook(const ULShelfBook &book);
+    static QSizeF spineSizeForBook(const ULShelfBook &book);
+    // Recomputes the book frames and the view's size from the visible area, then redraws.
+    void layoutBooks();
+    qint64 indexOfBookAtPoint(const QPointF &point) const;
+    // The context menu for a click at the point: over a book it selects the book and gives the
+    // installed menu; elsewhere null, and the selection stays as it was.
+    QMenu *menuForPoint(const QPointF &point);
+
+    // The first dragged file whose extension, lower-cased, is a cover image extension.
+    std::optional<QString> imageURLFromDrag(const QMimeData *mimeData) const;
+    // A drag over the point: lights up the available book under it, if the drag holds a picture.
+    Qt::DropAction updateDrag(const QMimeData *mimeData, const QPointF &point);
+    void draggingExited();
+    bool performDragOperation(const QMimeData *mimeData);
+
+    // The painting, public so that a test can render any part of the shelf.
+    void drawRect(QPainter &painter, const QRectF &dirty);
+    void drawWoodInRect(QPainter &painter, const QRectF &dirty);
+    void drawPlankInRect(QPainter &painter, const QRectF &plank);
+    void drawCoverOfBook(QPainter &painter, const ULShelfBook &book, const QRectF &rect);
+    void drawSpineOfBook(QPainter &painter, const ULShelfBook &book, const QRectF &rect);
+    void drawLabelOfBook(QPainter &painter, const ULShelfBook &book, const QRectF &bookRect);
+    void drawRing(QPainter &painter, const QColor &color, const QRectF &rect);
+    // The text under a cover: the title, marked as missing for an unavailable notebook.
+    static QString labelOfBook(const ULShelfBook &book);
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    QAbstractScrollArea *enclosingScrollArea() const;
+    void scrollBookIntoView(qint64 index);
+    void selectAtPoint(const QPointF &point);
+    // Where the book area may need painting: the book itself, its shadow, ring and label.
+    QRectF paintedAreaOfBook(qint64 index) const;
+    // The cover picture scaled once to the cover's size, kept while the book keeps its picture.
+    QImage scaledCover(const QImage &cover, const QSizeF &size, qreal pixelRatio);
+
+    QList<ULShelfBook> m_books;
+    bool m_spineMode = false;
+    qint64 m_selectedIndex = -1;
+    ULShelfViewDelegate *m_delegate = nullptr;
+    double m_rowHeight = 250;
+    QList<QRectF> m_bookRects;
+    double m_bookAreaHeight = 166;
+    qint64 m_dropIndex = -1;
+    QString m_emptyMessage;
+    QPointer<QMenu> m_menu;
+    QHash<qint64, QImage> m_scaledCovers; // by the picture's cache key
+    bool m_layingOut = false;
+    bool m_layoutAgain = false;
+};
