@@ -52,8 +52,8 @@ void ULCompiledRegex::resetOnto(QStringView text)
     // units; it is only used until the next reset, while the caller still holds the text.
     UErrorCode status = U_ZERO_ERROR;
     UText input = UTEXT_INITIALIZER;
-    utext_openUChars(&input, reinterpret_cast<const UChar *>(text.utf16()),
-                     int64_t(text.size()), &status);
+    utext_openUChars(&input, reinterpret_cast<const UChar *>(text.utf16()), int64_t(text.size()),
+                     &status);
     m_matcher->reset(&input);
     utext_close(&input);
 }
@@ -79,17 +79,36 @@ bool ULCompiledRegex::firstMatch(QStringView text, Groups *groups)
     return true;
 }
 
-bool ULCompiledRegex::replaceAll(QStringView text, QStringView replacement, QString *out)
+bool ULCompiledRegex::findFrom(QStringView text, qsizetype from, QChar first, UErrorCode &status)
 {
+    // Without a first character the matcher goes on from its last match itself.
+    if (first.isNull())
+        return m_matcher->find(status);
+    const qsizetype at = text.indexOf(first, from);
+    if (at < 0)
+        return false;
+    // find(start) begins a fresh search at `start` over the whole text, so look-behind still
+    // sees what lies before it.
+    return m_matcher->find(int64_t(at), status);
+}
+
+bool ULCompiledRegex::replaceAll(QStringView text, QStringView replacement, QString *out,
+                                 QChar first)
+{
+    const qsizetype firstAt = first.isNull() ? 0 : text.indexOf(first);
+    if (firstAt < 0)
+        return false;
     resetOnto(text);
     UErrorCode status = U_ZERO_ERROR;
-    if (!m_matcher->find(status) || U_FAILURE(status))
+    const bool found = first.isNull() ? m_matcher->find(status)
+                                      : m_matcher->find(int64_t(firstAt), status);
+    if (!found || U_FAILURE(status))
         return false;
 
     const int32_t groupCount = m_matcher->groupCount();
     out->reserve(out->size() + text.size() + text.size() / 4 + 32);
     qsizetype copied = 0;
-    do {
+    for (;;) {
         const qsizetype start = qsizetype(m_matcher->start64(status));
         const qsizetype end = qsizetype(m_matcher->end64(status));
         if (U_FAILURE(status))
@@ -113,7 +132,10 @@ bool ULCompiledRegex::replaceAll(QStringView text, QStringView replacement, QStr
             out->append(c);
         }
         copied = end;
-    } while (m_matcher->find(status) && U_SUCCESS(status));
+        // A match that begins with `first` is never empty, so the next search starts at its end.
+        if (!findFrom(text, end, first, status) || U_FAILURE(status))
+            break;
+    }
     out->append(text.mid(copied));
     return true;
 }

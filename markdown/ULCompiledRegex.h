@@ -33,14 +33,19 @@ public:
     bool firstMatch(QStringView text, Groups *groups);
     // `text` with every match replaced by `replacement` ("$1".."$9" for a group, every other
     // character literal), appended to `out`. Returns false and leaves `out` alone when nothing
-    // matches, so that an unchanged text is never copied.
-    bool replaceAll(QStringView text, QStringView replacement, QString *out);
+    // matches, so that an unchanged text is never copied. When every match of the pattern
+    // begins with `first`, passing it lets the search jump from one occurrence of that character
+    // to the next instead of trying the pattern at every position; the result is the same.
+    bool replaceAll(QStringView text, QStringView replacement, QString *out,
+                    QChar first = QChar());
 
     ULCompiledRegex(std::unique_ptr<icu::RegexPattern> pattern,
                     std::unique_ptr<icu::RegexMatcher> matcher);
 
 private:
     void resetOnto(QStringView text);
+    // The next match that starts at `from` or later.
+    bool findFrom(QStringView text, qsizetype from, QChar first, UErrorCode &status);
 
     std::unique_ptr<icu::RegexPattern> m_pattern;
     std::unique_ptr<icu::RegexMatcher> m_matcher;

@@ -7,28 +7,43 @@
 
 namespace {
 
+// What a span may hold, found in one pass before anything is escaped.
+enum Marker : unsigned {
+    ImageMarker = 1u << 0,            // "!["
+    CrossReferenceMarker = 1u << 1,   // "[["
+    LinkMarker = 1u << 2,             // "]("
+    TripleStarMarker = 1u << 3,       // "***"
+    DoubleStarMarker = 1u << 4,       // "**"
+    DoubleUnderscoreMarker = 1u << 5, // "__"
+    StarMarker = 1u << 6,             // "*"
+    UnderscoreMarker = 1u << 7,       // "_"
+    DoubleTildeMarker = 1u << 8,      // "~~"
+};
+
 struct Substitution
 {
     const char16_t *pattern;
     const char16_t *replacement;
-    // A text that every match contains; a span without it is left alone without running the
-    // expression, which is most of a novel's lines for most of the steps.
-    QLatin1StringView required;
+    // Every match contains this marker, so a span without it is left alone without running the
+    // expression; that is most of a novel's lines for most of the steps.
+    unsigned required;
+    // The character that every match begins with.
+    char16_t first;
 };
 
 // Run in this order, each on the result of the one before; the later ones see the tags that the
 // earlier ones produced.
 const std::array<Substitution, 9> Substitutions = {{
-    {uR"(!\[([^\]]*)\]\(([^)\s]+)\))", u"<img src=\"$2\" alt=\"$1\">", QLatin1StringView("![")},
-    {uR"(\[\[([^\]]+)\]\])", u"<span class=\"lien\">$1</span>", QLatin1StringView("[[")},
-    {uR"(\[([^\]]+)\]\(([^)\s]+)\))", u"<a href=\"$2\">$1</a>", QLatin1StringView("](")},
-    {uR"(\*\*\*(?=\S)(.+?)(?<=\S)\*\*\*)", u"<strong><em>$1</em></strong>",
-     QLatin1StringView("***")},
-    {uR"(\*\*(?=\S)(.+?)(?<=\S)\*\*)", u"<strong>$1</strong>", QLatin1StringView("**")},
-    {uR"(__(?=\S)(.+?)(?<=\S)__)", u"<strong>$1</strong>", QLatin1StringView("__")},
-    {uR"((?<![\*\w])\*(?=\S)(.+?)(?<=\S)\*(?![\*\w]))", u"<em>$1</em>", QLatin1StringView("*")},
-    {uR"((?<![_\w])_(?=\S)(.+?)(?<=\S)_(?![_\w]))", u"<em>$1</em>", QLatin1StringView("_")},
-    {uR"(~~(?=\S)(.+?)(?<=\S)~~)", u"<del>$1</del>", QLatin1StringView("~~")},
+    {uR"(!\[([^\]]*)\]\(([^)\s]+)\))", u"<img src=\"$2\" alt=\"$1\">", ImageMarker, u'!'},
+    {uR"(\[\[([^\]]+)\]\])", u"<span class=\"lien\">$1</span>", CrossReferenceMarker, u'['},
+    {uR"(\[([^\]]+)\]\(([^)\s]+)\))", u"<a href=\"$2\">$1</a>", LinkMarker, u'['},
+    {uR"(\*\*\*(?=\S)(.+?)(?<=\S)\*\*\*)", u"<strong><em>$1</em></strong>", TripleStarMarker,
+     u'*'},
+    {uR"(\*\*(?=\S)(.+?)(?<=\S)\*\*)", u"<strong>$1</strong>", DoubleStarMarker, u'*'},
+    {uR"(__(?=\S)(.+?)(?<=\S)__)", u"<strong>$1</strong>", DoubleUnderscoreMarker, u'_'},
+    {uR"((?<![\*\w])\*(?=\S)(.+?)(?<=\S)\*(?![\*\w]))", u"<em>$1</em>", StarMarker, u'*'},
+    {uR"((?<![_\w])_(?=\S)(.+?)(?<=\S)_(?![_\w]))", u"<em>$1</em>", UnderscoreMarker, u'_'},
+    {uR"(~~(?=\S)(.+?)(?<=\S)~~)", u"<del>$1</del>", DoubleTildeMarker, u'~'},
 }};
 
 // Compiled through the shared cache on the first formatted span and kept from then on.
@@ -43,37 +58,126 @@ const std::array<ULCompiledRegex *, 9> &compiledSubstitutions()
     return compiled;
 }
 
-// Every substitution needs one of these characters; escaping neither adds nor removes any.
-bool mayNeedSubstitution(QStringView span)
+// What the escaping pass has to look at: 1 for a character that becomes an entity, 2 for one
+// that may begin a marker; everything else is copied as it is.
+constexpr std::array<unsigned char, 128> CharacterClasses = [] {
+    std::array<unsigned char, 128> classes{};
+    for (const char c : {'&', '<', '>', '"'})
+        classes[size_t(c)] = 1;
+    for (const char c : {'!', '[', ']', '*', '_', '~'})
+        classes[size_t(c)] = 2;
+    return classes;
+}();
+
+// Appends the span escaped and returns the markers that it holds. Escaping only puts entities
+// between characters, and every replacement template begins with "<" and ends with ">", so no
+// later step can bring two marker characters together: the set found here holds every marker
+// that any step will see.
+unsigned appendEscapedFindingMarkers(QString &out, QStringView span)
 {
-    for (const QChar c : span) {
-        const char16_t u = c.unicode();
-        if (u == u'[' || u == u'*' || u == u'_' || u == u'~')
-            return true;
+    unsigned markers = 0;
+    const QChar *data = span.data();
+    const qsizetype size = span.size();
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = data[i].unicode();
+        if (c >= 128 || !CharacterClasses[c])
+            continue;
+        const char16_t next = i + 1 < size ? data[i + 1].unicode() : u'\0';
+        const char *entity = nullptr;
+        switch (c) {
+        case u'&':
+            entity = "&amp;";
+            break;
+        case u'<':
+            entity = "&lt;";
+            break;
+        case u'>':
+            entity = "&gt;";
+            break;
+        case u'"':
+            entity = "&quot;";
+            break;
+        case u'!':
+            if (next == u'[')
+                markers |= ImageMarker;
+            break;
+        case u'[':
+            if (next == u'[')
+                markers |= CrossReferenceMarker;
+            break;
+        case u']':
+            if (next == u'(')
+                markers |= LinkMarker;
+            break;
+        case u'*':
+            markers |= StarMarker;
+            if (next == u'*') {
+                markers |= DoubleStarMarker;
+                if (i + 2 < size && data[i + 2] == u'*')
+                    markers |= TripleStarMarker;
+            }
+            break;
+        case u'_':
+            markers |= UnderscoreMarker;
+            if (next == u'_')
+                markers |= DoubleUnderscoreMarker;
+            break;
+        case u'~':
+            if (next == u'~')
+                markers |= DoubleTildeMarker;
+            break;
+        default:
+            break;
+        }
+        if (entity) {
+            out.append(QStringView(data + run, i - run));
+            out.append(QLatin1StringView(entity));
+            run = i + 1;
+        }
     }
-    return false;
+    out.append(QStringView(data + run, size - run));
+    return markers;
+}
+
+// The two buffers that a span goes back and forth between, kept with their capacity so that
+// formatting a page allocates nothing per line.
+struct Buffers
+{
+    QString text;
+    QString replaced;
+};
+
+Buffers &buffers()
+{
+    thread_local Buffers kept;
+    return kept;
 }
 
 } // namespace
 
 void ULInlineFormatter::appendFormatted(QString &out, QStringView span)
 {
-    if (!mayNeedSubstitution(span)) {
-        ULAppendEscapedHTML(out, span);
+    const qsizetype begin = out.size();
+    const unsigned markers = appendEscapedFindingMarkers(out, span);
+    if (!markers)
         return;
-    }
-    QString text;
-    text.reserve(span.size() + span.size() / 4 + 16);
-    ULAppendEscapedHTML(text, span);
+    // The substitutions work on the escaped span alone, then it goes back in its place.
+    Buffers &b = buffers();
+    b.text.resize(0);
+    b.text.append(QStringView(out).mid(begin));
+    out.truncate(begin);
     const std::array<ULCompiledRegex *, 9> &regexes = compiledSubstitutions();
     for (size_t i = 0; i < Substitutions.size(); ++i) {
-        if (!regexes[i] || !text.contains(Substitutions[i].required))
+        const Substitution &step = Substitutions[i];
+        if (!(markers & step.required) || !regexes[i])
             continue;
-        QString replaced;
-        if (regexes[i]->replaceAll(text, QStringView(Substitutions[i].replacement), &replaced))
-            text = std::move(replaced);
+        b.replaced.resize(0);
+        if (regexes[i]->replaceAll(b.text, QStringView(step.replacement), &b.replaced,
+                                   QChar(step.first)))
+            b.text.swap(b.replaced);
     }
-    out.append(text);
+    out.append(b.text);
 }
 
 void ULInlineFormatter::appendInline(QString &out, QStringView text)

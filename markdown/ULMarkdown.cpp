@@ -11,7 +11,6 @@ namespace {
 QList<QStringView> linesOf(QStringView text)
 {
     QList<QStringView> lines;
-    lines.reserve(text.count(u'\n') + 1);
     qsizetype start = 0;
     for (;;) {
         const qsizetype end = text.indexOf(u'\n', start);
