@@ -1,0 +1,392 @@
+#include "ULAppDelegate.h"
+
+#include "ULAlert.h"
+#include "ULFileSystem.h"
+#include "ULFormat.h"
+#include "ULLibraryWindowController.h"
+#include "ULLocalization.h"
+#include "ULMainMenu.h"
+#include "ULMenuAction.h"
+#include "ULPanels.h"
+#include "ULPreferences.h"
+#include "ULPreferencesWindowController.h"
+#include "ULProject.h"
+#include "ULProjectWindowController.h"
+#include "ULRecentProjects.h"
+#include "ULResponderChain.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMainWindow>
+#include <QProcess>
+#include <QTimer>
+#include <QWidget>
+
+#include <unistd.h>
+
+namespace {
+
+QString localized(const char *french)
+{
+    return ULLocalizedString(QString::fromUtf8(french));
+}
+
+// Waits for this process to end (at most about 20 seconds), then starts the program again.
+const char *const RelaunchScript =
+    "i=0; while kill -0 %1 2>/dev/null && [ $i -lt 100 ]; do sleep 0.2; i=$((i+1)); done; "
+    "exec \"$0\"";
+
+} // namespace
+
+ULAppDelegate::ULAppDelegate(QObject *parent)
+    : QObject(parent),
+      m_startProcess([](const QString &program, const QStringList &arguments) {
+          return QProcess::startDetached(program, arguments);
+      }),
+      m_quit([] { QCoreApplication::quit(); })
+{
+}
+
+ULAppDelegate::~ULAppDelegate()
+{
+    qDeleteAll(m_projectWindows);
+    delete m_library;
+    delete m_preferences;
+    if (ULResponderChain::applicationDelegate() == this)
+        ULResponderChain::setApplicationDelegate(nullptr);
+}
+
+void ULAppDelegate::applicationWillFinishLaunching()
+{
+    m_projectWindows.clear();
+    // The menu bar belongs to each window on Linux; every window gets it when it is made, and
+    // the chain ends here for the items that no window answers.
+    ULResponderChain::setApplicationDelegate(this);
+}
+
+void ULAppDelegate::applicationDidFinishLaunching(const QStringList &launchPaths)
+{
+    for (const QString &path : launchPaths)
+        openProjectAtURL(path);
+    reopenProjectsAfterRelaunch();
+    if (m_projectWindows.isEmpty())
+        showLibrary();
+}
+
+void ULAppDelegate::handleOpenRequest(const QStringList &paths)
+{
+    if (paths.isEmpty()) {
+        applicationShouldHandleReopen();
+        return;
+    }
+    for (const QString &path : paths)
+        openProjectAtURL(path);
+}
+
+void ULAppDelegate::applicationShouldHandleReopen()
+{
+    bool anyVisible = false;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        anyVisible = anyVisible || (w->isVisible() && !w->isMinimized());
+    if (!anyVisible) {
+        showLibrary();
+        return;
+    }
+    // Already on screen: bring the program to the front, as a click on its icon would.
+    if (QWidget *w = activeWindow()) {
+        w->raise();
+        w->activateWindow();
+    }
+}
+
+bool ULAppDelegate::openProjectAtURL(const QString &path)
+{
+    QString folder = ULFileSystem::standardizedPath(path);
+    if (ULFileSystem::lastComponent(folder) == QLatin1String(ULProjectFileName))
+        folder = ULFileSystem::directoryOf(folder);
+
+    for (ULProjectWindowController *controller : std::as_const(m_projectWindows)) {
+        if (ULFileSystem::standardizedPath(controller->project()->folderURL()) == folder) {
+            controller->showWindow();
+            return true;
+        }
+    }
+
+    QWidget *parent = activeWindow();
+    if (!ULFileSystem::isDirectory(folder)) {
+        ULAlert alert;
+        alert.messageText = ULFormat(localized("Le carnet « %@ » est introuvable"),
+                                     {ULFileSystem::lastComponent(folder)});
+        alert.informativeText = ULFormat(localized("Le dossier %@ n'existe pas ou plus. S'il est sur une "
+                                            "clé USB, branchez-la puis réessayez."),
+                                         {folder});
+        alert.buttons = {localized("OK"), localized("Retirer de la liste")};
+        if (alert.run(parent) == ULAlert::SecondButton) {
+            ULRecentProjects::removeURL(folder);
+            if (m_library)
+                m_library->reload();
+        }
+        return false;
+    }
+
+    std::unique_ptr<ULProject> project;
+    ULError error;
+    if (ULProject::isProjectFolderAtURL(folder)) {
+        project = ULProject::openProjectAtURL(folder, &error);
+    } else {
+        ULAlert alert;
+        alert.messageText = ULFormat(localized("« %@ » n'est pas encore un carnet"),
+                                     {ULFileSystem::lastComponent(folder)});
+        alert.informativeText = localized(
+            "Voulez-vous en faire un carnet ? Umberleaf y ajoutera un fichier projet.md et les "
+            "dossiers Livre, Personnages, Lieux, Fiches et Notes. Les fichiers déjà présents ne "
+            "seront pas modifiés.");
+        alert.buttons = {localized("En faire un carnet"), localized("Annuler")};
+        if (alert.run(parent) != ULAlert::FirstButton)
+            return false;
+        project = ULProject::createProjectAtURL(folder, ULFileSystem::lastComponent(folder),
+                                                &error);
+    }
+    if (!project) {
+        ULAlert::presentError(error, parent);
+        return false;
+    }
+    showWindowForProject(std::move(project));
+    return true;
+}
+
+void ULAppDelegate::showWindowForProject(std::unique_ptr<ULProject> project)
+{
+    const QString folder = project->folderURL();
+    auto *controller = new ULProjectWindowController(std::move(project));
+    m_projectWindows.append(controller);
+    connect(controller, &ULProjectWindowController::projectWindowWillClose, this,
+            &ULAppDelegate::projectWindowWillClose);
+    ULInstallMainMenu(controller->window());
+    controller->showWindow();
+    ULRecentProjects::addURL(folder);
+    if (m_library) {
+        m_library->reload();
+        m_library->hideWindow();
+    }
+    Q_EMIT projectWindowsChanged();
+}
+
+void ULAppDelegate::projectWindowWillClose(ULProjectWindowController *controller)
+{
+    // Never inside the close itself: the controller is still on the stack.
+    QPointer<ULProjectWindowController> guard(controller);
+    QTimer::singleShot(0, this, [this, guard] {
+        if (!guard)
+            return;
+        m_projectWindows.removeAll(guard.data());
+        guard->deleteLater();
+        Q_EMIT projectWindowsChanged();
+        if (m_projectWindows.isEmpty() && !m_terminating)
+            showLibrary();
+    });
+}
+
+void ULAppDelegate::reopenProjectsAfterRelaunch()
+{
+    const QString key = QLatin1String(ReopenProjectsKey);
+    const std::optional<QVariantList> stored = ULPreferences::list(key);
+    if (!ULPreferences::contains(key))
+        return;
+    ULPreferences::remove(key);
+    ULPreferences::sync();
+    for (const QVariant &entry : stored.value_or(QVariantList())) {
+        if (entry.typeId() != QMetaType::QString)
+            continue;
+        const QString path = entry.toString();
+        if (!path.isEmpty() && ULFileSystem::exists(path))
+            openProjectAtURL(path);
+    }
+}
+
+bool ULAppDelegate::applicationShouldTerminate()
+{
+    for (ULProjectWindowController *controller : std::as_const(m_projectWindows)) {
+        if (controller->saveCurrentItem())
+            continue;
+        ULAlert alert;
+        alert.messageText = localized("Quitter sans enregistrer ?");
+        alert.informativeText = ULFormat(localized("Une page du carnet « %@ » n'a pas pu être "
+                                            "enregistrée."),
+                                         {controller->project()->title()});
+        alert.buttons = {localized("Ne pas quitter"), localized("Quitter quand même")};
+        if (alert.run(controller->window()) != ULAlert::SecondButton)
+            return false;
+    }
+    return true;
+}
+
+void ULAppDelegate::applicationWillTerminate()
+{
+    if (!m_relaunching)
+        return;
+    QStringList folders;
+    for (ULProjectWindowController *controller : std::as_const(m_projectWindows)) {
+        const QString folder = controller->project()->folderURL();
+        if (!folder.isEmpty())
+            folders.append(folder);
+    }
+    ULPreferences::setValue(QLatin1String(ReopenProjectsKey), folders);
+    ULPreferences::sync();
+    const QString script = QString::fromLatin1(RelaunchScript).arg(::getpid());
+    // The program's path reaches the script as $0, never as script text.
+    m_startProcess(QStringLiteral("/bin/sh"),
+                   {QStringLiteral("-c"), script, QCoreApplication::applicationFilePath()});
+}
+
+void ULAppDelegate::terminate()
+{
+    if (m_terminating)
+        return;
+    if (!applicationShouldTerminate())
+        return;
+    m_terminating = true;
+    applicationWillTerminate();
+    // The windows have saved: close them without asking again, then end the loop.
+    for (ULProjectWindowController *controller : std::as_const(m_projectWindows))
+        controller->window()->hide();
+    m_quit();
+}
+
+void ULAppDelegate::relaunch()
+{
+    m_relaunching = true;
+    terminate();
+    if (!m_terminating)
+        m_relaunching = false;
+}
+
+void ULAppDelegate::showAbout()
+{
+    ULAlert alert;
+    alert.style = ULAlert::Informational;
+    alert.messageText = QStringLiteral("Umberleaf %1").arg(QCoreApplication::applicationVersion());
+    alert.informativeText = localized("Un carnet d'écriture pour les Mac d'hier.");
+    alert.run(activeWindow());
+}
+
+void ULAppDelegate::newProject()
+{
+    ULPanels::SaveOptions options;
+    options.title = localized("Nouveau carnet");
+    options.prompt = localized("Créer");
+    options.nameFieldLabel = localized("Nom du carnet :");
+    options.nameFieldValue = localized("Mon roman");
+    options.message = localized("Umberleaf va créer un dossier à ce nom. Tout votre projet y sera rangé "
+                         "en fichiers Markdown.");
+    QWidget *parent = activeWindow();
+    const std::optional<QString> chosen = ULPanels::runSavePanel(options, parent);
+    if (!chosen)
+        return;
+    ULError error;
+    const QString folder = ULFileSystem::standardizedPath(*chosen);
+    std::unique_ptr<ULProject> project =
+        ULProject::createProjectAtURL(folder, ULFileSystem::lastComponent(folder), &error);
+    if (!project) {
+        ULAlert::presentError(error, parent);
+        return;
+    }
+    // A notebook that is already open is shown, not opened twice.
+    for (ULProjectWindowController *controller : std::as_const(m_projectWindows)) {
+        if (controller->project()->folderURL() == project->folderURL()) {
+            controller->showWindow();
+            return;
+        }
+    }
+    showWindowForProject(std::move(project));
+}
+
+void ULAppDelegate::openProject()
+{
+    ULPanels::OpenOptions options;
+    options.title = localized("Ouvrir un carnet");
+    options.prompt = localized("Ouvrir");
+    options.message = localized("Choisissez le dossier d'un carnet, ou son fichier projet.md.");
+    options.canChooseFiles = true;
+    options.canChooseDirectories = true;
+    options.allowedExtensions = {QStringLiteral("md")};
+    if (const std::optional<QString> chosen = ULPanels::runOpenPanel(options, activeWindow()))
+        openProjectAtURL(*chosen);
+}
+
+void ULAppDelegate::showLibrary()
+{
+    if (!m_library) {
+        m_library = new ULLibraryWindowController();
+        m_library->setDelegate(this);
+        ULInstallMainMenu(m_library->window());
+        m_library->window()->installEventFilter(this);
+    }
+    m_library->reload();
+    m_library->showWindow();
+}
+
+void ULAppDelegate::showPreferences()
+{
+    if (!m_preferences) {
+        m_preferences = new ULPreferencesWindowController();
+        m_preferences->setRestartHandler([this] { relaunch(); });
+        ULInstallMainMenu(m_preferences->window());
+    }
+    m_preferences->showWindow();
+}
+
+void ULAppDelegate::hide()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->isWindow() && w->windowType() != Qt::Popup)
+            w->showMinimized();
+    }
+}
+
+void ULAppDelegate::unhideAllApplications()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->isMinimized())
+            w->showNormal();
+    }
+}
+
+void ULAppDelegate::saveAllPages()
+{
+    if (m_terminating)
+        return;
+    for (ULProjectWindowController *controller : std::as_const(m_projectWindows))
+        controller->saveCurrentItem();
+}
+
+bool ULAppDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_library && watched == m_library->window() && event->type() == QEvent::Close)
+        QTimer::singleShot(0, this, &ULAppDelegate::libraryWindowClosed);
+    return QObject::eventFilter(watched, event);
+}
+
+// Linux has no dock to keep a program without windows reachable: closing the library while no
+// notebook is open ends the program, as closing the last window of any desktop program does.
+void ULAppDelegate::libraryWindowClosed()
+{
+    if (!m_projectWindows.isEmpty() || (m_library && m_library->window()->isVisible()))
+        return;
+    if (m_preferences && m_preferences->window()->isVisible())
+        return;
+    terminate();
+}
+
+QWidget *ULAppDelegate::activeWindow() const
+{
+    if (QWidget *w = QApplication::activeWindow())
+        return w;
+    for (ULProjectWindowController *controller : m_projectWindows) {
+        if (controller->window()->isVisible())
+            return controller->window();
+    }
+    if (m_library && m_library->window()->isVisible())
+        return m_library->window();
+    return nullptr;
+}

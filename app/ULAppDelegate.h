@@ -1,0 +1,93 @@
+#pragma once
+
+#include "ULLibraryDelegate.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class ULLibraryWindowController;
+class ULPreferencesWindowController;
+class ULProject;
+class ULProjectWindowController;
+
+// The hub of the program: the open notebook windows, opening and creating notebooks, the
+// library and preferences windows, quitting with every page saved, and restarting.
+class ULAppDelegate : public QObject, public ULLibraryDelegate
+{
+    Q_OBJECT
+
+public:
+    static constexpr const char *ReopenProjectsKey = "ULReopenProjects";
+
+    explicit ULAppDelegate(QObject *parent = nullptr);
+    ~ULAppDelegate() override;
+
+    // Before the event loop: the window list and the chain's last link.
+    void applicationWillFinishLaunching();
+    // Paths given at launch, then the notebooks of a restart; the library when nothing opened.
+    void applicationDidFinishLaunching(const QStringList &launchPaths = QStringList());
+    // Whether the application may quit: every window saves its page; a failure asks the user.
+    bool applicationShouldTerminate();
+    // The application is about to end; remembers and restarts when a restart was asked for.
+    void applicationWillTerminate();
+    // Another launch asked to be shown (no paths) or to open paths.
+    void handleOpenRequest(const QStringList &paths);
+    void applicationShouldHandleReopen();
+
+    // Opens the notebook of a folder or of its projet.md; whether a notebook window now shows it.
+    bool openProjectAtURL(const QString &path) override;
+    void showWindowForProject(std::unique_ptr<ULProject> project);
+    void reopenProjectsAfterRelaunch();
+
+    const QList<ULProjectWindowController *> &projectWindows() const { return m_projectWindows; }
+    ULLibraryWindowController *library() const { return m_library; }
+    ULPreferencesWindowController *preferences() const { return m_preferences; }
+    bool isRelaunching() const { return m_relaunching; }
+
+    // Tests: what starts the detached shell of a restart (program, arguments).
+    using ProcessStarter = std::function<bool(const QString &, const QStringList &)>;
+    void setProcessStarter(ProcessStarter starter) { m_startProcess = std::move(starter); }
+    // Tests: what actually ends the event loop once quitting is allowed.
+    void setQuitter(std::function<void()> quitter) { m_quit = std::move(quitter); }
+
+    // Last chance, when the session ends or the loop stops without the Quit command: every page
+    // is written, without questions.
+    void saveAllPages();
+
+public Q_SLOTS:
+    void showAbout();
+    void newProject() override;
+    void openProject() override;
+    void showLibrary();
+    void showPreferences();
+    void relaunch();
+    // The Quit command: asks every window to save, then ends the program.
+    void terminate();
+    void hide();
+    void unhideAllApplications();
+
+Q_SIGNALS:
+    void projectWindowsChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void projectWindowWillClose(ULProjectWindowController *controller);
+    void libraryWindowClosed();
+    QWidget *activeWindow() const;
+
+    QList<ULProjectWindowController *> m_projectWindows;
+    ULLibraryWindowController *m_library = nullptr;
+    ULPreferencesWindowController *m_preferences = nullptr;
+    bool m_relaunching = false;
+    bool m_terminating = false;
+    ProcessStarter m_startProcess;
+    std::function<void()> m_quit;
+};

@@ -1,0 +1,133 @@
+#include "ULPreferencesWindowController.h"
+
+#include "ULAlert.h"
+#include "ULLocalization.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace {
+
+constexpr int ContentWidth = 480;
+constexpr int ContentHeight = 178;
+
+QFont smallSystemFont(bool bold)
+{
+    QFont font = QGuiApplication::font();
+    font.setPointSizeF(font.pointSizeF() > 0 ? font.pointSizeF() - 1.5 : 8.5);
+    font.setBold(bold);
+    return font;
+}
+
+} // namespace
+
+ULPreferencesWindowController::ULPreferencesWindowController(QObject *parent) : QObject(parent)
+{
+    auto *window = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint |
+                                            Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    m_window = window;
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->setWindowTitle(ULLocalizedString(QStringLiteral("Préférences")));
+    window->setProperty("ulController", QVariant::fromValue<QObject *>(this));
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    m_content = new QWidget(window);
+    m_content->setFixedSize(ContentWidth, ContentHeight);
+    layout->addWidget(m_content);
+
+    // Frames are given from the bottom left of the content, as the layout was drawn.
+    QLabel *label = labelWithFrame(20, 132, 190, 20);
+    label->setText(ULLocalizedString(QStringLiteral("Langue de l'interface :")));
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    m_languagePopUp = new QComboBox(m_content);
+    m_languagePopUp->setGeometry(214, ContentHeight - 126 - 26, 180, 26);
+    for (const QString &code : ULLocalization::availableLanguages())
+        m_languagePopUp->addItem(ULLocalization::nameOfLanguage(code), code);
+    label->setBuddy(m_languagePopUp);
+    connect(m_languagePopUp, &QComboBox::activated, this,
+            &ULPreferencesWindowController::changeLanguage);
+
+    QLabel *note = labelWithFrame(20, 52, 440, 60);
+    note->setText(ULLocalizedString(QStringLiteral(
+        "Les dossiers d'un carnet (Livre, Personnages, Lieux…) gardent leur nom quelle que soit "
+        "la langue, pour que tous les carnets restent compatibles.")));
+    note->setFont(smallSystemFont(false));
+    note->setWordWrap(true);
+    note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    note->setEnabled(false); // the disabled-text colour
+
+    m_pendingLabel = labelWithFrame(20, 18, 440, 34);
+    m_pendingLabel->setFont(smallSystemFont(true));
+    m_pendingLabel->setWordWrap(true);
+    m_pendingLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        window->move(area.center() - QPoint(ContentWidth / 2, ContentHeight / 2));
+    }
+    updateControls();
+}
+
+ULPreferencesWindowController::~ULPreferencesWindowController()
+{
+    delete m_window;
+}
+
+QLabel *ULPreferencesWindowController::labelWithFrame(int x, int y, int width, int height)
+{
+    auto *label = new QLabel(m_content);
+    label->setGeometry(x, ContentHeight - y - height, width, height);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    label->setAutoFillBackground(false);
+    label->setFrameShape(QFrame::NoFrame);
+    return label;
+}
+
+void ULPreferencesWindowController::showWindow()
+{
+    updateControls();
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void ULPreferencesWindowController::updateControls()
+{
+    const QString preferred = ULLocalization::preferredLanguage();
+    const int index = m_languagePopUp->findData(preferred);
+    if (index >= 0)
+        m_languagePopUp->setCurrentIndex(index);
+    if (preferred != ULLocalization::currentLanguage())
+        m_pendingLabel->setText(ULLocalization::string(
+            QStringLiteral("La nouvelle langue sera appliquée au prochain lancement d'Umberleaf."),
+            preferred));
+    else
+        m_pendingLabel->clear();
+}
+
+void ULPreferencesWindowController::changeLanguage()
+{
+    const QString code = m_languagePopUp->currentData().toString();
+    if (code.isEmpty() || code == ULLocalization::preferredLanguage())
+        return;
+    ULLocalization::setPreferredLanguage(code);
+    updateControls();
+    if (code == ULLocalization::currentLanguage())
+        return;
+    ULAlert alert;
+    alert.style = ULAlert::Informational;
+    alert.messageText = ULLocalization::string(
+        QStringLiteral("Umberleaf doit redémarrer pour passer en français."), code);
+    alert.informativeText = ULLocalization::string(
+        QStringLiteral("Vos carnets ouverts seront enregistrés puis rouverts."), code);
+    alert.buttons = {ULLocalization::string(QStringLiteral("Redémarrer maintenant"), code),
+                     ULLocalization::string(QStringLiteral("Plus tard"), code)};
+    if (alert.run(m_window) == ULAlert::FirstButton && m_restartHandler)
+        m_restartHandler();
+}

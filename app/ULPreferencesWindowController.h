@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QWidget;
+
+// The preferences window: the interface language, applied at the next launch, with the offer to
+// restart at once. Closing the window only hides it.
+class ULPreferencesWindowController : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ULPreferencesWindowController(QObject *parent = nullptr);
+    ~ULPreferencesWindowController() override;
+
+    QWidget *window() const { return m_window; }
+    // Refreshes the controls, then shows the window in front.
+    void showWindow();
+    // Brings the pop-up and the pending note in line with the stored choice.
+    void updateControls();
+    void setRestartHandler(std::function<void()> handler) { m_restartHandler = std::move(handler); }
+
+    QComboBox *languagePopUp() const { return m_languagePopUp; }
+    QLabel *pendingLabel() const { return m_pendingLabel; }
+
+public Q_SLOTS:
+    void changeLanguage();
+
+private:
+    QLabel *labelWithFrame(int x, int y, int width, int height);
+
+    QPointer<QWidget> m_window;
+    QWidget *m_content = nullptr;
+    QComboBox *m_languagePopUp = nullptr;
+    QLabel *m_pendingLabel = nullptr;
+    std::function<void()> m_restartHandler;
+};

@@ -1,0 +1,50 @@
+#include "ULAppDelegate.h"
+#include "ULSingleInstance.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+
+#include <unistd.h>
+
+int main(int argc, char *argv[])
+{
+    // The web engine's sandbox refuses to run as root; ordinary users keep it.
+    if (::geteuid() == 0) {
+        QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        if (!flags.contains("--no-sandbox"))
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + " --no-sandbox");
+    }
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Umberleaf"));
+    QApplication::setApplicationName(QStringLiteral("Umberleaf"));
+    QApplication::setApplicationVersion(QStringLiteral(UMBERLEAF_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("org.umberleaf.Umberleaf"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/umberleaf.svg")));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // The system asks to open folders and projet.md files by naming them on the command line.
+    QStringList paths;
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (!argument.startsWith(u'-'))
+            paths.append(QDir::current().absoluteFilePath(argument));
+    }
+    if (ULSingleInstance::handOver(paths))
+        return 0;
+
+    ULAppDelegate delegate;
+    ULSingleInstance instance;
+    instance.listen();
+    QObject::connect(&instance, &ULSingleInstance::openRequested, &delegate,
+                     &ULAppDelegate::handleOpenRequest);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &delegate,
+                     [&delegate](QSessionManager &) { delegate.saveAllPages(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
+                     &ULAppDelegate::saveAllPages);
+
+    delegate.applicationWillFinishLaunching();
+    delegate.applicationDidFinishLaunching(paths);
+    return app.exec();
+}
