@@ -2,6 +2,8 @@
 
 #include <unicode/utext.h>
 
+#include <algorithm>
+
 #include <unordered_map>
 
 namespace {
@@ -20,6 +22,9 @@ ULCompiledRegex::ULCompiledRegex(std::unique_ptr<icu::RegexPattern> pattern,
                                  std::unique_ptr<icu::RegexMatcher> matcher)
     : m_pattern(std::move(pattern)), m_matcher(std::move(matcher))
 {
+    // Only matters for a search limited by a hint: with the whole text as the region, opaque and
+    // transparent bounds are the same.
+    m_matcher->useTransparentBounds(true);
 }
 
 ULCompiledRegex *ULCompiledRegex::cached(const QString &pattern)
@@ -79,30 +84,35 @@ bool ULCompiledRegex::firstMatch(QStringView text, Groups *groups)
     return true;
 }
 
-bool ULCompiledRegex::findFrom(QStringView text, qsizetype from, QChar first, UErrorCode &status)
+bool ULCompiledRegex::findFrom(QStringView text, qsizetype from, const Hint &hint, qsizetype limit,
+                               UErrorCode &status)
 {
     // Without a first character the matcher goes on from its last match itself.
-    if (first.isNull())
+    if (hint.first.isNull())
         return m_matcher->find(status);
-    const qsizetype at = text.indexOf(first, from);
-    if (at < 0)
+    const qsizetype at = text.indexOf(hint.first, from);
+    if (at < 0 || at >= limit)
         return false;
-    // find(start) begins a fresh search at `start` over the whole text, so look-behind still
-    // sees what lies before it.
-    return m_matcher->find(int64_t(at), status);
+    // The region always begins at 0 and its bounds are transparent, so look-behind still sees
+    // what lies before `at`, and look-ahead what lies past `limit`.
+    m_matcher->region(0, int64_t(limit), int64_t(at), status);
+    return U_SUCCESS(status) && m_matcher->find(status);
+}
+
+bool ULCompiledRegex::replaceAll(QStringView text, QStringView replacement, QString *out)
+{
+    return replaceAll(text, replacement, out, Hint());
 }
 
 bool ULCompiledRegex::replaceAll(QStringView text, QStringView replacement, QString *out,
-                                 QChar first)
+                                 const Hint &hint)
 {
-    const qsizetype firstAt = first.isNull() ? 0 : text.indexOf(first);
-    if (firstAt < 0)
+    const qsizetype limit = hint.limit < 0 ? text.size() : std::min(hint.limit, text.size());
+    if (!hint.first.isNull() && text.left(limit).indexOf(hint.first) < 0)
         return false;
     resetOnto(text);
     UErrorCode status = U_ZERO_ERROR;
-    const bool found = first.isNull() ? m_matcher->find(status)
-                                      : m_matcher->find(int64_t(firstAt), status);
-    if (!found || U_FAILURE(status))
+    if (!findFrom(text, 0, hint, limit, status) || U_FAILURE(status))
         return false;
 
     const int32_t groupCount = m_matcher->groupCount();
@@ -132,8 +142,9 @@ bool ULCompiledRegex::replaceAll(QStringView text, QStringView replacement, QStr
             out->append(c);
         }
         copied = end;
-        // A match that begins with `first` is never empty, so the next search starts at its end.
-        if (!findFrom(text, end, first, status) || U_FAILURE(status))
+        // A match that begins with a given character is never empty, so the next search can
+        // start at its end.
+        if (!findFrom(text, end, hint, limit, status) || U_FAILURE(status))
             break;
     }
     out->append(text.mid(copied));

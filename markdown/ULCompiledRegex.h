@@ -31,21 +31,32 @@ public:
 
     // The groups of the first match, group 0 first; false when nothing matches.
     bool firstMatch(QStringView text, Groups *groups);
+    // What the caller knows of every match, so that the search can skip what cannot match;
+    // the result is the same as without it.
+    struct Hint
+    {
+        // The character that every match begins with (null when not known): the search jumps
+        // from one occurrence of it to the next instead of trying every position.
+        QChar first;
+        // No match ends after this index (-1 when not known): the search stops there instead of
+        // trying, from every later start, a match that would run on to the end of the text.
+        qsizetype limit = -1;
+    };
+
     // `text` with every match replaced by `replacement` ("$1".."$9" for a group, every other
     // character literal), appended to `out`. Returns false and leaves `out` alone when nothing
-    // matches, so that an unchanged text is never copied. When every match of the pattern
-    // begins with `first`, passing it lets the search jump from one occurrence of that character
-    // to the next instead of trying the pattern at every position; the result is the same.
-    bool replaceAll(QStringView text, QStringView replacement, QString *out,
-                    QChar first = QChar());
+    // matches, so that an unchanged text is never copied.
+    bool replaceAll(QStringView text, QStringView replacement, QString *out);
+    bool replaceAll(QStringView text, QStringView replacement, QString *out, const Hint &hint);
 
     ULCompiledRegex(std::unique_ptr<icu::RegexPattern> pattern,
                     std::unique_ptr<icu::RegexMatcher> matcher);
 
 private:
     void resetOnto(QStringView text);
-    // The next match that starts at `from` or later.
-    bool findFrom(QStringView text, qsizetype from, QChar first, UErrorCode &status);
+    // The next match that starts at `from` or later and ends by `limit`.
+    bool findFrom(QStringView text, qsizetype from, const Hint &hint, qsizetype limit,
+                  UErrorCode &status);
 
     std::unique_ptr<icu::RegexPattern> m_pattern;
     std::unique_ptr<icu::RegexMatcher> m_matcher;

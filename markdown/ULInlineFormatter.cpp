@@ -29,21 +29,32 @@ struct Substitution
     unsigned required;
     // The character that every match begins with.
     char16_t first;
+    // What every match ends with: a closing parenthesis, "]]", or an emphasis marker.
+    enum Closing { Parenthesis, DoubleBracket, Pair, Single } closing;
+    const char16_t *marker;
 };
 
 // Run in this order, each on the result of the one before; the later ones see the tags that the
 // earlier ones produced.
 const std::array<Substitution, 9> Substitutions = {{
-    {uR"(!\[([^\]]*)\]\(([^)\s]+)\))", u"<img src=\"$2\" alt=\"$1\">", ImageMarker, u'!'},
-    {uR"(\[\[([^\]]+)\]\])", u"<span class=\"lien\">$1</span>", CrossReferenceMarker, u'['},
-    {uR"(\[([^\]]+)\]\(([^)\s]+)\))", u"<a href=\"$2\">$1</a>", LinkMarker, u'['},
-    {uR"(\*\*\*(?=\S)(.+?)(?<=\S)\*\*\*)", u"<strong><em>$1</em></strong>", TripleStarMarker,
-     u'*'},
-    {uR"(\*\*(?=\S)(.+?)(?<=\S)\*\*)", u"<strong>$1</strong>", DoubleStarMarker, u'*'},
-    {uR"(__(?=\S)(.+?)(?<=\S)__)", u"<strong>$1</strong>", DoubleUnderscoreMarker, u'_'},
-    {uR"((?<![\*\w])\*(?=\S)(.+?)(?<=\S)\*(?![\*\w]))", u"<em>$1</em>", StarMarker, u'*'},
-    {uR"((?<![_\w])_(?=\S)(.+?)(?<=\S)_(?![_\w]))", u"<em>$1</em>", UnderscoreMarker, u'_'},
-    {uR"(~~(?=\S)(.+?)(?<=\S)~~)", u"<del>$1</del>", DoubleTildeMarker, u'~'},
+    {uR"(!\[([^\]]*)\]\(([^)\s]+)\))", u"<img src=\"$2\" alt=\"$1\">", ImageMarker, u'!',
+     Substitution::Parenthesis, u")"},
+    {uR"(\[\[([^\]]+)\]\])", u"<span class=\"lien\">$1</span>", CrossReferenceMarker, u'[',
+     Substitution::DoubleBracket, u"]]"},
+    {uR"(\[([^\]]+)\]\(([^)\s]+)\))", u"<a href=\"$2\">$1</a>", LinkMarker, u'[',
+     Substitution::Parenthesis, u")"},
+    {uR"(\*\*\*(?=\S)(.+?)(?<=\S)\*\*\*)", u"<strong><em>$1</em></strong>", TripleStarMarker, u'*',
+     Substitution::Pair, u"***"},
+    {uR"(\*\*(?=\S)(.+?)(?<=\S)\*\*)", u"<strong>$1</strong>", DoubleStarMarker, u'*',
+     Substitution::Pair, u"**"},
+    {uR"(__(?=\S)(.+?)(?<=\S)__)", u"<strong>$1</strong>", DoubleUnderscoreMarker, u'_',
+     Substitution::Pair, u"__"},
+    {uR"((?<![\*\w])\*(?=\S)(.+?)(?<=\S)\*(?![\*\w]))", u"<em>$1</em>", StarMarker, u'*',
+     Substitution::Single, u"*"},
+    {uR"((?<![_\w])_(?=\S)(.+?)(?<=\S)_(?![_\w]))", u"<em>$1</em>", UnderscoreMarker, u'_',
+     Substitution::Single, u"_"},
+    {uR"(~~(?=\S)(.+?)(?<=\S)~~)", u"<del>$1</del>", DoubleTildeMarker, u'~', Substitution::Pair,
+     u"~~"},
 }};
 
 // Compiled through the shared cache on the first formatted span and kept from then on.
@@ -140,6 +151,53 @@ unsigned appendEscapedFindingMarkers(QString &out, QStringView span)
     return markers;
 }
 
+// Characters that the expressions' \\s and \\w surely take, whatever else those classes hold.
+bool surelySpace(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+}
+
+bool surelyWordCharacter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+           c == u'_';
+}
+
+// Where the last match of a step could end at the latest: just after the last closing marker
+// that the pattern could accept. Emphasis patterns try, from every opening marker, a lazy run to
+// the end of the line; without this bound a long line of markers that never close costs time in
+// the square of its length. The test here accepts more than the pattern does (it only rejects a
+// marker whose neighbours surely fail), so no match is ever cut off. 0 when none can close.
+qsizetype matchLimit(QStringView text, const Substitution &step)
+{
+    const QStringView marker(step.marker);
+    qsizetype from = text.size() - marker.size();
+    while (from >= 0) {
+        const qsizetype at = text.lastIndexOf(marker, from);
+        if (at < 0)
+            return 0;
+        const qsizetype end = at + marker.size();
+        switch (step.closing) {
+        case Substitution::Parenthesis:
+        case Substitution::DoubleBracket:
+            return end;
+        case Substitution::Pair:
+            if (at > 0 && !surelySpace(text.at(at - 1).unicode()))
+                return end;
+            break;
+        case Substitution::Single: {
+            const char16_t after = end < text.size() ? text.at(end).unicode() : u' ';
+            if (at > 0 && !surelySpace(text.at(at - 1).unicode()) && after != step.first &&
+                !surelyWordCharacter(after))
+                return end;
+            break;
+        }
+        }
+        from = at - 1;
+    }
+    return 0;
+}
+
 // The two buffers that a span goes back and forth between, kept with their capacity so that
 // formatting a page allocates nothing per line.
 struct Buffers
@@ -173,8 +231,8 @@ void ULInlineFormatter::appendFormatted(QString &out, QStringView span)
         if (!(markers & step.required) || !regexes[i])
             continue;
         b.replaced.resize(0);
-        if (regexes[i]->replaceAll(b.text, QStringView(step.replacement), &b.replaced,
-                                   QChar(step.first)))
+        const ULCompiledRegex::Hint hint{QChar(step.first), matchLimit(b.text, step)};
+        if (regexes[i]->replaceAll(b.text, QStringView(step.replacement), &b.replaced, hint))
             b.text.swap(b.replaced);
     }
     out.append(b.text);

@@ -1,4 +1,7 @@
 #include "ULMarkdown.h"
+#include "ULMarkdownFunctions.h"
+
+#include <random>
 
 #include <QTest>
 
@@ -13,6 +16,7 @@ private slots:
     void inlineHTML();
     void formattedSpan_data();
     void formattedSpan();
+    void formattedSpanMatchesTheSubstitutionsOneByOne();
 };
 
 void tst_MarkdownInline::inlineHTML_data()
@@ -108,6 +112,44 @@ void tst_MarkdownInline::formattedSpan()
     QCOMPARE(ULMarkdown::formattedSpan(span), html);
     // Without backticks the inline conversion is the same.
     QCOMPARE(ULMarkdown::inlineHTML(span), html);
+}
+
+void tst_MarkdownInline::formattedSpanMatchesTheSubstitutionsOneByOne()
+{
+    // The converter skips steps and positions that cannot match; whatever it skips, the result
+    // must be that of escaping and then running each substitution over the whole span in turn.
+    const QStringList steps[] = {
+        {uR"(!\[([^\]]*)\]\(([^)\s]+)\))"_qs, u"<img src=\"$2\" alt=\"$1\">"_qs},
+        {uR"(\[\[([^\]]+)\]\])"_qs, u"<span class=\"lien\">$1</span>"_qs},
+        {uR"(\[([^\]]+)\]\(([^)\s]+)\))"_qs, u"<a href=\"$2\">$1</a>"_qs},
+        {uR"(\*\*\*(?=\S)(.+?)(?<=\S)\*\*\*)"_qs, u"<strong><em>$1</em></strong>"_qs},
+        {uR"(\*\*(?=\S)(.+?)(?<=\S)\*\*)"_qs, u"<strong>$1</strong>"_qs},
+        {uR"(__(?=\S)(.+?)(?<=\S)__)"_qs, u"<strong>$1</strong>"_qs},
+        {uR"((?<![\*\w])\*(?=\S)(.+?)(?<=\S)\*(?![\*\w]))"_qs, u"<em>$1</em>"_qs},
+        {uR"((?<![_\w])_(?=\S)(.+?)(?<=\S)_(?![_\w]))"_qs, u"<em>$1</em>"_qs},
+        {uR"(~~(?=\S)(.+?)(?<=\S)~~)"_qs, u"<del>$1</del>"_qs},
+    };
+    // Markers, their neighbours, and the characters that the classes \s and \w treat apart.
+    const QStringList pieces = {
+        u"*"_qs, u"**"_qs, u"_"_qs, u"~"_qs, u"["_qs, u"]"_qs, u"("_qs, u")"_qs, u"!"_qs,
+        u"a"_qs, u"é"_qs, u"9"_qs, u" "_qs, u"\u00a0"_qs, u"\r"_qs, u"\u2028"_qs, u"&"_qs,
+        u"\""_qs, u"<"_qs, u"'"_qs, u"\U0001D49C"_qs, u"e\u0301"_qs, u"/"_qs, u"\t"_qs,
+    };
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> piece(0, int(pieces.size()) - 1);
+    std::uniform_int_distribution<int> length(0, 24);
+    for (int round = 0; round < 20000; ++round) {
+        QString span;
+        for (int n = length(random); n > 0; --n)
+            span += pieces.at(piece(random));
+        QString expected = ULEscapeHTML(span);
+        for (const QStringList &step : steps)
+            expected = ULReplace(expected, step.at(0), step.at(1));
+        const QString actual = ULMarkdown::formattedSpan(span);
+        if (actual != expected)
+            QFAIL(qPrintable(u"span "_qs + span + u"\n gives   "_qs + actual + u"\n expected "_qs +
+                             expected));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_MarkdownInline)
