@@ -6,6 +6,7 @@
 #include "ULFormat.h"
 #include "ULLibraryDelegate.h"
 #include "ULLocalization.h"
+#include "ULMenuAction.h"
 #include "ULPanels.h"
 #include "ULPreferences.h"
 #include "ULProject.h"
@@ -60,6 +61,8 @@ ULLibraryWindowController::ULLibraryWindowController(QObject *parent) : QObject(
 {
     m_window = new QMainWindow;
     m_window->setObjectName(QString::fromLatin1(FrameAutosaveName));
+    // Menu actions that the focused widgets do not answer come to this controller.
+    m_window->setProperty("ulController", QVariant::fromValue<QObject *>(this));
     m_window->setWindowTitle(tr_("Bibliothèque"));
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
     m_window->resize(WindowWidth, WindowHeight);
@@ -196,7 +199,7 @@ QMenu *ULLibraryWindowController::buildContextMenu()
     const auto addItem = [this, menu](const char *french, const char *name,
                                       void (ULLibraryWindowController::*action)()) {
         QAction *item = menu->addAction(tr_(french));
-        item->setObjectName(QString::fromLatin1(name));
+        item->setProperty("ulAction", QByteArray(name));
         connect(item, &QAction::triggered, this, action);
     };
     addItem("Ouvrir", "openSelected", &ULLibraryWindowController::openSelected);
@@ -213,7 +216,7 @@ QMenu *ULLibraryWindowController::buildContextMenu()
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
         for (QAction *item : menu->actions()) {
             if (!item->isSeparator())
-                item->setEnabled(validateMenuItem(item->objectName()));
+                item->setEnabled(validateMenuItem(item));
         }
     });
     return menu;
@@ -464,14 +467,17 @@ void ULLibraryWindowController::removeSelected()
     reload();
 }
 
-bool ULLibraryWindowController::validateMenuItem(const QString &action) const
+bool ULLibraryWindowController::validateMenuItem(QAction *item) const
 {
+    const QByteArray action = ULActionName(item);
     const ULShelfBook *book = m_shelfView->selectedBook();
-    if (action == QLatin1String("chooseCover") || action == QLatin1String("revealSelected"))
+    if (action == QByteArrayLiteral("chooseCover") ||
+        action == QByteArrayLiteral("revealSelected"))
         return book && book->available;
-    if (action == QLatin1String("removeCover"))
+    if (action == QByteArrayLiteral("removeCover"))
         return book && book->available && !book->cover.isNull();
-    if (action == QLatin1String("openSelected") || action == QLatin1String("removeSelected"))
+    if (action == QByteArrayLiteral("openSelected") ||
+        action == QByteArrayLiteral("removeSelected"))
         return book != nullptr;
     return true;
 }

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+class QAction;
 class QMainWindow;
 class QMenu;
 class QPushButton;
@@ -55,8 +56,8 @@ public:
     void updateButtons();
     // Stores the picture as the notebook's cover and shows it, or tells the user why not.
     void setCoverImage(const QString &imageURL, const ULShelfBook &book);
-    // Whether a menu item with this action may be chosen now.
-    Q_INVOKABLE bool validateMenuItem(const QString &action) const;
+    // Whether a menu item may be chosen now, by the action it carries (ULActionName).
+    Q_INVOKABLE bool validateMenuItem(QAction *item) const;
 
     // Brings the window up in front; creates nothing.
     void showWindow();

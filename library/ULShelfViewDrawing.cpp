@@ -8,6 +8,7 @@
 #include "ULTheme.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainter>
@@ -124,6 +125,40 @@ void drawWrapped(QPainter &painter, const QRectF &box, const QString &text, cons
         }
         line.draw(&painter, box.topLeft());
     }
+}
+
+// A left-to-right gradient over a whole rectangle, painted once into an image and kept. The
+// rasterizer steps its colours from wherever a span starts, so a gradient filled straight into a
+// partly redrawn area could come out one level off from the same gradient painted whole.
+QImage horizontalGradient(const QGradientStops &stops, const QSizeF &size, qreal ratio)
+{
+    static QHash<QString, QImage> cache;
+    QString key = QStringLiteral("%1x%2@%3").arg(size.width()).arg(size.height()).arg(ratio);
+    for (const QGradientStop &stop : stops)
+        key += QStringLiteral(" %1:%2").arg(stop.first).arg(stop.second.rgba64().toArgb32());
+    const auto found = cache.constFind(key);
+    if (found != cache.cend())
+        return found.value();
+
+    QImage image((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, image.width(), 0);
+    gradient.setStops(stops);
+    painter.fillRect(image.rect(), gradient);
+    painter.end();
+    image.setDevicePixelRatio(ratio);
+    // A shelf shows at most a few dozen spine widths; this only guards against growth.
+    if (cache.size() > 256)
+        cache.clear();
+    cache.insert(key, image);
+    return image;
+}
+
+void fillHorizontalGradient(QPainter &painter, const QRectF &rect, const QGradientStops &stops)
+{
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    painter.drawImage(rect.topLeft(), horizontalGradient(stops, rect.size(), ratio));
 }
 
 // The wall's grain: a fixed pseudo-random shade for stripe i, whatever part is being painted.
@@ -300,12 +335,9 @@ void ULShelfView::drawCoverOfBook(QPainter &painter, const ULShelfBook &book, co
         }
     }
 
-    QLinearGradient binding(rect.left(), 0, rect.left() + 14, 0);
-    binding.setColorAt(0, black(0.45));
-    binding.setColorAt(0.5, white(0.18));
-    binding.setColorAt(0.8, black(0.12));
-    binding.setColorAt(1, black(0));
-    painter.fillRect(QRectF(rect.x(), rect.y(), 14, rect.height()), binding);
+    fillHorizontalGradient(
+        painter, QRectF(rect.x(), rect.y(), 14, rect.height()),
+        {{0, black(0.45)}, {0.5, white(0.18)}, {0.8, black(0.12)}, {1, black(0)}});
     painter.restore();
 }
 
@@ -315,13 +347,12 @@ void ULShelfView::drawSpineOfBook(QPainter &painter, const ULShelfBook &book, co
     ULBlurredShadow::draw(painter, rect, 0, QPointF(2, 2), 4, 6, black(0.55));
     painter.fillRect(rect, color);
 
-    QLinearGradient back(rect.left(), 0, rect.right(), 0);
-    back.setColorAt(0, darker(color, 0.45));
-    back.setColorAt(0.25, color);
-    back.setColorAt(0.45, lighter(color, 0.18));
-    back.setColorAt(0.7, color);
-    back.setColorAt(1, darker(color, 0.5));
-    painter.fillRect(rect, back);
+    fillHorizontalGradient(painter, rect,
+                           {{0, darker(color, 0.45)},
+                            {0.25, color},
+                            {0.45, lighter(color, 0.18)},
+                            {0.7, color},
+                            {1, darker(color, 0.5)}});
 
     const double x = rect.x() + 3, width = rect.width() - 6;
     painter.fillRect(QRectF(x, rect.y() + 12, width, 2), goldColor());
