@@ -73,7 +73,13 @@ void ULSingleInstance::readRequest(QLocalSocket *socket)
     }
     if (!socket->canReadLine())
         return;
+    // One request a connection; anything else than the request is dropped.
     const QJsonDocument document = QJsonDocument::fromJson(socket->readLine());
+    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    if (!document.isObject() || !document.object().value(OpenKey).isArray()) {
+        socket->abort();
+        return;
+    }
     QStringList paths;
     for (const QJsonValue &value : document.object().value(OpenKey).toArray()) {
         if (value.isString() && !value.toString().isEmpty())

@@ -1,0 +1,341 @@
+#include "ULAlert.h"
+#include "ULAppDelegate.h"
+#include "ULFileSystem.h"
+#include "ULLibraryWindowController.h"
+#include "ULLocalization.h"
+#include "ULPanels.h"
+#include "ULPreferences.h"
+#include "ULProject.h"
+#include "ULProjectWindowController.h"
+#include "ULRecentProjects.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+class tst_AppDelegate : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void launchWithNothingShowsLibrary();
+    void projetMdOpensItsFolderOnce();
+    void missingNotebook_data();
+    void missingNotebook();
+    void plainFolderConversion_data();
+    void plainFolderConversion();
+    void openErrorIsShown();
+    void newNotebookPanel();
+    void openPanel();
+    void quitWithPagesSaved();
+    void relaunchRemembersAndStartsShell_data();
+    void relaunchRemembersAndStartsShell();
+    void reopenAfterRelaunch();
+    void closingLastWindowBringsLibraryBack();
+
+private:
+    QString makeNotebook(const QString &name);
+    std::unique_ptr<ULAppDelegate> launch();
+
+    QTemporaryDir *m_dir = nullptr;
+    QList<ULAlert> m_alerts;
+    QList<int> m_answers;
+    int m_quits = 0;
+};
+
+void tst_AppDelegate::init()
+{
+    ULLocalization::setCurrentLanguageForTesting(u"fr"_qs);
+    ULPreferences::remove(QLatin1String(ULRecentProjects::PreferenceKey));
+    ULPreferences::remove(QLatin1String(ULAppDelegate::ReopenProjectsKey));
+    m_dir = new QTemporaryDir;
+    m_alerts.clear();
+    m_answers.clear();
+    m_quits = 0;
+    ULAlert::setRunner([this](const ULAlert &alert, QWidget *) {
+        m_alerts.append(alert);
+        return m_answers.isEmpty() ? int(ULAlert::FirstButton) : m_answers.takeFirst();
+    });
+}
+
+void tst_AppDelegate::cleanup()
+{
+    ULAlert::setRunner(nullptr);
+    ULPanels::setSaveRunner(nullptr);
+    ULPanels::setOpenRunner(nullptr);
+    delete m_dir;
+}
+
+QString tst_AppDelegate::makeNotebook(const QString &name)
+{
+    const QString folder = m_dir->filePath(name);
+    ULProject::createProjectAtURL(folder, name);
+    return folder;
+}
+
+std::unique_ptr<ULAppDelegate> tst_AppDelegate::launch()
+{
+    auto delegate = std::make_unique<ULAppDelegate>();
+    delegate->setQuitter([this] { ++m_quits; });
+    delegate->setProcessStarter([](const QString &, const QStringList &) { return true; });
+    delegate->applicationWillFinishLaunching();
+    return delegate;
+}
+
+void tst_AppDelegate::launchWithNothingShowsLibrary()
+{
+    auto delegate = launch();
+    delegate->applicationDidFinishLaunching();
+    QVERIFY(delegate->projectWindows().isEmpty());
+    QVERIFY(delegate->library());
+    QVERIFY(delegate->library()->window()->isVisible());
+
+    // Opening a notebook hides the library and puts the notebook on the shelf.
+    const QString folder = makeNotebook(u"Le phare"_qs);
+    QVERIFY(delegate->openProjectAtURL(folder));
+    QVERIFY(!delegate->library()->window()->isVisible());
+    QCOMPARE(ULRecentProjects::URLs(), QStringList{folder});
+}
+
+void tst_AppDelegate::projetMdOpensItsFolderOnce()
+{
+    const QString folder = makeNotebook(u"Carnet"_qs);
+    auto delegate = launch();
+    QVERIFY(delegate->openProjectAtURL(folder + u"/projet.md"_qs));
+    QCOMPARE(delegate->projectWindows().size(), 1);
+    QCOMPARE(delegate->projectWindows().first()->project()->folderURL(), folder);
+    QVERIFY(delegate->openProjectAtURL(folder + u"/Livre/.."_qs));
+    QVERIFY(delegate->openProjectAtURL(folder + u"/projet.md"_qs));
+    QCOMPARE(delegate->projectWindows().size(), 1);
+    QVERIFY(m_alerts.isEmpty());
+}
+
+void tst_AppDelegate::missingNotebook_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("keptInList");
+
+    QTest::newRow("unplugged stick, OK") << "missing" << int(ULAlert::FirstButton) << true;
+    QTest::newRow("unplugged stick, remove") << "missing" << int(ULAlert::SecondButton) << false;
+    QTest::newRow("plain markdown file") << "file" << int(ULAlert::FirstButton) << true;
+}
+
+void tst_AppDelegate::missingNotebook()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, answer);
+    QFETCH(bool, keptInList);
+    const QString path = m_dir->filePath(kind == u"file" ? u"Brouillon.md"_qs : u"Perdu"_qs);
+    if (kind == u"file") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    ULRecentProjects::addURL(path);
+    auto delegate = launch();
+    m_answers = {answer};
+    QVERIFY(!delegate->openProjectAtURL(path));
+    QCOMPARE(m_alerts.size(), 1);
+    const QString name = QFileInfo(path).fileName();
+    QCOMPARE(m_alerts[0].messageText, u"Le carnet « "_qs + name + u" » est introuvable"_qs);
+    QCOMPARE(m_alerts[0].informativeText,
+             u"Le dossier "_qs + path +
+                 u" n'existe pas ou plus. S'il est sur une clé USB, branchez-la puis réessayez."_qs);
+    QCOMPARE(m_alerts[0].buttons, (QStringList{u"OK"_qs, u"Retirer de la liste"_qs}));
+    QCOMPARE(ULRecentProjects::URLs().contains(path), keptInList);
+    QVERIFY(delegate->projectWindows().isEmpty());
+}
+
+void tst_AppDelegate::plainFolderConversion_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("converted");
+    QTest::newRow("make it a notebook") << int(ULAlert::FirstButton) << true;
+    QTest::newRow("cancel") << int(ULAlert::SecondButton) << false;
+}
+
+void tst_AppDelegate::plainFolderConversion()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, converted);
+    const QString folder = m_dir->filePath(u"Brouillons"_qs);
+    QVERIFY(QDir().mkpath(folder + u"/Livre"_qs));
+    QFile page(folder + u"/Livre/Début.md"_qs);
+    QVERIFY(page.open(QIODevice::WriteOnly) && page.write("mon début") > 0);
+    page.close();
+    auto delegate = launch();
+    m_answers = {answer};
+    QCOMPARE(delegate->openProjectAtURL(folder), converted);
+    QCOMPARE(m_alerts.size(), 1);
+    QCOMPARE(m_alerts[0].messageText, u"« Brouillons » n'est pas encore un carnet"_qs);
+    QCOMPARE(m_alerts[0].buttons, (QStringList{u"En faire un carnet"_qs, u"Annuler"_qs}));
+    QCOMPARE(ULProject::isProjectFolderAtURL(folder), converted);
+    QCOMPARE(delegate->projectWindows().size(), converted ? 1 : 0);
+    if (converted)
+        QCOMPARE(delegate->projectWindows().first()->project()->title(), u"Brouillons"_qs);
+    // The writer's page is never touched.
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    QCOMPARE(page.readAll(), QByteArray("mon début"));
+    QCOMPARE(QDir(folder + u"/Livre"_qs).entryList(QDir::Files), QStringList{u"Début.md"_qs});
+}
+
+void tst_AppDelegate::openErrorIsShown()
+{
+    const QString folder = m_dir->filePath(u"Abîmé"_qs);
+    QVERIFY(QDir().mkpath(folder));
+    QFile metadata(folder + u"/projet.md"_qs);
+    QVERIFY(metadata.open(QIODevice::WriteOnly) && metadata.write("titre: \xE9t\xE9") > 0);
+    metadata.close();
+    auto delegate = launch();
+    QVERIFY(!delegate->openProjectAtURL(folder));
+    QCOMPARE(m_alerts.size(), 1);
+    QCOMPARE(m_alerts[0].messageText, QString::fromLocal8Bit(strerror(EILSEQ)));
+    QVERIFY(delegate->projectWindows().isEmpty());
+}
+
+void tst_AppDelegate::newNotebookPanel()
+{
+    std::optional<ULPanels::SaveOptions> seen;
+    QString answer = m_dir->filePath(u"Mon roman"_qs);
+    ULPanels::setSaveRunner([&](const ULPanels::SaveOptions &options, QWidget *) {
+        seen = options;
+        return std::optional<QString>(answer);
+    });
+    auto delegate = launch();
+    delegate->newProject();
+    QVERIFY(seen);
+    QCOMPARE(seen->title, u"Nouveau carnet"_qs);
+    QCOMPARE(seen->prompt, u"Créer"_qs);
+    QCOMPARE(seen->nameFieldLabel, u"Nom du carnet :"_qs);
+    QCOMPARE(seen->nameFieldValue, u"Mon roman"_qs);
+    QCOMPARE(delegate->projectWindows().size(), 1);
+    QCOMPARE(delegate->projectWindows().first()->project()->title(), u"Mon roman"_qs);
+    QVERIFY(QFile::exists(answer + u"/Livre/01 - Chapitre 1.md"_qs));
+
+    // A file in the way: the error is shown, nothing opens.
+    answer = m_dir->filePath(u"fichier"_qs);
+    QFile blocker(answer);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    delegate->newProject();
+    QCOMPARE(m_alerts.size(), 1);
+    QCOMPARE(m_alerts[0].messageText, u"« fichier » est un fichier, pas un dossier."_qs);
+    QCOMPARE(delegate->projectWindows().size(), 1);
+
+    // Cancelled: nothing at all.
+    ULPanels::setSaveRunner([](const ULPanels::SaveOptions &, QWidget *) {
+        return std::optional<QString>();
+    });
+    delegate->newProject();
+    QCOMPARE(m_alerts.size(), 1);
+}
+
+void tst_AppDelegate::openPanel()
+{
+    const QString folder = makeNotebook(u"Ouessant"_qs);
+    std::optional<ULPanels::OpenOptions> seen;
+    ULPanels::setOpenRunner([&](const ULPanels::OpenOptions &options, QWidget *) {
+        seen = options;
+        return std::optional<QString>(folder + u"/projet.md"_qs);
+    });
+    auto delegate = launch();
+    delegate->openProject();
+    QVERIFY(seen);
+    QCOMPARE(seen->title, u"Ouvrir un carnet"_qs);
+    QCOMPARE(seen->message, u"Choisissez le dossier d'un carnet, ou son fichier projet.md."_qs);
+    QVERIFY(seen->canChooseFiles && seen->canChooseDirectories);
+    QCOMPARE(seen->allowedExtensions, QStringList{u"md"_qs});
+    QCOMPARE(delegate->projectWindows().size(), 1);
+}
+
+void tst_AppDelegate::quitWithPagesSaved()
+{
+    auto delegate = launch();
+    QVERIFY(delegate->openProjectAtURL(makeNotebook(u"Un"_qs)));
+    QVERIFY(delegate->openProjectAtURL(makeNotebook(u"Deux"_qs)));
+    delegate->terminate();
+    QVERIFY(m_alerts.isEmpty());
+    QCOMPARE(m_quits, 1);
+    QVERIFY(!ULPreferences::contains(QLatin1String(ULAppDelegate::ReopenProjectsKey)));
+}
+
+void tst_AppDelegate::relaunchRemembersAndStartsShell_data()
+{
+    QTest::addColumn<QStringList>("notebooks");
+    QTest::newRow("two notebooks in opening order") << QStringList{"B", "A"};
+    QTest::newRow("no notebook") << QStringList{};
+}
+
+void tst_AppDelegate::relaunchRemembersAndStartsShell()
+{
+    QFETCH(QStringList, notebooks);
+    auto delegate = launch();
+    QStringList folders;
+    for (const QString &name : notebooks) {
+        folders << makeNotebook(name);
+        QVERIFY(delegate->openProjectAtURL(folders.last()));
+    }
+    QString program;
+    QStringList arguments;
+    delegate->setProcessStarter([&](const QString &p, const QStringList &a) {
+        program = p;
+        arguments = a;
+        return true;
+    });
+    delegate->relaunch();
+    QCOMPARE(m_quits, 1);
+    QVERIFY(ULPreferences::contains(QLatin1String(ULAppDelegate::ReopenProjectsKey)));
+    QCOMPARE(ULPreferences::list(QLatin1String(ULAppDelegate::ReopenProjectsKey))
+                 .value_or(QVariantList())
+                 .size(),
+             folders.size());
+    QCOMPARE(program, u"/bin/sh"_qs);
+    QCOMPARE(arguments.size(), 3);
+    QCOMPARE(arguments[0], u"-c"_qs);
+    QCOMPARE(arguments[1],
+             u"i=0; while kill -0 %1 2>/dev/null && [ $i -lt 100 ]; do sleep 0.2; "
+             u"i=$((i+1)); done; exec \"$0\""_qs.arg(::getpid()));
+    QCOMPARE(arguments[2], QCoreApplication::applicationFilePath());
+}
+
+void tst_AppDelegate::reopenAfterRelaunch()
+{
+    const QString kept = makeNotebook(u"Gardé"_qs);
+    ULPreferences::setValue(QLatin1String(ULAppDelegate::ReopenProjectsKey),
+                            QVariantList{kept, m_dir->filePath(u"Disparu"_qs), 42});
+    auto delegate = launch();
+    delegate->applicationDidFinishLaunching();
+    QVERIFY(!ULPreferences::contains(QLatin1String(ULAppDelegate::ReopenProjectsKey)));
+    QCOMPARE(delegate->projectWindows().size(), 1);
+    QCOMPARE(delegate->projectWindows().first()->project()->folderURL(), kept);
+    QVERIFY(m_alerts.isEmpty()); // a vanished notebook is skipped without a word
+    QVERIFY(!delegate->library());
+
+    // An empty list: removed, nothing opened, the library instead.
+    ULPreferences::setValue(QLatin1String(ULAppDelegate::ReopenProjectsKey), QStringList{});
+    auto second = launch();
+    second->applicationDidFinishLaunching();
+    QVERIFY(!ULPreferences::contains(QLatin1String(ULAppDelegate::ReopenProjectsKey)));
+    QVERIFY(second->library() && second->library()->window()->isVisible());
+}
+
+void tst_AppDelegate::closingLastWindowBringsLibraryBack()
+{
+    auto delegate = launch();
+    delegate->applicationDidFinishLaunching();
+    QVERIFY(delegate->openProjectAtURL(makeNotebook(u"Seul"_qs)));
+    QVERIFY(!delegate->library()->window()->isVisible());
+    delegate->projectWindows().first()->window()->close();
+    QTRY_VERIFY(delegate->projectWindows().isEmpty());
+    QVERIFY(delegate->library()->window()->isVisible());
+}
+
+QTEST_MAIN(tst_AppDelegate)
+#include "tst_appdelegate.moc"

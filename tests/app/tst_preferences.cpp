@@ -1,0 +1,125 @@
+#include "ULAlert.h"
+#include "ULLocalization.h"
+#include "ULPreferences.h"
+#include "ULPreferencesWindowController.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+
+class tst_Preferences : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup() { ULAlert::setRunner(nullptr); }
+
+    void layout();
+    void chooseOtherLanguageThenComeBack();
+    void restartNow();
+    void choosingStoredLanguageDoesNothing();
+    void postponedChoiceShowsAtOpening();
+
+private:
+    void choose(ULPreferencesWindowController &prefs, const QString &code);
+    QList<ULAlert> m_alerts;
+    int m_answer = ULAlert::SecondButton;
+};
+
+void tst_Preferences::init()
+{
+    ULPreferences::remove(QLatin1String(ULLocalization::InterfaceLanguageKey));
+    ULPreferences::remove(QLatin1String(ULLocalization::AppleLanguagesKey));
+    // A French session that chose French; the system of the test machine has no say.
+    ULPreferences::setValue(QLatin1String(ULLocalization::InterfaceLanguageKey), u"fr"_qs);
+    ULLocalization::setCurrentLanguageForTesting(u"fr"_qs);
+    m_alerts.clear();
+    m_answer = ULAlert::SecondButton;
+    ULAlert::setRunner([this](const ULAlert &alert, QWidget *) {
+        m_alerts.append(alert);
+        return m_answer;
+    });
+}
+
+void tst_Preferences::choose(ULPreferencesWindowController &prefs, const QString &code)
+{
+    QComboBox *popUp = prefs.languagePopUp();
+    popUp->setCurrentIndex(popUp->findData(code));
+    Q_EMIT popUp->activated(popUp->currentIndex());
+}
+
+void tst_Preferences::layout()
+{
+    ULPreferencesWindowController prefs;
+    prefs.showWindow();
+    QCOMPARE(prefs.window()->windowTitle(), u"Préférences"_qs);
+    QComboBox *popUp = prefs.languagePopUp();
+    QCOMPARE(popUp->count(), 2);
+    QCOMPARE(popUp->itemText(0), u"Français"_qs);
+    QCOMPARE(popUp->itemText(1), u"English"_qs);
+    QCOMPARE(popUp->itemData(1).toString(), u"en"_qs);
+    // Frames measured from the bottom left of the 480 x 178 content.
+    QCOMPARE(popUp->geometry(), QRect(214, 178 - 126 - 26, 180, 26));
+    QCOMPARE(prefs.pendingLabel()->geometry(), QRect(20, 178 - 18 - 34, 440, 34));
+    QCOMPARE(popUp->parentWidget()->size(), QSize(480, 178));
+    QVERIFY(prefs.pendingLabel()->text().isEmpty());
+    QCOMPARE(popUp->currentData().toString(), u"fr"_qs);
+}
+
+void tst_Preferences::chooseOtherLanguageThenComeBack()
+{
+    ULPreferencesWindowController prefs;
+    bool restarted = false;
+    prefs.setRestartHandler([&] { restarted = true; });
+    choose(prefs, u"en"_qs);
+    QCOMPARE(ULLocalization::preferredLanguage(), u"en"_qs);
+    QCOMPARE(prefs.pendingLabel()->text(),
+             u"The new language will be used the next time Umberleaf starts."_qs);
+    QCOMPARE(m_alerts.size(), 1);
+    QCOMPARE(m_alerts[0].messageText, u"Umberleaf needs to restart to switch to English."_qs);
+    QCOMPARE(m_alerts[0].informativeText, u"Your open notebooks will be saved and reopened."_qs);
+    QCOMPARE(m_alerts[0].buttons, (QStringList{u"Restart Now"_qs, u"Later"_qs}));
+    QVERIFY(!restarted);
+
+    choose(prefs, u"fr"_qs);
+    QCOMPARE(m_alerts.size(), 1); // back to the running language: no alert
+    QVERIFY(prefs.pendingLabel()->text().isEmpty());
+    QCOMPARE(ULLocalization::preferredLanguage(), u"fr"_qs);
+}
+
+void tst_Preferences::restartNow()
+{
+    ULLocalization::setCurrentLanguageForTesting(u"en"_qs);
+    ULPreferences::setValue(QLatin1String(ULLocalization::InterfaceLanguageKey), u"en"_qs);
+    ULPreferencesWindowController prefs;
+    int restarts = 0;
+    prefs.setRestartHandler([&] { ++restarts; });
+    m_answer = ULAlert::FirstButton;
+    choose(prefs, u"fr"_qs);
+    QCOMPARE(m_alerts.size(), 1);
+    QCOMPARE(m_alerts[0].messageText, u"Umberleaf doit redémarrer pour passer en français."_qs);
+    QCOMPARE(m_alerts[0].buttons.first(), u"Redémarrer maintenant"_qs);
+    QCOMPARE(restarts, 1);
+}
+
+void tst_Preferences::choosingStoredLanguageDoesNothing()
+{
+    ULPreferencesWindowController prefs;
+    choose(prefs, u"fr"_qs);
+    QVERIFY(m_alerts.isEmpty());
+    QVERIFY(!ULPreferences::contains(QLatin1String(ULLocalization::AppleLanguagesKey)));
+}
+
+void tst_Preferences::postponedChoiceShowsAtOpening()
+{
+    ULPreferences::setValue(QLatin1String(ULLocalization::InterfaceLanguageKey), u"en"_qs);
+    ULPreferencesWindowController prefs;
+    prefs.showWindow();
+    QCOMPARE(prefs.languagePopUp()->currentData().toString(), u"en"_qs);
+    QCOMPARE(prefs.pendingLabel()->text(),
+             u"The new language will be used the next time Umberleaf starts."_qs);
+}
+
+QTEST_MAIN(tst_Preferences)
+#include "tst_preferences.moc"
