@@ -1,0 +1,531 @@
+#include "ULEditorView.h"
+
+#include "ULFindBar.h"
+#include "ULFormat.h"
+#include "ULFormatBarView.h"
+#include "ULLocalization.h"
+#include "ULMarkdown.h"
+#include "ULPageTextView.h"
+#include "ULPreferences.h"
+#include "ULPreview.h"
+#include "ULProjectItem.h"
+#include "ULTagBarView.h"
+#include "ULTheme.h"
+#include "ULTokenField.h"
+#include "ULWebEnginePreview.h"
+
+#include <QDesktopServices>
+#include <QEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+ULEditorView::PreviewFactory &previewFactory()
+{
+    static ULEditorView::PreviewFactory factory;
+    return factory;
+}
+
+ULEditorView::URLOpener &urlOpener()
+{
+    static ULEditorView::URLOpener opener;
+    return opener;
+}
+
+// A folder's address needs its final slash, or "image.png" would resolve in the parent folder.
+QUrl folderURL(const QUrl &url)
+{
+    if (!url.isLocalFile() || url.path().endsWith(QLatin1Char('/')))
+        return url;
+    QUrl folder = url;
+    folder.setPath(url.path() + QLatin1Char('/'));
+    return folder;
+}
+
+const char *const ButtonStyle =
+    "QPushButton { color: #2b2621; border: 1px solid rgba(110, 90, 55, 0.38);"
+    " border-bottom-color: rgba(90, 70, 40, 0.5); border-radius: 5px; padding: 0;"
+    " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fffdf8, stop:1 #efe6d2); }"
+    "QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+    " stop:0 #ffffff, stop:1 #f4ecda); }"
+    "QPushButton:pressed { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+    " stop:0 #d9ccab, stop:1 #e4d9bf); }"
+    "QPushButton:checked { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+    " stop:0 #d6c9a6, stop:1 #e2d6b9); border-color: rgba(90, 70, 40, 0.55); }"
+    "QPushButton:focus { border: 1px solid #307880; }"
+    "QToolTip { color: #2b2621; background: #fffdf5; border: 1px solid #c9b994; }";
+
+} // namespace
+
+ULEditorView::ULEditorView(QWidget *parent)
+    : QWidget(parent)
+{
+    setAutoFillBackground(true);
+    QPalette paper = palette();
+    paper.setColor(QPalette::Window, ULTheme::paperColor());
+    setPalette(paper);
+
+    m_previewTimer = new QTimer(this);
+    m_previewTimer->setSingleShot(true);
+    m_previewTimer->setInterval(PreviewDelay);
+    connect(m_previewTimer, &QTimer::timeout, this, &ULEditorView::previewTimerFired);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    buildFormatBar();
+    buildTagBar();
+    buildPanes();
+    column->addWidget(m_formatBar);
+    column->addWidget(m_tagBar);
+    column->addWidget(m_splitView, 1);
+
+    setTabOrder(m_previewButton, tagField());
+    setTabOrder(tagField(), m_textView);
+
+    const QVariant stored = ULPreferences::value(QLatin1String(PreviewVisibleKey));
+    setPreviewVisible(stored.isValid() ? stored.toBool() : true);
+
+    connect(m_textView, &ULPageTextView::textDidChange, this, &ULEditorView::textViewDidChange);
+    connect(m_textView->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &ULEditorView::syncPreviewScroll);
+    connect(tagField(), &ULTokenField::textChanged, this, &ULEditorView::tagsDidChange);
+    connect(tagField(), &ULTokenField::editingFinished, this, &ULEditorView::tagsDidEndEditing);
+}
+
+ULEditorView::~ULEditorView()
+{
+    // No late answer of the text, the timer or the browser engine may reach a half-gone editor.
+    m_previewTimer->stop();
+    disconnect(m_textView, nullptr, this, nullptr);
+    disconnect(m_textView->verticalScrollBar(), nullptr, this, nullptr);
+    disconnect(tagField(), nullptr, this, nullptr);
+    if (m_preview) {
+        disconnect(m_preview, nullptr, this, nullptr);
+        delete m_preview;
+        m_preview = nullptr;
+    }
+}
+
+void ULEditorView::buildFormatBar()
+{
+    m_formatBar = new ULFormatBarView(this);
+    // The bar is laid out for a nominal width; what is anchored right follows the real one.
+    const int nominalWidth = 800;
+    m_formatBar->resize(nominalWidth, ULFormatBarView::Height);
+    m_formatBar->setStyleSheet(QLatin1String(ButtonStyle));
+
+    int x = 10;
+    const auto place = [&x](QPushButton *button) {
+        button->move(x, button->y());
+        x += button->width() + 4;
+    };
+    const auto gap = [&x] { x += 10; };
+
+    for (int level = 1; level <= 3; ++level) {
+        const QString title = ULFormat(ULLocalizedString(QStringLiteral("T%ld")), {level});
+        const QString tip = ULFormat(
+            ULLocalizedString(QStringLiteral("Titre de niveau %ld (⌘%ld)")), {level, level});
+        QPushButton *button = barButtonWithTitle(
+            title, tip, [this](QPushButton *sender) { formatHeading(sender); }, 34);
+        button->setProperty("tag", level);
+        button->setFont(ULTheme::systemFont(13 - level, true));
+        place(button);
+    }
+    gap();
+
+    QPushButton *bold = barButtonWithTitle(
+        ULLocalizedString(QStringLiteral("G")), ULLocalizedString(QStringLiteral("Gras (⌘B)")),
+        [this](QPushButton *sender) { formatBold(sender); }, 30);
+    bold->setFont(ULTheme::systemFont(13, true));
+    place(bold);
+
+    QPushButton *italic = barButtonWithTitle(
+        QStringLiteral("I"), ULLocalizedString(QStringLiteral("Italique (⌘I)")),
+        [this](QPushButton *sender) { formatItalic(sender); }, 30);
+    QFont italicFont = ULTheme::hasGeorgia() ? QFont(QStringLiteral("Georgia"))
+                                             : ULTheme::systemFont(13);
+    italicFont.setPixelSize(13);
+    italicFont.setItalic(true);
+    italic->setFont(italicFont);
+    place(italic);
+
+    QPushButton *strike = barButtonWithTitle(
+        QStringLiteral("S"), ULLocalizedString(QStringLiteral("Barré")),
+        [this](QPushButton *sender) { formatStrikethrough(sender); }, 30);
+    QFont strikeFont = ULTheme::systemFont(12);
+    strikeFont.setStrikeOut(true);
+    strike->setFont(strikeFont);
+    place(strike);
+    gap();
+
+    place(barButtonWithTitle(
+        QStringLiteral("\u275D"), ULLocalizedString(QStringLiteral("Citation (⌘')")),
+        [this](QPushButton *sender) { formatQuote(sender); }, 30));
+    place(barButtonWithTitle(
+        ULLocalizedString(QStringLiteral("• Liste")),
+        ULLocalizedString(QStringLiteral("Liste à puces")),
+        [this](QPushButton *sender) { formatBulletList(sender); }, 58));
+    place(barButtonWithTitle(
+        ULLocalizedString(QStringLiteral("1. Liste")),
+        ULLocalizedString(QStringLiteral("Liste numérotée")),
+        [this](QPushButton *sender) { formatNumberedList(sender); }, 58));
+    gap();
+
+    place(barButtonWithTitle(
+        QStringLiteral("\u2766"), ULLocalizedString(QStringLiteral("Séparateur de scène")),
+        [this](QPushButton *sender) { formatSeparator(sender); }, 30));
+    place(barButtonWithTitle(
+        ULLocalizedString(QStringLiteral("Lien")), ULLocalizedString(QStringLiteral("Lien (⌘K)")),
+        [this](QPushButton *sender) { formatLink(sender); }, 42));
+
+    m_previewButton = new QPushButton(ULLocalizedString(QStringLiteral("Aperçu")), m_formatBar);
+    m_previewButton->setToolTip(
+        ULLocalizedString(QStringLiteral("Afficher ou masquer l'aperçu (⌥⌘P)")));
+    m_previewButton->setCheckable(true);
+    m_previewButton->setFont(ULTheme::systemFont(12));
+    m_previewButton->setFocusPolicy(Qt::TabFocus);
+    m_previewButton->setGeometry(nominalWidth - 80, 6, 70, 24);
+    connect(m_previewButton, &QPushButton::clicked, this,
+            [this] { togglePreview(m_previewButton); });
+    m_formatBar->anchorRight(m_previewButton);
+
+    m_wordCountLabel = new QLabel(m_formatBar);
+    m_wordCountLabel->setGeometry(nominalWidth - 210, 10, 120, 16);
+    m_wordCountLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_wordCountLabel->setFont(ULTheme::systemFont(11));
+    m_wordCountLabel->setTextInteractionFlags(Qt::NoTextInteraction);
+    QPalette faint = m_wordCountLabel->palette();
+    faint.setColor(QPalette::WindowText, ULTheme::faintInkColor());
+    m_wordCountLabel->setPalette(faint);
+    m_formatBar->anchorRight(m_wordCountLabel);
+}
+
+QPushButton *ULEditorView::barButtonWithTitle(const QString &title, const QString &toolTip,
+                                              const std::function<void(QPushButton *)> &action,
+                                              int width)
+{
+    auto *button = new QPushButton(title, m_formatBar);
+    button->setToolTip(toolTip);
+    button->setFont(ULTheme::systemFont(12));
+    button->setGeometry(0, 6, width, 24);
+    // Reachable with Tab, but a click leaves the keyboard with the text.
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setAccessibleName(toolTip);
+    connect(button, &QPushButton::clicked, this, [button, action] { action(button); });
+    m_formatButtons.append(button);
+    return button;
+}
+
+void ULEditorView::buildTagBar()
+{
+    m_tagBar = new ULTagBarView(this);
+}
+
+void ULEditorView::buildPanes()
+{
+    m_splitView = new QSplitter(Qt::Horizontal, this);
+    m_splitView->setHandleWidth(1);
+    m_splitView->setChildrenCollapsible(false);
+    m_splitView->setOpaqueResize(true);
+    m_splitView->setStyleSheet(QStringLiteral("QSplitter::handle { background: %1; }")
+                                   .arg(ULTheme::blended(ULTheme::coverColor(), Qt::black, 0.15)
+                                            .name()));
+
+    m_textPane = new QWidget(m_splitView);
+    m_textPane->setMinimumWidth(MinimumPaneWidth);
+    auto *textColumn = new QVBoxLayout(m_textPane);
+    textColumn->setContentsMargins(0, 0, 0, 0);
+    textColumn->setSpacing(0);
+    m_textView = new ULPageTextView(m_textPane);
+    m_findBar = new ULFindBar(m_textView, m_textPane);
+    m_textView->setFindBar(m_findBar);
+    textColumn->addWidget(m_findBar);
+    textColumn->addWidget(m_textView, 1);
+
+    m_previewPane = new QWidget(m_splitView);
+    m_previewPane->setMinimumWidth(MinimumPaneWidth);
+    m_previewPane->setAutoFillBackground(true);
+    QPalette paper = m_previewPane->palette();
+    paper.setColor(QPalette::Window, ULTheme::paperColor());
+    m_previewPane->setPalette(paper);
+    auto *previewColumn = new QVBoxLayout(m_previewPane);
+    previewColumn->setContentsMargins(0, 0, 0, 0);
+
+    m_splitView->addWidget(m_textPane);
+    m_splitView->addWidget(m_previewPane);
+    m_splitView->setStretchFactor(0, 1);
+    m_splitView->setStretchFactor(1, 1);
+    m_splitView->installEventFilter(this);
+}
+
+void ULEditorView::setText(const QString &text, const QUrl &baseURL)
+{
+    m_baseURL = folderURL(baseURL);
+    m_previewTimer->stop();
+    m_textView->setPageText(text);
+    m_previewLoaded = false;
+    updatePreview();
+    updateWordCount();
+}
+
+QString ULEditorView::text() const
+{
+    return m_textView->pageText();
+}
+
+QUrl ULEditorView::baseURL() const
+{
+    return m_baseURL;
+}
+
+QStringList ULEditorView::tags() const
+{
+    return ULProjectItem::normalizedTags(tagField()->tokens());
+}
+
+void ULEditorView::setTags(const QStringList &tags)
+{
+    tagField()->setTokens(ULProjectItem::normalizedTags(tags));
+}
+
+ULPageTextView *ULEditorView::textView() const
+{
+    return m_textView;
+}
+
+ULTokenField *ULEditorView::tagField() const
+{
+    return m_tagBar->tokenField();
+}
+
+void ULEditorView::setTagFieldDelegate(ULTokenFieldDelegate *delegate)
+{
+    tagField()->setDelegate(delegate);
+}
+
+bool ULEditorView::isPreviewVisible() const
+{
+    return m_previewVisible;
+}
+
+bool ULEditorView::isPreviewLoaded() const
+{
+    return m_previewLoaded;
+}
+
+ULPreview *ULEditorView::preview() const
+{
+    return m_preview;
+}
+
+void ULEditorView::setPreviewVisible(bool visible)
+{
+    m_previewVisible = visible;
+    m_previewPane->setVisible(visible);
+    m_previewButton->setChecked(visible);
+    if (visible) {
+        ensurePreview();
+        centreDivider();
+        if (m_previewNeedsUpdate || !m_previewLoaded)
+            updatePreview();
+    }
+    ULPreferences::setValue(QLatin1String(PreviewVisibleKey), visible);
+}
+
+void ULEditorView::togglePreview(QObject *)
+{
+    setPreviewVisible(!m_previewVisible);
+}
+
+void ULEditorView::centreDivider()
+{
+    const int total = m_splitView->width();
+    // Before the editor is first laid out the split view has no real width yet.
+    if (!m_splitView->isVisible() || total < 2 * MinimumPaneWidth) {
+        m_centrePending = true;
+        return;
+    }
+    m_centrePending = false;
+    const int half = int(std::floor(total * 0.5));
+    m_splitView->setSizes({half, total - half - m_splitView->handleWidth()});
+}
+
+bool ULEditorView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_splitView && m_centrePending && m_previewVisible
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+        QTimer::singleShot(0, this, [this] {
+            if (m_centrePending && m_previewVisible)
+                centreDivider();
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ULEditorView::ensurePreview()
+{
+    if (m_preview)
+        return;
+    const PreviewFactory &factory = previewFactory();
+    m_preview = factory ? factory(m_previewPane) : new ULWebEnginePreview(m_previewPane);
+    m_previewPane->layout()->addWidget(m_preview->widget());
+    connect(m_preview, &ULPreview::loadFinished, this, &ULEditorView::previewDidFinishLoad);
+    connect(m_preview, &ULPreview::linkClicked, this, &ULEditorView::openLink);
+}
+
+void ULEditorView::textViewDidChange()
+{
+    m_previewTimer->start();
+    emit textDidChange();
+}
+
+void ULEditorView::previewTimerFired()
+{
+    updatePreview();
+    updateWordCount();
+}
+
+void ULEditorView::updateWordCount()
+{
+    const quint64 count = ULMarkdown::wordCountOfMarkdown(m_textView->pageText());
+    const QLocale locale(ULLocalization::localeIdentifier());
+    const QString word = ULLocalization::isPlural(count)
+                             ? ULLocalizedString(QStringLiteral("mots"))
+                             : ULLocalizedString(QStringLiteral("mot"));
+    m_wordCountLabel->setText(
+        ULFormat(QStringLiteral("%@ %@"), {locale.toString(qulonglong(count)), word}));
+}
+
+void ULEditorView::updatePreview()
+{
+    if (!m_previewVisible) {
+        m_previewNeedsUpdate = true;
+        return;
+    }
+    m_previewNeedsUpdate = false;
+    ensurePreview();
+    const QString html = ULMarkdown::HTMLFromMarkdown(m_textView->pageText());
+    if (!m_previewLoaded) {
+        loadWholePreview(html);
+        return;
+    }
+    const quint64 generation = m_previewGeneration;
+    m_preview->replaceContent(QLatin1String(ContentElementId), html,
+                              [this, generation, html](bool replaced) {
+                                  if (generation != m_previewGeneration)
+                                      return;
+                                  if (!replaced) {
+                                      // Someone else's document: start again from a whole one.
+                                      loadWholePreview(html);
+                                      return;
+                                  }
+                                  syncPreviewScroll();
+                                  emit previewDidUpdate();
+                              });
+}
+
+void ULEditorView::loadWholePreview(const QString &bodyHTML)
+{
+    m_previewLoaded = false;
+    ++m_previewGeneration;
+    m_preview->loadDocument(ULMarkdown::pageWithBodyHTML(bodyHTML), m_baseURL);
+}
+
+void ULEditorView::previewDidFinishLoad()
+{
+    m_previewLoaded = true;
+    syncPreviewScroll();
+    emit previewDidLoad();
+}
+
+void ULEditorView::syncPreviewScroll()
+{
+    if (!m_previewVisible || !m_previewLoaded || !m_preview)
+        return;
+    const QScrollBar *bar = m_textView->verticalScrollBar();
+    const int range = bar->maximum() - bar->minimum();
+    const double fraction =
+        range <= 0 ? 0.0 : qBound(0.0, double(bar->value() - bar->minimum()) / range, 1.0);
+    m_preview->scrollToFraction(fraction);
+}
+
+bool ULEditorView::opensURLExternally(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https")
+           || scheme == QLatin1String("mailto");
+}
+
+void ULEditorView::openLink(const QUrl &url)
+{
+    if (!opensURLExternally(url))
+        return;
+    if (const URLOpener &opener = urlOpener())
+        opener(url);
+    else
+        QDesktopServices::openUrl(url);
+}
+
+void ULEditorView::setPreviewFactory(PreviewFactory factory)
+{
+    previewFactory() = std::move(factory);
+}
+
+void ULEditorView::setURLOpener(URLOpener opener)
+{
+    urlOpener() = std::move(opener);
+}
+
+ULFormatBarView *ULEditorView::formatBar() const
+{
+    return m_formatBar;
+}
+
+ULTagBarView *ULEditorView::tagBar() const
+{
+    return m_tagBar;
+}
+
+QSplitter *ULEditorView::splitView() const
+{
+    return m_splitView;
+}
+
+QWidget *ULEditorView::textPane() const
+{
+    return m_textPane;
+}
+
+QWidget *ULEditorView::previewPane() const
+{
+    return m_previewPane;
+}
+
+QLabel *ULEditorView::wordCountLabel() const
+{
+    return m_wordCountLabel;
+}
+
+QPushButton *ULEditorView::previewButton() const
+{
+    return m_previewButton;
+}
+
+QList<QPushButton *> ULEditorView::formatButtons() const
+{
+    return m_formatButtons;
+}
+
+ULFindBar *ULEditorView::findBar() const
+{
+    return m_findBar;
+}

@@ -1,0 +1,176 @@
+#pragma once
+
+#include "ULMarkdownCommands.h"
+#include "ULTextRange.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QLabel;
+class QPushButton;
+class QSplitter;
+class QTimer;
+class ULFindBar;
+class ULFormatBarView;
+class ULPageTextView;
+class ULPreview;
+class ULTagBarView;
+class ULTokenField;
+class ULTokenFieldDelegate;
+
+// The right-hand side of a notebook window: the format bar, the tag bar, and under them the page
+// text on paper beside its live HTML preview. The editor knows nothing of files: the window
+// hands it a page with setText() and setTags() and reads text() and tags() back to save them.
+//
+// Typing never waits for the preview: every change restarts a 0.3 s timer, and only when it
+// fires is the text converted, the preview's content element replaced in place (the page is
+// not reloaded, so it keeps its place) and the words counted. The preview follows the text's
+// scrolling one way, opens web and mail links in the desktop's programs and never navigates.
+// The browser engine behind it starts only when the preview is first shown.
+//
+// For the window:
+// - setText(text, baseURL): a new page; baseURL is the folder of the page's file, against
+//   which the preview resolves relative images and links. Clears undo; sends no textDidChange().
+// - text(), tags(), setTags(): the page's content; tags are normalised as the page file keeps
+//   them (trimmed, no commas, no repeats ignoring case).
+// - textDidChange(): every edit of the text (typing, a format command, undo, redo).
+// - tagsDidChange(): every change in the tag field (typing, tokens added or removed);
+//   tagsDidEndEditing(): the user is done with the tags (Return, or the focus left the field).
+// - setTagFieldDelegate(): who offers completions and decides which tokens are added.
+// - The format commands and togglePreview() are slots that the menu reaches by name; each takes
+//   the sender as an optional argument. validateMenuItem() enables them while the editor shows.
+class ULEditorView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr const char *PreviewVisibleKey = "ULPreviewVisible";
+    static constexpr int PreviewDelay = 300;       // milliseconds of quiet before the preview
+    static constexpr int MinimumPaneWidth = 240;   // the divider stays this far from each side
+    static constexpr const char *ContentElementId = "contenu";
+
+    using PreviewFactory = std::function<ULPreview *(QWidget *parent)>;
+    using URLOpener = std::function<void(const QUrl &url)>;
+
+    explicit ULEditorView(QWidget *parent = nullptr);
+    ~ULEditorView() override;
+
+    void setText(const QString &text, const QUrl &baseURL);
+    QString text() const;
+    QUrl baseURL() const;
+    QStringList tags() const;
+    void setTags(const QStringList &tags);
+
+    ULPageTextView *textView() const;
+    ULTokenField *tagField() const;
+    // Not owned; null removes it.
+    void setTagFieldDelegate(ULTokenFieldDelegate *delegate);
+
+    bool isPreviewVisible() const;
+    void setPreviewVisible(bool visible);
+    // Whether the preview's document has finished loading (in-place updates need it).
+    bool isPreviewLoaded() const;
+    // The preview, or null while it has never been shown.
+    ULPreview *preview() const;
+
+    // The four operations behind the format commands. replaceRange() is one undoable edit that
+    // selects `selecting` and gives the keyboard back to the text; false when refused.
+    bool replaceRange(ULTextRange range, const QString &string, ULTextRange selecting);
+    void toggleWrapWithMarker(const QString &marker, const QString &placeholder);
+    void transformSelectedLines(const ULMarkdownCommands::LinesTransform &transform);
+    void toggleLinePrefixMatching(const QString &pattern,
+                                  const ULMarkdownCommands::PrefixMaker &makePrefix);
+
+    ULFormatBarView *formatBar() const;
+    ULTagBarView *tagBar() const;
+    QSplitter *splitView() const;
+    QWidget *textPane() const;
+    QWidget *previewPane() const;
+    QLabel *wordCountLabel() const;
+    QPushButton *previewButton() const;
+    // The format buttons from left to right (the preview button is not one of them).
+    QList<QPushButton *> formatButtons() const;
+    ULFindBar *findBar() const;
+
+    // Which links of the preview go to the desktop's programs: web and mail addresses only.
+    static bool opensURLExternally(const QUrl &url);
+    // The engine of every preview created afterwards; null restores Qt WebEngine.
+    static void setPreviewFactory(PreviewFactory factory);
+    // Who opens the links; null restores the desktop's programs.
+    static void setURLOpener(URLOpener opener);
+
+public slots:
+    void formatBold(QObject *sender = nullptr);
+    void formatItalic(QObject *sender = nullptr);
+    void formatStrikethrough(QObject *sender = nullptr);
+    // The level is the sender's "tag" property (or a QAction's data), kept within 1 to 6.
+    void formatHeading(QObject *sender = nullptr);
+    void formatHeadingLevel(int level);
+    void formatQuote(QObject *sender = nullptr);
+    void formatBulletList(QObject *sender = nullptr);
+    void formatNumberedList(QObject *sender = nullptr);
+    void formatSeparator(QObject *sender = nullptr);
+    void formatLink(QObject *sender = nullptr);
+    void togglePreview(QObject *sender = nullptr);
+
+    // Enabled while the editor is not hidden; a togglePreview item also gets its check mark.
+    // The item's action name is its "ulAction" property, else its object name.
+    bool validateMenuItem(QAction *item);
+
+signals:
+    void textDidChange();
+    void tagsDidChange();
+    void tagsDidEndEditing();
+    // The preview finished a full load, or replaced its content in place.
+    void previewDidLoad();
+    void previewDidUpdate();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildFormatBar();
+    void buildTagBar();
+    void buildPanes();
+    QPushButton *barButtonWithTitle(const QString &title, const QString &toolTip,
+                                    const std::function<void(QPushButton *)> &action,
+                                    int width);
+
+    void textViewDidChange();
+    void previewTimerFired();
+    void updateWordCount();
+    void updatePreview();
+    void loadWholePreview(const QString &bodyHTML);
+    void previewDidFinishLoad();
+    void syncPreviewScroll();
+    void openLink(const QUrl &url);
+    void ensurePreview();
+    void centreDivider();
+
+    ULFormatBarView *m_formatBar = nullptr;
+    ULTagBarView *m_tagBar = nullptr;
+    QSplitter *m_splitView = nullptr;
+    QWidget *m_textPane = nullptr;
+    ULPageTextView *m_textView = nullptr;
+    ULFindBar *m_findBar = nullptr;
+    QWidget *m_previewPane = nullptr;
+    ULPreview *m_preview = nullptr;
+    QLabel *m_wordCountLabel = nullptr;
+    QPushButton *m_previewButton = nullptr;
+    QList<QPushButton *> m_formatButtons;
+    QTimer *m_previewTimer = nullptr;
+    QUrl m_baseURL;
+    bool m_previewVisible = false;
+    bool m_previewLoaded = false;
+    bool m_previewNeedsUpdate = false;
+    // Set while the divider waits for the split view's real width to be put in the middle.
+    bool m_centrePending = false;
+    // Counts full loads, so that the answer to an in-place update made for an earlier document
+    // is not taken for the current one.
+    quint64 m_previewGeneration = 0;
+};

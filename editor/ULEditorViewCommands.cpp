@@ -1,0 +1,137 @@
+// The format commands of the editor view: each reads the text and selection afresh, computes
+// its edit and applies it as one undoable step.
+#include "ULEditorView.h"
+
+#include "ULAlert.h"
+#include "ULFormat.h"
+#include "ULLocalization.h"
+#include "ULPageTextView.h"
+
+#include <QAction>
+
+namespace {
+
+int tagOf(QObject *sender)
+{
+    if (!sender)
+        return 0;
+    const QVariant tag = sender->property("tag");
+    if (tag.isValid())
+        return tag.toInt();
+    if (auto *action = qobject_cast<QAction *>(sender))
+        return action->data().toInt();
+    return 0;
+}
+
+} // namespace
+
+bool ULEditorView::replaceRange(ULTextRange range, const QString &string, ULTextRange selecting)
+{
+    if (!m_textView->applyEdit({range, string, selecting}))
+        return false;
+    m_textView->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void ULEditorView::toggleWrapWithMarker(const QString &marker, const QString &placeholder)
+{
+    const std::optional<ULTextEdit> edit = ULMarkdownCommands::toggleWrap(
+        m_textView->pageText(), m_textView->selectedRange(), marker, placeholder);
+    if (!edit) {
+        ULAlert::beep();
+        return;
+    }
+    replaceRange(edit->range, edit->replacement, edit->selection);
+}
+
+void ULEditorView::transformSelectedLines(const ULMarkdownCommands::LinesTransform &transform)
+{
+    const ULTextEdit edit = ULMarkdownCommands::transformSelectedLines(
+        m_textView->pageText(), m_textView->selectedRange(), transform);
+    replaceRange(edit.range, edit.replacement, edit.selection);
+}
+
+void ULEditorView::toggleLinePrefixMatching(const QString &pattern,
+                                            const ULMarkdownCommands::PrefixMaker &makePrefix)
+{
+    transformSelectedLines([&pattern, &makePrefix](const QStringList &lines) {
+        return ULMarkdownCommands::toggleLinePrefix(lines, pattern, makePrefix);
+    });
+}
+
+void ULEditorView::formatBold(QObject *)
+{
+    toggleWrapWithMarker(QStringLiteral("**"), ULLocalizedString(QStringLiteral("texte en gras")));
+}
+
+void ULEditorView::formatItalic(QObject *)
+{
+    toggleWrapWithMarker(QStringLiteral("_"),
+                         ULLocalizedString(QStringLiteral("texte en italique")));
+}
+
+void ULEditorView::formatStrikethrough(QObject *)
+{
+    toggleWrapWithMarker(QStringLiteral("~~"), ULLocalizedString(QStringLiteral("texte barré")));
+}
+
+void ULEditorView::formatHeading(QObject *sender)
+{
+    formatHeadingLevel(tagOf(sender));
+}
+
+void ULEditorView::formatHeadingLevel(int level)
+{
+    const int wanted = ULMarkdownCommands::headingLevelForTag(level);
+    transformSelectedLines([wanted](const QStringList &lines) {
+        return ULMarkdownCommands::toggleHeading(lines, wanted);
+    });
+}
+
+void ULEditorView::formatQuote(QObject *)
+{
+    toggleLinePrefixMatching(ULMarkdownCommands::QuotePattern,
+                             [](quint64) { return QStringLiteral("> "); });
+}
+
+void ULEditorView::formatBulletList(QObject *)
+{
+    toggleLinePrefixMatching(ULMarkdownCommands::BulletPattern,
+                             [](quint64) { return QStringLiteral("- "); });
+}
+
+void ULEditorView::formatNumberedList(QObject *)
+{
+    toggleLinePrefixMatching(ULMarkdownCommands::NumberPattern, [](quint64 number) {
+        return ULFormat(QStringLiteral("%lu. "), {QVariant::fromValue(number)});
+    });
+}
+
+void ULEditorView::formatSeparator(QObject *)
+{
+    const ULTextEdit edit =
+        ULMarkdownCommands::sceneBreak(m_textView->pageText(), m_textView->selectedRange());
+    replaceRange(edit.range, edit.replacement, edit.selection);
+}
+
+void ULEditorView::formatLink(QObject *)
+{
+    const ULTextEdit edit =
+        ULMarkdownCommands::link(m_textView->pageText(), m_textView->selectedRange(),
+                                 ULLocalizedString(QStringLiteral("texte du lien")));
+    replaceRange(edit.range, edit.replacement, edit.selection);
+}
+
+bool ULEditorView::validateMenuItem(QAction *item)
+{
+    if (!item)
+        return !isHidden();
+    QString action = item->property("ulAction").toString();
+    if (action.isEmpty())
+        action = item->objectName();
+    if (action == QLatin1String("togglePreview") || action == QLatin1String("togglePreview:")) {
+        item->setCheckable(true);
+        item->setChecked(m_previewVisible);
+    }
+    return !isHidden();
+}

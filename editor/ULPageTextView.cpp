@@ -1,0 +1,483 @@
+#include "ULPageTextView.h"
+
+#include "ULFindBar.h"
+#include "ULLocalization.h"
+#include "ULPreferences.h"
+#include "ULSpellingUnderliner.h"
+#include "ULTheme.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+
+#include <cmath>
+
+namespace {
+
+QString withLineFeeds(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
+}
+
+} // namespace
+
+ULPageTextView::ULPageTextView(QWidget *parent)
+    : QTextEdit(parent)
+{
+    setAcceptRichText(false);
+    setFrameShape(QFrame::NoFrame);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setTabChangesFocus(false);
+    setUndoRedoEnabled(true);
+    setCursor(Qt::IBeamCursor);
+    setAutoFillBackground(true);
+
+    QPalette page = palette();
+    page.setColor(QPalette::Base, ULTheme::paperColor());
+    page.setColor(QPalette::Window, ULTheme::paperColor());
+    page.setColor(QPalette::Text, ULTheme::inkColor());
+    page.setColor(QPalette::Highlight, QColor(0xe2, 0xd2, 0xa6));
+    page.setColor(QPalette::HighlightedText, ULTheme::inkColor());
+    setPalette(page);
+    viewport()->setPalette(page);
+    setFont(ULTheme::editorFont());
+    document()->setDefaultFont(ULTheme::editorFont());
+    setCurrentCharFormat(pageCharFormat());
+
+    m_spelling = new ULSpellingUnderliner(this);
+    const QVariant stored = ULPreferences::value(QLatin1String(SpellCheckingKey));
+    m_spelling->setEnabled(!stored.isValid() || stored.toBool());
+
+    connect(this, &QTextEdit::textChanged, this, &ULPageTextView::contentsDidChange);
+    connect(document(), &QTextDocument::undoCommandAdded, this,
+            &ULPageTextView::undoStepsChanged);
+    verticalScrollBar()->installEventFilter(this);
+    setPageText(QString());
+}
+
+ULPageTextView::~ULPageTextView() = default;
+
+QTextBlockFormat ULPageTextView::pageBlockFormat()
+{
+    QTextBlockFormat format;
+    format.setLineHeight(130, QTextBlockFormat::ProportionalHeight);
+    return format;
+}
+
+QTextCharFormat ULPageTextView::pageCharFormat()
+{
+    QTextCharFormat format;
+    format.setFont(ULTheme::editorFont());
+    format.setForeground(ULTheme::inkColor());
+    return format;
+}
+
+void ULPageTextView::setPageText(const QString &text)
+{
+    m_internalChange = true;
+    QTextDocument *doc = document();
+    doc->clear();
+    // The room above the first line belongs to the document so that it scrolls away with the
+    // text; the side insets are the view's margins, which change with the pane's width without
+    // touching the document (a frame change would become a step of the undo history).
+    QTextFrameFormat frame = doc->rootFrame()->frameFormat();
+    frame.setTopMargin(TopInset);
+    frame.setBottomMargin(TopInset);
+    frame.setLeftMargin(LinePadding);
+    frame.setRightMargin(LinePadding);
+    doc->rootFrame()->setFrameFormat(frame);
+
+    QTextCursor cursor(doc);
+    cursor.setBlockFormat(pageBlockFormat());
+    cursor.setBlockCharFormat(pageCharFormat());
+    cursor.insertText(withLineFeeds(text), pageCharFormat());
+    doc->clearUndoRedoStacks();
+    doc->setModified(false);
+    m_commandSelections.clear();
+    m_internalChange = false;
+
+    QTextCursor start(doc);
+    setTextCursor(start);
+    setCurrentCharFormat(pageCharFormat());
+    verticalScrollBar()->setValue(0);
+    ensureCursorVisible();
+    m_spelling->scheduleCheck();
+}
+
+QString ULPageTextView::pageText() const
+{
+    QString text = document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+int ULPageTextView::textLength() const
+{
+    return document()->characterCount() - 1;
+}
+
+ULTextRange ULPageTextView::selectedRange() const
+{
+    const QTextCursor cursor = textCursor();
+    return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+}
+
+void ULPageTextView::setSelectedRange(ULTextRange range)
+{
+    const int length = textLength();
+    const int start = qBound(0, range.location, length);
+    const int end = qBound(start, range.end(), length);
+    QTextCursor cursor(document());
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+void ULPageTextView::scrollRangeToVisible(ULTextRange)
+{
+    ensureCursorVisible();
+}
+
+bool ULPageTextView::shouldChangeText(ULTextRange range, const QString &replacement) const
+{
+    Q_UNUSED(replacement)
+    return !isReadOnly() && range.location >= 0 && range.end() <= textLength();
+}
+
+bool ULPageTextView::applyEdit(const ULTextEdit &edit)
+{
+    if (!shouldChangeText(edit.range, edit.replacement))
+        return false;
+    const ULTextRange before = selectedRange();
+    QTextCursor cursor(document());
+    cursor.setPosition(edit.range.location);
+    cursor.setPosition(edit.range.end(), QTextCursor::KeepAnchor);
+    cursor.beginEditBlock();
+    if (edit.replacement.isEmpty())
+        cursor.removeSelectedText();
+    else
+        cursor.insertText(edit.replacement, pageCharFormat());
+    cursor.endEditBlock();
+    m_commandSelections.insert(document()->availableUndoSteps(), {before, edit.selection});
+    setSelectedRange(edit.selection);
+    scrollRangeToVisible(edit.selection);
+    return true;
+}
+
+int ULPageTextView::horizontalInset() const
+{
+    return m_inset;
+}
+
+bool ULPageTextView::isContinuousSpellCheckingEnabled() const
+{
+    return m_spelling->isEnabled();
+}
+
+void ULPageTextView::setContinuousSpellCheckingEnabled(bool enabled)
+{
+    m_spelling->setEnabled(enabled);
+    ULPreferences::setValue(QLatin1String(SpellCheckingKey), enabled);
+}
+
+ULSpellingUnderliner *ULPageTextView::spelling() const
+{
+    return m_spelling;
+}
+
+void ULPageTextView::setFindBar(ULFindBar *bar)
+{
+    m_findBar = bar;
+}
+
+ULFindBar *ULPageTextView::findBar() const
+{
+    return m_findBar;
+}
+
+void ULPageTextView::setHighlights(const QString &group,
+                                   const QList<QTextEdit::ExtraSelection> &list)
+{
+    if (list.isEmpty())
+        m_highlights.remove(group);
+    else
+        m_highlights.insert(group, list);
+    QList<QTextEdit::ExtraSelection> all;
+    for (auto it = m_highlights.cbegin(); it != m_highlights.cend(); ++it)
+        all += it.value();
+    setExtraSelections(all);
+}
+
+void ULPageTextView::undo()
+{
+    const int steps = document()->availableUndoSteps();
+    if (steps == 0)
+        return;
+    QTextEdit::undo();
+    const auto command = m_commandSelections.constFind(steps);
+    if (command != m_commandSelections.constEnd())
+        setSelectedRange(command->before);
+    ensureCursorVisible();
+}
+
+void ULPageTextView::redo()
+{
+    if (!document()->isRedoAvailable())
+        return;
+    const int steps = document()->availableUndoSteps();
+    QTextEdit::redo();
+    const auto command = m_commandSelections.constFind(steps + 1);
+    if (command != m_commandSelections.constEnd())
+        setSelectedRange(command->after);
+    ensureCursorVisible();
+}
+
+void ULPageTextView::showFindBar()
+{
+    if (m_findBar)
+        m_findBar->showFind(false);
+}
+
+void ULPageTextView::showFindAndReplaceBar()
+{
+    if (m_findBar)
+        m_findBar->showFind(true);
+}
+
+void ULPageTextView::findNext()
+{
+    if (m_findBar)
+        m_findBar->findNext();
+}
+
+void ULPageTextView::findPrevious()
+{
+    if (m_findBar)
+        m_findBar->findPrevious();
+}
+
+void ULPageTextView::useSelectionForFind()
+{
+    if (m_findBar)
+        m_findBar->useSelection();
+}
+
+bool ULPageTextView::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ShortcutOverride: {
+        // The find keys act on this text even when a menu offers the same shortcut.
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key == QKeySequence::Find || key == QKeySequence::FindNext
+            || key == QKeySequence::FindPrevious || key == QKeySequence::Replace) {
+            event->accept();
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        if (forwardMarginMouseEvent(event))
+            return true;
+        break;
+    case QEvent::Paint: {
+        const bool handled = QTextEdit::event(event);
+        paintMargins(static_cast<QPaintEvent *>(event));
+        return handled;
+    }
+    default:
+        break;
+    }
+    return QTextEdit::event(event);
+}
+
+bool ULPageTextView::forwardMarginMouseEvent(QEvent *event)
+{
+    // A click in the paper beside the column lands in the nearest text, as on a real page.
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    const QPoint local = viewport()->mapFrom(this, mouse->position().toPoint());
+    const QPoint inside(qBound(0, local.x(), qMax(0, viewport()->width() - 1)), local.y());
+    QMouseEvent forwarded(mouse->type(), QPointF(inside), mouse->globalPosition(),
+                          mouse->button(), mouse->buttons(), mouse->modifiers());
+    QCoreApplication::sendEvent(viewport(), &forwarded);
+    event->setAccepted(forwarded.isAccepted());
+    return true;
+}
+
+void ULPageTextView::paintMargins(QPaintEvent *event)
+{
+    const int m = int(std::floor(m_inset - 16.0));
+    if (m <= 8)
+        return;
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.fillRect(QRect(m, event->rect().top(), 1, event->rect().height()),
+                     ULTheme::marginLineColor());
+}
+
+bool ULPageTextView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The scroller's coming and going changes the width that the column is centred in.
+    if (watched == verticalScrollBar()
+        && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        updateInset();
+    return QTextEdit::eventFilter(watched, event);
+}
+
+void ULPageTextView::resizeEvent(QResizeEvent *event)
+{
+    QTextEdit::resizeEvent(event);
+    updateInset();
+}
+
+void ULPageTextView::updateInset()
+{
+    const QScrollBar *bar = verticalScrollBar();
+    const int scroller = bar->isVisibleTo(this) ? bar->width() : 0;
+    const int frameWidth = width() - scroller;
+    const int wanted = qMax(int(std::floor((frameWidth - ColumnWidth) * 0.5)), MinimumInset);
+    if (std::abs(wanted - m_inset) <= 0.5)
+        return;
+    m_inset = wanted;
+    setViewportMargins(m_inset, 0, m_inset, 0);
+    update();
+}
+
+void ULPageTextView::keyPressEvent(QKeyEvent *event)
+{
+    if (event == QKeySequence::Undo) {
+        undo();
+        return;
+    }
+    if (event == QKeySequence::Redo) {
+        redo();
+        return;
+    }
+    if (event == QKeySequence::Find) {
+        showFindBar();
+        return;
+    }
+    if (event == QKeySequence::Replace) {
+        showFindAndReplaceBar();
+        return;
+    }
+    if (event == QKeySequence::FindNext) {
+        findNext();
+        return;
+    }
+    if (event == QKeySequence::FindPrevious) {
+        findPrevious();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && m_findBar && m_findBar->isVisible()) {
+        m_findBar->close();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (event->modifiers() & Qt::ShiftModifier)) {
+        // A soft line break would be saved as U+2028 and break the Markdown: a page has lines.
+        QKeyEvent plain(QEvent::KeyPress, event->key(), Qt::NoModifier, QStringLiteral("\r"));
+        QTextEdit::keyPressEvent(&plain);
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+void ULPageTextView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu(event->pos());
+    // The menu's undo must bring back the selection too.
+    for (QAction *action : menu->actions()) {
+        if (action->objectName() == QLatin1String("edit-undo")) {
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, this, &ULPageTextView::undo);
+        } else if (action->objectName() == QLatin1String("edit-redo")) {
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, this, &ULPageTextView::redo);
+        }
+    }
+
+    QAction *first = menu->actions().value(0);
+    const QTextCursor at = cursorForPosition(viewport()->mapFrom(this, event->pos()));
+    const std::optional<ULTextRange> word = m_spelling->misspelledWordAt(at.position());
+    if (word && !isReadOnly()) {
+        const QString text = pageText().mid(word->location, word->length);
+        const QStringList suggestions = m_spelling->suggestions(text);
+        for (const QString &suggestion : suggestions) {
+            QAction *replace = new QAction(suggestion, menu);
+            QFont bold = replace->font();
+            bold.setBold(true);
+            replace->setFont(bold);
+            connect(replace, &QAction::triggered, this, [this, range = *word, suggestion] {
+                applyEdit({range, suggestion, {range.location + int(suggestion.size()), 0}});
+            });
+            menu->insertAction(first, replace);
+        }
+        QAction *learn = new QAction(ULLocalizedString(QStringLiteral("Ajouter au dictionnaire")),
+                                     menu);
+        connect(learn, &QAction::triggered, this, [this, text] { m_spelling->learn(text); });
+        menu->insertAction(first, learn);
+        menu->insertSeparator(first);
+    }
+
+    menu->addSeparator();
+    QAction *checking = menu->addAction(
+        ULLocalizedString(QStringLiteral("Vérifier l'orthographe lors de la frappe")));
+    checking->setCheckable(true);
+    checking->setChecked(isContinuousSpellCheckingEnabled());
+    checking->setEnabled(m_spelling->isAvailable());
+    connect(checking, &QAction::toggled, this,
+            &ULPageTextView::setContinuousSpellCheckingEnabled);
+
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+bool ULPageTextView::canInsertFromMimeData(const QMimeData *source) const
+{
+    return source->hasText();
+}
+
+void ULPageTextView::insertFromMimeData(const QMimeData *source)
+{
+    if (!source->hasText() || isReadOnly())
+        return;
+    QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    cursor.insertText(withLineFeeds(source->text()), pageCharFormat());
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+void ULPageTextView::contentsDidChange()
+{
+    if (m_internalChange)
+        return;
+    m_spelling->textDidChange();
+    emit textDidChange();
+}
+
+void ULPageTextView::undoStepsChanged()
+{
+    // A new step after some undos replaces the steps that could have been redone.
+    const int steps = document()->availableUndoSteps();
+    for (auto it = m_commandSelections.begin(); it != m_commandSelections.end();) {
+        if (it.key() >= steps)
+            it = m_commandSelections.erase(it);
+        else
+            ++it;
+    }
+}

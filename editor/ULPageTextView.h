@@ -1,0 +1,116 @@
+#pragma once
+
+#include "ULMarkdownCommands.h"
+#include "ULTextRange.h"
+
+#include <QHash>
+#include <QTextCharFormat>
+#include <QTextBlockFormat>
+#include <QTextEdit>
+
+class ULFindBar;
+class ULSpellingUnderliner;
+
+// The page text, drawn as a sheet of paper: a column of at most 720 points centred in the pane,
+// never closer than 44 to either side, 32 above the first line, and a thin red margin line
+// 16 to the left of the column. Plain text only: what is typed or pasted takes the page's font,
+// ink and line height, and the Markdown stays visible as typed.
+//
+// Besides the editing of a text view it offers undo and redo (a format command is one step, and
+// undoing it brings the old selection back), a find bar (Ctrl+F, Ctrl+H to replace, F3 / Ctrl+G
+// for the next match) and continuous spell checking in the interface language.
+class ULPageTextView : public QTextEdit
+{
+    Q_OBJECT
+
+public:
+    static constexpr int ColumnWidth = 720;
+    static constexpr int MinimumInset = 44;
+    static constexpr int TopInset = 32;
+    // The text container's own margin inside the column, on each side.
+    static constexpr int LinePadding = 5;
+    static constexpr const char *SpellCheckingKey = "ULContinuousSpellChecking";
+
+    explicit ULPageTextView(QWidget *parent = nullptr);
+    ~ULPageTextView() override;
+
+    // The page's paragraph style (a line height of 1.3) and its text attributes (the editor font
+    // in ink with that style), for the whole text and what is typed.
+    static QTextBlockFormat pageBlockFormat();
+    static QTextCharFormat pageCharFormat();
+
+    // Replaces the whole text, as loading a page does: the caret goes to the start, the view to
+    // the top, and the undo history is cleared. Sends no textDidChange().
+    void setPageText(const QString &text);
+    // The text exactly as typed (no-break spaces and all), lines ended by line feeds.
+    QString pageText() const;
+    int textLength() const;
+
+    ULTextRange selectedRange() const;
+    void setSelectedRange(ULTextRange range);
+    void scrollRangeToVisible(ULTextRange range);
+
+    // Whether an edit may happen: not while the text is read-only.
+    virtual bool shouldChangeText(ULTextRange range, const QString &replacement) const;
+    // One edit as one undo step, with the page's attributes on the inserted text; undo selects
+    // the old selection again and redo the new one. False when the edit was refused.
+    bool applyEdit(const ULTextEdit &edit);
+
+    // The current horizontal inset of the column (the margin line is drawn 16 to its left).
+    int horizontalInset() const;
+
+    bool isContinuousSpellCheckingEnabled() const;
+    void setContinuousSpellCheckingEnabled(bool enabled);
+    ULSpellingUnderliner *spelling() const;
+
+    // The find bar that Ctrl+F shows; the editor view places it above the text.
+    void setFindBar(ULFindBar *bar);
+    ULFindBar *findBar() const;
+
+    // Groups of extra highlights (spelling, find) that are drawn together.
+    void setHighlights(const QString &group, const QList<QTextEdit::ExtraSelection> &list);
+
+public slots:
+    void undo();
+    void redo();
+    void showFindBar();
+    void showFindAndReplaceBar();
+    void findNext();
+    void findPrevious();
+    void useSelectionForFind();
+
+signals:
+    // A change of the characters made by the user, a command, undo or redo; never by loading a
+    // page or by the page's own layout.
+    void textDidChange();
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
+
+private:
+    struct SelectionPair
+    {
+        ULTextRange before;
+        ULTextRange after;
+    };
+
+    void updateInset();
+    void paintMargins(QPaintEvent *event);
+    bool forwardMarginMouseEvent(QEvent *event);
+    void contentsDidChange();
+    void undoStepsChanged();
+
+    ULSpellingUnderliner *m_spelling = nullptr;
+    ULFindBar *m_findBar = nullptr;
+    QHash<QString, QList<QTextEdit::ExtraSelection>> m_highlights;
+    // The selections around each format command, by the undo step it created.
+    QHash<int, SelectionPair> m_commandSelections;
+    int m_inset = -1;
+    bool m_internalChange = false;
+};
