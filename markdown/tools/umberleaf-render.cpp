@@ -84,9 +84,9 @@ int main(int argc, char **argv)
 
     QFile input;
     const bool fromStandardInput = !havePath || path == u"-";
-    const bool opened = fromStandardInput ? input.open(stdin, QIODevice::ReadOnly)
-                                          : (input.setFileName(path),
-                                             input.open(QIODevice::ReadOnly));
+    const bool opened = fromStandardInput
+                            ? input.open(stdin, QIODevice::ReadOnly)
+                            : (input.setFileName(path), input.open(QIODevice::ReadOnly));
     QByteArray bytes;
     if (opened)
         bytes = input.readAll();
@@ -100,8 +100,9 @@ int main(int argc, char **argv)
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString markdown = decoder.decode(bytes);
     if (decoder.hasError())
-        std::fprintf(stderr, "umberleaf-render: %s is not valid UTF-8; bad bytes are shown as "
-                             "U+FFFD\n",
+        std::fprintf(stderr,
+                     "umberleaf-render: %s is not valid UTF-8; bad bytes are shown as "
+                     "U+FFFD\n",
                      fromStandardInput ? "standard input" : qPrintable(path));
 
     QByteArray output;

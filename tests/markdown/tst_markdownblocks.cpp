@@ -46,7 +46,8 @@ void tst_MarkdownBlocks::blocks_data()
         << u"Titre\n---"_qs << u"<p>Titre</p>\n<hr>\n"_qs;
 
     // Headings
-    QTest::newRow("heading: closing hashes dropped") << u"## Titre ##"_qs << u"<h2>Titre</h2>\n"_qs;
+    QTest::newRow("heading: closing hashes dropped")
+        << u"## Titre ##"_qs << u"<h2>Titre</h2>\n"_qs;
     QTest::newRow("heading: closing hashes dropped without a space")
         << u"# C#"_qs << u"<h1>C</h1>\n"_qs;
     QTest::newRow("heading: level six") << u"###### six"_qs << u"<h6>six</h6>\n"_qs;
@@ -70,8 +71,7 @@ void tst_MarkdownBlocks::blocks_data()
     QTest::newRow("rule: two markers are text") << u"**"_qs << u"<p>**</p>\n"_qs;
     QTest::newRow("rule: mixed markers are text") << u"-*-"_qs << u"<p>-*-</p>\n"_qs;
     QTest::newRow("rule: ends a list")
-        << u"- a\n***\n- b"_qs
-        << u"<ul>\n<li>a</li>\n</ul>\n<hr>\n<ul>\n<li>b</li>\n</ul>\n"_qs;
+        << u"- a\n***\n- b"_qs << u"<ul>\n<li>a</li>\n</ul>\n<hr>\n<ul>\n<li>b</li>\n</ul>\n"_qs;
 
     // Lists
     QTest::newRow("list: bulleted then numbered then text")
@@ -96,8 +96,8 @@ void tst_MarkdownBlocks::blocks_data()
     QTest::newRow("list: any decimal digits number an item")
         << u"\u0663. trois\n\uff11) un\n\U0001D7CF. deux"_qs
         << u"<ol>\n<li>trois</li>\n<li>un</li>\n<li>deux</li>\n</ol>\n"_qs;
-    QTest::newRow("list: a no-break space separates") << u"-\u00a0a"_qs
-                                                      << u"<ul>\n<li>a</li>\n</ul>\n"_qs;
+    QTest::newRow("list: a no-break space separates")
+        << u"-\u00a0a"_qs << u"<ul>\n<li>a</li>\n</ul>\n"_qs;
 
     // Quotes
     QTest::newRow("quote: lines, empty line and nested quote")
@@ -114,7 +114,8 @@ void tst_MarkdownBlocks::blocks_data()
         << u"<ul>\n<li>a</li>\n</ul>\n<blockquote>\n<p>q</p>\n</blockquote>\n<p>texte</p>\n"
            u"<blockquote>\n<p>r</p>\n</blockquote>\n"_qs;
     QTest::newRow("quote: a list item after it")
-        << u"> q\n- a"_qs << u"<blockquote>\n<p>q</p>\n</blockquote>\n<ul>\n<li>a</li>\n</ul>\n"_qs;
+        << u"> q\n- a"_qs
+        << u"<blockquote>\n<p>q</p>\n</blockquote>\n<ul>\n<li>a</li>\n</ul>\n"_qs;
     QTest::newRow("quote: closed by a fence")
         << u"> q\n```\nc\n```"_qs
         << u"<blockquote>\n<p>q</p>\n</blockquote>\n<pre><code>c</code></pre>\n"_qs;
@@ -153,14 +154,11 @@ void tst_MarkdownBlocks::blocks_data()
         << u"a\n\r\nb"_qs << u"<p>a</p>\n<p>b</p>\n"_qs;
     QTest::newRow("CR: alone on a line is paragraph text")
         << u"a\n\r\rb"_qs << u"<p>a<br>\n\r\rb</p>\n"_qs;
-    QTest::newRow("CR: emphasis does not cross it")
-        << u"*a\rb*"_qs << u"<p>*a\rb*</p>\n"_qs;
-    QTest::newRow("CR: ends a heading's text")
-        << u"# Titre\r"_qs << u"<h1>Titre</h1>\n"_qs;
+    QTest::newRow("CR: emphasis does not cross it") << u"*a\rb*"_qs << u"<p>*a\rb*</p>\n"_qs;
+    QTest::newRow("CR: ends a heading's text") << u"# Titre\r"_qs << u"<h1>Titre</h1>\n"_qs;
     QTest::newRow("CR: at the end of an item is dropped")
         << u"- a\r"_qs << u"<ul>\n<li>a</li>\n</ul>\n"_qs;
-    QTest::newRow("CR: inside an item makes it text")
-        << u"- a\rb"_qs << u"<p>- a\rb</p>\n"_qs;
+    QTest::newRow("CR: inside an item makes it text") << u"- a\rb"_qs << u"<p>- a\rb</p>\n"_qs;
 }
 
 void tst_MarkdownBlocks::blocks()

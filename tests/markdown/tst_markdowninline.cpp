@@ -84,8 +84,8 @@ void tst_MarkdownInline::formattedSpan_data()
     QTest::newRow("bold: underscores") << u"__gras__"_qs << u"<strong>gras</strong>"_qs;
     QTest::newRow("bold: a space inside leaves the outer markers to italic")
         << u"** pas gras **"_qs << u"<em>* pas gras *</em>"_qs;
-    QTest::newRow("bold: shortest match") << u"**a** b **c**"_qs
-                                          << u"<strong>a</strong> b <strong>c</strong>"_qs;
+    QTest::newRow("bold: shortest match")
+        << u"**a** b **c**"_qs << u"<strong>a</strong> b <strong>c</strong>"_qs;
     QTest::newRow("italic") << u"*a* et _b_"_qs << u"<em>a</em> et <em>b</em>"_qs;
     QTest::newRow("italic: around bold")
         << u"*a **b** c*"_qs << u"<em>a <strong>b</strong> c</em>"_qs;
@@ -131,9 +131,10 @@ void tst_MarkdownInline::formattedSpanMatchesTheSubstitutionsOneByOne()
     };
     // Markers, their neighbours, and the characters that the classes \s and \w treat apart.
     const QStringList pieces = {
-        u"*"_qs, u"**"_qs, u"_"_qs, u"~"_qs, u"["_qs, u"]"_qs, u"("_qs, u")"_qs, u"!"_qs,
-        u"a"_qs, u"é"_qs, u"9"_qs, u" "_qs, u"\u00a0"_qs, u"\r"_qs, u"\u2028"_qs, u"&"_qs,
-        u"\""_qs, u"<"_qs, u"'"_qs, u"\U0001D49C"_qs, u"e\u0301"_qs, u"/"_qs, u"\t"_qs,
+        u"*"_qs, u"**"_qs,     u"_"_qs,          u"~"_qs,       u"["_qs, u"]"_qs,
+        u"("_qs, u")"_qs,      u"!"_qs,          u"a"_qs,       u"é"_qs, u"9"_qs,
+        u" "_qs, u"\u00a0"_qs, u"\r"_qs,         u"\u2028"_qs,  u"&"_qs, u"\""_qs,
+        u"<"_qs, u"'"_qs,      u"\U0001D49C"_qs, u"e\u0301"_qs, u"/"_qs, u"\t"_qs,
     };
     std::mt19937 random(7);
     std::uniform_int_distribution<int> piece(0, int(pieces.size()) - 1);

@@ -44,11 +44,10 @@ void tst_MarkdownPage::document()
     QFETCH(QString, body);
     QFETCH(QString, content);
     ULLocalization::setCurrentLanguageForTesting(language);
-    const QString expected = u"<!DOCTYPE html>\n<html lang=\""_qs + language +
-                             u"\"><head><meta charset=\"utf-8\"><style>"_qs +
-                             ULMarkdown::styleSheet() +
-                             u"</style></head><body><div id=\"contenu\">"_qs + content +
-                             u"</div></body></html>"_qs;
+    const QString expected =
+        u"<!DOCTYPE html>\n<html lang=\""_qs + language +
+        u"\"><head><meta charset=\"utf-8\"><style>"_qs + ULMarkdown::styleSheet() +
+        u"</style></head><body><div id=\"contenu\">"_qs + content + u"</div></body></html>"_qs;
     QCOMPARE(ULMarkdown::pageWithBodyHTML(body), expected);
 }
 
@@ -127,8 +126,7 @@ void tst_MarkdownPage::wordCount_data()
     QTest::newRow("words: front matter adds nothing")
         << u"---\ntags: un, deux, trois, quatre\n---\n\nLe corps.\n"_qs << quint64(2);
     QTest::newRow("words: a heading") << u"# Titre"_qs << quint64(1);
-    QTest::newRow("words: emphasis markers") << u"Texte *italique* et **gras**."_qs
-                                             << quint64(4);
+    QTest::newRow("words: emphasis markers") << u"Texte *italique* et **gras**."_qs << quint64(4);
     QTest::newRow("words: numbers") << u"Chapitre 12"_qs << quint64(2);
     QTest::newRow("words: decimal number is one") << u"3,14 et 1.5"_qs << quint64(3);
     QTest::newRow("words: punctuation, symbols and markup only")
@@ -137,8 +135,7 @@ void tst_MarkdownPage::wordCount_data()
         << u"l'été, aujourd’hui"_qs << quint64(2);
     QTest::newRow("words: a link target counts")
         << u"[le site](https://exemple.fr/page)"_qs << quint64(5);
-    QTest::newRow("words: underscores join")
-        << u"snake_case et _x_"_qs << quint64(3);
+    QTest::newRow("words: underscores join") << u"snake_case et _x_"_qs << quint64(3);
     QTest::newRow("words: ideographs") << u"山 川。"_qs << quint64(2);
     QTest::newRow("words: kana") << u"カタカナ"_qs << quint64(1);
     QTest::newRow("words: CR LF line ends") << u"un\r\ndeux\r\n\r\ntrois"_qs << quint64(3);

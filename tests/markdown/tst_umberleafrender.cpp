@@ -75,7 +75,8 @@ void tst_UmberleafRender::render()
     // The placeholder rows render an empty page; the others the sample page.
     const bool empty = QByteArray(QTest::currentDataTag()).contains("placeholder");
     const QByteArray page =
-        empty ? QByteArray() : QByteArray("---\ntags: été\n---\n# Titre\r\n\r\nDu *texte* à lire.\n");
+        empty ? QByteArray()
+              : QByteArray("---\ntags: été\n---\n# Titre\r\n\r\nDu *texte* à lire.\n");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QByteArray input = page;
