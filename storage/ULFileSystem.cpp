@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <climits>
@@ -151,10 +152,18 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, ULError *
         return fail(error, EISDIR);
 
     const QString dir = directoryOf(target);
-    QByteArray temp = native(dir + u'/' + u'.' + lastComponent(target) + QStringLiteral(".XXXXXX"));
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    // Hidden, so that no listing shows it; made with open(O_EXCL) under a fresh random name.
+    QByteArray temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temp = native(dir + u'/' + u'.' + lastComponent(target) + u'.') +
+               QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            return fail(error);
+    }
     if (fd < 0)
-        return fail(error);
+        return fail(error, EEXIST);
     auto abandon = [&](int err) {
         ::close(fd);
         ::unlink(temp.constData());
@@ -209,6 +218,14 @@ bool moveItem(const QString &from, const QString &to, ULError *error)
         if (!sameEntry)
             return fail(error, EEXIST);
     }
+    if (::rename(native(from).constData(), native(to).constData()) != 0)
+        return fail(error);
+    syncDirectory(directoryOf(to));
+    return true;
+}
+
+bool replaceItem(const QString &from, const QString &to, ULError *error)
+{
     if (::rename(native(from).constData(), native(to).constData()) != 0)
         return fail(error);
     syncDirectory(directoryOf(to));

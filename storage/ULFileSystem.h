@@ -35,6 +35,8 @@ bool makePath(const QString &path, ULError *error = nullptr);
 // Renames without replacing: fails with EEXIST when `to` exists (unless it is `from` itself
 // under another letter case on a case-insensitive volume).
 bool moveItem(const QString &from, const QString &to, ULError *error = nullptr);
+// Renames over `to`, replacing what stands there in one step.
+bool replaceItem(const QString &from, const QString &to, ULError *error = nullptr);
 bool removeFile(const QString &path, ULError *error = nullptr);
 // Copies a file's bytes to a new file `to` (which must not exist), flushed to the device.
 bool copyFile(const QString &from, const QString &to, ULError *error = nullptr);

@@ -69,13 +69,17 @@ bool ULProject::setCoverImageFromURL(const QString &image, const QString &folder
                  {QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), extension});
     if (!ULFileSystem::copyFile(image, temporary, error))
         return false;
-    if (!removeCoverImageForProjectAtURL(folder, error)) {
+    // The new picture takes its place in one rename, and only then do the covers of other
+    // types go: whatever fails, the notebook keeps a cover.
+    if (!ULFileSystem::replaceItem(temporary, target, error)) {
         ULFileSystem::removeFile(temporary);
         return false;
     }
-    if (!ULFileSystem::moveItem(temporary, target, error)) {
-        ULFileSystem::removeFile(temporary);
-        return false;
+    for (const QString &other : coverImageExtensions()) {
+        const QString path = coverPath(folder, other);
+        if (path != target && ULFileSystem::exists(path) &&
+            !ULFileSystem::removeFile(path, error))
+            return false;
     }
     return true;
 }

@@ -150,8 +150,18 @@ void tst_Covers::failedRemovalCleansUp()
     QVERIFY(!ULProject::setCoverImageFromURL(elsewhere.filePath(u"neuve.png"_qs), dir.path(),
                                              &error));
     QCOMPARE(error.code, EISDIR);
-    // No temporary copy is left behind.
-    QCOMPARE(entries(dir.path()), QStringList{u"couverture.jpg"_qs});
+    // The new cover is in place all the same, and no temporary copy is left behind.
+    QCOMPARE(entries(dir.path()), (QStringList{u"couverture.jpg"_qs, u"couverture.png"_qs}));
+    QCOMPARE(readBytes(dir.filePath(u"couverture.png"_qs)), QByteArray("image"));
+
+    // A folder standing at the new cover's own name: the old cover stays.
+    QTemporaryDir other;
+    QVERIFY(writeBytes(other.filePath(u"couverture.jpg"_qs), "ancienne"));
+    QVERIFY(QDir().mkpath(other.filePath(u"couverture.png"_qs)));
+    QVERIFY(!ULProject::setCoverImageFromURL(elsewhere.filePath(u"neuve.png"_qs), other.path(),
+                                             &error));
+    QCOMPARE(entries(other.path()), (QStringList{u"couverture.jpg"_qs, u"couverture.png"_qs}));
+    QCOMPARE(readBytes(other.filePath(u"couverture.jpg"_qs)), QByteArray("ancienne"));
 }
 
 QTEST_GUILESS_MAIN(tst_Covers)

@@ -1,0 +1,175 @@
+// Write faults on a notebook (disk full, I/O error, read-only stick) at each system call of each
+// storage operation: the operation fails with the system's error, every file is as it was, and
+// the same operation succeeds once the fault is gone.
+#include "FaultInjection.h"
+#include "ULLocalization.h"
+#include "ULProject.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using Snapshot = QMap<QString, QByteArray>;
+
+// Every file under the folder, hidden ones included, with its bytes.
+Snapshot snapshot(const QString &folder)
+{
+    Snapshot files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        files.insert(QDir(folder).relativeFilePath(path),
+                     file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("?"));
+    }
+    return files;
+}
+
+bool write(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class tst_StorageFaults : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void fault_data();
+    void fault();
+    void shortWritesStillWriteEverything();
+};
+
+void tst_StorageFaults::initTestCase()
+{
+    if (!FaultInjection::available())
+        QSKIP("needs fiu-run -x");
+    ULLocalization::setCurrentLanguageForTesting(u"fr"_qs);
+}
+
+void tst_StorageFaults::fault_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QByteArray>("point");
+    QTest::addColumn<int>("err");
+
+    const QList<QPair<QString, QList<QByteArray>>> operations = {
+        {u"save page"_qs, {"open", "write", "fsync", "rename"}},
+        {u"new page"_qs, {"open", "write", "fsync", "rename"}},
+        {u"rename page"_qs, {"rename"}},
+        {u"save metadata"_qs, {"open", "write", "fsync", "rename"}},
+        {u"new notebook"_qs, {"open", "write", "fsync", "rename"}},
+        {u"set cover"_qs, {"open", "write", "fsync", "rename"}},
+    };
+    const QHash<QByteArray, QByteArray> points{{"open", "posix/io/oc/open"},
+                                               {"write", "posix/io/rw/write"},
+                                               {"fsync", "posix/io/sync/fsync"},
+                                               {"rename", "posix/io/dir/rename"}};
+    const QList<QPair<const char *, int>> errors{{"ENOSPC", ENOSPC}, {"EIO", EIO},
+                                                 {"EROFS", EROFS}};
+    for (const auto &[operation, calls] : operations) {
+        for (const QByteArray &call : calls) {
+            for (const auto &[name, err] : errors) {
+                QTest::addRow("%s: %s fails with %s", qPrintable(operation), call.constData(),
+                              name)
+                    << operation << points.value(call) << err;
+            }
+        }
+    }
+}
+
+void tst_StorageFaults::fault()
+{
+    QFETCH(QString, operation);
+    QFETCH(QByteArray, point);
+    QFETCH(int, err);
+
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"Carnet"_qs);
+    auto project = ULProject::createProjectAtURL(folder, u"Carnet"_qs);
+    QVERIFY(project);
+    const QString page = project->URLForSection(ULSectionBook) + u"/01 - Chapitre 1.md"_qs;
+    QVERIFY(write(page, "Le texte d'hier, accentué.\n"));
+    QVERIFY(write(folder + u"/couverture.jpg"_qs, "ancienne couverture"));
+    const QString image = dir.filePath(u"Nouvelle.PNG"_qs);
+    QVERIFY(write(image, "nouvelle image"));
+    auto item = ULProjectItem::itemWithURL(page, ULSectionBook);
+    const QString newNotebook = dir.filePath(u"Autre"_qs);
+
+    auto run = [&](ULError *error) -> bool {
+        if (operation == u"save page")
+            return item->writeContents(u"Le texte d'aujourd'hui.\n"_qs, error);
+        if (operation == u"new page")
+            return bool(project->createItemInSection(ULSectionCharacters, u"Yann"_qs, error));
+        if (operation == u"rename page")
+            return project->renameItem(*item, u"Départ"_qs, error);
+        if (operation == u"save metadata") {
+            project->setTitle(u"Nouveau titre"_qs);
+            return project->saveMetadata(error);
+        }
+        if (operation == u"new notebook")
+            return bool(ULProject::createProjectAtURL(newNotebook, QString(), error));
+        return ULProject::setCoverImageFromURL(image, folder, error);
+    };
+
+    const Snapshot before = snapshot(folder);
+    ULError error;
+    bool done;
+    {
+        FaultInjection fault(point.constData(), err);
+        done = run(&error);
+    }
+    QVERIFY2(!done, "the operation reported success under the fault");
+    QCOMPARE(error.code, err);
+    QCOMPARE(error.description, QString::fromLocal8Bit(strerror(err)));
+    QCOMPARE(snapshot(folder), before);
+    QCOMPARE(item->fileURL(), page);
+    if (operation == u"new notebook")
+        QVERIFY(!QFile::exists(newNotebook + u"/projet.md"_qs));
+
+    // The fault lifted, the same operation goes through.
+    QVERIFY2(run(&error), qPrintable(error.description));
+    const Snapshot after = snapshot(folder);
+    if (operation == u"save page")
+        QCOMPARE(after.value(u"Livre/01 - Chapitre 1.md"_qs), QByteArray("Le texte d'aujourd'hui.\n"));
+    else if (operation == u"new page")
+        QVERIFY(after.contains(u"Personnages/Yann.md"_qs));
+    else if (operation == u"rename page")
+        QCOMPARE(after.value(u"Livre/01 - Départ.md"_qs), QByteArray("Le texte d'hier, accentué.\n"));
+    else if (operation == u"save metadata")
+        QVERIFY(after.value(u"projet.md"_qs).startsWith("---\ntitre: Nouveau titre\n"));
+    else if (operation == u"new notebook")
+        QVERIFY(QFile::exists(newNotebook + u"/projet.md"_qs));
+    else
+        QCOMPARE(after.value(u"couverture.png"_qs), QByteArray("nouvelle image"));
+    // Nothing half-written stays behind.
+    for (const QString &name : after.keys())
+        QVERIFY2(!QFileInfo(name).fileName().startsWith(u'.'), qPrintable(name));
+}
+
+void tst_StorageFaults::shortWritesStillWriteEverything()
+{
+    QTemporaryDir dir;
+    auto item = ULProjectItem::itemWithURL(dir.filePath(u"page.md"_qs), ULSectionNotes);
+    const QString text = u"Une longue page. "_qs.repeated(20000);
+    {
+        // Every write() call writes only part of what it is given.
+        fiu_enable("posix/io/rw/write/reduce", 1, nullptr, 0);
+        const bool written = item->writeContents(text);
+        fiu_disable("posix/io/rw/write/reduce");
+        QVERIFY(written);
+    }
+    QCOMPARE(*item->readContents(), text);
+}
+
+QTEST_GUILESS_MAIN(tst_StorageFaults)
+#include "tst_storagefaults.moc"
