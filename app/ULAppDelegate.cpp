@@ -39,8 +39,7 @@ const char *const RelaunchScript =
 } // namespace
 
 ULAppDelegate::ULAppDelegate(QObject *parent)
-    : QObject(parent),
-      m_startProcess([](const QString &program, const QStringList &arguments) {
+    : QObject(parent), m_startProcess([](const QString &program, const QStringList &arguments) {
           return QProcess::startDetached(program, arguments);
       }),
       m_quit([] { QCoreApplication::quit(); })
@@ -117,9 +116,10 @@ bool ULAppDelegate::openProjectAtURL(const QString &path)
         ULAlert alert;
         alert.messageText = ULFormat(localized("Le carnet « %@ » est introuvable"),
                                      {ULFileSystem::lastComponent(folder)});
-        alert.informativeText = ULFormat(localized("Le dossier %@ n'existe pas ou plus. S'il est sur une "
-                                            "clé USB, branchez-la puis réessayez."),
-                                         {folder});
+        alert.informativeText =
+            ULFormat(localized("Le dossier %@ n'existe pas ou plus. S'il est sur une "
+                               "clé USB, branchez-la puis réessayez."),
+                     {folder});
         alert.buttons = {localized("OK"), localized("Retirer de la liste")};
         if (alert.run(parent) == ULAlert::SecondButton) {
             ULRecentProjects::removeURL(folder);
@@ -144,8 +144,8 @@ bool ULAppDelegate::openProjectAtURL(const QString &path)
         alert.buttons = {localized("En faire un carnet"), localized("Annuler")};
         if (alert.run(parent) != ULAlert::FirstButton)
             return false;
-        project = ULProject::createProjectAtURL(folder, ULFileSystem::lastComponent(folder),
-                                                &error);
+        project =
+            ULProject::createProjectAtURL(folder, ULFileSystem::lastComponent(folder), &error);
     }
     if (!project) {
         ULAlert::presentError(error, parent);
@@ -212,7 +212,7 @@ bool ULAppDelegate::applicationShouldTerminate()
         ULAlert alert;
         alert.messageText = localized("Quitter sans enregistrer ?");
         alert.informativeText = ULFormat(localized("Une page du carnet « %@ » n'a pas pu être "
-                                            "enregistrée."),
+                                                   "enregistrée."),
                                          {controller->project()->title()});
         alert.buttons = {localized("Ne pas quitter"), localized("Quitter quand même")};
         if (alert.run(controller->window()) != ULAlert::SecondButton)
@@ -277,8 +277,9 @@ void ULAppDelegate::newProject()
     options.prompt = localized("Créer");
     options.nameFieldLabel = localized("Nom du carnet :");
     options.nameFieldValue = localized("Mon roman");
-    options.message = localized("Umberleaf va créer un dossier à ce nom. Tout votre projet y sera rangé "
-                         "en fichiers Markdown.");
+    options.message =
+        localized("Umberleaf va créer un dossier à ce nom. Tout votre projet y sera rangé "
+                  "en fichiers Markdown.");
     QWidget *parent = activeWindow();
     const std::optional<QString> chosen = ULPanels::runSavePanel(options, parent);
     if (!chosen)

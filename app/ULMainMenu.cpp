@@ -97,6 +97,13 @@ void attach(QMenu *menu, QWidget *window)
     }
 }
 
+// The heading level or find operation of an item, readable both ways that views ask for it.
+void setTag(QAction *item, int tag)
+{
+    item->setProperty("ulTag", tag);
+    item->setData(tag);
+}
+
 void disable(QAction *item)
 {
     item->setEnabled(false);
@@ -116,8 +123,8 @@ QMenu *ULAddSubmenu(QWidget *menu, const QString &title)
     return submenu;
 }
 
-QAction *ULAddItem(QMenu *menu, const QString &title, const QByteArray &action,
-                   const QString &key, unsigned modifiers)
+QAction *ULAddItem(QMenu *menu, const QString &title, const QByteArray &action, const QString &key,
+                   unsigned modifiers)
 {
     QAction *item = menu->addAction(title);
     item->setProperty("ulAction", action);
@@ -140,15 +147,16 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
     app->addSeparator();
     ULAddItem(app, localized("Préférences…"), "showPreferences", QStringLiteral(","), cmd)
         ->setMenuRole(QAction::NoRole);
-    ULAddItem(app, localized("Bibliothèque des carnets"), "showLibrary", QStringLiteral("l"), cmdShift);
+    ULAddItem(app, localized("Bibliothèque des carnets"), "showLibrary", QStringLiteral("l"),
+              cmdShift);
     app->addSeparator();
     // Linux has no services menu: the item keeps its place, disabled.
     QMenu *services = ULAddSubmenu(app, localized("Services"));
     services->setEnabled(false);
     app->addSeparator();
     ULAddItem(app, localized("Masquer Umberleaf"), "hide", QStringLiteral("h"), cmd);
-    disable(ULAddItem(app, localized("Masquer les autres"), "hideOtherApplications", QStringLiteral("h"),
-                      cmdOption));
+    disable(ULAddItem(app, localized("Masquer les autres"), "hideOtherApplications",
+                      QStringLiteral("h"), cmdOption));
     ULAddItem(app, localized("Tout afficher"), "unhideAllApplications");
     app->addSeparator();
     ULAddItem(app, localized("Quitter Umberleaf"), "terminate", QStringLiteral("q"), cmd);
@@ -168,7 +176,8 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
 
     QMenu *edit = ULAddSubmenu(bar, localized("Édition"));
     // The table's entry for "Annuler" is the alerts' "Cancel"; the menu item says "Undo".
-    ULAddItem(edit, ULLocalization::isEnglish() ? QStringLiteral("Undo") : QStringLiteral("Annuler"),
+    ULAddItem(edit,
+              ULLocalization::isEnglish() ? QStringLiteral("Undo") : QStringLiteral("Annuler"),
               "undo", QStringLiteral("z"), cmd);
     ULAddItem(edit, localized("Rétablir"), "redo", QStringLiteral("z"), cmdShift);
     edit->addSeparator();
@@ -185,14 +194,16 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
         unsigned modifiers;
         int tag;
     } findItems[] = {
-        {"Rechercher…", "f", cmd, 1},      {"Rechercher et remplacer…", "f", cmdOption, 12},
-        {"Suivant", "g", cmd, 2},          {"Précédent", "g", cmdShift, 3},
+        {"Rechercher…", "f", cmd, 1},
+        {"Rechercher et remplacer…", "f", cmdOption, 12},
+        {"Suivant", "g", cmd, 2},
+        {"Précédent", "g", cmdShift, 3},
         {"Rechercher la sélection", "e", cmd, 7},
     };
     for (const auto &f : findItems) {
-        ULAddItem(find, localized(f.title), "performFindPanelAction", QString::fromLatin1(f.key),
-                  f.modifiers)
-            ->setProperty("ulTag", f.tag);
+        setTag(ULAddItem(find, localized(f.title), "performFindPanelAction",
+                         QString::fromLatin1(f.key), f.modifiers),
+               f.tag);
     }
     QMenu *spelling = new QMenu(localized("Orthographe"), edit);
     edit->addAction(localized("Orthographe et grammaire"))->setMenu(spelling);
@@ -210,9 +221,12 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
     ULAddItem(format, localized("Barré"), "formatStrikethrough");
     format->addSeparator();
     for (int level = 1; level <= 3; ++level) {
-        ULAddItem(format, localized(level == 1 ? "Titre 1" : level == 2 ? "Titre 2" : "Titre 3"),
-                  "formatHeading", QString::number(level), cmd)
-            ->setProperty("ulTag", level);
+        setTag(ULAddItem(format,
+                         localized(level == 1   ? "Titre 1"
+                                   : level == 2 ? "Titre 2"
+                                                : "Titre 3"),
+                         "formatHeading", QString::number(level), cmd),
+               level);
     }
     format->addSeparator();
     ULAddItem(format, localized("Citation"), "formatQuote", QStringLiteral("'"), cmd);
@@ -221,21 +235,23 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
     ULAddItem(format, localized("Séparateur de scène"), "formatSeparator");
     ULAddItem(format, localized("Lien"), "formatLink", QStringLiteral("k"), cmd);
     format->addSeparator();
-    ULAddItem(format, localized("Afficher l'aperçu"), "togglePreview", QStringLiteral("p"), cmdOption)
+    ULAddItem(format, localized("Afficher l'aperçu"), "togglePreview", QStringLiteral("p"),
+              cmdOption)
         ->setCheckable(true);
 
     QMenu *notebook = ULAddSubmenu(bar, localized("Carnet"));
     ULAddItem(notebook, localized("Renommer"), "renameSelectedItem");
-    ULAddItem(notebook, localized("Afficher dans le Finder"), "revealInFinder", QStringLiteral("r"),
-              cmdShift);
+    ULAddItem(notebook, localized("Afficher dans le Finder"), "revealInFinder",
+              QStringLiteral("r"), cmdShift);
     notebook->addSeparator();
     ULAddItem(notebook, localized("Mettre à la corbeille"), "trashSelectedItem");
 
     QMenu *windowMenu = ULAddSubmenu(bar, localized("Fenêtre"));
-    ULAddItem(windowMenu, localized("Placer dans le Dock"), "performMiniaturize", QStringLiteral("m"),
-              cmd);
+    ULAddItem(windowMenu, localized("Placer dans le Dock"), "performMiniaturize",
+              QStringLiteral("m"), cmd);
     ULAddItem(windowMenu, localized("Réduire/agrandir"), "performZoom");
-    ULAddItem(windowMenu, localized("Plein écran"), "toggleFullScreen", QStringLiteral("f"), cmdControl)
+    ULAddItem(windowMenu, localized("Plein écran"), "toggleFullScreen", QStringLiteral("f"),
+              cmdControl)
         ->setCheckable(true);
     windowMenu->addSeparator();
     ULAddItem(windowMenu, localized("Tout ramener au premier plan"), "arrangeInFront");

@@ -25,7 +25,10 @@ public:
     void showWindow();
     // Brings the pop-up and the pending note in line with the stored choice.
     void updateControls();
-    void setRestartHandler(std::function<void()> handler) { m_restartHandler = std::move(handler); }
+    void setRestartHandler(std::function<void()> handler)
+    {
+        m_restartHandler = std::move(handler);
+    }
 
     QComboBox *languagePopUp() const { return m_languagePopUp; }
     QLabel *pendingLabel() const { return m_pendingLabel; }

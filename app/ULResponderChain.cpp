@@ -21,7 +21,7 @@ QPointer<QObject> &delegate()
     return d;
 }
 
-enum class Signature { None, Plain, WithItem, WithTag };
+enum class Signature { None, Plain, WithItem, WithSender, WithTag };
 
 // Only methods that a class of ours (or a text widget) declares count: QWidget's own slots, such
 // as hide() and close(), must never answer a menu item sent along the focus chain.
@@ -36,6 +36,8 @@ Signature signatureOf(const QObject *object, const QByteArray &action)
     };
     if (found(action + "(QAction*)"))
         return Signature::WithItem;
+    if (found(action + "(QObject*)"))
+        return Signature::WithSender;
     if (found(action + "()"))
         return Signature::Plain;
     if (found(action + "(int)"))
@@ -57,8 +59,8 @@ QList<QObject *> chain(QWidget *window)
     }
     if (links.isEmpty() || links.last() != window)
         links.append(window);
-    if (auto *responder = window->findChild<ULWindowResponder *>(QString(),
-                                                                 Qt::FindDirectChildrenOnly))
+    if (auto *responder =
+            window->findChild<ULWindowResponder *>(QString(), Qt::FindDirectChildrenOnly))
         links.append(responder);
     if (QObject *controller = window->property("ulController").value<QObject *>())
         links.append(controller);
@@ -134,9 +136,8 @@ bool ULResponderChain::validate(QWidget *window, QAction *item)
     const int index = responder->metaObject()->indexOfMethod("validateMenuItem(QAction*)");
     if (index >= 0) {
         bool enabled = true;
-        responder->metaObject()->method(index).invoke(responder, Qt::DirectConnection,
-                                                      Q_RETURN_ARG(bool, enabled),
-                                                      Q_ARG(QAction *, item));
+        responder->metaObject()->method(index).invoke(
+            responder, Qt::DirectConnection, Q_RETURN_ARG(bool, enabled), Q_ARG(QAction *, item));
         return enabled;
     }
     bool handled = false;
@@ -154,6 +155,9 @@ bool ULResponderChain::send(QWidget *window, QAction *item)
     case Signature::WithItem:
         return QMetaObject::invokeMethod(responder, action.constData(), Qt::DirectConnection,
                                          Q_ARG(QAction *, item));
+    case Signature::WithSender:
+        return QMetaObject::invokeMethod(responder, action.constData(), Qt::DirectConnection,
+                                         Q_ARG(QObject *, item));
     case Signature::Plain:
         return QMetaObject::invokeMethod(responder, action.constData(), Qt::DirectConnection);
     case Signature::WithTag:

@@ -26,7 +26,9 @@ QString ULSingleInstance::serverName()
     const QByteArray config =
         QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toUtf8();
     const QByteArray hash = QCryptographicHash::hash(config, QCryptographicHash::Sha1).toHex();
-    return QStringLiteral("umberleaf-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash.left(12)));
+    return QStringLiteral("umberleaf-%1-%2")
+        .arg(::getuid())
+        .arg(QString::fromLatin1(hash.left(12)));
 }
 
 bool ULSingleInstance::handOver(const QStringList &paths, int timeoutMs)
@@ -55,7 +57,8 @@ bool ULSingleInstance::listen()
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
+            connect(socket, &QLocalSocket::readyRead, this,
+                    [this, socket] { readRequest(socket); });
         }
     });
     if (m_server->listen(serverName()))

@@ -7,7 +7,8 @@
 // Menu items carry the name of their action, not a target. When an item is triggered, or its
 // menu is about to show, the action travels a chain: the focus widget and its parents up to the
 // window, then the window's controller, then the application. The first object whose meta-object
-// has a slot `name(QAction*)` or `name()` receives it, and is asked
+// has a slot `name(QAction*)`, `name(QObject*)` (given the item), `name()` or
+// `name(int)` (given the item's tag) receives it, and is asked
 // `Q_INVOKABLE bool validateMenuItem(QAction *item)` (when it has one) whether the item is enabled;
 // it may also set the item's check mark there. An action that nobody answers is disabled.
 //
