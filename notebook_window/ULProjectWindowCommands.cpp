@@ -1,0 +1,239 @@
+// The page commands of a notebook window: add a page to a section, give a page a new title in
+// place, move a page to the trash, show it in the file manager, and the enabling of their items.
+#include "ULProjectWindowController.h"
+
+#include "ULAlert.h"
+#include "ULEditorView.h"
+#include "ULFormat.h"
+#include "ULLocalization.h"
+#include "ULMenuAction.h"
+#include "ULPageTextView.h"
+#include "ULSidebarModel.h"
+#include "ULSidebarRowDelegate.h"
+#include "ULSidebarView.h"
+#include "ULWorkspace.h"
+
+#include <QMenu>
+#include <QTimer>
+
+void ULProjectWindowController::newChapter()
+{
+    createItemInSection(ULSectionBook);
+}
+
+void ULProjectWindowController::newCharacter()
+{
+    createItemInSection(ULSectionCharacters);
+}
+
+void ULProjectWindowController::newPlace()
+{
+    createItemInSection(ULSectionPlaces);
+}
+
+void ULProjectWindowController::newSheet()
+{
+    createItemInSection(ULSectionSheets);
+}
+
+void ULProjectWindowController::newNote()
+{
+    createItemInSection(ULSectionNotes);
+}
+
+void ULProjectWindowController::addItemInSection(ULSection section)
+{
+    createItemInSection(section);
+}
+
+void ULProjectWindowController::createItemInSection(ULSection section)
+{
+    // Changes that cannot be written stay on screen: no new page takes their place.
+    if (!saveCurrentItem())
+        return;
+    ULError error;
+    const ULProjectItemPtr item = m_project->createItemInSection(section, QString(), &error);
+    if (!item) {
+        presentError(error);
+        return;
+    }
+    reloadSidebarSelectingURL(item->fileURL(), -1);
+    startEditingTitleOfSelectedRow();
+}
+
+void ULProjectWindowController::startEditingTitleOfSelectedRow()
+{
+    const QModelIndex index = m_outlineView->selectedIndex();
+    if (!index.isValid())
+        return;
+    m_outlineView->scrollTo(index);
+    m_outlineView->edit(index);
+}
+
+ULSidebarObject ULProjectWindowController::targetObjectForSender(QAction *sender) const
+{
+    if (sender && m_contextMenu->actions().contains(sender)) {
+        const QModelIndex clicked = m_outlineView->clickedIndex();
+        if (clicked.isValid())
+            return m_model->objectAtIndex(clicked);
+    }
+    return selectedObject();
+}
+
+ULProjectItemPtr ULProjectWindowController::targetItemForSender(QAction *sender) const
+{
+    const ULSidebarObject node = targetObjectForSender(sender);
+    switch (node.kind()) {
+    case ULSidebarObject::Reference: {
+        const ULProjectItemPtr &page = node.reference()->referencedItem;
+        const ULProjectItemPtr underSection = sectionItemForURL(page->fileURL());
+        return underSection ? underSection : page;
+    }
+    case ULSidebarObject::Page:
+        return node.page();
+    default:
+        return nullptr;
+    }
+}
+
+void ULProjectWindowController::renameSelectedItem(QAction *sender)
+{
+    const ULProjectItemPtr page = targetItemForSender(sender);
+    if (!page)
+        return;
+    const QModelIndex index = m_model->indexForObject(page);
+    if (!index.isValid())
+        return;
+    // Selecting the row opens the page (unless its predecessor could not be written).
+    m_outlineView->selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_outlineView->scrollTo(index);
+    m_outlineView->edit(index);
+}
+
+void ULProjectWindowController::titleEditingStarted()
+{
+    m_editingName = true;
+}
+
+void ULProjectWindowController::titleEditingEnded(const QPersistentModelIndex &index,
+                                                  const QString &text, bool committed)
+{
+    m_editingName = false;
+    const ULSidebarObject node = m_model->objectAtIndex(index);
+    if (node.kind() != ULSidebarObject::Page)
+        return;
+    const ULProjectItemPtr page = node.page();
+    // After the field has gone: a save alert or a rebuild must not run under a closing editor.
+    QTimer::singleShot(0, this, [this, page, text, committed] {
+        finishTitleEditing(page, text, committed);
+    });
+}
+
+void ULProjectWindowController::finishTitleEditing(const ULProjectItemPtr &page,
+                                                   const QString &text, bool committed)
+{
+    const QString title = text.trimmed();
+    if (!committed || title.isEmpty() || title == page->title()) {
+        focusTextIfEditing(page);
+        return;
+    }
+    const bool isOpen = page->isSameFileAsItem(m_currentItem.get());
+    // A page whose changes cannot be written keeps its title.
+    if (isOpen && !saveCurrentItem())
+        return;
+    ULError error;
+    if (!m_project->renameItem(*page, title, &error)) {
+        m_outlineView->viewport()->update();
+        presentError(error);
+        return;
+    }
+    if (isOpen)
+        m_currentItem = page;
+    updateWindowTitle();
+    m_pendingRename = page;
+    m_renameTimer->start();
+}
+
+void ULProjectWindowController::finishRename()
+{
+    const ULProjectItemPtr page = std::move(m_pendingRename);
+    m_pendingRename.reset();
+    if (!page)
+        return;
+    reloadSidebarSelectingURL(page->fileURL(), -1);
+    focusTextIfEditing(page);
+}
+
+void ULProjectWindowController::focusTextIfEditing(const ULProjectItemPtr &page)
+{
+    if (page && page->isSameFileAsItem(m_currentItem.get()))
+        textView()->setFocus(Qt::OtherFocusReason);
+}
+
+void ULProjectWindowController::trashSelectedItem(QAction *sender)
+{
+    const ULProjectItemPtr page = targetItemForSender(sender);
+    if (!page) {
+        ULAlert::beep();
+        return;
+    }
+    ULAlert alert;
+    alert.style = ULAlert::Warning;
+    alert.messageText = ULFormat(
+        ULLocalizedString(QStringLiteral("Mettre « %@ » à la corbeille ?")), {page->title()});
+    alert.informativeText = ULLocalizedString(
+        QStringLiteral("Le fichier sera déplacé dans la corbeille. Vous pourrez l'y récupérer "
+                       "tant qu'elle n'a pas été vidée."));
+    alert.buttons = {ULLocalizedString(QStringLiteral("Mettre à la corbeille")),
+                     ULLocalizedString(QStringLiteral("Annuler"))};
+    if (runAlert(alert) != ULAlert::FirstButton)
+        return;
+    if (page->isSameFileAsItem(m_currentItem.get())) {
+        // The user throws the page away: its unsaved changes go with it.
+        m_saveTimer->stop();
+        m_currentItem.reset();
+        m_dirty = false;
+        setDocumentEdited(false);
+    }
+    ULError error;
+    if (!m_project->trashItem(*page, &error))
+        presentError(error);
+    reloadSidebarSelectingURL(QString(), page->section());
+}
+
+void ULProjectWindowController::revealInFinder(QAction *sender)
+{
+    const ULSidebarObject node = targetObjectForSender(sender);
+    QString path = m_project->folderURL();
+    switch (node.kind()) {
+    case ULSidebarObject::Reference:
+        path = node.reference()->referencedItem->fileURL();
+        break;
+    case ULSidebarObject::Page:
+        path = node.page()->fileURL();
+        break;
+    case ULSidebarObject::Section:
+        if (!node.section()->isTagSection)
+            path = m_project->URLForSection(node.section()->section);
+        break;
+    default:
+        break;
+    }
+    ULWorkspace::activateFileViewerSelectingURL(path);
+}
+
+bool ULProjectWindowController::validateMenuItem(QAction *item)
+{
+    const QByteArray action = ULActionName(item);
+    if (action == "renameSelectedItem" || action == "trashSelectedItem")
+        return targetItemForSender(item) != nullptr;
+    if (action == "togglePreview") {
+        item->setCheckable(true);
+        item->setChecked(m_editorView->isPreviewVisible());
+        return true;
+    }
+    if (action == "saveDocument")
+        return m_currentItem != nullptr;
+    return true;
+}

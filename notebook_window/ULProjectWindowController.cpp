@@ -1,0 +1,381 @@
+#include "ULProjectWindowController.h"
+
+#include "ULAlert.h"
+#include "ULEditorView.h"
+#include "ULFormat.h"
+#include "ULLocalization.h"
+#include "ULMakeLabel.h"
+#include "ULMenuAction.h"
+#include "ULPageTextView.h"
+#include "ULPaperView.h"
+#include "ULPreferences.h"
+#include "ULSidebarModel.h"
+#include "ULSidebarRowDelegate.h"
+#include "ULSidebarView.h"
+#include "ULTheme.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QMainWindow>
+#include <QMenu>
+#include <QScreen>
+#include <QSplitter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QTimer *singleShotTimer(QObject *parent, int interval)
+{
+    auto *timer = new QTimer(parent);
+    timer->setSingleShot(true);
+    timer->setInterval(interval);
+    return timer;
+}
+
+} // namespace
+
+ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> project,
+                                                     QObject *parent)
+    : QObject(parent), m_project(std::move(project))
+{
+    m_saveTimer = singleShotTimer(this, AutosaveDelay);
+    connect(m_saveTimer, &QTimer::timeout, this, [this] { saveCurrentItem(); });
+    m_refreshTimer = singleShotTimer(this, 0);
+    connect(m_refreshTimer, &QTimer::timeout, this, &ULProjectWindowController::refreshSidebar);
+    m_contentChangeTimer = singleShotTimer(this, 0);
+    connect(m_contentChangeTimer, &QTimer::timeout, this,
+            &ULProjectWindowController::contentDidChange);
+    m_renameTimer = singleShotTimer(this, 0);
+    connect(m_renameTimer, &QTimer::timeout, this, &ULProjectWindowController::finishRename);
+    m_activationTimer = singleShotTimer(this, 0);
+    connect(m_activationTimer, &QTimer::timeout, this,
+            &ULProjectWindowController::refreshAfterActivation);
+    m_frameSaveTimer = singleShotTimer(this, 400);
+    connect(m_frameSaveTimer, &QTimer::timeout, this, &ULProjectWindowController::saveFrame);
+
+    m_window = new QMainWindow;
+    m_window->setAttribute(Qt::WA_DeleteOnClose, false);
+    m_window->setProperty("ulController", QVariant::fromValue<QObject *>(this));
+    m_window->setWindowFilePath(m_project->folderURL());
+    m_window->resize(ContentWidth, ContentHeight);
+
+    buildWindow();
+    reloadSidebarSelectingURL(QString(), -1);
+    selectFirstChapter();
+    m_window->installEventFilter(this);
+}
+
+ULProjectWindowController::~ULProjectWindowController()
+{
+    m_saveTimer->stop();
+    m_window->removeEventFilter(this);
+    // The window's views must not call back into a controller that is going away.
+    m_editorView->setTagFieldDelegate(nullptr);
+    disconnect(m_editorView, nullptr, this, nullptr);
+    disconnect(m_outlineView, nullptr, this, nullptr);
+    if (m_outlineView->selectionModel())
+        disconnect(m_outlineView->selectionModel(), nullptr, this, nullptr);
+    disconnect(m_outlineView->rowDelegate(), nullptr, this, nullptr);
+    if (m_window->isVisible())
+        saveFrame();
+    delete m_window;
+}
+
+QWidget *ULProjectWindowController::window() const
+{
+    return m_window;
+}
+
+QString ULProjectWindowController::frameAutosaveName() const
+{
+    return QString::fromLatin1(FrameAutosavePrefix) + m_project->folderURL();
+}
+
+ULPageTextView *ULProjectWindowController::textView() const
+{
+    return m_editorView ? m_editorView->textView() : nullptr;
+}
+
+void ULProjectWindowController::buildWindow()
+{
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    content->setMinimumSize(MinimumContentWidth, MinimumContentHeight);
+
+    m_splitView = new QSplitter(Qt::Horizontal, content);
+    m_splitView->setChildrenCollapsible(false);
+    m_splitView->setHandleWidth(1);
+    m_splitView->setOpaqueResize(true);
+    // A thin divider a shade darker than the sidebar.
+    m_splitView->setStyleSheet(
+        QStringLiteral("QSplitter::handle { background-color: %1; }")
+            .arg(ULTheme::blended(ULTheme::coverColor(), Qt::black, 0.2).name()));
+    layout->addWidget(m_splitView);
+
+    m_splitView->addWidget(buildSidebar());
+    m_splitView->addWidget(buildEditor());
+    // When the window is resized the sidebar keeps its width; the editor side takes the change.
+    m_splitView->setStretchFactor(0, 0);
+    m_splitView->setStretchFactor(1, 1);
+    m_splitView->setSizes({SidebarWidth, ContentWidth - SidebarWidth - 1});
+    m_window->setCentralWidget(content);
+
+    restoreFrame();
+    if (!m_frameRestored) {
+        if (QScreen *screen = QGuiApplication::primaryScreen()) {
+            QRect frame(QPoint(0, 0), m_window->size());
+            frame.moveCenter(screen->availableGeometry().center());
+            m_window->move(frame.topLeft());
+        }
+    }
+    updateWindowTitle();
+}
+
+QWidget *ULProjectWindowController::buildSidebar()
+{
+    m_sidebarView = new QWidget;
+    m_sidebarView->setObjectName(QStringLiteral("sidebarView"));
+    auto *layout = new QVBoxLayout(m_sidebarView);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // The divider stops at 170 and 420 points; the editor side keeps at least 320.
+    m_sidebarView->setMinimumWidth(MinimumSidebarWidth);
+    m_sidebarView->setMaximumWidth(MaximumSidebarWidth);
+
+    m_outlineView = new ULSidebarView(m_sidebarView);
+    m_model = new ULSidebarModel(this);
+    m_outlineView->setModel(m_model);
+    layout->addWidget(m_outlineView);
+    m_contextMenu = buildContextMenu();
+
+    connect(m_outlineView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] {
+                if (!m_reloading)
+                    selectionChanged();
+            });
+    connect(m_outlineView, &QTreeView::expanded, this,
+            [this](const QModelIndex &index) { outlineExpansionChanged(index, true); });
+    connect(m_outlineView, &QTreeView::collapsed, this,
+            [this](const QModelIndex &index) { outlineExpansionChanged(index, false); });
+    connect(m_outlineView, &QAbstractItemView::doubleClicked, this,
+            &ULProjectWindowController::outlineDoubleClicked);
+    connect(m_outlineView, &ULSidebarView::contextMenuRequested, this,
+            &ULProjectWindowController::showContextMenu);
+    ULSidebarRowDelegate *rows = m_outlineView->rowDelegate();
+    connect(rows, &ULSidebarRowDelegate::addButtonClicked, this,
+            &ULProjectWindowController::addItemInSection);
+    connect(rows, &ULSidebarRowDelegate::titleEditingStarted, this,
+            &ULProjectWindowController::titleEditingStarted);
+    connect(rows, &ULSidebarRowDelegate::titleEditingEnded, this,
+            &ULProjectWindowController::titleEditingEnded);
+    return m_sidebarView;
+}
+
+QMenu *ULProjectWindowController::buildContextMenu()
+{
+    auto *menu = new QMenu(ULLocalizedString(QStringLiteral("Élément")), m_outlineView);
+    const auto addItem = [this, menu](const char *title, const char *action,
+                                      void (ULProjectWindowController::*slot)(QAction *)) {
+        QAction *item = menu->addAction(ULLocalizedString(QString::fromUtf8(title)));
+        item->setProperty("ulAction", QByteArray(action));
+        connect(item, &QAction::triggered, this, [this, item, slot] { (this->*slot)(item); });
+    };
+    addItem("Renommer", "renameSelectedItem", &ULProjectWindowController::renameSelectedItem);
+    addItem("Afficher dans le Finder", "revealInFinder",
+            &ULProjectWindowController::revealInFinder);
+    menu->addSeparator();
+    addItem("Mettre à la corbeille", "trashSelectedItem",
+            &ULProjectWindowController::trashSelectedItem);
+    return menu;
+}
+
+QWidget *ULProjectWindowController::buildEditor()
+{
+    m_paperView = new ULPaperView;
+    m_paperView->setObjectName(QStringLiteral("paperView"));
+    m_paperView->setMinimumWidth(MinimumEditorSideWidth - m_splitView->handleWidth());
+    m_editorView = new ULEditorView(m_paperView);
+    m_editorView->setTagFieldDelegate(this);
+    connect(m_editorView, &ULEditorView::textDidChange, this,
+            &ULProjectWindowController::contentDidChange);
+    connect(m_editorView, &ULEditorView::tagsDidChange, this,
+            &ULProjectWindowController::contentDidChange);
+    connect(m_editorView, &ULEditorView::tagsDidEndEditing, this,
+            &ULProjectWindowController::tagsDidChange);
+
+    m_placeholderLabel = ULMakeLabel(QRect(), m_paperView);
+    m_placeholderLabel->setObjectName(QStringLiteral("placeholderLabel"));
+    m_placeholderLabel->setAlignment(Qt::AlignCenter);
+    m_placeholderLabel->setFont(ULTheme::sidebarFont());
+    m_placeholderLabel->setWordWrap(true);
+    QPalette palette = m_placeholderLabel->palette();
+    palette.setColor(QPalette::WindowText, ULTheme::faintInkColor());
+    m_placeholderLabel->setPalette(palette);
+    m_paperView->setContent(m_editorView, m_placeholderLabel);
+    return m_paperView;
+}
+
+void ULProjectWindowController::updateWindowTitle()
+{
+    QString title = m_project->title();
+    if (m_currentItem)
+        title = ULFormat(QStringLiteral("%@ \u2014 %@"), {title, m_currentItem->title()});
+    // "[*]" is where the edited mark goes; a literal one in a title is written twice.
+    title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    m_window->setWindowTitle(QStringLiteral("[*]") + title);
+}
+
+void ULProjectWindowController::setDocumentEdited(bool edited)
+{
+    m_window->setWindowModified(edited);
+}
+
+void ULProjectWindowController::restoreFrame()
+{
+    const QByteArray frame = ULPreferences::value(frameAutosaveName()).toByteArray();
+    m_frameRestored = !frame.isEmpty() && m_window->restoreGeometry(frame);
+}
+
+void ULProjectWindowController::saveFrame()
+{
+    ULPreferences::setValue(frameAutosaveName(), m_window->saveGeometry());
+}
+
+void ULProjectWindowController::showWindow()
+{
+    if (!m_frameRestored && !m_window->isVisible()) {
+        // A menu bar added since the window was built takes its height from the content.
+        m_window->layout()->activate();
+        const QSize missing =
+            QSize(ContentWidth, ContentHeight) - m_window->centralWidget()->size();
+        if (!missing.isNull() && !missing.isEmpty())
+            m_window->resize(m_window->size() + missing);
+    }
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void ULProjectWindowController::showContextMenu(const QModelIndex &, const QPoint &position)
+{
+    for (QAction *item : m_contextMenu->actions()) {
+        if (!item->isSeparator())
+            item->setEnabled(validateMenuItem(item));
+    }
+    m_outlineView->setContextMenuOpen(true);
+    m_contextMenu->exec(position);
+    m_outlineView->setContextMenuOpen(false);
+}
+
+void ULProjectWindowController::outlineDoubleClicked(const QModelIndex &index)
+{
+    const ULSidebarObject::Kind kind = m_model->objectAtIndex(index).kind();
+    if (kind == ULSidebarObject::Page || kind == ULSidebarObject::Reference)
+        textView()->setFocus(Qt::OtherFocusReason);
+}
+
+void ULProjectWindowController::togglePreview()
+{
+    m_editorView->togglePreview();
+}
+
+bool ULProjectWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_window)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+        windowDidBecomeKey();
+        break;
+    case QEvent::WindowDeactivate:
+        windowDidResignKey();
+        break;
+    case QEvent::Close:
+        if (!windowShouldClose()) {
+            event->ignore();
+            return true;
+        }
+        windowWillClose();
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+        if (m_window->isVisible())
+            m_frameSaveTimer->start();
+        break;
+    case QEvent::Hide:
+        m_frameSaveTimer->stop();
+        saveFrame();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ULProjectWindowController::windowDidBecomeKey()
+{
+    const bool returnFromOwnBox = m_deactivatedByOwnBox;
+    m_deactivatedByOwnBox = false;
+    // Closing one of the window's own boxes brings nobody back from another program.
+    if (returnFromOwnBox)
+        return;
+    // Not under the event that activates: a rebuild must never run inside a selection change
+    // or an alert that is still unwinding.
+    m_activationTimer->start();
+}
+
+void ULProjectWindowController::refreshAfterActivation()
+{
+    if (m_editingName || sections().isEmpty() || m_saving || m_alertDepth > 0)
+        return;
+    refreshSidebar();
+}
+
+void ULProjectWindowController::windowDidResignKey()
+{
+    QWidget *active = QApplication::activeWindow();
+    m_deactivatedByOwnBox = m_alertDepth > 0 ||
+                            (active && active != m_window && active->parentWidget() &&
+                             active->parentWidget()->window() == m_window);
+    saveCurrentItem();
+}
+
+bool ULProjectWindowController::windowShouldClose()
+{
+    if (saveCurrentItem())
+        return true;
+    ULAlert alert;
+    alert.style = ULAlert::Warning;
+    alert.messageText = ULLocalizedString(QStringLiteral("Fermer sans enregistrer ?"));
+    alert.informativeText = ULLocalizedString(
+        QStringLiteral("Les dernières modifications de cette page n'ont pas pu être enregistrées."));
+    alert.buttons = {ULLocalizedString(QStringLiteral("Ne pas fermer")),
+                     ULLocalizedString(QStringLiteral("Fermer quand même"))};
+    return runAlert(alert) == ULAlert::SecondButton;
+}
+
+void ULProjectWindowController::windowWillClose()
+{
+    m_saveTimer->stop();
+    emit projectWindowWillClose(this);
+}
+
+int ULProjectWindowController::runAlert(const ULAlert &alert)
+{
+    ++m_alertDepth;
+    const int answer = alert.run(m_window);
+    --m_alertDepth;
+    return answer;
+}
+
+void ULProjectWindowController::presentError(const ULError &error)
+{
+    ++m_alertDepth;
+    ULAlert::presentError(error, m_window);
+    --m_alertDepth;
+}

@@ -1,0 +1,215 @@
+#pragma once
+
+#include "ULFrontMatter.h"
+#include "ULProject.h"
+#include "ULSidebarObject.h"
+#include "ULTokenFieldDelegate.h"
+
+#include <QObject>
+#include <QPersistentModelIndex>
+#include <QSet>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class QAction;
+class QLabel;
+class QMainWindow;
+class QMenu;
+class QSplitter;
+class QTimer;
+class ULAlert;
+class ULEditorView;
+class ULPageTextView;
+class ULPaperView;
+class ULSidebarModel;
+class ULSidebarView;
+class ULTokenField;
+struct ULError;
+
+// One notebook window: the sidebar of sections, pages and tags on the left, the paper pane with
+// the editor on the right. It owns its notebook and the editing state of the open page, which it
+// writes two seconds after the last change and whenever the user leaves the page, the window or
+// the application. The public slots are the window's commands, named after the menu actions
+// that reach them (the window's "ulController" property names this controller).
+class ULProjectWindowController : public QObject, public ULTokenFieldDelegate
+{
+    Q_OBJECT
+
+public:
+    // The frame of each notebook's window is kept under this prefix and the folder's path.
+    static constexpr const char *FrameAutosavePrefix = "ULProject ";
+    static constexpr int AutosaveDelay = 2000; // milliseconds after the last change
+    static constexpr int ContentWidth = 1100;
+    static constexpr int ContentHeight = 720;
+    static constexpr int MinimumContentWidth = 780;
+    static constexpr int MinimumContentHeight = 440;
+    static constexpr int SidebarWidth = 240;
+    static constexpr int MinimumSidebarWidth = 170;
+    static constexpr int MaximumSidebarWidth = 420;
+    static constexpr int MinimumEditorSideWidth = 320; // what the divider leaves to the right
+
+    explicit ULProjectWindowController(std::unique_ptr<ULProject> project,
+                                       QObject *parent = nullptr);
+    ~ULProjectWindowController() override;
+
+    // Shows the window in front, at the frame stored for this notebook if there is one.
+    void showWindow();
+    ULProject *project() const { return m_project.get(); }
+    QWidget *window() const;
+    QString frameAutosaveName() const;
+
+    // Writes the open page if it has changes. False only when the write failed (the user has
+    // been told) or another save is under way.
+    bool saveCurrentItem();
+
+    // The parts of the window.
+    QSplitter *splitView() const { return m_splitView; }
+    QWidget *sidebarView() const { return m_sidebarView; }
+    ULSidebarView *outlineView() const { return m_outlineView; }
+    ULSidebarModel *sidebarModel() const { return m_model; }
+    ULPaperView *paperView() const { return m_paperView; }
+    ULEditorView *editorView() const { return m_editorView; }
+    ULPageTextView *textView() const;
+    QLabel *placeholderLabel() const { return m_placeholderLabel; }
+    QMenu *contextMenu() const { return m_contextMenu; }
+
+    // The editing state.
+    ULProjectItemPtr currentItem() const { return m_currentItem; }
+    bool isDirty() const { return m_dirty; }
+    const QStringList &allTags() const { return m_allTags; }
+    const QSet<QString> &expandedTags() const { return m_expandedTags; }
+    bool isEditingName() const { return m_editingName; }
+
+    // The sidebar tree: rebuilt whole from the folder at every change.
+    const QList<ULSidebarSectionPtr> &sections() const;
+    void reloadSidebarData();
+    ULSidebarSectionPtr buildTagSectionFromSections(const QList<ULSidebarSectionPtr> &sections);
+    ULSidebarSectionPtr tagSection() const;
+    ULSidebarTagPtr sidebarTagNamed(const QString &name) const;
+    // The page of the current tree, under its section, that is the file at `path`.
+    ULProjectItemPtr sectionItemForURL(const QString &path) const;
+    ULSidebarObject selectedObject() const;
+    void selectSidebarObject(const ULSidebarObject &object);
+    // Rebuilds, then selects the page at `path`, else the section `section` (0..4), else nothing.
+    void reloadSidebarSelectingURL(const QString &path, ULSection section);
+    // Rebuilds and selects the same thing again, found by file, tag name and section.
+    void refreshSidebar();
+    void selectFirstChapter();
+    QList<ULSidebarObject> childrenOfSidebarObject(const ULSidebarObject &object) const;
+
+    // The editing cycle.
+    void selectionChanged();
+    void contentDidChange();
+    QString composedFileContents();
+    void tagsDidChange();
+    // The notebook's own spelling of a tag, found ignoring letter case and accents.
+    std::optional<QString> knownTagMatching(const QString &tag) const;
+    QStringList tokenFieldCompletions(ULTokenField *field, const QString &substring,
+                                      int tokenIndex, int *selectedIndex) override;
+    QStringList tokenFieldShouldAddTokens(ULTokenField *field, const QStringList &tokens,
+                                          int index) override;
+
+    // The page commands.
+    void createItemInSection(ULSection section);
+    // The node a command applies to: the right-clicked row for the context menu's items, the
+    // selection otherwise.
+    ULSidebarObject targetObjectForSender(QAction *sender) const;
+    ULProjectItemPtr targetItemForSender(QAction *sender) const;
+    Q_INVOKABLE bool validateMenuItem(QAction *item);
+
+public slots:
+    void newChapter();
+    void newCharacter();
+    void newPlace();
+    void newSheet();
+    void newNote();
+    void addItemInSection(ULSection section);
+    void saveDocument();
+    void renameSelectedItem(QAction *sender = nullptr);
+    void revealInFinder(QAction *sender = nullptr);
+    void trashSelectedItem(QAction *sender = nullptr);
+    void togglePreview();
+
+signals:
+    // The window is about to close; it is hidden afterwards and the controller may be deleted.
+    void projectWindowWillClose(ULProjectWindowController *controller);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Layout.
+    void buildWindow();
+    QWidget *buildSidebar();
+    QMenu *buildContextMenu();
+    QWidget *buildEditor();
+    void updateWindowTitle();
+    void restoreFrame();
+    void saveFrame();
+    void showContextMenu(const QModelIndex &index, const QPoint &globalPosition);
+    void outlineDoubleClicked(const QModelIndex &index);
+
+    // Editing.
+    void showPlaceholder(bool flag);
+    void openItem(const ULProjectItemPtr &page);
+    void placeholderForNode(const ULSidebarObject &node);
+    void keepCurrentPageSelected();
+    void setDocumentEdited(bool edited);
+    void outlineExpansionChanged(const QModelIndex &index, bool expanded);
+
+    // Window events.
+    void windowDidBecomeKey();
+    void windowDidResignKey();
+    void refreshAfterActivation();
+    bool windowShouldClose();
+    void windowWillClose();
+
+    // Title editing and commands.
+    void titleEditingStarted();
+    void titleEditingEnded(const QPersistentModelIndex &index, const QString &text,
+                           bool committed);
+    void finishTitleEditing(const ULProjectItemPtr &page, const QString &text, bool committed);
+    void finishRename();
+    void focusTextIfEditing(const ULProjectItemPtr &page);
+    void startEditingTitleOfSelectedRow();
+
+    // Every question and error box of the window, so that a refresh never runs under one.
+    int runAlert(const ULAlert &alert);
+    void presentError(const ULError &error);
+
+    std::unique_ptr<ULProject> m_project;
+    ULProjectItemPtr m_currentItem;
+    QTimer *m_saveTimer = nullptr;
+    ULFrontMatter::Fields m_currentFields;
+    QStringList m_currentKeys;
+    bool m_dirty = false;
+    QStringList m_allTags;
+    QSet<QString> m_expandedTags;
+    bool m_reloading = false;
+    bool m_saving = false;
+    bool m_editingName = false;
+
+    QMainWindow *m_window = nullptr;
+    QSplitter *m_splitView = nullptr;
+    QWidget *m_sidebarView = nullptr;
+    ULSidebarView *m_outlineView = nullptr;
+    ULSidebarModel *m_model = nullptr;
+    ULPaperView *m_paperView = nullptr;
+    ULEditorView *m_editorView = nullptr;
+    QLabel *m_placeholderLabel = nullptr;
+    QMenu *m_contextMenu = nullptr;
+
+    // Requests for the next pass of the event loop; restarting one cancels the pending one.
+    QTimer *m_refreshTimer = nullptr;
+    QTimer *m_contentChangeTimer = nullptr;
+    QTimer *m_renameTimer = nullptr;
+    QTimer *m_activationTimer = nullptr;
+    QTimer *m_frameSaveTimer = nullptr;
+    ULProjectItemPtr m_pendingRename;
+    bool m_frameRestored = false;
+    int m_alertDepth = 0;
+    // The window handed the focus to one of its own boxes: its return is no return to the front.
+    bool m_deactivatedByOwnBox = false;
+};

@@ -1,0 +1,201 @@
+// The sidebar of a notebook window: building the tree from the folder, finding nodes again after
+// a rebuild, and the selection that survives a rebuild.
+#include "ULProjectWindowController.h"
+
+#include "ULFileSystem.h"
+#include "ULSidebarModel.h"
+#include "ULSidebarView.h"
+
+const QList<ULSidebarSectionPtr> &ULProjectWindowController::sections() const
+{
+    return m_model->sections();
+}
+
+ULSidebarSectionPtr
+ULProjectWindowController::buildTagSectionFromSections(const QList<ULSidebarSectionPtr> &nodes)
+{
+    ULSidebarSectionPtr tags = ULSidebarModel::buildTagSectionFromSections(nodes);
+    m_allTags.clear();
+    for (const ULSidebarTagPtr &tag : tags->tags)
+        m_allTags.append(tag->name);
+    return tags;
+}
+
+void ULProjectWindowController::reloadSidebarData()
+{
+    QList<ULSidebarSectionPtr> nodes = ULSidebarModel::sectionNodesOfProject(*m_project);
+    nodes.append(buildTagSectionFromSections(nodes));
+    m_reloading = true;
+    // A title being edited goes with the rows it belonged to.
+    m_editingName = false;
+    m_model->setSections(nodes);
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QModelIndex sectionIndex = m_model->index(row, 0);
+        m_outlineView->expand(sectionIndex);
+        const ULSidebarObject node = m_model->objectAtIndex(sectionIndex);
+        if (!node.section()->isTagSection)
+            continue;
+        for (const ULSidebarTagPtr &tag : node.section()->tags) {
+            if (m_expandedTags.contains(tag->name.toLower()))
+                m_outlineView->expand(m_model->indexForObject(tag));
+        }
+    }
+    m_reloading = false;
+}
+
+ULSidebarSectionPtr ULProjectWindowController::tagSection() const
+{
+    const QList<ULSidebarSectionPtr> &nodes = sections();
+    if (nodes.isEmpty() || !nodes.last()->isTagSection)
+        return nullptr;
+    return nodes.last();
+}
+
+ULSidebarTagPtr ULProjectWindowController::sidebarTagNamed(const QString &name) const
+{
+    const ULSidebarSectionPtr tags = tagSection();
+    if (!tags)
+        return nullptr;
+    for (const ULSidebarTagPtr &tag : tags->tags) {
+        if (tag->name.compare(name, Qt::CaseInsensitive) == 0)
+            return tag;
+    }
+    return nullptr;
+}
+
+ULProjectItemPtr ULProjectWindowController::sectionItemForURL(const QString &path) const
+{
+    if (path.isEmpty())
+        return nullptr;
+    const QString wanted = ULFileSystem::standardizedPath(path);
+    for (const ULSidebarSectionPtr &section : sections()) {
+        if (section->isTagSection)
+            continue;
+        for (const ULProjectItemPtr &page : section->items) {
+            if (ULFileSystem::standardizedPath(page->fileURL()) == wanted)
+                return page;
+        }
+    }
+    return nullptr;
+}
+
+ULSidebarObject ULProjectWindowController::selectedObject() const
+{
+    return m_model->objectAtIndex(m_outlineView->selectedIndex());
+}
+
+void ULProjectWindowController::selectSidebarObject(const ULSidebarObject &object)
+{
+    m_reloading = true;
+    const QModelIndex index = m_model->indexForObject(object);
+    if (!index.isValid()) {
+        m_outlineView->selectionModel()->clear();
+    } else {
+        m_outlineView->selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_outlineView->scrollTo(index);
+    }
+    m_reloading = false;
+    selectionChanged();
+}
+
+void ULProjectWindowController::reloadSidebarSelectingURL(const QString &path, ULSection section)
+{
+    reloadSidebarData();
+    ULSidebarObject target = sectionItemForURL(path);
+    if (target.isNull() && section >= 0 && section < ULSectionCount)
+        target = sections().at(int(section));
+    selectSidebarObject(target);
+}
+
+void ULProjectWindowController::refreshSidebar()
+{
+    const ULSidebarObject noted = selectedObject();
+    const QString currentURL = m_currentItem ? m_currentItem->fileURL() : QString();
+    reloadSidebarData();
+
+    ULSidebarObject candidate;
+    switch (noted.kind()) {
+    case ULSidebarObject::Reference: {
+        const ULTagReference &reference = *noted.reference();
+        if (const ULSidebarTagPtr tag = sidebarTagNamed(reference.parentTagName)) {
+            for (const ULTagReferencePtr &other : tag->references) {
+                if (other->referencedItem->isSameFileAsItem(reference.referencedItem.get()))
+                    candidate = other;
+            }
+        }
+        if (candidate.isNull())
+            candidate = sectionItemForURL(reference.referencedItem->fileURL());
+        break;
+    }
+    case ULSidebarObject::Tag:
+        if (const ULSidebarTagPtr tag = sidebarTagNamed(noted.tag()->name))
+            candidate = tag;
+        else
+            candidate = tagSection();
+        break;
+    case ULSidebarObject::Section:
+        if (noted.section()->isTagSection)
+            candidate = tagSection();
+        else
+            candidate = sections().value(int(noted.section()->section));
+        break;
+    case ULSidebarObject::Page:
+        candidate = sectionItemForURL(noted.page()->fileURL());
+        break;
+    case ULSidebarObject::None:
+        break;
+    }
+    if (!candidate.isNull())
+        selectSidebarObject(candidate);
+    else
+        selectSidebarObject(sectionItemForURL(currentURL));
+}
+
+void ULProjectWindowController::selectFirstChapter()
+{
+    const QList<ULSidebarSectionPtr> &nodes = sections();
+    if (!nodes.isEmpty() && !nodes.first()->items.isEmpty())
+        reloadSidebarSelectingURL(nodes.first()->items.first()->fileURL(), -1);
+    else
+        reloadSidebarSelectingURL(QString(), ULSectionBook);
+}
+
+QList<ULSidebarObject>
+ULProjectWindowController::childrenOfSidebarObject(const ULSidebarObject &object) const
+{
+    QList<ULSidebarObject> children;
+    switch (object.kind()) {
+    case ULSidebarObject::None:
+        for (const ULSidebarSectionPtr &section : sections())
+            children.append(section);
+        break;
+    case ULSidebarObject::Section:
+        for (const ULProjectItemPtr &page : object.section()->items)
+            children.append(page);
+        for (const ULSidebarTagPtr &tag : object.section()->tags)
+            children.append(tag);
+        break;
+    case ULSidebarObject::Tag:
+        for (const ULTagReferencePtr &reference : object.tag()->references)
+            children.append(reference);
+        break;
+    case ULSidebarObject::Reference:
+    case ULSidebarObject::Page:
+        break;
+    }
+    return children;
+}
+
+void ULProjectWindowController::outlineExpansionChanged(const QModelIndex &index, bool expanded)
+{
+    if (m_reloading)
+        return;
+    const ULSidebarObject node = m_model->objectAtIndex(index);
+    if (node.kind() != ULSidebarObject::Tag)
+        return;
+    if (expanded)
+        m_expandedTags.insert(node.tag()->name.toLower());
+    else
+        m_expandedTags.remove(node.tag()->name.toLower());
+}

@@ -1,0 +1,283 @@
+#include "ULSidebarModel.h"
+
+#include "ULFileOrder.h"
+#include "ULFormat.h"
+#include "ULLocalization.h"
+#include "ULProject.h"
+#include "ULTheme.h"
+
+#include <algorithm>
+
+ULSidebarModel::ULSidebarModel(QObject *parent) : QAbstractItemModel(parent) {}
+
+ULSidebarModel::~ULSidebarModel() = default;
+
+QList<ULSidebarSectionPtr> ULSidebarModel::sectionNodesOfProject(const ULProject &project)
+{
+    QList<ULSidebarSectionPtr> nodes;
+    for (ULSection section = 0; section < ULSectionCount; ++section) {
+        auto node = std::make_shared<ULSidebarSection>();
+        node->section = section;
+        node->items = project.itemsInSection(section);
+        nodes.append(node);
+    }
+    return nodes;
+}
+
+ULSidebarSectionPtr
+ULSidebarModel::buildTagSectionFromSections(const QList<ULSidebarSectionPtr> &sections)
+{
+    QHash<QString, ULSidebarTagPtr> tagForKey;
+    QList<ULSidebarTagPtr> tags;
+    for (const ULSidebarSectionPtr &section : sections) {
+        for (const ULProjectItemPtr &page : section->items) {
+            for (const QString &tag : page->readTags()) {
+                const QString key = tag.toLower();
+                ULSidebarTagPtr &node = tagForKey[key];
+                if (!node) {
+                    node = std::make_shared<ULSidebarTag>();
+                    node->name = tag;
+                    tags.append(node);
+                }
+                auto reference = std::make_shared<ULTagReference>();
+                reference->parentTagName = node->name;
+                reference->referencedItem = page;
+                node->references.append(reference);
+            }
+        }
+    }
+    std::stable_sort(tags.begin(), tags.end(),
+                     [](const ULSidebarTagPtr &a, const ULSidebarTagPtr &b) {
+                         return ULFileOrderCompare(a->name, b->name) < 0;
+                     });
+    auto tagSection = std::make_shared<ULSidebarSection>();
+    tagSection->isTagSection = true;
+    tagSection->tags = tags;
+    return tagSection;
+}
+
+void ULSidebarModel::setSections(QList<ULSidebarSectionPtr> sections)
+{
+    beginResetModel();
+    m_sections = std::move(sections);
+    rebuildEntries();
+    endResetModel();
+}
+
+ULSidebarModel::Entry *ULSidebarModel::addEntry(const ULSidebarObject &object, Entry *parent,
+                                                int row)
+{
+    auto entry = std::make_unique<Entry>();
+    entry->object = object;
+    entry->parent = parent;
+    entry->row = row;
+    Entry *raw = entry.get();
+    m_entries.push_back(std::move(entry));
+    m_entryForNode.insert(object.identity(), raw);
+    if (parent)
+        parent->children.push_back(raw);
+    else
+        m_topLevel.push_back(raw);
+    return raw;
+}
+
+void ULSidebarModel::rebuildEntries()
+{
+    m_entries.clear();
+    m_topLevel.clear();
+    m_entryForNode.clear();
+    int sectionRow = 0;
+    for (const ULSidebarSectionPtr &section : m_sections) {
+        Entry *sectionEntry = addEntry(section, nullptr, sectionRow++);
+        if (!section->isTagSection) {
+            int row = 0;
+            for (const ULProjectItemPtr &page : section->items)
+                addEntry(page, sectionEntry, row++);
+            continue;
+        }
+        int tagRow = 0;
+        for (const ULSidebarTagPtr &tag : section->tags) {
+            Entry *tagEntry = addEntry(tag, sectionEntry, tagRow++);
+            int row = 0;
+            for (const ULTagReferencePtr &reference : tag->references)
+                addEntry(reference, tagEntry, row++);
+        }
+    }
+}
+
+ULSidebarModel::Entry *ULSidebarModel::entryAt(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != this)
+        return nullptr;
+    return static_cast<Entry *>(index.internalPointer());
+}
+
+QModelIndex ULSidebarModel::indexForObject(const ULSidebarObject &object) const
+{
+    Entry *entry = m_entryForNode.value(object.identity());
+    if (!entry)
+        return {};
+    return createIndex(entry->row, 0, entry);
+}
+
+ULSidebarObject ULSidebarModel::objectAtIndex(const QModelIndex &index) const
+{
+    Entry *entry = entryAt(index);
+    return entry ? entry->object : ULSidebarObject();
+}
+
+QModelIndex ULSidebarModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (column != 0 || row < 0)
+        return {};
+    const std::vector<Entry *> *children = &m_topLevel;
+    if (parent.isValid()) {
+        Entry *entry = entryAt(parent);
+        if (!entry)
+            return {};
+        children = &entry->children;
+    }
+    if (size_t(row) >= children->size())
+        return {};
+    return createIndex(row, 0, (*children)[size_t(row)]);
+}
+
+QModelIndex ULSidebarModel::parent(const QModelIndex &child) const
+{
+    Entry *entry = entryAt(child);
+    if (!entry || !entry->parent)
+        return {};
+    return createIndex(entry->parent->row, 0, entry->parent);
+}
+
+int ULSidebarModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.column() > 0)
+        return 0;
+    if (!parent.isValid())
+        return int(m_topLevel.size());
+    Entry *entry = entryAt(parent);
+    return entry ? int(entry->children.size()) : 0;
+}
+
+int ULSidebarModel::columnCount(const QModelIndex &) const
+{
+    return 1;
+}
+
+bool ULSidebarModel::hasChildren(const QModelIndex &parent) const
+{
+    if (!parent.isValid())
+        return !m_topLevel.empty();
+    // Sections and tags can always be opened, even when they hold nothing.
+    const ULSidebarObject::Kind kind = objectAtIndex(parent).kind();
+    return kind == ULSidebarObject::Section || kind == ULSidebarObject::Tag;
+}
+
+namespace {
+
+QString sectionRowText(const ULSidebarSection &section)
+{
+    const QString title = section.isTagSection
+                              ? ULLocalizedString(QStringLiteral("TAGS"))
+                              : ULProject::displayNameForSection(section.section).toUpper();
+    const qsizetype count = section.childCount();
+    if (count == 0)
+        return title;
+    return ULFormat(QStringLiteral("%@  \u00B7  %lu"), {title, qulonglong(count)});
+}
+
+QString pageToolTip(const ULProjectItem &page)
+{
+    if (page.section() == ULSectionBook && page.number() > 0)
+        return ULFormat(ULLocalizedString(QStringLiteral("Chapitre %ld")), {page.number()});
+    return QString();
+}
+
+} // namespace
+
+QVariant ULSidebarModel::data(const QModelIndex &index, int role) const
+{
+    Entry *entry = entryAt(index);
+    if (!entry)
+        return {};
+    const ULSidebarObject &object = entry->object;
+    if (role == KindRole)
+        return int(object.kind());
+    switch (object.kind()) {
+    case ULSidebarObject::Section: {
+        const ULSidebarSection &section = *object.section();
+        switch (role) {
+        case Qt::DisplayRole:
+            return sectionRowText(section);
+        case MarkColorRole:
+            return section.isTagSection ? ULTheme::tagsColor()
+                                        : ULTheme::colorForSection(section.section);
+        case AddButtonVisibleRole:
+            return !section.isTagSection;
+        case AddButtonToolTipRole:
+            return section.isTagSection
+                       ? QVariant()
+                       : QVariant(ULProject::addActionTitleForSection(section.section));
+        case SectionRole:
+            return section.section;
+        case IsTagSectionRole:
+            return section.isTagSection;
+        default:
+            return {};
+        }
+    }
+    case ULSidebarObject::Tag: {
+        const ULSidebarTag &tag = *object.tag();
+        if (role == Qt::DisplayRole)
+            return ULFormat(QStringLiteral("# %@  (%lu)"),
+                            {tag.name, qulonglong(tag.references.size())});
+        return {};
+    }
+    case ULSidebarObject::Page: {
+        const ULProjectItem &page = *object.page();
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return page.title();
+        case Qt::ToolTipRole: {
+            const QString tip = pageToolTip(page);
+            return tip.isEmpty() ? QVariant() : QVariant(tip);
+        }
+        case SectionRole:
+            return page.section();
+        default:
+            return {};
+        }
+    }
+    case ULSidebarObject::Reference: {
+        const ULProjectItem &page = *object.reference()->referencedItem;
+        switch (role) {
+        case Qt::DisplayRole:
+            return page.title();
+        case Qt::ToolTipRole:
+            return ULProject::displayNameForSection(page.section());
+        case MarkColorRole:
+            return ULTheme::colorForSection(page.section());
+        case SectionRole:
+            return page.section();
+        default:
+            return {};
+        }
+    }
+    case ULSidebarObject::None:
+        break;
+    }
+    return {};
+}
+
+Qt::ItemFlags ULSidebarModel::flags(const QModelIndex &index) const
+{
+    Entry *entry = entryAt(index);
+    if (!entry)
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (entry->object.kind() == ULSidebarObject::Page)
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "ULSidebarObject.h"
+
+#include <QAbstractItemModel>
+#include <QHash>
+#include <QList>
+
+#include <memory>
+#include <vector>
+
+class ULProject;
+
+// The sidebar tree as an item model: the six top-level nodes, their pages and tags, and the
+// pages under each tag. It is never patched; every change hands it a whole new tree. The
+// questions of the view are answered from the stored lists, without touching the disk.
+class ULSidebarModel : public QAbstractItemModel
+{
+    Q_OBJECT
+
+public:
+    enum Role {
+        KindRole = Qt::UserRole + 1, // ULSidebarObject::Kind
+        MarkColorRole,               // the colour mark of section and reference rows
+        AddButtonVisibleRole,        // section rows other than the tag section
+        AddButtonToolTipRole,
+        SectionRole, // the section number of a section row, the page's section otherwise
+        IsTagSectionRole,
+    };
+
+    explicit ULSidebarModel(QObject *parent = nullptr);
+    ~ULSidebarModel() override;
+
+    // The five section nodes of a notebook, read from its folders.
+    static QList<ULSidebarSectionPtr> sectionNodesOfProject(const ULProject &project);
+    // Every tag of the pages of the five sections, merged ignoring letter case, in file-browser
+    // order, each with one reference per page in section order then page order.
+    static ULSidebarSectionPtr buildTagSectionFromSections(
+        const QList<ULSidebarSectionPtr> &sections);
+
+    // Replaces the whole tree; the view loses its selection and expansion.
+    void setSections(QList<ULSidebarSectionPtr> sections);
+    const QList<ULSidebarSectionPtr> &sections() const { return m_sections; }
+
+    // An invalid index when the node is not in the current tree.
+    QModelIndex indexForObject(const ULSidebarObject &object) const;
+    ULSidebarObject objectAtIndex(const QModelIndex &index) const;
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    bool hasChildren(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    struct Entry
+    {
+        ULSidebarObject object;
+        Entry *parent = nullptr;
+        int row = 0;
+        std::vector<Entry *> children;
+    };
+
+    void rebuildEntries();
+    Entry *entryAt(const QModelIndex &index) const;
+    Entry *addEntry(const ULSidebarObject &object, Entry *parent, int row);
+
+    QList<ULSidebarSectionPtr> m_sections;
+    std::vector<std::unique_ptr<Entry>> m_entries;
+    std::vector<Entry *> m_topLevel;
+    QHash<const void *, Entry *> m_entryForNode;
+};

@@ -1,0 +1,151 @@
+#include "ULSidebarView.h"
+
+#include "ULSidebarRowDelegate.h"
+#include "ULTheme.h"
+
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+ULSidebarView::ULSidebarView(QWidget *parent)
+    : QTreeView(parent), m_delegate(new ULSidebarRowDelegate(this))
+{
+    setItemDelegate(m_delegate);
+    setHeaderHidden(true);
+    setIndentation(12);
+    setRootIsDecorated(true);
+    setUniformRowHeights(false);
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    setAllColumnsShowFocus(false);
+    setAnimated(false);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+
+    // The rows draw their own selection (drawRow); the style's would cover the cover colour.
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Base, ULTheme::coverColor());
+    palette.setColor(QPalette::Window, ULTheme::coverColor());
+    palette.setColor(QPalette::Highlight, Qt::transparent);
+    palette.setColor(QPalette::HighlightedText, ULTheme::inkColor());
+    palette.setColor(QPalette::Text, ULTheme::inkColor());
+    setPalette(palette);
+    viewport()->setAutoFillBackground(true);
+}
+
+void ULSidebarView::setContextMenuOpen(bool open)
+{
+    m_contextMenuOpen = open;
+    viewport()->update();
+}
+
+QModelIndex ULSidebarView::selectedIndex() const
+{
+    if (!selectionModel())
+        return {};
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? QModelIndex() : rows.first();
+}
+
+void ULSidebarView::drawRow(QPainter *painter, const QStyleOptionViewItem &option,
+                            const QModelIndex &index) const
+{
+    const QRectF row = QRectF(option.rect).adjusted(4.0, 1.0, -4.0, -1.0);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (selectionModel() && selectionModel()->isSelected(index)) {
+        // A warmer, darker cover while the sidebar has the focus, a paler one otherwise.
+        const qreal depth = hasFocus() ? 0.16 : 0.09;
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(ULTheme::blended(ULTheme::coverColor(), Qt::black, depth));
+        painter->drawRoundedRect(row, 5.0, 5.0);
+    }
+    if (m_contextMenuOpen && m_clickedIndex.isValid() && index == QModelIndex(m_clickedIndex)) {
+        QPen ring(ULTheme::tagsColor(), 1.5);
+        painter->setPen(ring);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(row.adjusted(0.75, 0.75, -0.75, -0.75), 5.0, 5.0);
+    }
+    painter->restore();
+    QTreeView::drawRow(painter, option, index);
+}
+
+void ULSidebarView::drawBranches(QPainter *painter, const QRect &rect,
+                                 const QModelIndex &index) const
+{
+    if (!model() || !model()->hasChildren(index))
+        return;
+    // Only the innermost part of the indentation belongs to this row's own disclosure mark.
+    const QRectF box(rect.right() - indentation() + 1, rect.top(), indentation(), rect.height());
+    const QPointF c = box.center() + QPointF(1.0, 0.0);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    QPen pen(ULTheme::faintInkColor(), 1.4);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter->setPen(pen);
+    constexpr qreal arm = 3.0;
+    QPainterPath chevron;
+    if (isExpanded(index)) {
+        chevron.moveTo(c.x() - arm, c.y() - arm / 2);
+        chevron.lineTo(c.x(), c.y() + arm / 2);
+        chevron.lineTo(c.x() + arm, c.y() - arm / 2);
+    } else {
+        chevron.moveTo(c.x() - arm / 2, c.y() - arm);
+        chevron.lineTo(c.x() + arm / 2, c.y());
+        chevron.lineTo(c.x() - arm / 2, c.y() + arm);
+    }
+    painter->drawPath(chevron);
+    painter->restore();
+}
+
+void ULSidebarView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton) {
+        // The context menu applies to this row; the selection stays where it is.
+        event->accept();
+        return;
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+void ULSidebarView::mouseMoveEvent(QMouseEvent *event)
+{
+    updateHoveredButton(event->position().toPoint(), event->buttons());
+    QTreeView::mouseMoveEvent(event);
+}
+
+void ULSidebarView::leaveEvent(QEvent *event)
+{
+    m_delegate->setHoveredButton({}, false);
+    QTreeView::leaveEvent(event);
+}
+
+void ULSidebarView::updateHoveredButton(const QPoint &point, Qt::MouseButtons buttons)
+{
+    const QModelIndex index = indexAt(point);
+    const bool onButton = index.isValid() && m_delegate->isOnAddButton(index, visualRect(index), point);
+    const bool pressed = onButton && (buttons & Qt::LeftButton) &&
+                         m_delegate->hoveredButton() == index;
+    m_delegate->setHoveredButton(onButton ? QPersistentModelIndex(index)
+                                          : QPersistentModelIndex(),
+                                 pressed);
+}
+
+void ULSidebarView::contextMenuEvent(QContextMenuEvent *event)
+{
+    m_clickedIndex = event->reason() == QContextMenuEvent::Keyboard
+                         ? QPersistentModelIndex()
+                         : QPersistentModelIndex(indexAt(event->pos()));
+    QPoint global = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Keyboard && selectedIndex().isValid())
+        global = viewport()->mapToGlobal(visualRect(selectedIndex()).bottomLeft());
+    emit contextMenuRequested(m_clickedIndex, global);
+    event->accept();
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QPersistentModelIndex>
+#include <QTreeView>
+
+class ULSidebarRowDelegate;
+
+// The outline of the sidebar: one column on the cover colour, no header, 12 points of
+// indentation per level, its own selection and disclosure marks. A right click does not select:
+// it names the clicked row for the context menu, which applies to that row only.
+class ULSidebarView : public QTreeView
+{
+    Q_OBJECT
+
+public:
+    explicit ULSidebarView(QWidget *parent = nullptr);
+
+    ULSidebarRowDelegate *rowDelegate() const { return m_delegate; }
+
+    // The row that was right-clicked for the context menu that is open or was last open; an
+    // invalid index when the menu came from the keyboard.
+    QModelIndex clickedIndex() const { return m_clickedIndex; }
+    // Whether the context menu is on screen (its row is drawn with a ring meanwhile).
+    void setContextMenuOpen(bool open);
+
+    // The index of the selected row, invalid when none is selected.
+    QModelIndex selectedIndex() const;
+
+signals:
+    // A context menu for the row at `index` (invalid: no row) at a global position.
+    void contextMenuRequested(const QModelIndex &index, const QPoint &globalPosition);
+
+protected:
+    void drawRow(QPainter *painter, const QStyleOptionViewItem &option,
+                 const QModelIndex &index) const override;
+    void drawBranches(QPainter *painter, const QRect &rect,
+                      const QModelIndex &index) const override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void updateHoveredButton(const QPoint &point, Qt::MouseButtons buttons);
+
+    ULSidebarRowDelegate *m_delegate;
+    QPersistentModelIndex m_clickedIndex;
+    bool m_contextMenuOpen = false;
+};
