@@ -62,6 +62,13 @@ ULPageTextView::ULPageTextView(QWidget *parent)
     connect(document(), &QTextDocument::undoCommandAdded, this,
             &ULPageTextView::undoStepsChanged);
     verticalScrollBar()->installEventFilter(this);
+    verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 11px; margin: 2px 1px; }"
+        "QScrollBar::handle:vertical { background: rgba(90, 70, 40, 0.28); border-radius: 4px;"
+        " min-height: 32px; }"
+        "QScrollBar::handle:vertical:hover { background: rgba(90, 70, 40, 0.45); }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
     setPageText(QString());
 }
 
@@ -234,9 +241,10 @@ void ULPageTextView::redo()
 {
     if (!document()->isRedoAvailable())
         return;
-    const int steps = document()->availableUndoSteps();
     QTextEdit::redo();
-    const auto command = m_commandSelections.constFind(steps + 1);
+    // Steps are counted in the document's own commands, several to an edit: the redone edit is
+    // known by the count it leaves, as it was recorded.
+    const auto command = m_commandSelections.constFind(document()->availableUndoSteps());
     if (command != m_commandSelections.constEnd())
         setSelectedRange(command->after);
     ensureCursorVisible();

@@ -106,10 +106,18 @@ void ULSpellingUnderliner::checkNow()
         int start = 0;
         for (int end = int(words.toNextBoundary()); end >= 0;
              start = end, end = int(words.toNextBoundary())) {
-            const QStringView word = QStringView(text).mid(start, end - start);
+            // A segment may carry Markdown's underscores or apostrophes at its ends.
+            int first = start;
+            int stop = end;
+            while (first < stop && !text.at(first).isLetter())
+                ++first;
+            while (stop > first && !text.at(stop - 1).isLetterOrNumber()
+                   && !text.at(stop - 1).isMark())
+                --stop;
+            const QStringView word = QStringView(text).mid(first, stop - first);
             if (!ULSpellChecker::isCheckableWord(word) || holdsDigit(word))
                 continue;
-            const int position = block.position() + start;
+            const int position = block.position() + first;
             if (typing && caret >= position && caret <= position + word.size())
                 continue;
             if (m_checker->isCorrect(word.toString()))

@@ -517,7 +517,7 @@ void ULTokenField::mouseDoubleClickEvent(QMouseEvent *event)
 void ULTokenField::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange) {
+    if (event->type() == QEvent::FontChange && m_editor) {
         m_editor->setFont(font());
         relayout();
         update();
