@@ -118,6 +118,7 @@ private:
     qint64 m_dropIndex = -1;
     QString m_emptyMessage;
     QPointer<QMenu> m_menu;
+    QImage m_grain;                       // one row of the wall, stripes included, from x = 0
     QHash<qint64, QImage> m_scaledCovers; // by the picture's cache key
     bool m_layingOut = false;
     bool m_layoutAgain = false;

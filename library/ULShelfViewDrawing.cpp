@@ -239,12 +239,24 @@ void ULShelfView::drawRect(QPainter &painter, const QRectF &dirty)
 
 void ULShelfView::drawWoodInRect(QPainter &painter, const QRectF &dirty)
 {
-    painter.fillRect(dirty, rgb(92, 56, 32));
-
-    const qint64 first = qint64(std::floor(dirty.x() / 3));
+    // The wall and its grain depend on x alone, so one row of them, painted once, is tiled
+    // down the dirty area: filling hundreds of narrow translucent stripes row by row would cost
+    // tens of milliseconds a frame on an old machine.
     const qint64 last = qint64(std::ceil((dirty.x() + dirty.width()) / 3));
-    for (qint64 i = first; i <= last; ++i)
-        painter.fillRect(QRectF(double(i) * 3, dirty.y(), 2, dirty.height()), grainColor(i));
+    const int neededWidth = int((std::max<qint64>(last, qint64(width() / 3)) + 2) * 3);
+    if (m_grain.isNull() || m_grain.width() < neededWidth) {
+        m_grain = QImage(neededWidth, 1, QImage::Format_ARGB32_Premultiplied);
+        QPainter row(&m_grain);
+        row.setCompositionMode(QPainter::CompositionMode_Source);
+        row.fillRect(m_grain.rect(), rgb(92, 56, 32));
+        row.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        for (qint64 i = 0; i * 3 < neededWidth; ++i)
+            row.fillRect(QRectF(double(i) * 3, 0, 2, 1), grainColor(i));
+    }
+    painter.save();
+    painter.setBrushOrigin(0, 0);
+    painter.fillRect(dirty, QBrush(m_grain));
+    painter.restore();
 
     const int rows = int(std::ceil(height() / m_rowHeight));
     for (int r = 0; r <= rows + 1; ++r) {

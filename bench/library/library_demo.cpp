@@ -1,7 +1,8 @@
 // Shows the library over a few throw-away notebooks: cloth covers, a picture cover and a missing
 // notebook. Opening a book shows a stand-in notebook window and hides the library; closing that
 // window brings the library back, as the application does.
-//   library_demo [--spines] [--select N] [--drop N] [--empty]
+//   library_demo [--spines] [--select N] [--drop N] [--empty] [--auto-close]
+// --auto-close closes each stand-in notebook window two seconds after it opens.
 #include "ULLibraryDelegate.h"
 #include "ULLibraryWindowController.h"
 #include "ULPreferences.h"
@@ -18,6 +19,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -41,6 +43,7 @@ class DemoDelegate : public ULLibraryDelegate
 {
 public:
     ULLibraryWindowController *library = nullptr;
+    bool autoClose = false;
 
     void newProject() override { std::puts("newProject"); }
     void openProject() override { std::puts("openProject"); }
@@ -58,6 +61,8 @@ public:
             library->showWindow();
         };
         window->show();
+        if (autoClose)
+            QTimer::singleShot(2000, window, &QWidget::close);
         ULRecentProjects::addURL(folder);
         library->reload();
         library->hideWindow();
@@ -143,6 +148,7 @@ int main(int argc, char **argv)
     DemoDelegate delegate;
     ULLibraryWindowController library;
     delegate.library = &library;
+    delegate.autoClose = args.contains(QStringLiteral("--auto-close"));
     library.setDelegate(&delegate);
     library.reload();
     if (const qint64 select = number(QStringLiteral("--select")); select >= 0)
