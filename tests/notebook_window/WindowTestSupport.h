@@ -1,0 +1,330 @@
+#pragma once
+
+#include "ULAlert.h"
+#include "ULEditorView.h"
+#include "ULLocalization.h"
+#include "ULPageTextView.h"
+#include "ULPreview.h"
+#include "ULProject.h"
+#include "ULProjectWindowController.h"
+#include "ULSidebarModel.h"
+#include "ULSidebarRowDelegate.h"
+#include "ULSidebarView.h"
+#include "ULTokenField.h"
+#include "ULWorkspace.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+
+#include <sys/stat.h>
+
+#include <memory>
+
+// A notebook window over a copy of the example notebook, and what the window told the user.
+namespace WindowTest {
+
+// The preview stands in for the web engine: the window's tests are about files and the tree.
+class QuietPreview : public ULPreview
+{
+public:
+    explicit QuietPreview(QWidget *parent) : m_widget(new QWidget(parent)) {}
+    QWidget *widget() const override { return m_widget; }
+    void loadDocument(const QString &, const QUrl &) override
+    {
+        QMetaObject::invokeMethod(this, &ULPreview::loadFinished, Qt::QueuedConnection);
+    }
+    void replaceContent(const QString &, const QString &, ReplaceDone done) override
+    {
+        if (done)
+            done(true);
+    }
+    void scrollToFraction(double) override {}
+    void evaluate(const QString &, EvaluateDone done) override
+    {
+        if (done)
+            done(QVariant());
+    }
+
+private:
+    QWidget *m_widget;
+};
+
+struct ShownAlert
+{
+    QString message;
+    QString information;
+    QStringList buttons;
+};
+
+// Every alert of the window is recorded and answered with the next of `answers` (the first
+// button when none is left).
+struct AlertRecorder
+{
+    QList<ShownAlert> shown;
+    QList<int> answers;
+    int beeps = 0;
+    QStringList revealed;
+
+    AlertRecorder()
+    {
+        ULAlert::setRunner([this](const ULAlert &alert, QWidget *) {
+            shown.append({alert.messageText, alert.informativeText, alert.buttons});
+            return answers.isEmpty() ? int(ULAlert::FirstButton) : answers.takeFirst();
+        });
+        ULAlert::setBeepRunner([this] { ++beeps; });
+        ULWorkspace::setRunner([this](const QString &path) { revealed.append(path); });
+    }
+    ~AlertRecorder()
+    {
+        ULAlert::setRunner(nullptr);
+        ULAlert::setBeepRunner(nullptr);
+        ULWorkspace::setRunner(nullptr);
+    }
+    QStringList messages() const
+    {
+        QStringList list;
+        for (const ShownAlert &alert : shown)
+            list.append(alert.message);
+        return list;
+    }
+};
+
+inline void setUpApplication()
+{
+    ULEditorView::setPreviewFactory([](QWidget *parent) { return new QuietPreview(parent); });
+    ULLocalization::setCurrentLanguageForTesting(QStringLiteral("fr"));
+}
+
+inline bool copyTree(const QString &source, const QString &target)
+{
+    QDir().mkpath(target);
+    for (const QFileInfo &info : QDir(source).entryInfoList(QDir::AllEntries | QDir::Hidden |
+                                                            QDir::NoDotAndDotDot)) {
+        const QString to = target + u'/' + info.fileName();
+        if (info.isDir()) {
+            if (!copyTree(info.filePath(), to))
+                return false;
+        } else if (!QFile::copy(info.filePath(), to) ||
+                   !QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner |
+                                                  QFile::ReadGroup | QFile::ReadOther)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+inline QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+inline bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+inline QStringList entries(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden |
+                                               QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+// Changes with every write of the file, even one of the same bytes (writes are atomic
+// replacements, so the inode changes too).
+inline QString fileStamp(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return QString();
+    return QStringLiteral("%1:%2.%3")
+        .arg(info.st_ino)
+        .arg(qlonglong(info.st_mtim.tv_sec))
+        .arg(qlonglong(info.st_mtim.tv_nsec));
+}
+
+// A window over a fresh copy of the example notebook (or of an empty new one).
+class Fixture
+{
+public:
+    enum Kind { Example, NewNotebook };
+
+    explicit Fixture(Kind kind = Example)
+    {
+        folder = dir.path() + QStringLiteral("/Le Phare");
+        if (kind == Example) {
+            QVERIFY(copyTree(QStringLiteral(UL_FIXTURES_DIR "/carnet-exemple"), folder));
+        } else {
+            QVERIFY(ULProject::createProjectAtURL(folder, QStringLiteral("Carnet neuf")));
+        }
+    }
+
+    // Builds the window; `show` also brings it up and waits until it is the active window.
+    ULProjectWindowController *open(bool show = true)
+    {
+        ULError error;
+        std::unique_ptr<ULProject> project = ULProject::openProjectAtURL(folder, &error);
+        if (!project)
+            qWarning("cannot open %s: %s", qPrintable(folder), qPrintable(error.description));
+        controller = std::make_unique<ULProjectWindowController>(std::move(project));
+        if (show) {
+            controller->showWindow();
+            if (!QTest::qWaitForWindowActive(controller->window()))
+                qWarning("the notebook window did not become active");
+        }
+        return controller.get();
+    }
+
+    QString path(const QString &relative) const { return folder + u'/' + relative; }
+
+    ULSidebarView *outline() const { return controller->outlineView(); }
+    ULSidebarModel *model() const { return controller->sidebarModel(); }
+
+    // The rows shown, indented by two spaces a level, with the collapsed children left out.
+    QStringList visibleRows() const
+    {
+        QStringList rows;
+        appendRows(QModelIndex(), 0, &rows);
+        return rows;
+    }
+
+    // The first row whose text is `text` (exactly), searched depth first.
+    QModelIndex rowNamed(const QString &text, const QModelIndex &under = QModelIndex()) const
+    {
+        for (int row = 0; row < model()->rowCount(under); ++row) {
+            const QModelIndex index = model()->index(row, 0, under);
+            if (index.data().toString() == text)
+                return index;
+            const QModelIndex found = rowNamed(text, index);
+            if (found.isValid())
+                return found;
+        }
+        return {};
+    }
+    QModelIndex sectionRow(ULSection section) const { return model()->index(int(section), 0); }
+    QModelIndex tagSectionRow() const { return model()->index(5, 0); }
+    QModelIndex tagRow(const QString &name) const
+    {
+        const QModelIndex tags = tagSectionRow();
+        for (int row = 0; row < model()->rowCount(tags); ++row) {
+            const QModelIndex index = model()->index(row, 0, tags);
+            if (index.data().toString().startsWith(QStringLiteral("# ") + name + u' '))
+                return index;
+        }
+        return {};
+    }
+
+    QString selectedText() const { return outline()->selectedIndex().data().toString(); }
+
+    void click(const QModelIndex &index)
+    {
+        outline()->scrollTo(index);
+        QTest::mouseClick(outline()->viewport(), Qt::LeftButton, {},
+                          outline()->visualRect(index).center());
+    }
+    void clickRow(const QString &text)
+    {
+        const QModelIndex index = rowNamed(text);
+        QVERIFY2(index.isValid(), qPrintable(text));
+        click(index);
+    }
+    void clickAddButton(ULSection section)
+    {
+        const QRect cell = outline()->visualRect(sectionRow(section));
+        QTest::mouseClick(outline()->viewport(), Qt::LeftButton, {},
+                          ULSidebarRowDelegate::addButtonRect(cell).center());
+    }
+
+    ULPageTextView *textView() const { return controller->textView(); }
+    QString editorText() const { return controller->editorView()->text(); }
+    // Types at the end of the page text, as the user would after clicking there.
+    void typeAtEnd(const QString &text)
+    {
+        textView()->setFocus();
+        textView()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(textView(), text);
+    }
+    void typeAtStart(const QString &text)
+    {
+        textView()->setFocus();
+        textView()->moveCursor(QTextCursor::Start);
+        QTest::keyClicks(textView(), text);
+    }
+
+    QLineEdit *tagEntry() const
+    {
+        return controller->editorView()->tagField()->findChild<QLineEdit *>();
+    }
+    // Types a tag into the tag field and ends it with Return.
+    void typeTag(const QString &tag)
+    {
+        QLineEdit *entry = tagEntry();
+        entry->setFocus();
+        QTest::keyClicks(entry, tag);
+        QTest::keyClick(entry, Qt::Key_Return);
+    }
+
+    // The title editor of the sidebar, while one is open.
+    QLineEdit *titleEditor() const { return outline()->viewport()->findChild<QLineEdit *>(); }
+
+    // Sends one of the window's menu items, as the menu bar does.
+    void send(const char *action)
+    {
+        QAction item;
+        item.setProperty("ulAction", QByteArray(action));
+        if (controller->validateMenuItem(&item))
+            QMetaObject::invokeMethod(controller.get(), action);
+    }
+    bool isEnabled(const char *action) const
+    {
+        QAction item;
+        item.setProperty("ulAction", QByteArray(action));
+        return controller->validateMenuItem(&item);
+    }
+
+    // Takes the window away from the front and gives it back, as switching to another program
+    // and returning does.
+    void switchAwayAndBack(const std::function<void()> &whileAway = {})
+    {
+        QWidget other;
+        other.resize(200, 100);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        if (whileAway)
+            whileAway();
+        controller->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(controller->window()));
+        // The refresh runs on the next pass of the event loop.
+        QTest::qWait(20);
+    }
+
+    QTemporaryDir dir;
+    QString folder;
+    std::unique_ptr<ULProjectWindowController> controller;
+
+private:
+    void appendRows(const QModelIndex &parent, int depth, QStringList *rows) const
+    {
+        for (int row = 0; row < model()->rowCount(parent); ++row) {
+            const QModelIndex index = model()->index(row, 0, parent);
+            rows->append(QString(depth * 2, u' ') + index.data().toString());
+            if (outline()->isExpanded(index))
+                appendRows(index, depth + 1, rows);
+        }
+    }
+};
+
+} // namespace WindowTest
