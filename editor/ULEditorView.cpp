@@ -332,6 +332,8 @@ void ULEditorView::setPreviewVisible(bool visible)
     m_previewVisible = visible;
     m_previewPane->setVisible(visible);
     m_previewButton->setChecked(visible);
+    // The text pane takes the freed width now, not on the next pass of the event loop.
+    m_splitView->refresh();
     if (visible) {
         ensurePreview();
         centreDivider();

@@ -1,0 +1,305 @@
+#include "EditorTestSupport.h"
+#include "ULPreview.h"
+#include "ULWebEnginePreview.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTemporaryDir>
+
+namespace {
+
+// Runs a script in the preview and waits for its answer.
+QVariant evaluate(ULEditorView *editor, const QString &script)
+{
+    QVariant result;
+    bool answered = false;
+    editor->preview()->evaluate(script, [&](const QVariant &value) {
+        result = value;
+        answered = true;
+    });
+    if (!QTest::qWaitFor([&] { return answered; }, 10000))
+        qWarning("no answer from the preview");
+    return result;
+}
+
+QString contentHTML(ULEditorView *editor)
+{
+    return evaluate(editor, QStringLiteral(
+                                "(function(){var e=document.getElementById('contenu');"
+                                "return e ? e.innerHTML : null;})()"))
+        .toString();
+}
+
+} // namespace
+
+class TestEditorPreview : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void firstLoadShowsThePage();
+    void typingUpdatesInPlaceAfterAPause();
+    void missingContentElementReloads();
+    void hiddenThenShownUpdatesOnce();
+    void newPageReloadsAndResolvesAgainstItsFolder();
+    void documentsOverTwoMegabytesPreview();
+    void linkClicksFollowThePolicy_data();
+    void linkClicksFollowThePolicy();
+    void shortTextKeepsThePreviewAtTheTop();
+    void previewStartsOnlyWhenShown();
+
+private:
+    QList<QUrl> m_opened;
+};
+
+void TestEditorPreview::initTestCase()
+{
+    ULLocalization::setCurrentLanguageForTesting(QStringLiteral("fr"));
+    ULEditorView::setURLOpener([this](const QUrl &url) { m_opened.append(url); });
+}
+
+void TestEditorPreview::cleanup()
+{
+    m_opened.clear();
+}
+
+void TestEditorPreview::firstLoadShowsThePage()
+{
+    ShownEditor shown(true);
+    ULEditorView *editor = shown.editor;
+    // Created shown, the preview loads the empty-page placeholder at once.
+    QVERIFY(editor->preview());
+    QTRY_VERIFY_WITH_TIMEOUT(editor->isPreviewLoaded(), 20000);
+    QVERIFY(contentHTML(editor).contains(QStringLiteral("class=\"vide\"")));
+
+    QSignalSpy loads(editor, &ULEditorView::previewDidLoad);
+    editor->setText(QStringLiteral("# Titre\n\n> cite\n\n* * *\n"), QUrl());
+    QVERIFY(!editor->isPreviewLoaded());
+    QTRY_COMPARE_WITH_TIMEOUT(loads.count(), 1, 20000);
+    const QString html = contentHTML(editor);
+    QVERIFY2(html.contains(QStringLiteral("<h1>Titre</h1>")), qPrintable(html));
+    QVERIFY(html.contains(QStringLiteral("<blockquote>")));
+    QVERIFY(html.contains(QStringLiteral("<hr>")));
+    QCOMPARE(evaluate(editor, QStringLiteral("document.documentElement.lang")).toString(),
+             QStringLiteral("fr"));
+}
+
+void TestEditorPreview::typingUpdatesInPlaceAfterAPause()
+{
+    ShownEditor shown(true);
+    ULEditorView *editor = shown.editor;
+    QSignalSpy loads(editor, &ULEditorView::previewDidLoad);
+    editor->setText(QStringLiteral("Début"), QUrl());
+    QTRY_VERIFY_WITH_TIMEOUT(editor->isPreviewLoaded(), 20000);
+    // A mark left in the page survives an in-place update and is lost by a reload.
+    evaluate(editor, QStringLiteral("window.umberleafMark = 42; true"));
+    const int loadsBefore = int(loads.count());
+
+    QSignalSpy updates(editor, &ULEditorView::previewDidUpdate);
+    QSignalSpy words(editor, &ULEditorView::textDidChange);
+    ULPageTextView *view = editor->textView();
+    view->setFocus();
+    view->moveCursor(QTextCursor::End);
+    QTest::keyClicks(view, QStringLiteral(" et **fin**"));
+    QVERIFY(words.count() > 0);
+    // Nothing is converted while the typing goes on.
+    QCOMPARE(updates.count(), 0);
+    QCOMPARE(editor->wordCountLabel()->text(), QStringLiteral("1 mot"));
+    QTRY_COMPARE_WITH_TIMEOUT(updates.count(), 1, 10000);
+    QCOMPARE(loads.count(), loadsBefore);
+    QCOMPARE(contentHTML(editor), QStringLiteral("<p>Début et <strong>fin</strong></p>\n"));
+    QCOMPARE(evaluate(editor, QStringLiteral("window.umberleafMark")).toInt(), 42);
+    QCOMPARE(editor->wordCountLabel()->text(), QStringLiteral("3 mots"));
+}
+
+void TestEditorPreview::missingContentElementReloads()
+{
+    ShownEditor shown(true);
+    ULEditorView *editor = shown.editor;
+    editor->setText(QStringLiteral("un"), QUrl());
+    QTRY_VERIFY_WITH_TIMEOUT(editor->isPreviewLoaded(), 20000);
+    evaluate(editor, QStringLiteral("document.getElementById('contenu').remove(); true"));
+
+    QSignalSpy loads(editor, &ULEditorView::previewDidLoad);
+    QSignalSpy updates(editor, &ULEditorView::previewDidUpdate);
+    editor->textView()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor->textView(), QStringLiteral(" deux"));
+    QTRY_COMPARE_WITH_TIMEOUT(loads.count(), 1, 20000);
+    QCOMPARE(updates.count(), 0);
+    QCOMPARE(contentHTML(editor), QStringLiteral("<p>un deux</p>\n"));
+}
+
+void TestEditorPreview::hiddenThenShownUpdatesOnce()
+{
+    ShownEditor shown(true);
+    ULEditorView *editor = shown.editor;
+    editor->setText(QStringLiteral("avant"), QUrl());
+    QTRY_VERIFY_WITH_TIMEOUT(editor->isPreviewLoaded(), 20000);
+
+    editor->togglePreview();
+    QVERIFY(!editor->isPreviewVisible());
+    QVERIFY(!editor->previewPane()->isVisible());
+    QVERIFY(!editor->previewButton()->isChecked());
+    QCOMPARE(ULPreferences::value(QLatin1String(ULEditorView::PreviewVisibleKey)).toBool(), false);
+    QCOMPARE(editor->textPane()->width(), editor->splitView()->width());
+
+    QSignalSpy loads(editor, &ULEditorView::previewDidLoad);
+    QSignalSpy updates(editor, &ULEditorView::previewDidUpdate);
+    editor->textView()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor->textView(), QStringLiteral(" encore"));
+    QTest::qWait(ULEditorView::PreviewDelay + 300);
+    QCOMPARE(updates.count() + loads.count(), 0);
+    // The word count does not wait for the preview.
+    QCOMPARE(editor->wordCountLabel()->text(), QStringLiteral("2 mots"));
+
+    editor->previewButton()->click();
+    QVERIFY(editor->isPreviewVisible());
+    QCOMPARE(ULPreferences::value(QLatin1String(ULEditorView::PreviewVisibleKey)).toBool(), true);
+    QTRY_COMPARE_WITH_TIMEOUT(updates.count() + loads.count(), 1, 10000);
+    QTest::qWait(ULEditorView::PreviewDelay + 200);
+    QCOMPARE(updates.count() + loads.count(), 1);
+    QCOMPARE(contentHTML(editor), QStringLiteral("<p>avant encore</p>\n"));
+    // The divider comes back in the middle.
+    const QList<int> sizes = editor->splitView()->sizes();
+    QCOMPARE(sizes.at(0), editor->splitView()->width() / 2);
+}
+
+void TestEditorPreview::newPageReloadsAndResolvesAgainstItsFolder()
+{
+    QTemporaryDir folder;
+    ShownEditor shown(true);
+    ULEditorView *editor = shown.editor;
+    editor->setText(QStringLiteral("a"), QUrl());
+    QTRY_VERIFY_WITH_TIMEOUT(editor->isPreviewLoaded(), 20000);
+
+    QSignalSpy loads(editor, &ULEditorView::previewDidLoad);
+    editor->setText(QStringLiteral("![carte](carte.png) [plan](plan.md)"),
+                    QUrl::fromLocalFile(folder.path()));
+    QTRY_COMPARE_WITH_TIMEOUT(loads.count(), 1, 20000);
+    const QString base = QUrl::fromLocalFile(folder.path() + QLatin1Char('/')).toString();
+    QCOMPARE(evaluate(editor, QStringLiteral("document.querySelector('img').src")).toString(),
+             base + QStringLiteral("carte.png"));
+    QCOMPARE(evaluate(editor, QStringLiteral("document.querySelector('a').href")).toString(),
+             base + QStringLiteral("plan.md"));
+}
+
+void TestEditorPreview::documentsOverTwoMegabytesPreview()
+{
+    QString big;
+    const QString paragraph = QStringLiteral("Une phrase assez longue, répétée, pour grossir la "
+                                             "page au-delà de ce qu'une adresse peut porter.\n\n");
+    while (big.toUtf8().size() < 3 * 1024 * 1024)
+        big += paragraph;
+    big += QStringLiteral("Dernière ligne.");
+    QVERIFY(!ULWebEnginePreview::fitsInDataURL(big.toUtf8()));
+
+    ShownEditor shown(true);
+    ULEditorView *editor = shown.editor;
+    QSignalSpy loads(editor, &ULEditorView::previewDidLoad);
+    editor->setText(big, QUrl());
+    QTRY_VERIFY_WITH_TIMEOUT(loads.count() >= 1 && editor->isPreviewLoaded(), 30000);
+    QVERIFY(evaluate(editor, QStringLiteral("document.getElementById('contenu').lastElementChild"
+                                            ".textContent"))
+                .toString()
+                .contains(QStringLiteral("Dernière ligne.")));
+    QCOMPARE(evaluate(editor, QStringLiteral("document.querySelectorAll('#contenu p').length"))
+                 .toInt(),
+             big.count(QStringLiteral("\n\n")) + 1);
+    // The style sheet came with it.
+    QCOMPARE(evaluate(editor, QStringLiteral(
+                                  "getComputedStyle(document.documentElement).backgroundColor"))
+                 .toString(),
+             QStringLiteral("rgb(250, 246, 234)"));
+}
+
+void TestEditorPreview::linkClicksFollowThePolicy_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("secure web address") << "https://example.org/a" << true;
+    QTest::newRow("web address") << "http://example.org/" << true;
+    QTest::newRow("mail address") << "mailto:marie@example.org" << true;
+    QTest::newRow("file address") << "file:///etc/passwd" << false;
+    QTest::newRow("relative page") << "plan.md" << false;
+    QTest::newRow("scheme that only begins with http") << "httpx://example.org/" << false;
+    QTest::newRow("script") << "javascript:void(0)" << false;
+}
+
+void TestEditorPreview::linkClicksFollowThePolicy()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, opened);
+    QTemporaryDir folder;
+    ShownEditor shown(true);
+    ULEditorView *editor = shown.editor;
+    QSignalSpy loads(editor, &ULEditorView::previewDidLoad);
+    editor->setText(QStringLiteral("[le lien](%1) et [[Yann]]").arg(target),
+                    QUrl::fromLocalFile(folder.path()));
+    QTRY_VERIFY_WITH_TIMEOUT(loads.count() >= 1 && editor->isPreviewLoaded(), 20000);
+    const int loadsBefore = int(loads.count());
+
+    // A real click, at the link's place in the view.
+    const QVariantList rect =
+        evaluate(editor, QStringLiteral("(function(){var r=document.querySelector('a')"
+                                        ".getBoundingClientRect();return [r.left+4, r.top+4];})()"))
+            .toList();
+    QCOMPARE(rect.size(), 2);
+    QWidget *view = editor->preview()->widget();
+    QWidget *target_ = view->focusProxy() ? view->focusProxy() : view;
+    const QPoint point(rect.at(0).toInt(), rect.at(1).toInt());
+    QTest::mouseClick(target_, Qt::LeftButton, {}, point);
+    QTest::qWait(800);
+
+    QCOMPARE(m_opened.size(), opened ? 1 : 0);
+    if (opened)
+        QCOMPARE(m_opened.first(), QUrl(target));
+    // The preview never navigates away.
+    QCOMPARE(loads.count(), loadsBefore);
+    QVERIFY(contentHTML(editor).contains(QStringLiteral("le lien")));
+    QVERIFY(contentHTML(editor).contains(QStringLiteral("<span class=\"lien\">Yann</span>")));
+}
+
+void TestEditorPreview::shortTextKeepsThePreviewAtTheTop()
+{
+    ShownEditor shown(true);
+    ULEditorView *editor = shown.editor;
+    QString longText;
+    for (int i = 0; i < 400; ++i)
+        longText += QStringLiteral("Ligne %1\n\n").arg(i);
+    editor->setText(longText, QUrl());
+    QTRY_VERIFY_WITH_TIMEOUT(editor->isPreviewLoaded(), 20000);
+    QScrollBar *bar = editor->textView()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        evaluate(editor, QStringLiteral("window.scrollY")).toDouble() > 0, 10000);
+    const double bottom = evaluate(editor, QStringLiteral(
+                                               "document.body.scrollHeight - window.innerHeight"))
+                              .toDouble();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        qAbs(evaluate(editor, QStringLiteral("window.scrollY")).toDouble() - bottom) < 2, 10000);
+
+    QSignalSpy loads(editor, &ULEditorView::previewDidLoad);
+    editor->setText(QStringLiteral("court"), QUrl());
+    QTRY_COMPARE_WITH_TIMEOUT(loads.count(), 1, 20000);
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(evaluate(editor, QStringLiteral("window.scrollY")).toDouble(), 0.0);
+}
+
+void TestEditorPreview::previewStartsOnlyWhenShown()
+{
+    ShownEditor shown(false);
+    shown.editor->setText(QStringLiteral("texte"), QUrl());
+    QVERIFY(!shown.editor->preview());
+    shown.editor->setPreviewVisible(true);
+    QVERIFY(shown.editor->preview());
+    QTRY_VERIFY_WITH_TIMEOUT(shown.editor->isPreviewLoaded(), 20000);
+    QCOMPARE(contentHTML(shown.editor), QStringLiteral("<p>texte</p>\n"));
+}
+
+UL_EDITOR_TEST_MAIN(TestEditorPreview)
+#include "tst_editorpreview.moc"

@@ -1,0 +1,316 @@
+#include "EditorTestSupport.h"
+#include "ULFormatBarView.h"
+#include "ULTagBarView.h"
+#include "ULTheme.h"
+#include "ULTokenField.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QSplitterHandle>
+
+class TestEditorView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void barsAndPanesGeometry();
+    void formatButtons_data();
+    void formatButtons();
+    void rightSideFollowsTheWidth();
+    void tagBarTexts_data();
+    void tagBarTexts();
+    void wordCount_data();
+    void wordCount();
+    void dividerKeepsItsDistance();
+    void storedPreviewChoiceIsKept();
+    void tagsAreNormalised();
+    void loadingAPageResets();
+    void menuValidation();
+    void tabGoesFromTagsToText();
+};
+
+void TestEditorView::initTestCase()
+{
+    ULLocalization::setCurrentLanguageForTesting(QStringLiteral("fr"));
+}
+
+void TestEditorView::cleanup()
+{
+    ULLocalization::setCurrentLanguageForTesting(QStringLiteral("fr"));
+}
+
+void TestEditorView::barsAndPanesGeometry()
+{
+    ShownEditor shown(false, QSize(1000, 700));
+    ULEditorView *editor = shown.editor;
+    QCOMPARE(editor->formatBar()->geometry(), QRect(0, 0, 1000, 36));
+    QCOMPARE(editor->tagBar()->geometry(), QRect(0, 36, 1000, 30));
+    QCOMPARE(editor->splitView()->geometry(), QRect(0, 66, 1000, 700 - 66));
+    QCOMPARE(editor->splitView()->handleWidth(), 1);
+    QCOMPARE(editor->splitView()->orientation(), Qt::Horizontal);
+}
+
+void TestEditorView::formatButtons_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QStringList>("toolTips");
+    QTest::newRow("French") << "fr"
+                            << QStringList{"T1", "T2", "T3", "G", "I", "S", "\u275D", "• Liste",
+                                           "1. Liste", "\u2766", "Lien"}
+                            << QStringList{"Titre de niveau 1 (⌘1)", "Titre de niveau 2 (⌘2)",
+                                           "Titre de niveau 3 (⌘3)", "Gras (⌘B)", "Italique (⌘I)",
+                                           "Barré", "Citation (⌘')", "Liste à puces",
+                                           "Liste numérotée", "Séparateur de scène", "Lien (⌘K)"};
+    QTest::newRow("English") << "en"
+                             << QStringList{"H1", "H2", "H3", "B", "I", "S", "\u275D", "• List",
+                                            "1. List", "\u2766", "Link"}
+                             << QStringList{"Heading level 1 (⌘1)", "Heading level 2 (⌘2)",
+                                            "Heading level 3 (⌘3)", "Bold (⌘B)", "Italic (⌘I)",
+                                            "Strikethrough", "Quote (⌘')", "Bulleted List",
+                                            "Numbered List", "Scene Break", "Link (⌘K)"};
+}
+
+void TestEditorView::formatButtons()
+{
+    QFETCH(QString, language);
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, toolTips);
+    ULLocalization::setCurrentLanguageForTesting(language);
+    ShownEditor shown(false);
+    const QList<QPushButton *> buttons = shown.editor->formatButtons();
+    const QList<int> xs = {10, 48, 86, 134, 168, 202, 246, 280, 342, 414, 448};
+    const QList<int> widths = {34, 34, 34, 30, 30, 30, 30, 58, 58, 30, 42};
+    QCOMPARE(buttons.size(), xs.size());
+    for (int i = 0; i < buttons.size(); ++i) {
+        QCOMPARE(buttons.at(i)->geometry(), QRect(xs.at(i), 6, widths.at(i), 24));
+        QCOMPARE(buttons.at(i)->text(), titles.at(i));
+        QCOMPARE(buttons.at(i)->toolTip(), toolTips.at(i));
+    }
+    for (int level = 1; level <= 3; ++level) {
+        QCOMPARE(buttons.at(level - 1)->property("tag").toInt(), level);
+        QCOMPARE(buttons.at(level - 1)->font().pixelSize(), 13 - level);
+        QVERIFY(buttons.at(level - 1)->font().bold());
+    }
+    QVERIFY(buttons.at(3)->font().bold());
+    QCOMPARE(buttons.at(3)->font().pixelSize(), 13);
+    QVERIFY(buttons.at(4)->font().italic());
+    QCOMPARE(buttons.at(4)->font().pixelSize(), 13);
+    QVERIFY(buttons.at(5)->font().strikeOut());
+    QCOMPARE(buttons.at(7)->font().pixelSize(), 12);
+
+    QPushButton *preview = shown.editor->previewButton();
+    QCOMPARE(preview->text(), language == QLatin1String("fr") ? QStringLiteral("Aperçu")
+                                                              : QStringLiteral("Preview"));
+    QCOMPARE(preview->toolTip(), language == QLatin1String("fr")
+                                     ? QStringLiteral("Afficher ou masquer l'aperçu (⌥⌘P)")
+                                     : QStringLiteral("Show or hide the preview (⌥⌘P)"));
+    QVERIFY(preview->isCheckable());
+    QVERIFY(!preview->isChecked());
+}
+
+void TestEditorView::rightSideFollowsTheWidth()
+{
+    ShownEditor shown(false, QSize(1000, 600));
+    QPushButton *preview = shown.editor->previewButton();
+    QLabel *count = shown.editor->wordCountLabel();
+    for (const int width : {1000, 1280, 760}) {
+        shown.window->resize(width, 600);
+        QTRY_COMPARE(shown.editor->width(), width);
+        QCOMPARE(preview->geometry(), QRect(width - 80, 6, 70, 24));
+        QCOMPARE(count->geometry(), QRect(width - 210, 10, 120, 16));
+        QCOMPARE(shown.editor->tagField()->geometry(), QRect(54, 4, width - 66, 22));
+    }
+    QCOMPARE(count->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    QCOMPARE(count->font().pixelSize(), 11);
+    QCOMPARE(count->palette().color(QPalette::WindowText), ULTheme::faintInkColor());
+    QCOMPARE(count->textInteractionFlags(), Qt::NoTextInteraction);
+    // Empty until the first page.
+    QCOMPARE(count->text(), QString());
+}
+
+void TestEditorView::tagBarTexts_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("placeholder");
+    QTest::newRow("French")
+        << "fr" << "Tags :"
+        << "Ajoutez des tags (personnages, lieux, thèmes…), séparés par des virgules";
+    QTest::newRow("English") << "en" << "Tags:"
+                             << "Add tags (characters, places, themes…), separated by commas";
+}
+
+void TestEditorView::tagBarTexts()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, label);
+    QFETCH(QString, placeholder);
+    ULLocalization::setCurrentLanguageForTesting(language);
+    ShownEditor shown(false);
+    QLabel *tagsLabel = shown.editor->tagBar()->label();
+    QCOMPARE(tagsLabel->text(), label);
+    QCOMPARE(tagsLabel->geometry(), QRect(12, 7, 40, 16));
+    QVERIFY(tagsLabel->font().bold());
+    QCOMPARE(tagsLabel->font().pixelSize(), 11);
+    QCOMPARE(tagsLabel->palette().color(QPalette::WindowText), ULTheme::tagsColor());
+    QCOMPARE(shown.editor->tagField()->placeholderText(), placeholder);
+    QCOMPARE(shown.editor->tagField()->completionDelay(), 100);
+    QCOMPARE(shown.editor->tagField()->font().pixelSize(), 12);
+}
+
+void TestEditorView::wordCount_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("words");
+    QTest::addColumn<QString>("expected");
+    const QString group = QLocale(QStringLiteral("fr_FR")).groupSeparator();
+    QTest::newRow("French: none is singular") << "fr" << 0 << "0 mot";
+    QTest::newRow("French: one") << "fr" << 1 << "1 mot";
+    QTest::newRow("French: two") << "fr" << 2 << "2 mots";
+    QTest::newRow("French: grouped thousands") << "fr" << 1234 << "1" + group + "234 mots";
+    QTest::newRow("English: none is plural") << "en" << 0 << "0 words";
+    QTest::newRow("English: one") << "en" << 1 << "1 word";
+    QTest::newRow("English: grouped thousands") << "en" << 1234 << "1,234 words";
+}
+
+void TestEditorView::wordCount()
+{
+    QFETCH(QString, language);
+    QFETCH(int, words);
+    QFETCH(QString, expected);
+    ULLocalization::setCurrentLanguageForTesting(language);
+    ShownEditor shown(false);
+    QStringList text;
+    for (int i = 0; i < words; ++i)
+        text.append(i % 10 == 0 ? QStringLiteral("# titre") : QStringLiteral("**mot**"));
+    shown.editor->setText(text.join(QLatin1Char('\n')), QUrl());
+    QCOMPARE(shown.editor->wordCountLabel()->text(), expected);
+}
+
+void TestEditorView::dividerKeepsItsDistance()
+{
+    ShownEditor shown(true, QSize(1000, 600));
+    QSplitter *split = shown.editor->splitView();
+    QTRY_COMPARE(split->sizes().at(0), 500);
+    split->setSizes({100, 899});
+    QCOMPARE(split->sizes().at(0), ULEditorView::MinimumPaneWidth);
+    split->setSizes({900, 99});
+    QCOMPARE(split->sizes().at(1), ULEditorView::MinimumPaneWidth);
+
+    // Dragged with the mouse, the divider stops 240 from the edge too.
+    QSplitterHandle *handle = split->handle(1);
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(0, 50));
+    QTest::mouseMove(handle, QPoint(-600, 50));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(-600, 50));
+    QCOMPARE(split->sizes().at(0), ULEditorView::MinimumPaneWidth);
+}
+
+void TestEditorView::storedPreviewChoiceIsKept()
+{
+    {
+        ShownEditor shown(true);
+        shown.editor->togglePreview();
+    }
+    // An editor created afterwards starts hidden, without starting the browser engine.
+    auto window = std::make_unique<QWidget>();
+    auto *editor = new ULEditorView(window.get());
+    QVERIFY(!editor->isPreviewVisible());
+    QVERIFY(!editor->preview());
+    QVERIFY(!editor->previewButton()->isChecked());
+    QCOMPARE(ULPreferences::value(QLatin1String(ULEditorView::PreviewVisibleKey)), QVariant(false));
+}
+
+void TestEditorView::tagsAreNormalised()
+{
+    ShownEditor shown(false);
+    QSignalSpy changes(shown.editor, &ULEditorView::tagsDidChange);
+    shown.editor->setTags({QStringLiteral(" Paris "), QStringLiteral("paris"),
+                           QStringLiteral("a,b"), QString(), QStringLiteral("Lyon")});
+    QCOMPARE(shown.editor->tags(),
+             QStringList({QStringLiteral("Paris"), QStringLiteral("a b"), QStringLiteral("Lyon")}));
+    QCOMPARE(shown.editor->tagField()->tokens().size(), 3);
+    // Shown from code, the tags are not an edit of the user.
+    QCOMPARE(changes.count(), 0);
+    shown.editor->setTags({});
+    QCOMPARE(shown.editor->tags(), QStringList());
+}
+
+void TestEditorView::loadingAPageResets()
+{
+    ShownEditor shown(false, QSize(900, 500));
+    QString longText;
+    for (int i = 0; i < 300; ++i)
+        longText += QStringLiteral("Ligne %1\n").arg(i);
+    QSignalSpy changes(shown.editor, &ULEditorView::textDidChange);
+    shown.editor->setText(longText, QUrl());
+    ULPageTextView *view = shown.editor->textView();
+    view->moveCursor(QTextCursor::End);
+    view->ensureCursorVisible();
+    QVERIFY(view->verticalScrollBar()->value() > 0);
+    QTest::keyClicks(view, QStringLiteral("x"));
+    QCOMPARE(changes.count(), 1);
+
+    shown.editor->setText(QStringLiteral("Nouvelle page"), QUrl());
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(view->selectedRange(), ULTextRange({0, 0}));
+    QCOMPARE(view->verticalScrollBar()->value(), 0);
+    QVERIFY(!view->document()->isUndoAvailable());
+    shown.editor->setText(QString(), QUrl());
+    QCOMPARE(shown.editor->text(), QString());
+    QCOMPARE(shown.editor->wordCountLabel()->text(), QStringLiteral("0 mot"));
+}
+
+void TestEditorView::menuValidation()
+{
+    ShownEditor shown(false);
+    QAction toggle;
+    toggle.setObjectName(QStringLiteral("togglePreview"));
+    QVERIFY(shown.editor->validateMenuItem(&toggle));
+    QVERIFY(toggle.isCheckable());
+    QVERIFY(!toggle.isChecked());
+    shown.editor->setPreviewVisible(true);
+    QVERIFY(shown.editor->validateMenuItem(&toggle));
+    QVERIFY(toggle.isChecked());
+
+    QAction bold;
+    bold.setProperty("ulAction", QStringLiteral("formatBold"));
+    QVERIFY(shown.editor->validateMenuItem(&bold));
+    QVERIFY(!bold.isCheckable());
+    // While no page is open the window hides the editor, and the Format menu goes grey.
+    shown.editor->hide();
+    QVERIFY(!shown.editor->validateMenuItem(&bold));
+    QVERIFY(!shown.editor->validateMenuItem(&toggle));
+    // The menu reaches the commands by name, with or without the sender.
+    shown.editor->show();
+    shown.editor->setText(QStringLiteral("mot"), QUrl());
+    shown.editor->textView()->setSelectedRange({0, 3});
+    QVERIFY(QMetaObject::invokeMethod(shown.editor, "formatBold"));
+    QCOMPARE(shown.editor->text(), QStringLiteral("**mot**"));
+    QAction heading;
+    heading.setData(3);
+    QVERIFY(QMetaObject::invokeMethod(shown.editor, "formatHeading",
+                                      Q_ARG(QObject *, &heading)));
+    QCOMPARE(shown.editor->text(), QStringLiteral("### **mot**"));
+    ULPreferences::remove(QLatin1String(ULEditorView::PreviewVisibleKey));
+}
+
+void TestEditorView::tabGoesFromTagsToText()
+{
+    ShownEditor shown(false);
+    shown.editor->tagField()->setFocus();
+    QTRY_VERIFY(shown.editor->tagField()->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Nantes"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(shown.editor->tags(), QStringList{QStringLiteral("Nantes")});
+    QVERIFY(shown.editor->textView()->hasFocus());
+}
+
+UL_EDITOR_TEST_MAIN(TestEditorView)
+#include "tst_editorview.moc"
