@@ -396,8 +396,10 @@ void ULPageTextView::keyPressEvent(QKeyEvent *event)
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         && (event->modifiers() & Qt::ShiftModifier)) {
         // A soft line break would be saved as U+2028 and break the Markdown: a page has lines.
-        QKeyEvent plain(QEvent::KeyPress, event->key(), Qt::NoModifier, QStringLiteral("\r"));
-        QTextEdit::keyPressEvent(&plain);
+        QTextCursor cursor = textCursor();
+        cursor.insertText(QStringLiteral("\n"));
+        setTextCursor(cursor);
+        ensureCursorVisible();
         return;
     }
     QTextEdit::keyPressEvent(event);

@@ -1,0 +1,257 @@
+#include "EditorTestSupport.h"
+#include "ULFindBar.h"
+#include "ULSpellChecker.h"
+#include "ULSpellingUnderliner.h"
+#include "ULTheme.h"
+
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QRandomGenerator>
+#include <QScrollBar>
+#include <QTextBlock>
+
+namespace {
+
+QString randomLetters(int count)
+{
+    QString word;
+    for (int i = 0; i < count; ++i)
+        word += QChar(u'a' + QRandomGenerator::global()->bounded(26));
+    return word;
+}
+
+} // namespace
+
+class TestPageTextView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void columnIsCentred_data();
+    void columnIsCentred();
+    void marginLineIsDrawn();
+    void typedAndPastedTextTakeThePageLook();
+    void textKeepsWhatWasTyped();
+    void findBarSearchesAsYouType();
+    void findBarReplaces();
+    void misspelledWordsAreUnderlined();
+    void spellCheckingCanBeSwitchedOff();
+};
+
+void TestPageTextView::initTestCase()
+{
+    ULLocalization::setCurrentLanguageForTesting(QStringLiteral("fr"));
+}
+
+void TestPageTextView::cleanup()
+{
+    ULPreferences::remove(QLatin1String(ULPageTextView::SpellCheckingKey));
+}
+
+void TestPageTextView::columnIsCentred_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("inset");
+    QTest::newRow("wide pane: 720 column centred") << 1200 << 240;
+    QTest::newRow("odd width rounds down") << 1001 << 140;
+    QTest::newRow("narrow pane: 44 at least") << 700 << 44;
+    QTest::newRow("very narrow pane") << 300 << 44;
+}
+
+void TestPageTextView::columnIsCentred()
+{
+    QFETCH(int, width);
+    QFETCH(int, inset);
+    ShownEditor shown(false, QSize(width, 600));
+    ULPageTextView *view = shown.editor->textView();
+    shown.editor->setText(QStringLiteral("Premier mot"), QUrl());
+    QTRY_COMPARE(view->width(), width);
+    QCOMPARE(view->horizontalInset(), inset);
+    // The first letter sits at the column's edge plus the line padding, 32 below the top.
+    const QRect caret = view->cursorRect(QTextCursor(view->document()));
+    const QPoint inView = view->viewport()->mapTo(view, caret.topLeft());
+    QCOMPARE(inView.x(), inset + ULPageTextView::LinePadding);
+    QVERIFY2(qAbs(inView.y() - ULPageTextView::TopInset) <= 2, qPrintable(QString::number(inView.y())));
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
+        QCOMPARE(block.blockFormat().lineHeight(), 130.0);
+}
+
+void TestPageTextView::marginLineIsDrawn()
+{
+    ShownEditor shown(false, QSize(1200, 500));
+    ULPageTextView *view = shown.editor->textView();
+    const QImage image = view->grab().toImage();
+    const int m = view->horizontalInset() - 16;
+    const QColor line = image.pixelColor(m, 200);
+    const QColor paper = image.pixelColor(m - 3, 200);
+    QCOMPARE(paper.name(), ULTheme::paperColor().name());
+    // Translucent red over paper.
+    QVERIFY2(qAbs(line.red() - 229) <= 2 && qAbs(line.green() - 175) <= 2
+                 && qAbs(line.blue() - 169) <= 2,
+             qPrintable(line.name()));
+    QCOMPARE(image.pixelColor(m + 1, 200).name(), ULTheme::paperColor().name());
+}
+
+void TestPageTextView::typedAndPastedTextTakeThePageLook()
+{
+    ShownEditor shown(false);
+    ULPageTextView *view = shown.editor->textView();
+    shown.editor->setText(QStringLiteral("un"), QUrl());
+    view->setFocus();
+    view->moveCursor(QTextCursor::End);
+    QTest::keyClick(view, Qt::Key_Return);
+    QTest::keyClicks(view, QStringLiteral("deux"));
+    auto *rich = new QMimeData;
+    rich->setHtml(QStringLiteral("<b style='font-size:40px;color:red'>gras</b>"));
+    rich->setText(QStringLiteral("\r\ntrois"));
+    QApplication::clipboard()->setMimeData(rich);
+    view->paste();
+    QCOMPARE(shown.editor->text(), QStringLiteral("un\ndeux\ntrois"));
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+        QCOMPARE(block.blockFormat().lineHeight(), 130.0);
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            QCOMPARE(format.font().pixelSize(), ULTheme::editorFont().pixelSize());
+            QVERIFY(!format.font().bold());
+            QCOMPARE(format.foreground().color(), ULTheme::inkColor());
+        }
+    }
+}
+
+void TestPageTextView::textKeepsWhatWasTyped()
+{
+    ShownEditor shown(false);
+    // French typography's no-break spaces survive the round trip, line ends stay line feeds.
+    const QString french = QStringLiteral("« Oui\u00a0! » dit-elle\u202f;\nfin\n");
+    shown.editor->setText(french, QUrl());
+    QCOMPARE(shown.editor->text(), french);
+    ULPageTextView *view = shown.editor->textView();
+    view->setFocus();
+    view->moveCursor(QTextCursor::End);
+    QTest::keyClick(view, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(view, QStringLiteral("x"));
+    QCOMPARE(shown.editor->text(), french + QStringLiteral("\nx"));
+}
+
+void TestPageTextView::findBarSearchesAsYouType()
+{
+    ShownEditor shown(false);
+    ULPageTextView *view = shown.editor->textView();
+    ULFindBar *bar = shown.editor->findBar();
+    shown.editor->setText(QStringLiteral("Marie marche. La mare. MARIE."), QUrl());
+    view->setFocus();
+    QVERIFY(!bar->isVisible());
+    QTest::keySequence(view, QKeySequence::Find);
+    QVERIFY(bar->isVisible());
+    QVERIFY(bar->searchField()->hasFocus());
+
+    QTest::keyClicks(bar->searchField(), QStringLiteral("ma"));
+    QCOMPARE(view->selectedRange(), ULTextRange({0, 2}));
+    QCOMPARE(bar->matchCount(), 4);
+    QTest::keyClicks(bar->searchField(), QStringLiteral("r"));
+    QCOMPARE(view->selectedRange(), ULTextRange({0, 3}));
+    QTest::keyClicks(bar->searchField(), QStringLiteral("i"));
+    QCOMPARE(bar->matchCount(), 2);
+    QTest::keyClick(bar->searchField(), Qt::Key_Return);
+    QCOMPARE(view->selectedRange(), ULTextRange({23, 4}));
+    // Past the last match the search wraps to the first.
+    QTest::keyClick(bar->searchField(), Qt::Key_Return);
+    QCOMPARE(view->selectedRange(), ULTextRange({0, 4}));
+    QTest::keyClick(bar->searchField(), Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(view->selectedRange(), ULTextRange({23, 4}));
+
+    BeepCounter beeps;
+    QTest::keyClicks(bar->searchField(), QStringLiteral("zz"));
+    QCOMPARE(bar->matchCount(), 0);
+    QTest::keyClick(bar->searchField(), Qt::Key_Return);
+    QCOMPARE(beeps.count, 1);
+
+    QTest::keyClick(bar->searchField(), Qt::Key_Escape);
+    QVERIFY(!bar->isVisible());
+    QVERIFY(view->hasFocus());
+    QVERIFY(view->extraSelections().isEmpty());
+}
+
+void TestPageTextView::findBarReplaces()
+{
+    ShownEditor shown(false);
+    ULPageTextView *view = shown.editor->textView();
+    ULFindBar *bar = shown.editor->findBar();
+    const QString text = QStringLiteral("chat, Chat et chaton");
+    shown.editor->setText(text, QUrl());
+    view->setFocus();
+    QTest::keySequence(view, QKeySequence::Replace);
+    QVERIFY(bar->isReplaceShown());
+    bar->setSearchText(QStringLiteral("chat"));
+    bar->setReplacementText(QStringLiteral("chien"));
+    bar->replace();
+    QCOMPARE(shown.editor->text(), QStringLiteral("chien, Chat et chaton"));
+    QCOMPARE(view->selectedRange(), ULTextRange({7, 4}));
+    bar->replaceAll();
+    QCOMPARE(shown.editor->text(), QStringLiteral("chien, chien et chienon"));
+    // The whole replacement is one step of the history.
+    view->undo();
+    QCOMPARE(shown.editor->text(), QStringLiteral("chien, Chat et chaton"));
+    view->undo();
+    QCOMPARE(shown.editor->text(), text);
+}
+
+void TestPageTextView::misspelledWordsAreUnderlined()
+{
+    ULSpellChecker *french = ULSpellChecker::forLanguage(QStringLiteral("fr"));
+    if (!french->isAvailable())
+        QSKIP("no French dictionary (hunspell-fr) on this machine");
+    QCOMPARE(french->dictionaryTag(), QStringLiteral("fr_FR"));
+    ShownEditor shown(false);
+    ULPageTextView *view = shown.editor->textView();
+    ULSpellingUnderliner *spelling = view->spelling();
+    const QString invented = QStringLiteral("zq") + randomLetters(8);
+    shown.editor->setText(QStringLiteral("Il était une fois _%1_ et l’homme 12e.").arg(invented),
+                          QUrl());
+    spelling->checkNow();
+    QCOMPARE(spelling->underlinedWords(), QList<ULTextRange>({{19, int(invented.size())}}));
+    QVERIFY(spelling->misspelledWordAt(20).has_value());
+    QVERIFY(!spelling->misspelledWordAt(3).has_value());
+    QVERIFY(!spelling->suggestions(QStringLiteral("maisson")).isEmpty());
+    QCOMPARE(view->extraSelections().size(), 1);
+    QCOMPARE(view->extraSelections().first().format.underlineStyle(),
+             QTextCharFormat::SpellCheckUnderline);
+
+    // The word being typed waits until the caret leaves it.
+    view->setFocus();
+    view->moveCursor(QTextCursor::End);
+    QTest::keyClicks(view, QStringLiteral(" xkcdq"));
+    spelling->checkNow();
+    QCOMPARE(spelling->underlinedWords().size(), 1);
+    QTest::keyClicks(view, QStringLiteral(" "));
+    spelling->checkNow();
+    QCOMPARE(spelling->underlinedWords().size(), 2);
+
+    spelling->learn(invented);
+    QCOMPARE(spelling->underlinedWords().size(), 1);
+    QVERIFY(french->isCorrect(invented));
+}
+
+void TestPageTextView::spellCheckingCanBeSwitchedOff()
+{
+    ShownEditor shown(false);
+    ULPageTextView *view = shown.editor->textView();
+    if (!view->spelling()->isAvailable())
+        QSKIP("no dictionary for the interface language");
+    shown.editor->setText(QStringLiteral("une fôte"), QUrl());
+    view->spelling()->checkNow();
+    QCOMPARE(view->extraSelections().size(), 1);
+    view->setContinuousSpellCheckingEnabled(false);
+    QVERIFY(view->extraSelections().isEmpty());
+    view->spelling()->checkNow();
+    QVERIFY(view->extraSelections().isEmpty());
+    // The choice holds for the pages opened afterwards.
+    ShownEditor other(false);
+    QVERIFY(!other.editor->textView()->isContinuousSpellCheckingEnabled());
+}
+
+UL_EDITOR_TEST_MAIN(TestPageTextView)
+#include "tst_pagetextview.moc"
