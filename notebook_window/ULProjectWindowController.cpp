@@ -45,9 +45,6 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
     connect(m_saveTimer, &QTimer::timeout, this, [this] { saveCurrentItem(); });
     m_refreshTimer = singleShotTimer(this, 0);
     connect(m_refreshTimer, &QTimer::timeout, this, &ULProjectWindowController::refreshSidebar);
-    m_contentChangeTimer = singleShotTimer(this, 0);
-    connect(m_contentChangeTimer, &QTimer::timeout, this,
-            &ULProjectWindowController::contentDidChange);
     m_renameTimer = singleShotTimer(this, 0);
     connect(m_renameTimer, &QTimer::timeout, this, &ULProjectWindowController::finishRename);
     m_activationTimer = singleShotTimer(this, 0);

@@ -203,7 +203,6 @@ private:
 
     // Requests for the next pass of the event loop; restarting one cancels the pending one.
     QTimer *m_refreshTimer = nullptr;
-    QTimer *m_contentChangeTimer = nullptr;
     QTimer *m_renameTimer = nullptr;
     QTimer *m_activationTimer = nullptr;
     QTimer *m_frameSaveTimer = nullptr;

@@ -289,10 +289,10 @@ QStringList ULProjectWindowController::tokenFieldCompletions(ULTokenField *field
 QStringList ULProjectWindowController::tokenFieldShouldAddTokens(ULTokenField *,
                                                                  const QStringList &tokens, int)
 {
+    // The editor reports the tokens once they are in the field (tagsDidChange), which marks
+    // the page changed; a second, later report would mark it again after a save of the tags.
     QStringList added;
     for (const QString &token : ULProjectItem::normalizedTags(tokens))
         added.append(knownTagMatching(token).value_or(token));
-    // The field adds them after this answer; the change is seen on the next pass.
-    m_contentChangeTimer->start();
     return added;
 }

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -96,6 +97,22 @@ struct AlertRecorder
         return list;
     }
 };
+
+// Types the text into the widget key by key; letters outside ASCII arrive as a keyboard layout
+// would send them, as text without a key code.
+inline void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClick(widget, char(c.unicode()));
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
 
 inline void setUpApplication()
 {
@@ -254,13 +271,13 @@ public:
     {
         textView()->setFocus();
         textView()->moveCursor(QTextCursor::End);
-        QTest::keyClicks(textView(), text);
+        typeText(textView(), text);
     }
     void typeAtStart(const QString &text)
     {
         textView()->setFocus();
         textView()->moveCursor(QTextCursor::Start);
-        QTest::keyClicks(textView(), text);
+        typeText(textView(), text);
     }
 
     QLineEdit *tagEntry() const
@@ -272,7 +289,7 @@ public:
     {
         QLineEdit *entry = tagEntry();
         entry->setFocus();
-        QTest::keyClicks(entry, tag);
+        typeText(entry, tag);
         QTest::keyClick(entry, Qt::Key_Return);
     }
 

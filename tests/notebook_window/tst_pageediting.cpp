@@ -1,0 +1,526 @@
+// The editing cycle: what the paper pane shows, the autosave, the composed page file written
+// byte for byte, the tag field, and what happens when a write fails for real.
+#include "WindowTestSupport.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QLabel>
+
+using namespace WindowTest;
+
+class tst_PageEditing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { setUpApplication(); }
+    void init() { ULLocalization::setCurrentLanguageForTesting(QStringLiteral("fr")); }
+
+    void autosaveTwoSecondsAfterLastChange();
+    void leavingPageWritesAtOnce();
+    void composedFile_data();
+    void composedFile();
+    void saveCommand();
+    void placeholders_data();
+    void placeholders();
+    void windowTitleAndEditedMark();
+    void tagCompletions_data();
+    void tagCompletions();
+    void typedTagTakesNotebookSpelling();
+    void savedTagsReachTheSidebar();
+    void pageChangedOutsideWhileAway();
+    void savedWhenWindowStopsBeingKey();
+    void readFailureShowsError();
+    void writeFailure_data();
+    void writeFailure();
+    void failedWriteKeepsPageWhenLeaving();
+    void closeAfterFailedWrite();
+    void closeWritesPage();
+};
+
+void tst_PageEditing::autosaveTwoSecondsAfterLastChange()
+{
+    Fixture f;
+    f.open();
+    const QString file = f.path("Livre/01 - L'arrivée.md");
+    const QByteArray original = readBytes(file);
+    const QString stampBefore = fileStamp(file);
+
+    f.typeAtStart(QStringLiteral("A"));
+    QTest::qWait(1500);
+    f.typeAtStart(QStringLiteral("B"));
+    QElapsedTimer sinceSecond;
+    sinceSecond.start();
+
+    // Watch every write until well after the autosave is due.
+    QStringList stamps;
+    QList<QByteArray> contents;
+    QString last = stampBefore;
+    while (sinceSecond.elapsed() < 3500) {
+        QTest::qWait(10);
+        const QString stamp = fileStamp(file);
+        if (stamp != last) {
+            if (stamps.isEmpty())
+                QVERIFY2(sinceSecond.elapsed() >= 1900, "written before 2 s had passed");
+            stamps.append(stamp);
+            contents.append(readBytes(file));
+            last = stamp;
+        }
+    }
+    QCOMPARE(stamps.size(), 1);
+    QCOMPARE(contents.first(), "BA" + original);
+    QVERIFY(!f.controller->isDirty());
+}
+
+void tst_PageEditing::leavingPageWritesAtOnce()
+{
+    Fixture f;
+    f.open();
+    const QString file = f.path("Livre/01 - L'arrivée.md");
+    const QByteArray original = readBytes(file);
+    f.typeAtStart(QStringLiteral("Z"));
+    QTest::qWait(1000);
+    f.clickRow(QStringLiteral("Prologue"));
+    QCOMPARE(readBytes(file), "Z" + original);
+    const QString stamp = fileStamp(file);
+    // The pending autosave went with it.
+    QTest::qWait(1500);
+    QCOMPARE(fileStamp(file), stamp);
+    QVERIFY(f.editorText().startsWith(QStringLiteral("# Prologue")));
+}
+
+void tst_PageEditing::composedFile_data()
+{
+    QTest::addColumn<QString>("file");     // relative to the notebook
+    QTest::addColumn<QByteArray>("before"); // written first when not empty
+    QTest::addColumn<QString>("edit");     // "type:TEXT", "tag:NAME", "untag", "save"
+    QTest::addColumn<QByteArray>("after");
+
+    const QByteArray arrivee = readBytes(QStringLiteral(UL_FIXTURES_DIR
+                                                        "/carnet-exemple/Livre/01 - L'arrivée.md"));
+    QTest::newRow("no front matter: the text alone")
+        << "Livre/01 - L'arrivée.md" << QByteArray() << "type:Fin." << arrivee + "Fin.";
+    QTest::newRow("first tag on a page without front matter")
+        << "Livre/01 - L'arrivée.md" << QByteArray() << "tag:Lyon"
+        << "---\ntags: Lyon\n---\n\n" + arrivee;
+    QTest::newRow("only tag removed: empty tags line, type kept in place")
+        << "Fiches/Chronologie.md" << QByteArray("---\ntype: fiche\ntags: Tempête\n---\n\nTexte\n")
+        << "untag" << QByteArray("---\ntype: fiche\ntags:\n---\n\nTexte\n");
+    QTest::newRow("keys written lower case, empty line added after the block")
+        << "Personnages/Marie.md" << QByteArray("---\nType: personnage\nTags: Paris\n---\nBody")
+        << "tag:Lyon" << QByteArray("---\ntype: personnage\ntags: Paris, Lyon\n---\n\nBody");
+    QTest::newRow("line feeds replace carriage returns, extra keys kept in order")
+        << "Livre/03 - Le gardien.md" << QByteArray() << "save"
+        << readBytes(QStringLiteral(UL_FIXTURES_DIR "/carnet-exemple/Livre/03 - Le gardien.md"))
+               .replace("\r\n", "\n");
+    QTest::newRow("UTF-16 page written back as UTF-8")
+        << "Notes/Note UTF-16.md" << QByteArray() << "save"
+        << QByteArray("# Note UTF-16\n\nCe fichier vient d'un autre traitement de texte.\n");
+    QTest::newRow("Windows-1252 page written back as UTF-8")
+        << "Notes/Vieille note.md" << QByteArray() << "save"
+        << QByteArray("# Vieille note\n\nÉcrite sous un ancien éditeur : été, hôpital, cœur.\n");
+}
+
+void tst_PageEditing::composedFile()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, before);
+    QFETCH(QString, edit);
+    QFETCH(QByteArray, after);
+    Fixture f;
+    if (!before.isEmpty())
+        QVERIFY(writeBytes(f.path(file), before));
+    f.open();
+    const QString title = QFileInfo(file).completeBaseName().section(QStringLiteral(" - "), -1);
+    f.clickRow(title);
+    QCOMPARE(f.controller->currentItem()->fileURL(), f.path(file));
+
+    if (edit.startsWith(QStringLiteral("type:"))) {
+        f.typeAtEnd(edit.mid(5));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.controller->isDirty(), 4000);
+    } else if (edit.startsWith(QStringLiteral("tag:"))) {
+        f.typeTag(edit.mid(4));
+    } else if (edit == QStringLiteral("untag")) {
+        QLineEdit *entry = f.tagEntry();
+        entry->setFocus();
+        QTest::keyClick(entry, Qt::Key_Backspace);
+        QTest::keyClick(entry, Qt::Key_Return);
+    } else {
+        f.send("saveDocument");
+    }
+    QTRY_COMPARE(readBytes(f.path(file)), after);
+}
+
+void tst_PageEditing::saveCommand()
+{
+    Fixture f;
+    f.open();
+    const QString file = f.path("Livre/01 - L'arrivée.md");
+    const QString stamp = fileStamp(file);
+    QVERIFY(f.isEnabled("saveDocument"));
+    f.send("saveDocument");
+    QVERIFY(fileStamp(file) != stamp); // rewritten although nothing changed
+    f.click(f.sectionRow(ULSectionBook));
+    QVERIFY(!f.isEnabled("saveDocument"));
+    const QStringList before = entries(f.path("Livre"));
+    f.controller->saveDocument();
+    QCOMPARE(entries(f.path("Livre")), before);
+}
+
+void tst_PageEditing::placeholders_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("newNotebook");
+    QTest::addColumn<QString>("select"); // "tag NAME", "tags", "section N", "none"
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("tag on one page, French")
+        << "fr" << false << "tag Brest"
+        << "Le tag « Brest » est porté par 1 élément.\nChoisissez-en un sous le tag, dans la "
+           "liste.";
+    QTest::newRow("tag on one page, English")
+        << "en" << false << "tag Brest"
+        << "The tag “Brest” is on 1 item.\nPick one under the tag, in the list.";
+    QTest::newRow("tag on four pages, French")
+        << "fr" << false << "tag Le phare"
+        << "Le tag « Le phare » est porté par 4 éléments.\nChoisissez-en un sous le tag, dans "
+           "la liste.";
+    QTest::newRow("tag on two pages, English")
+        << "en" << false << "tag Yann"
+        << "The tag “Yann” is on 2 items.\nPick one under the tag, in the list.";
+    QTest::newRow("tag section with tags, French")
+        << "fr" << false << "tags" << "Cliquez sur un tag pour voir les éléments qui le portent.";
+    QTest::newRow("tag section with tags, English")
+        << "en" << false << "tags" << "Click a tag to see the items that carry it.";
+    QTest::newRow("tag section without tags, French")
+        << "fr" << true << "tags"
+        << "Aucun tag pour l'instant.\nAjoutez-en dans le champ « Tags », au-dessus du texte "
+           "d'une fiche ou d'un chapitre.";
+    QTest::newRow("tag section without tags, English")
+        << "en" << true << "tags"
+        << "No tags yet.\nAdd some in the “Tags” field, above the text of a sheet or a chapter.";
+    QTest::newRow("book with pages, French")
+        << "fr" << false << "section 0"
+        << "Choisissez un chapitre dans la liste,\nou ajoutez-en un avec le + à côté de la "
+           "catégorie.";
+    QTest::newRow("places with pages, English")
+        << "en" << false << "section 2"
+        << "Choose an item in the list,\nor add one with the + next to the category.";
+    QTest::newRow("empty places, French")
+        << "fr" << true << "section 2"
+        << "Lieux est encore vide.\nAjoutez un élément avec le + à côté de la catégorie.";
+    QTest::newRow("empty places, English")
+        << "en" << true << "section 2"
+        << "Places is still empty.\nAdd an item with the + next to the category.";
+    QTest::newRow("empty book, French")
+        << "fr" << true << "section 0"
+        << "Le livre est encore vide.\nAjoutez un chapitre avec le + à côté de la catégorie.";
+    QTest::newRow("nothing selected, French")
+        << "fr" << false << "none"
+        << "Choisissez une page dans la liste,\nou ajoutez-en une avec le + d'une catégorie.";
+    QTest::newRow("nothing selected, English")
+        << "en" << false << "none"
+        << "Choose a page in the list,\nor add one with the + next to a category.";
+}
+
+void tst_PageEditing::placeholders()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, newNotebook);
+    QFETCH(QString, select);
+    QFETCH(QString, message);
+    ULLocalization::setCurrentLanguageForTesting(language);
+    Fixture f(newNotebook ? Fixture::NewNotebook : Fixture::Example);
+    if (newNotebook && select == QStringLiteral("section 0")) {
+        for (const QString &name : entries(f.path("Livre")))
+            QVERIFY(QFile::remove(f.path("Livre/" + name)));
+    }
+    f.open();
+    if (select.startsWith(QStringLiteral("tag "))) {
+        f.click(f.tagRow(select.mid(4)));
+        QVERIFY(f.outline()->isExpanded(f.tagRow(select.mid(4))));
+    } else if (select == QStringLiteral("tags")) {
+        f.click(f.tagSectionRow());
+    } else if (select.startsWith(QStringLiteral("section "))) {
+        f.click(f.sectionRow(select.mid(8).toInt()));
+    } else {
+        f.controller->selectSidebarObject(ULSidebarObject());
+    }
+    QVERIFY(!f.controller->currentItem());
+    QVERIFY(f.controller->placeholderLabel()->isVisible());
+    QVERIFY(!f.controller->editorView()->isVisible());
+    QCOMPARE(f.controller->placeholderLabel()->text(), message);
+}
+
+void tst_PageEditing::windowTitleAndEditedMark()
+{
+    Fixture f;
+    f.open();
+    QWidget *window = f.controller->window();
+    QCOMPARE(window->windowTitle(), QStringLiteral("[*]Le Phare d'Ouessant — L'arrivée"));
+    QVERIFY(!window->isWindowModified());
+    f.typeAtEnd(QStringLiteral("x"));
+    QVERIFY(window->isWindowModified());
+    f.send("saveDocument");
+    QVERIFY(!window->isWindowModified());
+    f.click(f.tagSectionRow());
+    QCOMPARE(window->windowTitle(), QStringLiteral("[*]Le Phare d'Ouessant"));
+}
+
+void tst_PageEditing::tagCompletions_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("inField");
+    QTest::addColumn<QStringList>("completions");
+    QTest::newRow("empty prefix: every tag not in the field")
+        << "" << QStringList{"Ouessant", "Tempête"}
+        << QStringList{"Brest", "Été", "Le phare", "Yann"};
+    QTest::newRow("prefix ignores case and accents") << "ete" << QStringList{}
+                                                     << QStringList{"Été"};
+    QTest::newRow("spaces and tabs around the prefix") << " \tle " << QStringList{}
+                                                       << QStringList{"Le phare"};
+    QTest::newRow("anchored at the start") << "phare" << QStringList{} << QStringList{};
+    QTest::newRow("tag in the field, other case, left out")
+        << "t" << QStringList{"tempête"} << QStringList{};
+}
+
+void tst_PageEditing::tagCompletions()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, inField);
+    QFETCH(QStringList, completions);
+    Fixture f;
+    QVERIFY(writeBytes(f.path("Notes/Été.md"), "---\ntags: Été\n---\n\n"));
+    f.open();
+    ULTokenField *field = f.controller->editorView()->tagField();
+    field->setTokens(inField);
+    int selected = 5;
+    QCOMPARE(f.controller->tokenFieldCompletions(field, typed, 0, &selected), completions);
+    QCOMPARE(selected, -1);
+}
+
+void tst_PageEditing::typedTagTakesNotebookSpelling()
+{
+    Fixture f;
+    QVERIFY(writeBytes(f.path("Notes/Été.md"), "---\ntags: Été\n---\n\n"));
+    f.open();
+    QCOMPARE(f.controller->knownTagMatching(QStringLiteral("ETE")), QString("Été"));
+    QCOMPARE(f.controller->knownTagMatching(QStringLiteral("ouessant")), QString("Ouessant"));
+    QVERIFY(!f.controller->knownTagMatching(QStringLiteral("Paris")));
+
+    f.typeTag(QStringLiteral("ETE"));
+    QCOMPARE(f.controller->editorView()->tags(), QStringList({"Été"}));
+    QTRY_VERIFY(readBytes(f.path("Livre/01 - L'arrivée.md")).startsWith("---\ntags: Été\n---\n\n"));
+}
+
+void tst_PageEditing::savedTagsReachTheSidebar()
+{
+    Fixture f;
+    f.open();
+    f.typeTag(QStringLiteral("Lyon"));
+    QTRY_VERIFY(f.tagRow(QStringLiteral("Lyon")).isValid());
+    QCOMPARE(f.tagRow(QStringLiteral("Lyon")).data().toString(), QStringLiteral("# Lyon  (1)"));
+    // The page stays selected and open, its text untouched.
+    QCOMPARE(f.selectedText(), QStringLiteral("L'arrivée"));
+    QVERIFY(f.editorText().startsWith(QStringLiteral("# L'arrivée")));
+    QVERIFY(!f.controller->isDirty());
+}
+
+void tst_PageEditing::pageChangedOutsideWhileAway()
+{
+    Fixture f;
+    f.open();
+    // An open page with changes is never read again; the other pages are.
+    f.typeAtEnd(QStringLiteral("mien"));
+    const QString mine = f.editorText();
+    f.switchAwayAndBack([&] {
+        QVERIFY(writeBytes(f.path("Livre/01 - L'arrivée.md"), "Réécrit ailleurs\n"));
+        QVERIFY(writeBytes(f.path("Livre/Prologue.md"), "---\ntags: Nuit\n---\n\nAutre\n"));
+    });
+    QTRY_VERIFY(f.tagRow(QStringLiteral("Nuit")).isValid());
+    QCOMPARE(f.editorText(), mine);
+    f.clickRow(QStringLiteral("Prologue"));
+    QCOMPARE(f.editorText(), QStringLiteral("Autre\n"));
+}
+
+void tst_PageEditing::savedWhenWindowStopsBeingKey()
+{
+    Fixture f;
+    f.open();
+    f.typeAtStart(QStringLiteral("K"));
+    const QString file = f.path("Livre/01 - L'arrivée.md");
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(readBytes(file).startsWith("K# L'arrivée"));
+    QVERIFY(!f.controller->isDirty());
+}
+
+void tst_PageEditing::readFailureShowsError()
+{
+    AlertRecorder alerts;
+    Fixture f;
+    f.open();
+    // A folder named like a page is not listed; a page that cannot be read when it is opened is
+    // told about and the placeholder stays.
+    QVERIFY(QFile::remove(f.path("Lieux/Lampaul.md")));
+    QVERIFY(QDir().mkdir(f.path("Lieux/Lampaul.md")));
+    QVERIFY(QDir().mkdir(f.path("Lieux/Lampaul.md/x")));
+    const ULProjectItemPtr page = ULProjectItem::itemWithURL(f.path("Lieux/Lampaul.md"),
+                                                             ULSectionPlaces);
+    ULSidebarObject node(page);
+    f.controller->sections().at(ULSectionPlaces)->items.append(page);
+    f.controller->sidebarModel()->setSections(f.controller->sections());
+    f.controller->selectSidebarObject(node);
+    QCOMPARE(alerts.shown.size(), 1);
+    QVERIFY(!alerts.shown.first().message.isEmpty());
+    QVERIFY(!f.controller->currentItem());
+    QVERIFY(f.controller->placeholderLabel()->isVisible());
+    QCOMPARE(f.controller->window()->windowTitle(), QStringLiteral("[*]Le Phare d'Ouessant"));
+}
+
+void tst_PageEditing::writeFailure_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("how"); // how the save is asked for
+    QTest::newRow("folder where the page file is, autosave") << "folder at page" << "autosave";
+    QTest::newRow("notebook folder removed, autosave") << "notebook gone" << "autosave";
+    QTest::newRow("notebook folder removed, Save command") << "notebook gone" << "command";
+    QTest::newRow("page folder replaced by a file, Save command")
+        << "file at folder" << "command";
+}
+
+void tst_PageEditing::writeFailure()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, how);
+    AlertRecorder alerts;
+    Fixture f;
+    f.open();
+    f.clickRow(QStringLiteral("Yann"));
+    const QString file = f.path("Personnages/Yann.md");
+    const QByteArray original = readBytes(file);
+    const QString moved = f.dir.path() + QStringLiteral("/ailleurs");
+
+    // Pull the stick out, or put something in the page's way.
+    if (fault == QStringLiteral("folder at page")) {
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QDir().mkpath(file + QStringLiteral("/dedans")));
+    } else if (fault == QStringLiteral("notebook gone")) {
+        QVERIFY(QDir().rename(f.folder, moved));
+    } else {
+        QVERIFY(QDir().rename(f.path("Personnages"), moved));
+        QVERIFY(writeBytes(f.path("Personnages"), "pas un dossier"));
+    }
+
+    f.typeAtEnd(QStringLiteral("Perdu ?"));
+    const QString typed = f.editorText();
+    if (how == QStringLiteral("autosave"))
+        QTRY_COMPARE_WITH_TIMEOUT(alerts.shown.size(), 1, 4000);
+    else
+        f.send("saveDocument");
+    QCOMPARE(alerts.shown.size(), 1);
+    QCOMPARE(alerts.shown.first().message, QStringLiteral("Impossible d'enregistrer « Yann »"));
+    const QString information = alerts.shown.first().information;
+    QVERIFY2(information.endsWith(QStringLiteral(
+                 "\n\nSi le carnet est sur une clé USB, vérifiez qu'elle est bien branchée. "
+                 "Votre texte reste affiché tant que la fenêtre est ouverte.")),
+             qPrintable(information));
+    QVERIFY2(information.size() > 130, "the system's reason comes first");
+    QVERIFY(alerts.shown.first().buttons.isEmpty());
+    QCOMPARE(f.editorText(), typed);
+    QVERIFY(f.controller->isDirty());
+    QVERIFY(f.controller->window()->isWindowModified());
+
+    // Plug it back in: the next save writes what is on screen.
+    if (fault == QStringLiteral("folder at page")) {
+        QVERIFY(QDir(file).removeRecursively());
+    } else if (fault == QStringLiteral("notebook gone")) {
+        QVERIFY(QDir().rename(moved, f.folder));
+    } else {
+        QVERIFY(QFile::remove(f.path("Personnages")));
+        QVERIFY(QDir().rename(moved, f.path("Personnages")));
+    }
+    f.typeAtEnd(QStringLiteral(" Non."));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.controller->isDirty(), 4000);
+    QCOMPARE(alerts.shown.size(), 1);
+    QCOMPARE(readBytes(file), original + "Perdu ? Non.");
+}
+
+void tst_PageEditing::failedWriteKeepsPageWhenLeaving()
+{
+    AlertRecorder alerts;
+    Fixture f;
+    f.open();
+    f.clickRow(QStringLiteral("Yann"));
+    const QString file = f.path("Personnages/Yann.md");
+    QVERIFY(QFile::remove(file));
+    QVERIFY(QDir().mkpath(file + QStringLiteral("/dedans")));
+    f.typeAtEnd(QStringLiteral("à garder"));
+    const QString typed = f.editorText();
+
+    // Neither another page nor a section takes the place of text that could not be written.
+    f.clickRow(QStringLiteral("Lampaul"));
+    QCOMPARE(alerts.shown.size(), 1);
+    QCOMPARE(f.selectedText(), QStringLiteral("Yann"));
+    QCOMPARE(f.editorText(), typed);
+    f.click(f.sectionRow(ULSectionPlaces));
+    QCOMPARE(alerts.shown.size(), 2);
+    QCOMPARE(f.selectedText(), QStringLiteral("Yann"));
+    QVERIFY(f.controller->editorView()->isVisible());
+    QCOMPARE(f.editorText(), typed);
+    QVERIFY(f.controller->isDirty());
+
+    QVERIFY(QDir(file).removeRecursively());
+    f.clickRow(QStringLiteral("Lampaul"));
+    QCOMPARE(alerts.shown.size(), 2);
+    QVERIFY(f.editorText().startsWith(QStringLiteral("# Lampaul")));
+    QVERIFY(readBytes(file).endsWith("à garder"));
+}
+
+void tst_PageEditing::closeAfterFailedWrite()
+{
+    AlertRecorder alerts;
+    Fixture f;
+    f.open();
+    const QString moved = f.dir.path() + QStringLiteral("/ailleurs");
+    QVERIFY(QDir().rename(f.folder, moved));
+    f.typeAtEnd(QStringLiteral("encore là"));
+    const QString typed = f.editorText();
+    QSignalSpy closing(f.controller.get(), &ULProjectWindowController::projectWindowWillClose);
+
+    alerts.answers = {ULAlert::FirstButton, ULAlert::FirstButton}; // OK, then "Ne pas fermer"
+    QVERIFY(!f.controller->window()->close());
+    QCOMPARE(alerts.messages(), QStringList({"Impossible d'enregistrer « L'arrivée »",
+                                             "Fermer sans enregistrer ?"}));
+    QCOMPARE(alerts.shown.at(1).information,
+             QStringLiteral("Les dernières modifications de cette page n'ont pas pu être "
+                            "enregistrées."));
+    QCOMPARE(alerts.shown.at(1).buttons, QStringList({"Ne pas fermer", "Fermer quand même"}));
+    QVERIFY(f.controller->window()->isVisible());
+    QCOMPARE(f.editorText(), typed);
+    QCOMPARE(closing.count(), 0);
+
+    alerts.answers = {ULAlert::FirstButton, ULAlert::SecondButton};
+    QVERIFY(f.controller->window()->close());
+    QCOMPARE(closing.count(), 1);
+    QCOMPARE(closing.first().first().value<ULProjectWindowController *>(), f.controller.get());
+    QVERIFY(!f.controller->window()->isVisible());
+}
+
+void tst_PageEditing::closeWritesPage()
+{
+    AlertRecorder alerts;
+    Fixture f;
+    f.open();
+    f.typeAtStart(QStringLiteral("Fin"));
+    QSignalSpy closing(f.controller.get(), &ULProjectWindowController::projectWindowWillClose);
+    QVERIFY(f.controller->window()->close());
+    QVERIFY(alerts.shown.isEmpty());
+    QCOMPARE(closing.count(), 1);
+    QVERIFY(readBytes(f.path("Livre/01 - L'arrivée.md")).startsWith("Fin# L'arrivée"));
+}
+
+QTEST_MAIN(tst_PageEditing)
+#include "tst_pageediting.moc"
