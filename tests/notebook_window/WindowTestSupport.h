@@ -200,6 +200,8 @@ public:
             controller->showWindow();
             if (!QTest::qWaitForWindowActive(controller->window()))
                 qWarning("the notebook window did not become active");
+            // Coming to the front refreshes the sidebar on the next pass; let it happen now.
+            QTest::qWait(10);
         }
         return controller.get();
     }

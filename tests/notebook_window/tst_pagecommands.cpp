@@ -1,0 +1,411 @@
+// The page commands: adding a page with its title ready to type, renaming in place, the trash,
+// showing in the file manager, the context menu and the enabling of the menu items.
+#include "WindowTestSupport.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QStandardPaths>
+#include <QTimer>
+
+using namespace WindowTest;
+
+class tst_PageCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { setUpApplication(); }
+    void init() { ULLocalization::setCurrentLanguageForTesting(QStringLiteral("fr")); }
+
+    void addButtonCreatesPageWithTitleToType();
+    void newChapterFromMenuWritesChangesFirst();
+    void newPageWhileWriteFailsCreatesNothing();
+    void rename_data();
+    void rename();
+    void renameOpenPageWritesChangesFirst();
+    void renameRefusedWhenChangesCannotBeWritten();
+    void trashOpenPage();
+    void trashAnswers_data();
+    void trashAnswers();
+    void reveal_data();
+    void reveal();
+    void contextMenuRenamesClickedRow();
+    void contextMenuItemsFollowClickedRow();
+    void menuValidation();
+    void doubleClickFocusesText();
+};
+
+void tst_PageCommands::addButtonCreatesPageWithTitleToType()
+{
+    Fixture f;
+    f.open();
+    f.clickAddButton(ULSectionCharacters);
+    QVERIFY(QFile::exists(f.path("Personnages/Nouveau personnage.md")));
+    QCOMPARE(f.selectedText(), QStringLiteral("Nouveau personnage"));
+    QVERIFY(f.editorText().startsWith(QStringLiteral("# Nouveau personnage")));
+    QLineEdit *editor = f.titleEditor();
+    QVERIFY(editor);
+    QCOMPARE(editor->selectedText(), QStringLiteral("Nouveau personnage"));
+    QVERIFY(f.controller->isEditingName());
+
+    typeText(editor, QStringLiteral("Marie Kerlann"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(f.selectedText(), QStringLiteral("Marie Kerlann"));
+    QVERIFY(!f.controller->isEditingName());
+    QCOMPARE(entries(f.path("Personnages")),
+             QStringList({"Anne Le Bihan.md", "Marie Kerlann.md", "Yann.md"}));
+    QCOMPARE(f.controller->currentItem()->fileURL(), f.path("Personnages/Marie Kerlann.md"));
+    QCOMPARE(f.controller->window()->windowTitle(),
+             QStringLiteral("[*]Le Phare d'Ouessant — Marie Kerlann"));
+    QTRY_VERIFY(f.textView()->hasFocus());
+
+    // A second one gets a counter; the title in the page is the template's.
+    f.clickAddButton(ULSectionCharacters);
+    QTest::keyClick(f.titleEditor(), Qt::Key_Escape);
+    f.clickAddButton(ULSectionCharacters);
+    QTest::keyClick(f.titleEditor(), Qt::Key_Escape);
+    QCOMPARE(entries(f.path("Personnages")),
+             QStringList({"Anne Le Bihan.md", "Marie Kerlann.md", "Nouveau personnage 2.md",
+                          "Nouveau personnage.md", "Yann.md"}));
+}
+
+void tst_PageCommands::newChapterFromMenuWritesChangesFirst()
+{
+    Fixture f;
+    f.open();
+    const QByteArray original = readBytes(f.path("Livre/01 - L'arrivée.md"));
+    f.typeAtStart(QStringLiteral("Avant. "));
+    f.send("newChapter");
+    QCOMPARE(readBytes(f.path("Livre/01 - L'arrivée.md")), "Avant. " + original);
+    QCOMPARE(readBytes(f.path("Livre/11 - Chapitre 11.md")), QByteArray("# Chapitre 11\n\n"));
+    QCOMPARE(f.selectedText(), QStringLiteral("Chapitre 11"));
+    QVERIFY(f.titleEditor());
+    QCOMPARE(f.titleEditor()->selectedText(), QStringLiteral("Chapitre 11"));
+}
+
+void tst_PageCommands::newPageWhileWriteFailsCreatesNothing()
+{
+    AlertRecorder alerts;
+    Fixture f;
+    f.open();
+    const QString file = f.path("Livre/01 - L'arrivée.md");
+    QVERIFY(QFile::remove(file));
+    QVERIFY(QDir().mkpath(file + QStringLiteral("/x")));
+    f.typeAtStart(QStringLiteral("Texte"));
+    const QString typed = f.editorText();
+    f.send("newNote");
+    QCOMPARE(alerts.messages(), QStringList({"Impossible d'enregistrer « L'arrivée »"}));
+    QCOMPARE(entries(f.path("Notes")).size(), 6);
+    QCOMPARE(f.editorText(), typed);
+    QVERIFY(f.controller->isDirty());
+}
+
+void tst_PageCommands::rename_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("shown");
+
+    const QStringList livre = {"01 - L'arrivée.md", "02 - La tempête.md", "03 - Le gardien.md",
+                               "10 - Épilogue.md", "Prologue.md"};
+    QStringList caseOnly = livre;
+    caseOnly[2] = QStringLiteral("03 - le gardien.md");
+    QTest::newRow("letter case only, number kept")
+        << "Le gardien" << "le gardien" << "Livre" << caseOnly << "le gardien";
+    QTest::newRow("name of another page gets a counter")
+        << "Yann" << "Anne Le Bihan" << "Personnages"
+        << QStringList{"Anne Le Bihan 2.md", "Anne Le Bihan.md"} << "Anne Le Bihan 2";
+    QTest::newRow("unsafe characters made safe")
+        << "Lampaul" << "Partie 1 : l'arrivée" << "Lieux"
+        << QStringList{"Le phare.md", "Partie 1 - l'arrivée.md"} << "Partie 1 - l'arrivée";
+    QTest::newRow("only spaces: nothing changes")
+        << "Lampaul" << "   " << "Lieux" << QStringList{"Lampaul.md", "Le phare.md"}
+        << "Lampaul";
+    QTest::newRow("same title with spaces around: unchanged")
+        << "Lampaul" << "  Lampaul " << "Lieux" << QStringList{"Lampaul.md", "Le phare.md"}
+        << "Lampaul";
+}
+
+void tst_PageCommands::rename()
+{
+    QFETCH(QString, row);
+    QFETCH(QString, typed);
+    QFETCH(QString, folder);
+    QFETCH(QStringList, files);
+    QFETCH(QString, shown);
+    Fixture f;
+    f.open();
+    f.clickRow(row);
+    f.send("renameSelectedItem");
+    QLineEdit *editor = f.titleEditor();
+    QVERIFY(editor);
+    editor->selectAll();
+    typeText(editor, typed);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!f.titleEditor());
+    QTest::qWait(20);
+    QCOMPARE(entries(f.path(folder)), files);
+    QCOMPARE(f.selectedText(), shown);
+    QCOMPARE(f.controller->currentItem()->title(), shown);
+}
+
+void tst_PageCommands::renameOpenPageWritesChangesFirst()
+{
+    Fixture f;
+    f.open();
+    f.clickRow(QStringLiteral("Yann"));
+    const QByteArray original = readBytes(f.path("Personnages/Yann.md"));
+    f.typeAtEnd(QStringLiteral("Ajout."));
+    f.send("renameSelectedItem");
+    f.titleEditor()->selectAll();
+    typeText(f.titleEditor(), QStringLiteral("Yann Le Gall"));
+    QTest::keyClick(f.titleEditor(), Qt::Key_Return);
+    QTRY_COMPARE(f.selectedText(), QStringLiteral("Yann Le Gall"));
+    QCOMPARE(entries(f.path("Personnages")), QStringList({"Anne Le Bihan.md", "Yann Le Gall.md"}));
+    QCOMPARE(readBytes(f.path("Personnages/Yann Le Gall.md")), original + "Ajout.");
+    // Later saves go to the new name.
+    f.typeAtEnd(QStringLiteral(" Encore."));
+    f.send("saveDocument");
+    QCOMPARE(readBytes(f.path("Personnages/Yann Le Gall.md")), original + "Ajout. Encore.");
+    QCOMPARE(entries(f.path("Personnages")), QStringList({"Anne Le Bihan.md", "Yann Le Gall.md"}));
+}
+
+void tst_PageCommands::renameRefusedWhenChangesCannotBeWritten()
+{
+    AlertRecorder alerts;
+    Fixture f;
+    f.open();
+    f.clickRow(QStringLiteral("Yann"));
+    f.typeAtEnd(QStringLiteral("Ajout."));
+    // Another program leaves the folder read-only in the worst way: a folder in the page's place.
+    QVERIFY(QFile::remove(f.path("Personnages/Yann.md")));
+    QVERIFY(QDir().mkpath(f.path("Personnages/Yann.md/x")));
+    f.send("renameSelectedItem");
+    f.titleEditor()->selectAll();
+    typeText(f.titleEditor(), QStringLiteral("Yannick"));
+    QTest::keyClick(f.titleEditor(), Qt::Key_Return);
+    QTRY_COMPARE(alerts.shown.size(), 1);
+    QTest::qWait(20);
+    QCOMPARE(entries(f.path("Personnages")), QStringList({"Anne Le Bihan.md", "Yann.md"}));
+    QCOMPARE(f.selectedText(), QStringLiteral("Yann"));
+    QVERIFY(f.editorText().endsWith(QStringLiteral("Ajout.")));
+    QVERIFY(f.controller->isDirty());
+}
+
+void tst_PageCommands::trashOpenPage()
+{
+    AlertRecorder alerts;
+    Fixture f;
+    f.open();
+    f.clickRow(QStringLiteral("La tempête"));
+    const QByteArray original = readBytes(f.path("Livre/02 - La tempête.md"));
+    f.typeAtEnd(QStringLiteral("jamais écrit"));
+    f.send("trashSelectedItem");
+    QCOMPARE(alerts.shown.size(), 1);
+    QCOMPARE(alerts.shown.first().message,
+             QStringLiteral("Mettre « La tempête » à la corbeille ?"));
+    QCOMPARE(alerts.shown.first().information,
+             QStringLiteral("Le fichier sera déplacé dans la corbeille. Vous pourrez l'y "
+                            "récupérer tant qu'elle n'a pas été vidée."));
+    QCOMPARE(alerts.shown.first().buttons, QStringList({"Mettre à la corbeille", "Annuler"}));
+    QVERIFY(!QFile::exists(f.path("Livre/02 - La tempête.md")));
+    QCOMPARE(f.selectedText(), QStringLiteral("LE LIVRE  \u00B7  4"));
+    QVERIFY(!f.controller->currentItem());
+    QVERIFY(!f.controller->isDirty());
+    QVERIFY(!f.controller->window()->isWindowModified());
+    QCOMPARE(f.controller->placeholderLabel()->text(),
+             QStringLiteral("Choisissez un chapitre dans la liste,\nou ajoutez-en un avec le + "
+                            "à côté de la catégorie."));
+    // Its tags went with it; the page in the trash has its last written text.
+    QCOMPARE(f.tagRow(QStringLiteral("Tempête")).data().toString(),
+             QStringLiteral("# Tempête  (1)"));
+    const QString trashed = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                            QStringLiteral("/Trash/files/02 - La tempête.md");
+    if (QFile::exists(trashed))
+        QCOMPARE(readBytes(trashed), original);
+}
+
+void tst_PageCommands::trashAnswers_data()
+{
+    QTest::addColumn<QString>("target"); // a row, or "" for nothing
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("alerts");
+    QTest::addColumn<int>("beeps");
+    QTest::addColumn<bool>("trashed");
+    QTest::newRow("cancelled") << "Lampaul" << int(ULAlert::SecondButton) << 1 << 0 << false;
+    QTest::newRow("confirmed") << "Lampaul" << int(ULAlert::FirstButton) << 1 << 0 << true;
+    QTest::newRow("a section: beep") << "LIEUX  \u00B7  2" << 0 << 0 << 1 << false;
+    QTest::newRow("a page under a tag: the page")
+        << "tag Ouessant/Le phare" << int(ULAlert::FirstButton) << 1 << 0 << true;
+}
+
+void tst_PageCommands::trashAnswers()
+{
+    QFETCH(QString, target);
+    QFETCH(int, answer);
+    QFETCH(int, alerts);
+    QFETCH(int, beeps);
+    QFETCH(bool, trashed);
+    AlertRecorder recorder;
+    recorder.answers = {answer};
+    Fixture f;
+    f.open();
+    QString file = f.path("Lieux/Lampaul.md");
+    if (target.startsWith(QStringLiteral("tag "))) {
+        const QModelIndex tag = f.tagRow(target.mid(4).section(u'/', 0, 0));
+        f.outline()->expand(tag);
+        f.click(f.rowNamed(target.section(u'/', 1), tag));
+        file = f.path("Lieux/Le phare.md");
+    } else {
+        f.clickRow(target);
+    }
+    // Straight to the command: the menu item is disabled without a page to trash.
+    f.controller->trashSelectedItem();
+    QCOMPARE(recorder.shown.size(), alerts);
+    QCOMPARE(recorder.beeps, beeps);
+    QCOMPARE(QFile::exists(file), !trashed);
+}
+
+void tst_PageCommands::reveal_data()
+{
+    QTest::addColumn<QString>("select");
+    QTest::addColumn<QString>("shown"); // relative to the notebook, "" for the notebook
+    QTest::newRow("a page") << "Yann" << "Personnages/Yann.md";
+    QTest::newRow("a page under a tag") << "tag Tempête/Chronologie" << "Fiches/Chronologie.md";
+    QTest::newRow("a section") << "section 3" << "Fiches";
+    QTest::newRow("a tag") << "tag Brest" << "";
+    QTest::newRow("the tag section") << "tags" << "";
+    QTest::newRow("nothing") << "none" << "";
+}
+
+void tst_PageCommands::reveal()
+{
+    QFETCH(QString, select);
+    QFETCH(QString, shown);
+    AlertRecorder recorder;
+    Fixture f;
+    f.open();
+    if (select.startsWith(QStringLiteral("tag ")) && select.contains(u'/')) {
+        const QModelIndex tag = f.tagRow(select.mid(4).section(u'/', 0, 0));
+        f.outline()->expand(tag);
+        f.click(f.rowNamed(select.section(u'/', 1), tag));
+    } else if (select.startsWith(QStringLiteral("tag "))) {
+        f.click(f.tagRow(select.mid(4)));
+    } else if (select == QStringLiteral("tags")) {
+        f.click(f.tagSectionRow());
+    } else if (select.startsWith(QStringLiteral("section "))) {
+        f.click(f.sectionRow(select.mid(8).toInt()));
+    } else if (select == QStringLiteral("none")) {
+        f.controller->selectSidebarObject(ULSidebarObject());
+    } else {
+        f.clickRow(select);
+    }
+    f.send("revealInFinder");
+    QCOMPARE(recorder.revealed, QStringList({shown.isEmpty() ? f.folder : f.path(shown)}));
+}
+
+void tst_PageCommands::contextMenuRenamesClickedRow()
+{
+    Fixture f;
+    f.open();
+    const QModelIndex yann = f.rowNamed(QStringLiteral("Yann"));
+    const QPoint at = f.outline()->visualRect(yann).center();
+    // Right click: the row is not selected, the menu applies to it.
+    QTest::mousePress(f.outline()->viewport(), Qt::RightButton, {}, at);
+    QCOMPARE(f.selectedText(), QStringLiteral("L'arrivée"));
+    QMenu *shownMenu = nullptr;
+    QTimer::singleShot(0, this, [&] {
+        shownMenu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!shownMenu)
+            return;
+        QTest::keyClick(shownMenu, Qt::Key_Down);
+        QTest::keyClick(shownMenu, Qt::Key_Return);
+    });
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at,
+                           f.outline()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(f.outline()->viewport(), &menu);
+    QVERIFY(shownMenu);
+    QCOMPARE(shownMenu, f.controller->contextMenu());
+    QCOMPARE(f.selectedText(), QStringLiteral("Yann"));
+    QVERIFY(f.editorText().startsWith(QStringLiteral("---\ntype: personnage")) ||
+            f.editorText().startsWith(QStringLiteral("# Yann")));
+    QVERIFY(f.titleEditor());
+    QCOMPARE(f.titleEditor()->selectedText(), QStringLiteral("Yann"));
+}
+
+void tst_PageCommands::contextMenuItemsFollowClickedRow()
+{
+    AlertRecorder recorder;
+    Fixture f;
+    f.open();
+    QMenu *menu = f.controller->contextMenu();
+    QStringList titles;
+    for (QAction *item : menu->actions())
+        titles.append(item->isSeparator() ? QStringLiteral("-") : item->text());
+    QCOMPARE(titles, QStringList({"Renommer", "Afficher dans le Finder", "-",
+                                  "Mettre à la corbeille"}));
+
+    // On a section row, rename and trash are off even though a page is selected.
+    const QPoint at = f.outline()->visualRect(f.sectionRow(ULSectionPlaces)).center();
+    QList<bool> enabled;
+    QTimer::singleShot(0, this, [&] {
+        auto *open = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!open)
+            return;
+        for (QAction *item : open->actions())
+            enabled.append(item->isEnabled());
+        // "Afficher dans le Finder"
+        open->actions().at(1)->trigger();
+        open->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at,
+                            f.outline()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(f.outline()->viewport(), &event);
+    QCOMPARE(enabled, QList<bool>({false, true, true, false}));
+    QCOMPARE(recorder.revealed, QStringList({f.path("Lieux")}));
+    // The main menu still applies to the selection.
+    QVERIFY(f.isEnabled("renameSelectedItem"));
+}
+
+void tst_PageCommands::menuValidation()
+{
+    Fixture f;
+    f.open();
+    QVERIFY(f.isEnabled("saveDocument"));
+    QVERIFY(f.isEnabled("renameSelectedItem"));
+    QVERIFY(f.isEnabled("trashSelectedItem"));
+    for (const char *action : {"newChapter", "newCharacter", "newPlace", "newSheet", "newNote",
+                               "revealInFinder"})
+        QVERIFY2(f.isEnabled(action), action);
+    f.click(f.tagRow(QStringLiteral("Yann")));
+    QVERIFY(!f.isEnabled("saveDocument"));
+    QVERIFY(!f.isEnabled("renameSelectedItem"));
+    QVERIFY(!f.isEnabled("trashSelectedItem"));
+    QVERIFY(f.isEnabled("revealInFinder"));
+
+    QAction preview;
+    preview.setProperty("ulAction", QByteArray("togglePreview"));
+    QVERIFY(f.controller->validateMenuItem(&preview));
+    const bool visible = f.controller->editorView()->isPreviewVisible();
+    QCOMPARE(preview.isChecked(), visible);
+    f.controller->togglePreview();
+    QVERIFY(f.controller->validateMenuItem(&preview));
+    QCOMPARE(preview.isChecked(), !visible);
+}
+
+void tst_PageCommands::doubleClickFocusesText()
+{
+    Fixture f;
+    f.open();
+    const QPoint at = f.outline()->visualRect(f.rowNamed(QStringLiteral("Lampaul"))).center();
+    QTest::mouseClick(f.outline()->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(f.outline()->viewport(), Qt::LeftButton, {}, at);
+    QTRY_VERIFY(f.textView()->hasFocus());
+    QVERIFY(!f.titleEditor());
+    QCOMPARE(f.selectedText(), QStringLiteral("Lampaul"));
+}
+
+QTEST_MAIN(tst_PageCommands)
+#include "tst_pagecommands.moc"
