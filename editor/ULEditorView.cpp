@@ -65,8 +65,7 @@ const char *const ButtonStyle =
 
 } // namespace
 
-ULEditorView::ULEditorView(QWidget *parent)
-    : QWidget(parent)
+ULEditorView::ULEditorView(QWidget *parent) : QWidget(parent)
 {
     setAutoFillBackground(true);
     QPalette paper = palette();
@@ -151,8 +150,8 @@ void ULEditorView::buildFormatBar()
     QPushButton *italic = barButtonWithTitle(
         QStringLiteral("I"), ULLocalizedString(QStringLiteral("Italique (⌘I)")),
         [this](QPushButton *sender) { formatItalic(sender); }, 30);
-    QFont italicFont = ULTheme::hasGeorgia() ? QFont(QStringLiteral("Georgia"))
-                                             : ULTheme::systemFont(13);
+    QFont italicFont =
+        ULTheme::hasGeorgia() ? QFont(QStringLiteral("Georgia")) : ULTheme::systemFont(13);
     italicFont.setPixelSize(13);
     italicFont.setItalic(true);
     italic->setFont(italicFont);
@@ -236,9 +235,9 @@ void ULEditorView::buildPanes()
     m_splitView->setHandleWidth(1);
     m_splitView->setChildrenCollapsible(false);
     m_splitView->setOpaqueResize(true);
-    m_splitView->setStyleSheet(QStringLiteral("QSplitter::handle { background: %1; }")
-                                   .arg(ULTheme::blended(ULTheme::coverColor(), Qt::black, 0.15)
-                                            .name()));
+    m_splitView->setStyleSheet(
+        QStringLiteral("QSplitter::handle { background: %1; }")
+            .arg(ULTheme::blended(ULTheme::coverColor(), Qt::black, 0.15).name()));
 
     m_textPane = new QWidget(m_splitView);
     m_textPane->setMinimumWidth(MinimumPaneWidth);
@@ -363,8 +362,8 @@ void ULEditorView::centreDivider()
 
 bool ULEditorView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_splitView && m_centrePending && m_previewVisible
-        && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+    if (watched == m_splitView && m_centrePending && m_previewVisible &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
         QTimer::singleShot(0, this, [this] {
             if (m_centrePending && m_previewVisible)
                 centreDivider();
@@ -463,8 +462,8 @@ void ULEditorView::syncPreviewScroll()
 bool ULEditorView::opensURLExternally(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https")
-           || scheme == QLatin1String("mailto");
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+           scheme == QLatin1String("mailto");
 }
 
 void ULEditorView::openLink(const QUrl &url)

@@ -50,8 +50,8 @@ class ULEditorView : public QWidget
 
 public:
     static constexpr const char *PreviewVisibleKey = "ULPreviewVisible";
-    static constexpr int PreviewDelay = 300;       // milliseconds of quiet before the preview
-    static constexpr int MinimumPaneWidth = 240;   // the divider stays this far from each side
+    static constexpr int PreviewDelay = 300;     // milliseconds of quiet before the preview
+    static constexpr int MinimumPaneWidth = 240; // the divider stays this far from each side
     static constexpr const char *ContentElementId = "contenu";
 
     using PreviewFactory = std::function<ULPreview *(QWidget *parent)>;
@@ -138,8 +138,7 @@ private:
     void buildTagBar();
     void buildPanes();
     QPushButton *barButtonWithTitle(const QString &title, const QString &toolTip,
-                                    const std::function<void(QPushButton *)> &action,
-                                    int width);
+                                    const std::function<void(QPushButton *)> &action, int width);
 
     void textViewDidChange();
     void previewTimerFired();

@@ -29,9 +29,7 @@ QPushButton *barButton(const QString &title, const QString &toolTip, QWidget *pa
 
 } // namespace
 
-ULFindBar::ULFindBar(ULPageTextView *view, QWidget *parent)
-    : QWidget(parent)
-    , m_view(view)
+ULFindBar::ULFindBar(ULPageTextView *view, QWidget *parent) : QWidget(parent), m_view(view)
 {
     setFont(ULTheme::systemFont(12));
     setStyleSheet(QStringLiteral(
@@ -52,8 +50,8 @@ ULFindBar::ULFindBar(ULPageTextView *view, QWidget *parent)
     m_count = new QLabel(this);
     m_count->setMinimumWidth(56);
     m_count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_previous = barButton(QStringLiteral("‹"), ULLocalizedString(QStringLiteral("Précédent")),
-                           this);
+    m_previous =
+        barButton(QStringLiteral("‹"), ULLocalizedString(QStringLiteral("Précédent")), this);
     m_next = barButton(QStringLiteral("›"), ULLocalizedString(QStringLiteral("Suivant")), this);
     m_close = barButton(QStringLiteral("×"), ULLocalizedString(QStringLiteral("Fermer")), this);
     for (QPushButton *small : {m_previous, m_next, m_close})
@@ -63,10 +61,10 @@ ULFindBar::ULFindBar(ULPageTextView *view, QWidget *parent)
     m_replace = new QLineEdit(m_replaceRow);
     m_replace->setPlaceholderText(ULLocalizedString(QStringLiteral("Remplacer")));
     m_replace->installEventFilter(this);
-    m_replaceButton = barButton(ULLocalizedString(QStringLiteral("Remplacer")), QString(),
-                                m_replaceRow);
-    m_replaceAllButton = barButton(ULLocalizedString(QStringLiteral("Tout remplacer")),
-                                   QString(), m_replaceRow);
+    m_replaceButton =
+        barButton(ULLocalizedString(QStringLiteral("Remplacer")), QString(), m_replaceRow);
+    m_replaceAllButton =
+        barButton(ULLocalizedString(QStringLiteral("Tout remplacer")), QString(), m_replaceRow);
 
     auto *findRow = new QHBoxLayout;
     findRow->setContentsMargins(0, 0, 0, 0);
@@ -112,8 +110,8 @@ void ULFindBar::showFind(bool withReplace)
     const bool wasHidden = isHidden();
     show();
     m_searchStart = m_view->selectedRange().location;
-    if (wasHidden && m_view->textCursor().hasSelection()
-        && !m_view->textCursor().selectedText().contains(QChar::ParagraphSeparator))
+    if (wasHidden && m_view->textCursor().hasSelection() &&
+        !m_view->textCursor().selectedText().contains(QChar::ParagraphSeparator))
         m_search->setText(m_view->textCursor().selectedText());
     m_search->setFocus(Qt::ShortcutFocusReason);
     m_search->selectAll();
@@ -169,8 +167,8 @@ void ULFindBar::replace()
     const QString selected = m_view->pageText().mid(selection.location, selection.length);
     if (selected.compare(needle, Qt::CaseInsensitive) == 0) {
         const QString replacement = m_replace->text();
-        m_view->applyEdit({selection, replacement,
-                           {selection.location + int(replacement.size()), 0}});
+        m_view->applyEdit(
+            {selection, replacement, {selection.location + int(replacement.size()), 0}});
     }
     findNext();
 }
@@ -345,9 +343,9 @@ void ULFindBar::updateMatches()
     if (m_matchCount > 0) {
         const ULTextRange selection = m_view->selectedRange();
         const QString text = m_view->pageText();
-        if (selection.length == needle.size()
-            && text.mid(selection.location, selection.length).compare(needle, Qt::CaseInsensitive)
-                   == 0) {
+        if (selection.length == needle.size() &&
+            text.mid(selection.location, selection.length).compare(needle, Qt::CaseInsensitive) ==
+                0) {
             current = 1 + int(text.left(selection.location).count(needle, Qt::CaseInsensitive));
         }
     }

@@ -6,8 +6,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 
-ULFormatBarView::ULFormatBarView(QWidget *parent)
-    : QWidget(parent)
+ULFormatBarView::ULFormatBarView(QWidget *parent) : QWidget(parent)
 {
     setFixedHeight(Height);
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -75,14 +75,13 @@ std::optional<ULTextEdit> ULMarkdownCommands::toggleWrap(const QString &text,
         const QString inner = selected.mid(m, len - 2 * m);
         return ULTextEdit{selection, inner, {loc, int(inner.size())}};
     }
-    if (loc >= m && loc + len + m <= text.size()
-        && QStringView(text).mid(loc - m, m) == marker
-        && QStringView(text).mid(loc + len, m) == marker) {
+    if (loc >= m && loc + len + m <= text.size() && QStringView(text).mid(loc - m, m) == marker &&
+        QStringView(text).mid(loc + len, m) == marker) {
         return ULTextEdit{{loc - m, len + 2 * m}, selected, {loc - m, len}};
     }
     if (len == 0) {
-        return ULTextEdit{selection, marker + placeholder + marker,
-                          {loc + m, int(placeholder.size())}};
+        return ULTextEdit{
+            selection, marker + placeholder + marker, {loc + m, int(placeholder.size())}};
     }
     int start = loc;
     int end = loc + len;
@@ -107,8 +106,7 @@ ULTextRange ULMarkdownCommands::lineRange(const QString &text, ULTextRange selec
     return {start, end - start};
 }
 
-ULTextEdit ULMarkdownCommands::transformSelectedLines(const QString &text,
-                                                      ULTextRange selection,
+ULTextEdit ULMarkdownCommands::transformSelectedLines(const QString &text, ULTextRange selection,
                                                       const LinesTransform &transform)
 {
     const ULTextRange lines = lineRange(text, selection);
@@ -144,7 +142,8 @@ QString ULMarkdownCommands::toggleLinePrefix(const QStringList &lines, const QSt
     result.reserve(lines.size());
     if (allMarked) {
         for (const QString &line : lines)
-            result.append(line.isEmpty() ? line : withoutMatch(line, firstMatch(marker.get(), line)));
+            result.append(line.isEmpty() ? line
+                                         : withoutMatch(line, firstMatch(marker.get(), line)));
         return result.join(LineFeed);
     }
 
@@ -176,8 +175,7 @@ QString ULMarkdownCommands::toggleHeading(const QStringList &lines, int level)
         while (count < line.size() && line.at(count) == u'#')
             ++count;
         const QString rest = withoutMatch(line, firstMatch(hashes.get(), line));
-        result.append(count == level ? rest
-                                     : QString(level, u'#') + QLatin1Char(' ') + rest);
+        result.append(count == level ? rest : QString(level, u'#') + QLatin1Char(' ') + rest);
     }
     return result.join(LineFeed);
 }
@@ -185,9 +183,9 @@ QString ULMarkdownCommands::toggleHeading(const QStringList &lines, int level)
 ULTextEdit ULMarkdownCommands::sceneBreak(const QString &text, ULTextRange selection)
 {
     const int loc = selection.location;
-    const QString lead = loc == 0                          ? QString()
+    const QString lead = loc == 0                       ? QString()
                          : text.at(loc - 1) == LineFeed ? QStringLiteral("\n")
-                                                          : QStringLiteral("\n\n");
+                                                        : QStringLiteral("\n\n");
     const QString inserted = lead + QStringLiteral("* * *\n\n");
     return ULTextEdit{selection, inserted, {loc + int(inserted.size()), 0}};
 }

@@ -30,8 +30,7 @@ public:
     // Toggles a marker pair around the selection. nullopt when the selection holds nothing but
     // white space: there is nothing to wrap, and the caller sounds the alert.
     static std::optional<ULTextEdit> toggleWrap(const QString &text, ULTextRange selection,
-                                                const QString &marker,
-                                                const QString &placeholder);
+                                                const QString &marker, const QString &placeholder);
     // Rewrites the whole lines that the selection touches.
     static ULTextEdit transformSelectedLines(const QString &text, ULTextRange selection,
                                              const LinesTransform &transform);
@@ -41,8 +40,7 @@ public:
                                     const PrefixMaker &makePrefix);
     static QString toggleHeading(const QStringList &lines, int level);
     static ULTextEdit sceneBreak(const QString &text, ULTextRange selection);
-    static ULTextEdit link(const QString &text, ULTextRange selection,
-                           const QString &placeholder);
+    static ULTextEdit link(const QString &text, ULTextRange selection, const QString &placeholder);
 
     // The lines a selection touches: from the start of its first line to the end of its last,
     // the last line feed included; a selection ending just after a line feed stops there.

@@ -29,8 +29,7 @@ QString withLineFeeds(QString text)
 
 } // namespace
 
-ULPageTextView::ULPageTextView(QWidget *parent)
-    : QTextEdit(parent)
+ULPageTextView::ULPageTextView(QWidget *parent) : QTextEdit(parent)
 {
     setAcceptRichText(false);
     setFrameShape(QFrame::NoFrame);
@@ -59,8 +58,7 @@ ULPageTextView::ULPageTextView(QWidget *parent)
     m_spelling->setEnabled(!stored.isValid() || stored.toBool());
 
     connect(this, &QTextEdit::textChanged, this, &ULPageTextView::contentsDidChange);
-    connect(document(), &QTextDocument::undoCommandAdded, this,
-            &ULPageTextView::undoStepsChanged);
+    connect(document(), &QTextDocument::undoCommandAdded, this, &ULPageTextView::undoStepsChanged);
     verticalScrollBar()->installEventFilter(this);
     verticalScrollBar()->setStyleSheet(QStringLiteral(
         "QScrollBar:vertical { background: transparent; width: 11px; margin: 2px 1px; }"
@@ -286,8 +284,8 @@ bool ULPageTextView::event(QEvent *event)
     case QEvent::ShortcutOverride: {
         // The find keys act on this text even when a menu offers the same shortcut.
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key == QKeySequence::Find || key == QKeySequence::FindNext
-            || key == QKeySequence::FindPrevious || key == QKeySequence::Replace) {
+        if (key == QKeySequence::Find || key == QKeySequence::FindNext ||
+            key == QKeySequence::FindPrevious || key == QKeySequence::Replace) {
             event->accept();
             return true;
         }
@@ -317,8 +315,8 @@ bool ULPageTextView::forwardMarginMouseEvent(QEvent *event)
     auto *mouse = static_cast<QMouseEvent *>(event);
     const QPoint local = viewport()->mapFrom(this, mouse->position().toPoint());
     const QPoint inside(qBound(0, local.x(), qMax(0, viewport()->width() - 1)), local.y());
-    QMouseEvent forwarded(mouse->type(), QPointF(inside), mouse->globalPosition(),
-                          mouse->button(), mouse->buttons(), mouse->modifiers());
+    QMouseEvent forwarded(mouse->type(), QPointF(inside), mouse->globalPosition(), mouse->button(),
+                          mouse->buttons(), mouse->modifiers());
     QCoreApplication::sendEvent(viewport(), &forwarded);
     event->setAccepted(forwarded.isAccepted());
     return true;
@@ -338,8 +336,8 @@ void ULPageTextView::paintMargins(QPaintEvent *event)
 bool ULPageTextView::eventFilter(QObject *watched, QEvent *event)
 {
     // The scroller's coming and going changes the width that the column is centred in.
-    if (watched == verticalScrollBar()
-        && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+    if (watched == verticalScrollBar() &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Hide))
         updateInset();
     return QTextEdit::eventFilter(watched, event);
 }
@@ -393,8 +391,8 @@ void ULPageTextView::keyPressEvent(QKeyEvent *event)
         m_findBar->close();
         return;
     }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && (event->modifiers() & Qt::ShiftModifier)) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & Qt::ShiftModifier)) {
         // A soft line break would be saved as U+2028 and break the Markdown: a page has lines.
         QTextCursor cursor = textCursor();
         cursor.insertText(QStringLiteral("\n"));
@@ -435,8 +433,8 @@ void ULPageTextView::contextMenuEvent(QContextMenuEvent *event)
             });
             menu->insertAction(first, replace);
         }
-        QAction *learn = new QAction(ULLocalizedString(QStringLiteral("Ajouter au dictionnaire")),
-                                     menu);
+        QAction *learn =
+            new QAction(ULLocalizedString(QStringLiteral("Ajouter au dictionnaire")), menu);
         connect(learn, &QAction::triggered, this, [this, text] { m_spelling->learn(text); });
         menu->insertAction(first, learn);
         menu->insertSeparator(first);
@@ -448,8 +446,7 @@ void ULPageTextView::contextMenuEvent(QContextMenuEvent *event)
     checking->setCheckable(true);
     checking->setChecked(isContinuousSpellCheckingEnabled());
     checking->setEnabled(m_spelling->isAvailable());
-    connect(checking, &QAction::toggled, this,
-            &ULPageTextView::setContinuousSpellCheckingEnabled);
+    connect(checking, &QAction::toggled, this, &ULPageTextView::setContinuousSpellCheckingEnabled);
 
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());

@@ -4,8 +4,8 @@
 #include "ULTextRange.h"
 
 #include <QHash>
-#include <QTextCharFormat>
 #include <QTextBlockFormat>
+#include <QTextCharFormat>
 #include <QTextEdit>
 
 class ULFindBar;

@@ -24,10 +24,7 @@ public:
     using ReplaceDone = std::function<void(bool replaced)>;
     using EvaluateDone = std::function<void(const QVariant &result)>;
 
-    explicit ULPreview(QObject *parent = nullptr)
-        : QObject(parent)
-    {
-    }
+    explicit ULPreview(QObject *parent = nullptr) : QObject(parent) {}
 
     // The widget that shows the page, owned by the preview.
     virtual QWidget *widget() const = 0;

@@ -19,8 +19,8 @@ QWebEnginePage *ULPreviewPage::createWindow(WebWindowType)
     return nullptr;
 }
 
-void ULPreviewPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &,
-                                             int, const QString &)
+void ULPreviewPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int,
+                                             const QString &)
 {
     // The preview runs only the editor's own scripts; the page's console is nobody's concern.
 }

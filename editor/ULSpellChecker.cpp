@@ -99,7 +99,8 @@ bool ULSpellChecker::isCorrect(const QString &word)
     QString asked = word;
     asked.replace(QChar(0x2019), QLatin1Char('\''));
     const QByteArray utf8 = asked.toUtf8();
-    const bool correct = enchant_dict_check(m_dictionary->dict, utf8.constData(), utf8.size()) == 0;
+    const bool correct =
+        enchant_dict_check(m_dictionary->dict, utf8.constData(), utf8.size()) == 0;
     m_verdicts.insert(word, correct);
     return correct;
 }

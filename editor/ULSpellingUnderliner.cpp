@@ -24,10 +24,8 @@ bool holdsDigit(QStringView word)
 } // namespace
 
 ULSpellingUnderliner::ULSpellingUnderliner(ULPageTextView *view)
-    : QObject(view)
-    , m_view(view)
-    , m_checker(ULSpellChecker::forInterfaceLanguage())
-    , m_timer(new QTimer(this))
+    : QObject(view), m_view(view), m_checker(ULSpellChecker::forInterfaceLanguage()),
+      m_timer(new QTimer(this))
 {
     m_timer->setSingleShot(true);
     m_timer->setInterval(CheckDelay);
@@ -111,8 +109,8 @@ void ULSpellingUnderliner::checkNow()
             int stop = end;
             while (first < stop && !text.at(first).isLetter())
                 ++first;
-            while (stop > first && !text.at(stop - 1).isLetterOrNumber()
-                   && !text.at(stop - 1).isMark())
+            while (stop > first && !text.at(stop - 1).isLetterOrNumber() &&
+                   !text.at(stop - 1).isMark())
                 --stop;
             const QStringView word = QStringView(text).mid(first, stop - first);
             if (!ULSpellChecker::isCheckableWord(word) || holdsDigit(word))

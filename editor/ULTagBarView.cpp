@@ -5,11 +5,10 @@
 #include "ULTokenField.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
-ULTagBarView::ULTagBarView(QWidget *parent)
-    : QWidget(parent)
+ULTagBarView::ULTagBarView(QWidget *parent) : QWidget(parent)
 {
     setFixedHeight(Height);
     setAttribute(Qt::WA_OpaquePaintEvent);

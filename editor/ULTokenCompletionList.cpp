@@ -5,8 +5,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 
-ULTokenCompletionList::ULTokenCompletionList(QWidget *field)
-    : QListWidget(field)
+ULTokenCompletionList::ULTokenCompletionList(QWidget *field) : QListWidget(field)
 {
     setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -60,8 +59,8 @@ void ULTokenCompletionList::moveHighlight(int step)
     if (count() == 0)
         return;
     const int current = highlighted();
-    const int next = current < 0 ? (step > 0 ? 0 : count() - 1)
-                                 : qBound(0, current + step, count() - 1);
+    const int next =
+        current < 0 ? (step > 0 ? 0 : count() - 1) : qBound(0, current + step, count() - 1);
     setCurrentRow(next);
     scrollToItem(item(next));
 }

@@ -13,15 +13,14 @@
 namespace {
 
 constexpr int TokenHeight = 18;
-constexpr int TokenPadding = 8;  // on each side of a token's text
-constexpr int TokenSpacing = 4;  // between two tokens, and before the typed text
+constexpr int TokenPadding = 8; // on each side of a token's text
+constexpr int TokenSpacing = 4; // between two tokens, and before the typed text
 constexpr int EditorMinimumWidth = 60;
 constexpr int LeftMargin = 2;
 
 } // namespace
 
-ULTokenField::ULTokenField(QWidget *parent)
-    : QWidget(parent)
+ULTokenField::ULTokenField(QWidget *parent) : QWidget(parent)
 {
     setFont(ULTheme::systemFont(12));
     setFocusPolicy(Qt::StrongFocus);

@@ -31,9 +31,7 @@ QWebEngineProfile *previewProfile()
 } // namespace
 
 ULWebEnginePreview::ULWebEnginePreview(QWidget *parent)
-    : ULPreview(parent)
-    , m_view(new QWebEngineView(parent))
-    , m_alive(std::make_shared<bool>(true))
+    : ULPreview(parent), m_view(new QWebEngineView(parent)), m_alive(std::make_shared<bool>(true))
 {
     m_page = new ULPreviewPage(previewProfile(), m_view);
     m_page->setBackgroundColor(ULTheme::paperColor());
@@ -76,9 +74,9 @@ bool ULWebEnginePreview::fitsInDataURL(const QByteArray &utf8)
     qsizetype length = 0;
     for (const char byte : utf8) {
         const uchar c = uchar(byte);
-        const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
-                                || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_'
-                                || c == '~';
+        const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
+                                c == '~';
         length += unreserved ? 1 : 3;
         if (length > MaximumURLLength)
             return false;
@@ -131,11 +129,10 @@ void ULWebEnginePreview::pageLoadFinished(bool ok)
 void ULWebEnginePreview::replaceContent(const QString &elementId, const QString &html,
                                         ReplaceDone done)
 {
-    const QString script =
-        QStringLiteral("(function(){var e=document.getElementById(%1);"
-                       "if(!(e instanceof HTMLElement))return false;"
-                       "e.innerHTML=%2;return true;})()")
-            .arg(scriptString(elementId), scriptString(html));
+    const QString script = QStringLiteral("(function(){var e=document.getElementById(%1);"
+                                          "if(!(e instanceof HTMLElement))return false;"
+                                          "e.innerHTML=%2;return true;})()")
+                               .arg(scriptString(elementId), scriptString(html));
     m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
                           [alive = m_alive, done](const QVariant &result) {
                               if (*alive && done)
@@ -146,8 +143,7 @@ void ULWebEnginePreview::replaceContent(const QString &elementId, const QString 
 void ULWebEnginePreview::scrollToFraction(double fraction)
 {
     const QString script = QString::asprintf(
-        "window.scrollTo(0, %.4f * (document.body.scrollHeight - window.innerHeight));",
-        fraction);
+        "window.scrollTo(0, %.4f * (document.body.scrollHeight - window.innerHeight));", fraction);
     m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld);
 }
 

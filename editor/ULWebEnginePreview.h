@@ -21,8 +21,7 @@ public:
 
     QWidget *widget() const override;
     void loadDocument(const QString &html, const QUrl &baseURL) override;
-    void replaceContent(const QString &elementId, const QString &html,
-                        ReplaceDone done) override;
+    void replaceContent(const QString &elementId, const QString &html, ReplaceDone done) override;
     void scrollToFraction(double fraction) override;
     void evaluate(const QString &script, EvaluateDone done) override;
 

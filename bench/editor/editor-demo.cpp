@@ -14,31 +14,37 @@
 
 namespace {
 
-const char *const SampleChapter = R"(# La traversée
-
-## Le port au petit matin
-
-Le brouillard montait encore du bassin quand Marie poussa la porte de la capitainerie. Les quais sentaient le goudron et le poisson, et quelque part, derrière les grues, un moteur toussait sans se décider à partir.
-
-> Ne partez pas avant la marée, avait dit le vieux Yann. La mer ne pardonne pas aux impatients.
-
-Elle relut la liste une dernière fois :
-
-- les cartes du golfe, roulées dans leur tube ;
-- la lampe tempête et deux bidons de pétrole ;
-- la lettre de son frère, **jamais ouverte**.
-
-* * *
-
-### En mer
-
-Il fallut trois heures pour perdre de vue la côte. Le vent tourna au _nord-ouest_, et la coque se mit à cogner contre la houle avec une régularité de métronome. Marie compta les vagues, puis cessa de compter.
-
-1. Réduire la voile.
-2. Vérifier le cap.
-3. Attendre.
-
-Elle pensa à [[Yann]], à sa voix rauque, et à ce qu'il ne lui avait pas dit. )";
+const char *const SampleChapter =
+    "# La traversée\n"
+    "\n"
+    "## Le port au petit matin\n"
+    "\n"
+    "Le brouillard montait encore du bassin quand Marie poussa la porte de la "
+    "capitainerie. Les quais sentaient le goudron et le poisson, et quelque part, "
+    "derrière les grues, un moteur toussait sans se décider à partir.\n"
+    "\n"
+    "> Ne partez pas avant la marée, avait dit le vieux Yann. La mer ne pardonne pas "
+    "aux impatients.\n"
+    "\n"
+    "Elle relut la liste une dernière fois :\n"
+    "\n"
+    "- les cartes du golfe, roulées dans leur tube ;\n"
+    "- la lampe tempête et deux bidons de pétrole ;\n"
+    "- la lettre de son frère, **jamais ouverte**.\n"
+    "\n"
+    "* * *\n"
+    "\n"
+    "### En mer\n"
+    "\n"
+    "Il fallut trois heures pour perdre de vue la côte. Le vent tourna au _nord-"
+    "ouest_, et la coque se mit à cogner contre la houle avec une régularité de "
+    "métronome. Marie compta les vagues, puis cessa de compter.\n"
+    "\n"
+    "1. Réduire la voile.\n"
+    "2. Vérifier le cap.\n"
+    "3. Attendre.\n"
+    "\n"
+    "Elle pensa à [[Yann]], à sa voix rauque, et à ce qu'il ne lui avait pas dit. \n";
 
 class DemoTags : public ULTokenFieldDelegate
 {
@@ -47,12 +53,12 @@ public:
                                       int *) override
     {
         QStringList offered;
-        const QStringList known = {QStringLiteral("Marie"), QStringLiteral("Yann"),
+        const QStringList known = {QStringLiteral("Marie"),   QStringLiteral("Yann"),
                                    QStringLiteral("Le port"), QStringLiteral("La mer"),
-                                   QStringLiteral("Marée"), QStringLiteral("Souvenirs")};
+                                   QStringLiteral("Marée"),   QStringLiteral("Souvenirs")};
         for (const QString &tag : known) {
-            if (tag.startsWith(substring.trimmed(), Qt::CaseInsensitive)
-                && !field->tokens().contains(tag, Qt::CaseInsensitive))
+            if (tag.startsWith(substring.trimmed(), Qt::CaseInsensitive) &&
+                !field->tokens().contains(tag, Qt::CaseInsensitive))
                 offered.append(tag);
         }
         return offered;
@@ -80,8 +86,8 @@ int main(int argc, char **argv)
     window.setWindowTitle(QStringLiteral("Umberleaf — La traversée"));
     editor->setPreviewVisible(!arguments.contains(QStringLiteral("--no-preview")));
     editor->setText(QString::fromUtf8(SampleChapter), QUrl::fromLocalFile(QDir::homePath()));
-    editor->setTags({QStringLiteral("Marie"), QStringLiteral("La mer"),
-                     QStringLiteral("Souvenirs")});
+    editor->setTags(
+        {QStringLiteral("Marie"), QStringLiteral("La mer"), QStringLiteral("Souvenirs")});
     window.show();
     editor->textView()->setFocus();
 

@@ -17,17 +17,17 @@
 
 // The browser engine wants its contexts shared before the application exists, and no sandbox
 // when the tests run as root.
-#define UL_EDITOR_TEST_MAIN(TestClass)                                                         \
-    int main(int argc, char **argv)                                                            \
-    {                                                                                          \
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                            \
-        if (geteuid() == 0)                                                                    \
-            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");                             \
-        QApplication app(argc, argv);                                                          \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                               \
-        TestClass test;                                                                        \
-        QTEST_SET_MAIN_SOURCE_PATH                                                             \
-        return QTest::qExec(&test, argc, argv);                                                \
+#define UL_EDITOR_TEST_MAIN(TestClass)                                                            \
+    int main(int argc, char **argv)                                                               \
+    {                                                                                             \
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                               \
+        if (geteuid() == 0)                                                                       \
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");                                \
+        QApplication app(argc, argv);                                                             \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                  \
+        TestClass test;                                                                           \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                \
+        return QTest::qExec(&test, argc, argv);                                                   \
     }
 
 // An editor in a window of its own, shown and active so that focus can be asserted.
@@ -68,10 +68,9 @@ inline QString visibleText(QString text)
 }
 
 namespace QTest {
-template<>
-inline char *toString(const ULTextRange &range)
+template <> inline char *toString(const ULTextRange &range)
 {
-    return qstrdup(QByteArray("(" + QByteArray::number(range.location) + ", "
-                              + QByteArray::number(range.length) + ")"));
+    return qstrdup(QByteArray("(" + QByteArray::number(range.location) + ", " +
+                              QByteArray::number(range.length) + ")"));
 }
 } // namespace QTest

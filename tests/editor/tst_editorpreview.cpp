@@ -26,9 +26,8 @@ QVariant evaluate(ULEditorView *editor, const QString &script)
 
 QString contentHTML(ULEditorView *editor)
 {
-    return evaluate(editor, QStringLiteral(
-                                "(function(){var e=document.getElementById('contenu');"
-                                "return e ? e.innerHTML : null;})()"))
+    return evaluate(editor, QStringLiteral("(function(){var e=document.getElementById('contenu');"
+                                           "return e ? e.innerHTML : null;})()"))
         .toString();
 }
 
@@ -206,12 +205,12 @@ void TestEditorPreview::documentsOverTwoMegabytesPreview()
                                             ".textContent"))
                 .toString()
                 .contains(QStringLiteral("Dernière ligne.")));
-    QCOMPARE(evaluate(editor, QStringLiteral("document.querySelectorAll('#contenu p').length"))
-                 .toInt(),
-             big.count(QStringLiteral("\n\n")) + 1);
+    QCOMPARE(
+        evaluate(editor, QStringLiteral("document.querySelectorAll('#contenu p').length")).toInt(),
+        big.count(QStringLiteral("\n\n")) + 1);
     // The style sheet came with it.
-    QCOMPARE(evaluate(editor, QStringLiteral(
-                                  "getComputedStyle(document.documentElement).backgroundColor"))
+    QCOMPARE(evaluate(editor,
+                      QStringLiteral("getComputedStyle(document.documentElement).backgroundColor"))
                  .toString(),
              QStringLiteral("rgb(250, 246, 234)"));
 }
@@ -244,8 +243,9 @@ void TestEditorPreview::linkClicksFollowThePolicy()
 
     // A real click, at the link's place in the view.
     const QVariantList rect =
-        evaluate(editor, QStringLiteral("(function(){var r=document.querySelector('a')"
-                                        ".getBoundingClientRect();return [r.left+4, r.top+4];})()"))
+        evaluate(editor,
+                 QStringLiteral("(function(){var r=document.querySelector('a')"
+                                ".getBoundingClientRect();return [r.left+4, r.top+4];})()"))
             .toList();
     QCOMPARE(rect.size(), 2);
     QWidget *view = editor->preview()->widget();
@@ -275,11 +275,11 @@ void TestEditorPreview::shortTextKeepsThePreviewAtTheTop()
     QScrollBar *bar = editor->textView()->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
     bar->setValue(bar->maximum());
-    QTRY_VERIFY_WITH_TIMEOUT(
-        evaluate(editor, QStringLiteral("window.scrollY")).toDouble() > 0, 10000);
-    const double bottom = evaluate(editor, QStringLiteral(
-                                               "document.body.scrollHeight - window.innerHeight"))
-                              .toDouble();
+    QTRY_VERIFY_WITH_TIMEOUT(evaluate(editor, QStringLiteral("window.scrollY")).toDouble() > 0,
+                             10000);
+    const double bottom =
+        evaluate(editor, QStringLiteral("document.body.scrollHeight - window.innerHeight"))
+            .toDouble();
     QTRY_VERIFY_WITH_TIMEOUT(
         qAbs(evaluate(editor, QStringLiteral("window.scrollY")).toDouble() - bottom) < 2, 10000);
 

@@ -62,19 +62,33 @@ void TestEditorView::formatButtons_data()
     QTest::addColumn<QStringList>("titles");
     QTest::addColumn<QStringList>("toolTips");
     QTest::newRow("French") << "fr"
-                            << QStringList{"T1", "T2", "T3", "G", "I", "S", "\u275D", "• Liste",
-                                           "1. Liste", "\u2766", "Lien"}
-                            << QStringList{"Titre de niveau 1 (⌘1)", "Titre de niveau 2 (⌘2)",
-                                           "Titre de niveau 3 (⌘3)", "Gras (⌘B)", "Italique (⌘I)",
-                                           "Barré", "Citation (⌘')", "Liste à puces",
-                                           "Liste numérotée", "Séparateur de scène", "Lien (⌘K)"};
+                            << QStringList{"T1",     "T2",      "T3",       "G",      "I",   "S",
+                                           "\u275D", "• Liste", "1. Liste", "\u2766", "Lien"}
+                            << QStringList{"Titre de niveau 1 (⌘1)",
+                                           "Titre de niveau 2 (⌘2)",
+                                           "Titre de niveau 3 (⌘3)",
+                                           "Gras (⌘B)",
+                                           "Italique (⌘I)",
+                                           "Barré",
+                                           "Citation (⌘')",
+                                           "Liste à puces",
+                                           "Liste numérotée",
+                                           "Séparateur de scène",
+                                           "Lien (⌘K)"};
     QTest::newRow("English") << "en"
-                             << QStringList{"H1", "H2", "H3", "B", "I", "S", "\u275D", "• List",
-                                            "1. List", "\u2766", "Link"}
-                             << QStringList{"Heading level 1 (⌘1)", "Heading level 2 (⌘2)",
-                                            "Heading level 3 (⌘3)", "Bold (⌘B)", "Italic (⌘I)",
-                                            "Strikethrough", "Quote (⌘')", "Bulleted List",
-                                            "Numbered List", "Scene Break", "Link (⌘K)"};
+                             << QStringList{"H1",     "H2",     "H3",      "B",      "I",   "S",
+                                            "\u275D", "• List", "1. List", "\u2766", "Link"}
+                             << QStringList{"Heading level 1 (⌘1)",
+                                            "Heading level 2 (⌘2)",
+                                            "Heading level 3 (⌘3)",
+                                            "Bold (⌘B)",
+                                            "Italic (⌘I)",
+                                            "Strikethrough",
+                                            "Quote (⌘')",
+                                            "Bulleted List",
+                                            "Numbered List",
+                                            "Scene Break",
+                                            "Link (⌘K)"};
 }
 
 void TestEditorView::formatButtons()
@@ -141,9 +155,11 @@ void TestEditorView::tagBarTexts_data()
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("placeholder");
     QTest::newRow("French")
-        << "fr" << "Tags :"
+        << "fr"
+        << "Tags :"
         << "Ajoutez des tags (personnages, lieux, thèmes…), séparés par des virgules";
-    QTest::newRow("English") << "en" << "Tags:"
+    QTest::newRow("English") << "en"
+                             << "Tags:"
                              << "Add tags (characters, places, themes…), separated by commas";
 }
 
@@ -224,7 +240,8 @@ void TestEditorView::storedPreviewChoiceIsKept()
     QVERIFY(!editor->isPreviewVisible());
     QVERIFY(!editor->preview());
     QVERIFY(!editor->previewButton()->isChecked());
-    QCOMPARE(ULPreferences::value(QLatin1String(ULEditorView::PreviewVisibleKey)), QVariant(false));
+    QCOMPARE(ULPreferences::value(QLatin1String(ULEditorView::PreviewVisibleKey)),
+             QVariant(false));
 }
 
 void TestEditorView::tagsAreNormalised()
@@ -233,8 +250,8 @@ void TestEditorView::tagsAreNormalised()
     QSignalSpy changes(shown.editor, &ULEditorView::tagsDidChange);
     shown.editor->setTags({QStringLiteral(" Paris "), QStringLiteral("paris"),
                            QStringLiteral("a,b"), QString(), QStringLiteral("Lyon")});
-    QCOMPARE(shown.editor->tags(),
-             QStringList({QStringLiteral("Paris"), QStringLiteral("a b"), QStringLiteral("Lyon")}));
+    QCOMPARE(shown.editor->tags(), QStringList({QStringLiteral("Paris"), QStringLiteral("a b"),
+                                                QStringLiteral("Lyon")}));
     QCOMPARE(shown.editor->tagField()->tokens().size(), 3);
     // Shown from code, the tags are not an edit of the user.
     QCOMPARE(changes.count(), 0);
@@ -295,8 +312,7 @@ void TestEditorView::menuValidation()
     QCOMPARE(shown.editor->text(), QStringLiteral("**mot**"));
     QAction heading;
     heading.setData(3);
-    QVERIFY(QMetaObject::invokeMethod(shown.editor, "formatHeading",
-                                      Q_ARG(QObject *, &heading)));
+    QVERIFY(QMetaObject::invokeMethod(shown.editor, "formatHeading", Q_ARG(QObject *, &heading)));
     QCOMPARE(shown.editor->text(), QStringLiteral("### **mot**"));
     ULPreferences::remove(QLatin1String(ULEditorView::PreviewVisibleKey));
 }

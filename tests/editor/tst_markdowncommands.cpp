@@ -51,8 +51,8 @@ void TestMarkdownCommands::commandOnTextView_data()
     const auto row = [](const char *name, const QString &text, ULTextRange selection,
                         const char *command, int tag, const QString &expected,
                         ULTextRange expectedSelection) {
-        QTest::newRow(name) << text << selection << QString::fromLatin1(command) << tag
-                            << expected << expectedSelection;
+        QTest::newRow(name) << text << selection << QString::fromLatin1(command) << tag << expected
+                            << expectedSelection;
     };
     row("bold: caret inserts the placeholder", "Il pleut", {3, 0}, "formatBold", 0,
         "Il **texte en gras**pleut", {5, 13});
@@ -60,8 +60,8 @@ void TestMarkdownCommands::commandOnTextView_data()
         "Il texte en graspleut", {3, 13});
     row("bold: wraps a word", "Il pleut fort", {3, 5}, "formatBold", 0, "Il **pleut** fort",
         {5, 5});
-    row("bold: markers inside go", "Il **pleut** fort", {3, 9}, "formatBold", 0,
-        "Il pleut fort", {3, 5});
+    row("bold: markers inside go", "Il **pleut** fort", {3, 9}, "formatBold", 0, "Il pleut fort",
+        {3, 5});
     row("bold: spaces stay outside", "Il pleut  fort", {2, 8}, "formatBold", 0,
         "Il **pleut**  fort", {5, 5});
     row("bold: caret between markers removes both", "a****b", {3, 0}, "formatBold", 0, "ab",
@@ -73,27 +73,25 @@ void TestMarkdownCommands::commandOnTextView_data()
         "formatNumberedList", 0, "1. un\n2. deux\n\n3. trois\n", {0, 23});
     row("numbered list: toggles off", "1. un\n2. deux\n", {0, 13}, "formatNumberedList", 0,
         "un\ndeux\n", {0, 7});
-    row("numbered list: bullets become numbers", "- un\ndeux\n", {0, 9}, "formatNumberedList",
-        0, "1. un\n2. deux\n", {0, 13});
+    row("numbered list: bullets become numbers", "- un\ndeux\n", {0, 9}, "formatNumberedList", 0,
+        "1. un\n2. deux\n", {0, 13});
     row("bulleted list: caret line only", "- un\n- deux", {2, 0}, "formatBulletList", 0,
         "un\n- deux", {2, 0});
     row("quote: marker without space is removed when all marked", "> cite\n>suite", {0, 13},
         "formatQuote", 0, "cite\nsuite", {0, 10});
     row("quote: caret line", "texte", {2, 0}, "formatQuote", 0, "> texte", {7, 0});
-    row("quote: marker without space stays behind the new one", ">a\nb", {0, 4},
-        "formatQuote", 0, "> >a\n> b", {0, 8});
+    row("quote: marker without space stays behind the new one", ">a\nb", {0, 4}, "formatQuote", 0,
+        "> >a\n> b", {0, 8});
     row("heading 2: caret on first line", "Titre\nsuite", {2, 0}, "formatHeading", 2,
         "## Titre\nsuite", {8, 0});
     row("heading 2: same level toggles off", "## Titre", {4, 0}, "formatHeading", 2, "Titre",
         {5, 0});
     row("heading 1: other level replaces", "## Titre", {4, 0}, "formatHeading", 1, "# Titre",
         {7, 0});
-    row("heading: tag 0 acts as level 1", "Titre", {0, 0}, "formatHeading", 0, "# Titre",
-        {7, 0});
-    row("heading: tag 9 acts as level 6", "Titre", {0, 0}, "formatHeading", 9,
-        "###### Titre", {12, 0});
-    row("heading: empty line unchanged", "a\n\nb", {2, 0}, "formatHeading", 1, "a\n\nb",
-        {2, 0});
+    row("heading: tag 0 acts as level 1", "Titre", {0, 0}, "formatHeading", 0, "# Titre", {7, 0});
+    row("heading: tag 9 acts as level 6", "Titre", {0, 0}, "formatHeading", 9, "###### Titre",
+        {12, 0});
+    row("heading: empty line unchanged", "a\n\nb", {2, 0}, "formatHeading", 1, "a\n\nb", {2, 0});
     row("quote: empty line unchanged", "a\n\nb", {2, 0}, "formatQuote", 0, "a\n\nb", {2, 0});
     row("heading: selection ending after a line feed keeps the next line", "un\ndeux", {0, 3},
         "formatHeading", 1, "# un\ndeux", {0, 4});
@@ -102,8 +100,8 @@ void TestMarkdownCommands::commandOnTextView_data()
     row("scene break: after a line feed", "Fin\n", {4, 0}, "formatSeparator", 0,
         "Fin\n\n* * *\n\n", {12, 0});
     row("scene break: empty text", "", {0, 0}, "formatSeparator", 0, "* * *\n\n", {7, 0});
-    row("link: selection is the label", "voir ici", {5, 3}, "formatLink", 0,
-        "voir [ici](http://)", {11, 7});
+    row("link: selection is the label", "voir ici", {5, 3}, "formatLink", 0, "voir [ici](http://)",
+        {11, 7});
     row("link: caret inserts the placeholder", "voir ", {5, 0}, "formatLink", 0,
         "voir [texte du lien](http://)", {6, 13});
     row("bold: astral characters count as two units", "a\U0001F600b", {1, 2}, "formatBold", 0,

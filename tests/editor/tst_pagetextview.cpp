@@ -74,7 +74,8 @@ void TestPageTextView::columnIsCentred()
     const QRect caret = view->cursorRect(QTextCursor(view->document()));
     const QPoint inView = view->viewport()->mapTo(view, caret.topLeft());
     QCOMPARE(inView.x(), inset + ULPageTextView::LinePadding);
-    QVERIFY2(qAbs(inView.y() - ULPageTextView::TopInset) <= 2, qPrintable(QString::number(inView.y())));
+    QVERIFY2(qAbs(inView.y() - ULPageTextView::TopInset) <= 2,
+             qPrintable(QString::number(inView.y())));
     for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
         QCOMPARE(block.blockFormat().lineHeight(), 130.0);
 }
@@ -89,8 +90,8 @@ void TestPageTextView::marginLineIsDrawn()
     const QColor paper = image.pixelColor(m - 3, 200);
     QCOMPARE(paper.name(), ULTheme::paperColor().name());
     // Translucent red over paper.
-    QVERIFY2(qAbs(line.red() - 229) <= 2 && qAbs(line.green() - 175) <= 2
-                 && qAbs(line.blue() - 169) <= 2,
+    QVERIFY2(qAbs(line.red() - 229) <= 2 && qAbs(line.green() - 175) <= 2 &&
+                 qAbs(line.blue() - 169) <= 2,
              qPrintable(line.name()));
     QCOMPARE(image.pixelColor(m + 1, 200).name(), ULTheme::paperColor().name());
 }

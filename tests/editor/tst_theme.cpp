@@ -72,19 +72,19 @@ void TestTheme::fonts_data()
     ULTheme::setGeorgiaAvailableForTesting(true);
     QTest::newRow("with Georgia: editor") << true << ULTheme::editorFont() << true << 17 << false;
     QTest::newRow("with Georgia: title") << true << ULTheme::titleFont() << true << 22 << true;
-    QTest::newRow("with Georgia: sidebar") << true << ULTheme::sidebarFont() << true << 13
-                                           << false;
-    QTest::newRow("with Georgia: section") << true << ULTheme::sectionFont() << false << 11
-                                           << true;
+    QTest::newRow("with Georgia: sidebar")
+        << true << ULTheme::sidebarFont() << true << 13 << false;
+    QTest::newRow("with Georgia: section")
+        << true << ULTheme::sectionFont() << false << 11 << true;
     ULTheme::setGeorgiaAvailableForTesting(false);
-    QTest::newRow("without Georgia: editor") << false << ULTheme::editorFont() << false << 16
-                                             << false;
-    QTest::newRow("without Georgia: title") << false << ULTheme::titleFont() << false << 20
-                                            << true;
-    QTest::newRow("without Georgia: sidebar") << false << ULTheme::sidebarFont() << false << 13
-                                              << false;
-    QTest::newRow("without Georgia: section") << false << ULTheme::sectionFont() << false << 11
-                                              << true;
+    QTest::newRow("without Georgia: editor")
+        << false << ULTheme::editorFont() << false << 16 << false;
+    QTest::newRow("without Georgia: title")
+        << false << ULTheme::titleFont() << false << 20 << true;
+    QTest::newRow("without Georgia: sidebar")
+        << false << ULTheme::sidebarFont() << false << 13 << false;
+    QTest::newRow("without Georgia: section")
+        << false << ULTheme::sectionFont() << false << 11 << true;
     ULTheme::resetGeorgiaAvailabilityForTesting();
 }
 
@@ -113,8 +113,8 @@ void TestTheme::everyCallIsANewValue()
     QVERIFY(qAbs(margin.blueF() - 0.35) < 1e-4);
     QVERIFY(qAbs(margin.alphaF() - 0.45) < 1e-4);
     // The system's own answer, whatever it is, decides without a test override.
-    QCOMPARE(ULTheme::hasGeorgia(), QFontDatabase::families().contains(QStringLiteral("Georgia"),
-                                                                       Qt::CaseInsensitive));
+    QCOMPARE(ULTheme::hasGeorgia(),
+             QFontDatabase::families().contains(QStringLiteral("Georgia"), Qt::CaseInsensitive));
 }
 
 QTEST_MAIN(TestTheme)

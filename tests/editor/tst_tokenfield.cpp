@@ -15,8 +15,8 @@ namespace {
 class KnownTags : public ULTokenFieldDelegate
 {
 public:
-    QStringList known = {QStringLiteral("Marie"), QStringLiteral("Marc"),
-                         QStringLiteral("Paris"), QStringLiteral("Été")};
+    QStringList known = {QStringLiteral("Marie"), QStringLiteral("Marc"), QStringLiteral("Paris"),
+                         QStringLiteral("Été")};
     QStringList asked;
 
     QStringList tokenFieldCompletions(ULTokenField *, const QString &substring, int,
@@ -31,8 +31,7 @@ public:
         *selected = -1;
         return offered;
     }
-    QStringList tokenFieldShouldAddTokens(ULTokenField *, const QStringList &tokens,
-                                          int) override
+    QStringList tokenFieldShouldAddTokens(ULTokenField *, const QStringList &tokens, int) override
     {
         QStringList added;
         for (const QString &token : tokens) {
