@@ -15,9 +15,12 @@ int tagOf(QObject *sender)
 {
     if (!sender)
         return 0;
-    const QVariant tag = sender->property("tag");
-    if (tag.isValid())
-        return tag.toInt();
+    // The format bar's buttons carry "tag", the menu's items "ulTag" and their data.
+    for (const char *name : {"tag", "ulTag"}) {
+        const QVariant tag = sender->property(name);
+        if (tag.isValid())
+            return tag.toInt();
+    }
     if (auto *action = qobject_cast<QAction *>(sender))
         return action->data().toInt();
     return 0;

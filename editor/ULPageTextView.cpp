@@ -1,5 +1,6 @@
 #include "ULPageTextView.h"
 
+#include "ULAlert.h"
 #include "ULFindBar.h"
 #include "ULLocalization.h"
 #include "ULPreferences.h"
@@ -276,6 +277,74 @@ void ULPageTextView::useSelectionForFind()
 {
     if (m_findBar)
         m_findBar->useSelection();
+}
+
+void ULPageTextView::performFindPanelAction(QObject *sender)
+{
+    int tag = 1;
+    if (sender) {
+        const QVariant property = sender->property("ulTag");
+        if (property.isValid())
+            tag = property.toInt();
+        else if (auto *action = qobject_cast<QAction *>(sender))
+            tag = action->data().toInt();
+    }
+    switch (tag) {
+    case 2:
+        findNext();
+        break;
+    case 3:
+        findPrevious();
+        break;
+    case 7:
+        useSelectionForFind();
+        break;
+    case 12:
+        showFindAndReplaceBar();
+        break;
+    default:
+        showFindBar();
+        break;
+    }
+}
+
+void ULPageTextView::toggleContinuousSpellChecking()
+{
+    setContinuousSpellCheckingEnabled(!isContinuousSpellCheckingEnabled());
+}
+
+void ULPageTextView::checkSpelling()
+{
+    const std::optional<ULTextRange> next = m_spelling->nextMisspelledWord(selectedRange().end());
+    if (!next) {
+        ULAlert::beep();
+        return;
+    }
+    setSelectedRange(*next);
+    ensureCursorVisible();
+}
+
+bool ULPageTextView::validateMenuItem(QAction *item)
+{
+    const QByteArray action = item ? item->property("ulAction").toByteArray() : QByteArray();
+    if (action == "undo")
+        return document()->isUndoAvailable() && !isReadOnly();
+    if (action == "redo")
+        return document()->isRedoAvailable() && !isReadOnly();
+    if (action == "cut")
+        return textCursor().hasSelection() && !isReadOnly();
+    if (action == "copy")
+        return textCursor().hasSelection();
+    if (action == "paste")
+        return canPaste();
+    if (action == "toggleContinuousSpellChecking") {
+        item->setCheckable(true);
+        item->setChecked(isContinuousSpellCheckingEnabled());
+        return m_spelling->isAvailable();
+    }
+    if (action == "checkSpelling")
+        return m_spelling->isAvailable();
+    return true;
 }
 
 bool ULPageTextView::event(QEvent *event)

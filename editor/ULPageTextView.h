@@ -78,6 +78,16 @@ public slots:
     void findNext();
     void findPrevious();
     void useSelectionForFind();
+    // The menu's find items, by their tag: 1 find, 12 find and replace, 2 next, 3 previous,
+    // 7 use the selection.
+    void performFindPanelAction(QObject *sender = nullptr);
+    void toggleContinuousSpellChecking();
+    // Selects the next misspelled word after the caret, anywhere in the page.
+    void checkSpelling();
+
+    // Menu items answered here: undo and redo while there is something to undo or redo, cut and
+    // copy with a selection, the check mark of continuous spell checking.
+    Q_INVOKABLE bool validateMenuItem(QAction *item);
 
 signals:
     // A change of the characters made by the user, a command, undo or redo; never by loading a

@@ -6,11 +6,37 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
+#include <QTextDocument>
 #include <QTimer>
 
 namespace {
 
 constexpr int CheckDelay = 250; // milliseconds after the last change or scroll
+
+bool holdsDigit(QStringView word);
+
+// Calls `visit` with each checkable word of a line, as a range of the line, until it says stop.
+template <typename Visit> void forEachWord(const QString &text, Visit visit)
+{
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
+    int start = 0;
+    for (int end = int(words.toNextBoundary()); end >= 0;
+         start = end, end = int(words.toNextBoundary())) {
+        // A segment may carry Markdown's underscores or apostrophes at its ends.
+        int first = start;
+        int stop = end;
+        while (first < stop && !text.at(first).isLetter())
+            ++first;
+        while (stop > first && !text.at(stop - 1).isLetterOrNumber() &&
+               !text.at(stop - 1).isMark())
+            --stop;
+        const QStringView word = QStringView(text).mid(first, stop - first);
+        if (!ULSpellChecker::isCheckableWord(word) || holdsDigit(word))
+            continue;
+        if (!visit(first, word))
+            return;
+    }
+}
 
 bool holdsDigit(QStringView word)
 {
@@ -100,26 +126,12 @@ void ULSpellingUnderliner::checkNow()
 
     while (block.isValid()) {
         const QString text = block.text();
-        QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
-        int start = 0;
-        for (int end = int(words.toNextBoundary()); end >= 0;
-             start = end, end = int(words.toNextBoundary())) {
-            // A segment may carry Markdown's underscores or apostrophes at its ends.
-            int first = start;
-            int stop = end;
-            while (first < stop && !text.at(first).isLetter())
-                ++first;
-            while (stop > first && !text.at(stop - 1).isLetterOrNumber() &&
-                   !text.at(stop - 1).isMark())
-                --stop;
-            const QStringView word = QStringView(text).mid(first, stop - first);
-            if (!ULSpellChecker::isCheckableWord(word) || holdsDigit(word))
-                continue;
+        forEachWord(text, [&](int first, QStringView word) {
             const int position = block.position() + first;
             if (typing && caret >= position && caret <= position + word.size())
-                continue;
+                return true;
             if (m_checker->isCorrect(word.toString()))
-                continue;
+                return true;
             QTextEdit::ExtraSelection mark;
             mark.cursor = QTextCursor(m_view->document());
             mark.cursor.setPosition(position);
@@ -127,7 +139,8 @@ void ULSpellingUnderliner::checkNow()
             mark.format = underline;
             m_underlined.append(mark.cursor);
             marks.append(mark);
-        }
+            return true;
+        });
         if (block == last)
             break;
         block = block.next();
@@ -151,6 +164,37 @@ QList<ULTextRange> ULSpellingUnderliner::underlinedWords() const
         ranges.append({cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()});
     }
     return ranges;
+}
+
+std::optional<ULTextRange> ULSpellingUnderliner::nextMisspelledWord(int from) const
+{
+    if (!isAvailable())
+        return std::nullopt;
+    const QTextDocument *document = m_view->document();
+    const QTextBlock startBlock = document->findBlock(from);
+    // From the caret to the end, then from the start back to the caret.
+    for (int pass = 0; pass < 2; ++pass) {
+        QTextBlock block = pass == 0 ? startBlock : document->begin();
+        for (; block.isValid(); block = block.next()) {
+            std::optional<ULTextRange> found;
+            forEachWord(block.text(), [&](int first, QStringView word) {
+                const int position = block.position() + first;
+                if (pass == 0 && position < from)
+                    return true;
+                if (pass == 1 && position >= from)
+                    return false;
+                if (m_checker->isCorrect(word.toString()))
+                    return true;
+                found = ULTextRange{position, int(word.size())};
+                return false;
+            });
+            if (found)
+                return found;
+            if (pass == 1 && block == startBlock)
+                break;
+        }
+    }
+    return std::nullopt;
 }
 
 QStringList ULSpellingUnderliner::suggestions(const QString &word) const

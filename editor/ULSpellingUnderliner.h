@@ -38,6 +38,8 @@ public:
     // The misspelled word that holds the position, among those underlined.
     std::optional<ULTextRange> misspelledWordAt(int position) const;
     QList<ULTextRange> underlinedWords() const;
+    // The first misspelled word that starts at or after the position, wrapping to the start.
+    std::optional<ULTextRange> nextMisspelledWord(int from) const;
     QStringList suggestions(const QString &word) const;
     void learn(const QString &word);
 

@@ -4,6 +4,7 @@
 #include "ULSpellingUnderliner.h"
 #include "ULTheme.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMimeData>
@@ -39,6 +40,7 @@ private slots:
     void findBarReplaces();
     void misspelledWordsAreUnderlined();
     void spellCheckingCanBeSwitchedOff();
+    void menuItemsReachTheText();
 };
 
 void TestPageTextView::initTestCase()
@@ -252,6 +254,55 @@ void TestPageTextView::spellCheckingCanBeSwitchedOff()
     // The choice holds for the pages opened afterwards.
     ShownEditor other(false);
     QVERIFY(!other.editor->textView()->isContinuousSpellCheckingEnabled());
+}
+
+void TestPageTextView::menuItemsReachTheText()
+{
+    ShownEditor shown(false);
+    ULPageTextView *view = shown.editor->textView();
+    shown.editor->setText(QStringLiteral("Le chat et le chien. Un chat."), QUrl());
+    view->setSelectedRange({3, 4});
+    const auto item = [](const char *action, int tag) {
+        auto *menuItem = new QAction;
+        menuItem->setProperty("ulAction", QByteArray(action));
+        menuItem->setProperty("ulTag", tag);
+        menuItem->setData(tag);
+        return menuItem;
+    };
+    std::unique_ptr<QAction> useSelection(item("performFindPanelAction", 7));
+    std::unique_ptr<QAction> next(item("performFindPanelAction", 2));
+    std::unique_ptr<QAction> previous(item("performFindPanelAction", 3));
+    std::unique_ptr<QAction> replace(item("performFindPanelAction", 12));
+    view->performFindPanelAction(useSelection.get());
+    QCOMPARE(shown.editor->findBar()->searchText(), QStringLiteral("chat"));
+    view->performFindPanelAction(next.get());
+    QCOMPARE(view->selectedRange(), ULTextRange({24, 4}));
+    view->performFindPanelAction(previous.get());
+    QCOMPARE(view->selectedRange(), ULTextRange({3, 4}));
+    view->performFindPanelAction(replace.get());
+    QVERIFY(shown.editor->findBar()->isVisible());
+    QVERIFY(shown.editor->findBar()->isReplaceShown());
+
+    std::unique_ptr<QAction> undo(item("undo", 0));
+    QVERIFY(!view->validateMenuItem(undo.get()));
+    shown.editor->formatBold();
+    QVERIFY(view->validateMenuItem(undo.get()));
+    std::unique_ptr<QAction> checking(item("toggleContinuousSpellChecking", 0));
+    if (view->spelling()->isAvailable()) {
+        QVERIFY(view->validateMenuItem(checking.get()));
+        QCOMPARE(checking->isChecked(), view->isContinuousSpellCheckingEnabled());
+        view->toggleContinuousSpellChecking();
+        view->validateMenuItem(checking.get());
+        QCOMPARE(checking->isChecked(), view->isContinuousSpellCheckingEnabled());
+
+        // Check Document Now goes from word to word, past the end back to the start.
+        shown.editor->setText(QStringLiteral("une fôte, puis une otre."), QUrl());
+        view->setSelectedRange({10, 0});
+        view->checkSpelling();
+        QCOMPARE(view->selectedRange(), ULTextRange({19, 4}));
+        view->checkSpelling();
+        QCOMPARE(view->selectedRange(), ULTextRange({4, 4}));
+    }
 }
 
 UL_EDITOR_TEST_MAIN(TestPageTextView)
