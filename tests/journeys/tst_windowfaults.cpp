@@ -1,0 +1,379 @@
+// Write faults while a writer works (disk full, I/O error, read-only stick), injected with libfiu
+// into the real windows: the alert of the operation shows, the text stays in the editor, the old
+// file is intact, and once the fault is lifted the next save writes the current text.
+#include "FaultInjection.h"
+#include "ULAlert.h"
+#include "ULAppDelegate.h"
+#include "ULEditorView.h"
+#include "ULLibraryWindowController.h"
+#include "ULLocalization.h"
+#include "ULMenuAction.h"
+#include "ULPageTextView.h"
+#include "ULPanels.h"
+#include "ULPreferences.h"
+#include "ULProjectWindowController.h"
+#include "ULRecentProjects.h"
+#include "ULResponderChain.h"
+#include "ULShelfView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMainWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool write(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QAction *menuItem(QWidget *window, const QByteArray &action)
+{
+    for (QAction *item : window->findChildren<QAction *>()) {
+        if (ULActionName(item) == action)
+            return item;
+    }
+    return nullptr;
+}
+
+const char *pointFor(const QByteArray &call)
+{
+    if (call == "open")
+        return "posix/io/oc/open";
+    if (call == "write")
+        return "posix/io/rw/write";
+    if (call == "fsync")
+        return "posix/io/sync/fsync";
+    return "posix/io/dir/rename";
+}
+
+} // namespace
+
+class tst_WindowFaults : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void autosave_data();
+    void autosave();
+    void saveOnClose_data();
+    void saveOnClose();
+    void operations_data();
+    void operations();
+    void pulledOutStick();
+
+private:
+    ULProjectWindowController *openNotebook();
+    // Arms a fault that the next alert lifts, so that nothing but the operation meets it.
+    void arm(const QByteArray &call, int err);
+
+    QTemporaryDir *m_dir = nullptr;
+    QString m_folder;
+    QString m_page;
+    std::unique_ptr<ULAppDelegate> m_delegate;
+    QList<ULAlert> m_alerts;
+    QList<int> m_answers;
+    std::unique_ptr<FaultInjection> m_fault;
+};
+
+void tst_WindowFaults::initTestCase()
+{
+    if (!FaultInjection::available())
+        QSKIP("needs fiu-run -x");
+    ULLocalization::setCurrentLanguageForTesting(u"fr"_qs);
+    ULPreferences::setValue(u"ULPreviewVisible"_qs, false);
+}
+
+void tst_WindowFaults::init()
+{
+    ULPreferences::remove(QLatin1String(ULRecentProjects::PreferenceKey));
+    m_dir = new QTemporaryDir;
+    m_folder = m_dir->filePath(u"Carnet"_qs);
+    QVERIFY(ULProject::createProjectAtURL(m_folder, u"Carnet"_qs));
+    m_page = m_folder + u"/Livre/01 - Chapitre 1.md"_qs;
+    QVERIFY(write(m_page, "Le texte d'hier.\n"));
+    m_alerts.clear();
+    m_answers.clear();
+    ULAlert::setRunner([this](const ULAlert &alert, QWidget *) {
+        m_fault.reset(); // the user reads the alert; the stick is back
+        m_alerts.append(alert);
+        return m_answers.isEmpty() ? int(ULAlert::FirstButton) : m_answers.takeFirst();
+    });
+    m_delegate = std::make_unique<ULAppDelegate>();
+    m_delegate->setQuitter([] {});
+    m_delegate->applicationWillFinishLaunching();
+}
+
+void tst_WindowFaults::cleanup()
+{
+    m_fault.reset();
+    m_delegate.reset();
+    ULAlert::setRunner(nullptr);
+    ULPanels::setSaveRunner(nullptr);
+    delete m_dir;
+}
+
+void tst_WindowFaults::arm(const QByteArray &call, int err)
+{
+    m_fault = std::make_unique<FaultInjection>(pointFor(call), err);
+}
+
+ULProjectWindowController *tst_WindowFaults::openNotebook()
+{
+    if (!m_delegate->openProjectAtURL(m_folder))
+        return nullptr;
+    ULProjectWindowController *window = m_delegate->projectWindows().last();
+    QApplication::setActiveWindow(window->window());
+    window->textView()->setFocus();
+    QTest::keyClick(window->textView(), Qt::Key_End, Qt::ControlModifier);
+    return window;
+}
+
+static void addFaultRows(const QList<QByteArray> &calls, bool everyError)
+{
+    const QList<QPair<const char *, int>> errors{{"ENOSPC", ENOSPC}, {"EIO", EIO},
+                                                 {"EROFS", EROFS}};
+    int rotate = 0;
+    for (const QByteArray &call : calls) {
+        for (int i = 0; i < errors.size(); ++i) {
+            const auto &e = errors.at(everyError ? i : (rotate++ % errors.size()));
+            QTest::addRow("%s fails with %s", call.constData(), e.first) << call << e.second;
+            if (!everyError)
+                break;
+        }
+    }
+}
+
+void tst_WindowFaults::autosave_data()
+{
+    QTest::addColumn<QByteArray>("call");
+    QTest::addColumn<int>("err");
+    addFaultRows({"open", "write", "fsync", "rename"}, true);
+}
+
+void tst_WindowFaults::autosave()
+{
+    QFETCH(QByteArray, call);
+    QFETCH(int, err);
+    ULProjectWindowController *window = openNotebook();
+    QVERIFY(window);
+    QTest::keyClicks(window->textView(), u"Et ce matin encore."_qs);
+    arm(call, err);
+    QTRY_COMPARE_WITH_TIMEOUT(m_alerts.size(), 1, 5000);
+    QCOMPARE(m_alerts[0].messageText, u"Impossible d'enregistrer « Chapitre 1 »"_qs);
+    QCOMPARE(m_alerts[0].informativeText,
+             QString::fromLocal8Bit(strerror(err)) +
+                 u"\n\nSi le carnet est sur une clé USB, vérifiez qu'elle est bien branchée. "
+                 u"Votre texte reste affiché tant que la fenêtre est ouverte."_qs);
+    QCOMPARE(window->textView()->toPlainText(), u"Le texte d'hier.\nEt ce matin encore."_qs);
+    QVERIFY(window->isDirty());
+    QCOMPARE(bytesOf(m_page), QByteArray("Le texte d'hier.\n"));
+    QCOMPARE(QDir(m_folder + u"/Livre"_qs).entryList(QDir::Files | QDir::Hidden),
+             QStringList{u"01 - Chapitre 1.md"_qs});
+
+    // The fault lifted: the next change is saved, with everything typed.
+    QTest::keyClicks(window->textView(), u" Fin."_qs);
+    QTRY_COMPARE_WITH_TIMEOUT(bytesOf(m_page),
+                              QByteArray("Le texte d'hier.\nEt ce matin encore. Fin."), 5000);
+    QVERIFY(!window->isDirty());
+    QCOMPARE(m_alerts.size(), 1);
+}
+
+void tst_WindowFaults::saveOnClose_data()
+{
+    QTest::addColumn<QByteArray>("call");
+    QTest::addColumn<int>("err");
+    addFaultRows({"open", "write", "fsync", "rename"}, false);
+}
+
+void tst_WindowFaults::saveOnClose()
+{
+    QFETCH(QByteArray, call);
+    QFETCH(int, err);
+    ULProjectWindowController *window = openNotebook();
+    QVERIFY(window);
+    QTest::keyClicks(window->textView(), u"Dernier mot."_qs);
+    arm(call, err);
+    m_answers = {ULAlert::FirstButton, ULAlert::FirstButton}; // OK, then "Ne pas fermer"
+    window->window()->close();
+    QCOMPARE(m_alerts.size(), 2);
+    QCOMPARE(m_alerts[1].messageText, u"Fermer sans enregistrer ?"_qs);
+    QCOMPARE(m_alerts[1].buttons, (QStringList{u"Ne pas fermer"_qs, u"Fermer quand même"_qs}));
+    QVERIFY(window->window()->isVisible());
+    QCOMPARE(m_delegate->projectWindows().size(), 1);
+    QCOMPARE(window->textView()->toPlainText(), u"Le texte d'hier.\nDernier mot."_qs);
+    QCOMPARE(bytesOf(m_page), QByteArray("Le texte d'hier.\n"));
+
+    // Fault lifted: closing now saves and closes.
+    window->window()->close();
+    QCOMPARE(bytesOf(m_page), QByteArray("Le texte d'hier.\nDernier mot."));
+    QTRY_VERIFY(m_delegate->projectWindows().isEmpty());
+    QCOMPARE(m_alerts.size(), 2);
+}
+
+void tst_WindowFaults::operations_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QByteArray>("call");
+    QTest::addColumn<int>("err");
+    const QList<QPair<const char *, int>> errors{{"ENOSPC", ENOSPC}, {"EIO", EIO},
+                                                 {"EROFS", EROFS}};
+    int rotate = 0;
+    const QList<QPair<QString, QList<QByteArray>>> operations = {
+        {u"new page"_qs, {"open", "write", "fsync", "rename"}},
+        {u"rename"_qs, {"rename"}},
+        {u"new notebook"_qs, {"open", "write", "fsync", "rename"}},
+        {u"cover"_qs, {"open", "write", "fsync", "rename"}},
+    };
+    for (const auto &[operation, calls] : operations) {
+        for (const QByteArray &call : calls) {
+            const auto &e = errors.at(rotate++ % errors.size());
+            QTest::addRow("%s: %s fails with %s", qPrintable(operation), call.constData(),
+                          e.first)
+                << operation << call << e.second;
+        }
+    }
+}
+
+void tst_WindowFaults::operations()
+{
+    QFETCH(QString, operation);
+    QFETCH(QByteArray, call);
+    QFETCH(int, err);
+    const QString message = QString::fromLocal8Bit(strerror(err));
+
+    if (operation == u"new notebook") {
+        const QString target = m_dir->filePath(u"Nouveau"_qs);
+        ULPanels::setSaveRunner([&](const ULPanels::SaveOptions &, QWidget *) {
+            return std::optional<QString>(target);
+        });
+        arm(call, err);
+        m_delegate->newProject();
+        QCOMPARE(m_alerts.size(), 1);
+        QCOMPARE(m_alerts[0].messageText, message);
+        QVERIFY(m_delegate->projectWindows().isEmpty());
+        QVERIFY(!QFile::exists(target + u"/projet.md"_qs));
+        m_delegate->newProject();
+        QCOMPARE(m_delegate->projectWindows().size(), 1);
+        QVERIFY(QFile::exists(target + u"/Livre/01 - Chapitre 1.md"_qs));
+        return;
+    }
+
+    if (operation == u"cover") {
+        QVERIFY(write(m_folder + u"/couverture.jpg"_qs, "ancienne"));
+        const QString image = m_dir->filePath(u"phare.png"_qs);
+        QVERIFY(write(image, "nouvelle"));
+        ULRecentProjects::addURL(m_folder);
+        m_delegate->showLibrary();
+        ULLibraryWindowController *library = m_delegate->library();
+        QCOMPARE(library->shelfView()->books().size(), 1);
+        const ULShelfBook book = library->shelfView()->books().first();
+        arm(call, err);
+        library->setCoverImage(image, book);
+        QCOMPARE(m_alerts.size(), 1);
+        QCOMPARE(m_alerts[0].messageText, message);
+        QCOMPARE(bytesOf(m_folder + u"/couverture.jpg"_qs), QByteArray("ancienne"));
+        QVERIFY(!QFile::exists(m_folder + u"/couverture.png"_qs));
+        library->setCoverImage(image, book);
+        QCOMPARE(bytesOf(m_folder + u"/couverture.png"_qs), QByteArray("nouvelle"));
+        QVERIFY(!QFile::exists(m_folder + u"/couverture.jpg"_qs));
+        return;
+    }
+
+    ULProjectWindowController *window = openNotebook();
+    QVERIFY(window);
+    QTest::keyClicks(window->textView(), u"Non enregistre."_qs);
+    const QString typed = u"Le texte d'hier.\nNon enregistre."_qs;
+    if (operation == u"new page") {
+        // Saved first, so that only the new page's file meets the fault.
+        QVERIFY(ULResponderChain::send(window->window(),
+                                       menuItem(window->window(), "saveDocument")));
+        arm(call, err);
+        ULResponderChain::send(window->window(), menuItem(window->window(), "newCharacter"));
+        QCOMPARE(m_alerts.size(), 1);
+        QCOMPARE(m_alerts[0].messageText, message);
+        QCOMPARE(QDir(m_folder + u"/Personnages"_qs).entryList(QDir::Files | QDir::Hidden),
+                 QStringList());
+        QCOMPARE(window->textView()->toPlainText(), typed);
+        QCOMPARE(bytesOf(m_page), typed.toUtf8());
+        // Lifted: the command works.
+        ULResponderChain::send(window->window(), menuItem(window->window(), "newCharacter"));
+        QTRY_VERIFY(QFile::exists(m_folder + u"/Personnages/Nouveau personnage.md"_qs));
+        QCOMPARE(bytesOf(m_page), typed.toUtf8());
+        return;
+    }
+
+    // Rename the open chapter in place; the page is saved first, so the rename itself meets
+    // the fault.
+    QVERIFY(ULResponderChain::send(window->window(), menuItem(window->window(), "saveDocument")));
+    QCOMPARE(bytesOf(m_page), typed.toUtf8());
+    QVERIFY(ULResponderChain::send(window->window(),
+                                   menuItem(window->window(), "renameSelectedItem")));
+    QTRY_VERIFY(window->isEditingName());
+    QWidget *field = QApplication::focusWidget();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, u"Tempete"_qs);
+    arm(call, err);
+    QTest::keyClick(field, Qt::Key_Return);
+    QTRY_COMPARE(m_alerts.size(), 1);
+    QCOMPARE(m_alerts[0].messageText, message);
+    QVERIFY(QFile::exists(m_page));
+    QVERIFY(!QFile::exists(m_folder + u"/Livre/01 - Tempete.md"_qs));
+    QCOMPARE(window->textView()->toPlainText(), typed);
+    QCOMPARE(bytesOf(m_page), typed.toUtf8());
+
+    // Lifted: the same rename goes through, and the page keeps being saved under its new name.
+    QVERIFY(ULResponderChain::send(window->window(),
+                                   menuItem(window->window(), "renameSelectedItem")));
+    QTRY_VERIFY(window->isEditingName());
+    field = QApplication::focusWidget();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, u"Tempete"_qs);
+    QTest::keyClick(field, Qt::Key_Return);
+    const QString renamed = m_folder + u"/Livre/01 - Tempete.md"_qs;
+    QTRY_VERIFY(QFile::exists(renamed));
+    QVERIFY(!QFile::exists(m_page));
+    window->textView()->setFocus();
+    QTest::keyClicks(window->textView(), u" Suite."_qs);
+    QVERIFY(ULResponderChain::send(window->window(), menuItem(window->window(), "saveDocument")));
+    QCOMPARE(bytesOf(renamed), (typed + u" Suite."_qs).toUtf8());
+    QCOMPARE(m_alerts.size(), 1);
+}
+
+void tst_WindowFaults::pulledOutStick()
+{
+    ULProjectWindowController *window = openNotebook();
+    QVERIFY(window);
+    QTest::keyClicks(window->textView(), u"Pendant la tempete."_qs);
+    // The stick goes: the notebook folder is no longer there.
+    const QString away = m_dir->filePath(u"ailleurs"_qs);
+    QVERIFY(QDir().rename(m_folder, away));
+    QTRY_COMPARE_WITH_TIMEOUT(m_alerts.size(), 1, 5000);
+    QCOMPARE(m_alerts[0].messageText, u"Impossible d'enregistrer « Chapitre 1 »"_qs);
+    QVERIFY(m_alerts[0].informativeText.startsWith(QString::fromLocal8Bit(strerror(ENOENT))));
+    QVERIFY(window->isDirty());
+    QCOMPARE(window->textView()->toPlainText(), u"Le texte d'hier.\nPendant la tempete."_qs);
+    QVERIFY(!QFile::exists(m_folder)); // nothing re-created in its place
+
+    // Plugged in again: Save writes what is on screen.
+    QVERIFY(QDir().rename(away, m_folder));
+    QVERIFY(ULResponderChain::send(window->window(), menuItem(window->window(), "saveDocument")));
+    QCOMPARE(bytesOf(m_page), QByteArray("Le texte d'hier.\nPendant la tempete."));
+    QVERIFY(!window->isDirty());
+}
+
+QTEST_MAIN(tst_WindowFaults)
+#include "tst_windowfaults.moc"
