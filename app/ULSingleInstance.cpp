@@ -68,6 +68,11 @@ bool ULSingleInstance::listen()
     return m_server->listen(serverName());
 }
 
+QString ULSingleInstance::socketPath() const
+{
+    return m_server ? m_server->fullServerName() : QString();
+}
+
 void ULSingleInstance::readRequest(QLocalSocket *socket)
 {
     if (socket->bytesAvailable() > MaximumRequest) {

@@ -19,6 +19,8 @@ public:
     // Starts answering later launches. False when the socket cannot be made.
     bool listen();
     static QString serverName();
+    // The socket file on disk while listening.
+    QString socketPath() const;
 
 Q_SIGNALS:
     // A later launch asked for these paths (none: it was started without any).

@@ -2,7 +2,10 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QFileInfo>
 #include <QThread>
+
+#include <unistd.h>
 
 #include <QLocalSocket>
 
@@ -15,6 +18,7 @@ private Q_SLOTS:
     void secondLaunchHandsItsPaths_data();
     void secondLaunchHandsItsPaths();
     void garbageIsIgnored();
+    void onlyThisUserMayConnect();
 };
 
 void tst_SingleInstance::nobodyListening()
@@ -66,6 +70,18 @@ void tst_SingleInstance::garbageIsIgnored()
     QVERIFY(second->wait(5000));
     delete second;
     QCOMPARE(spy.at(0).at(0).toStringList(), QStringList{u"/vrai"_qs});
+}
+
+void tst_SingleInstance::onlyThisUserMayConnect()
+{
+    ULSingleInstance first;
+    QVERIFY(first.listen());
+    const QFileInfo socket(first.socketPath());
+    QVERIFY2(socket.exists(), qPrintable(first.socketPath()));
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    QCOMPARE(socket.permissions() & others, QFile::Permissions());
+    QCOMPARE(socket.ownerId(), ::getuid());
 }
 
 QTEST_GUILESS_MAIN(tst_SingleInstance)
