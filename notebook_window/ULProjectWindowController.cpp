@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
-#include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QScreen>
@@ -245,14 +244,13 @@ void ULProjectWindowController::saveFrame()
 
 void ULProjectWindowController::showWindow()
 {
-    if (!m_frameRestored && !m_window->isVisible()) {
-        // A menu bar added since the window was built takes its height from the content.
-        m_window->layout()->activate();
-        const QSize missing =
-            QSize(ContentWidth, ContentHeight) - m_window->centralWidget()->size();
-        if (!missing.isNull() && !missing.isEmpty())
-            m_window->resize(m_window->size() + missing);
+    if (!m_frameRestored && !m_shownOnce) {
+        // The content is 1100 x 720; a menu bar added since the window was built goes on top.
+        QWidget *bar = m_window->menuWidget();
+        const int barHeight = bar && !bar->isHidden() ? bar->sizeHint().height() : 0;
+        m_window->resize(ContentWidth, ContentHeight + barHeight);
     }
+    m_shownOnce = true;
     m_window->show();
     m_window->raise();
     m_window->activateWindow();

@@ -208,6 +208,7 @@ private:
     QTimer *m_frameSaveTimer = nullptr;
     ULProjectItemPtr m_pendingRename;
     bool m_frameRestored = false;
+    bool m_shownOnce = false;
     int m_alertDepth = 0;
     // The window handed the focus to one of its own boxes: its return is no return to the front.
     bool m_deactivatedByOwnBox = false;
