@@ -105,8 +105,8 @@ void ULProjectWindowController::renameSelectedItem(QAction *sender)
     if (!index.isValid())
         return;
     // Selecting the row opens the page (unless its predecessor could not be written).
-    m_outlineView->selectionModel()->setCurrentIndex(
-        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_outlineView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                                QItemSelectionModel::Rows);
     m_outlineView->scrollTo(index);
     m_outlineView->edit(index);
 }
@@ -125,9 +125,8 @@ void ULProjectWindowController::titleEditingEnded(const QPersistentModelIndex &i
         return;
     const ULProjectItemPtr page = node.page();
     // After the field has gone: a save alert or a rebuild must not run under a closing editor.
-    QTimer::singleShot(0, this, [this, page, text, committed] {
-        finishTitleEditing(page, text, committed);
-    });
+    QTimer::singleShot(
+        0, this, [this, page, text, committed] { finishTitleEditing(page, text, committed); });
 }
 
 void ULProjectWindowController::finishTitleEditing(const ULProjectItemPtr &page,

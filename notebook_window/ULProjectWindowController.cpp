@@ -149,11 +149,10 @@ QWidget *ULProjectWindowController::buildSidebar()
     layout->addWidget(m_outlineView);
     m_contextMenu = buildContextMenu();
 
-    connect(m_outlineView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] {
-                if (!m_reloading)
-                    selectionChanged();
-            });
+    connect(m_outlineView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!m_reloading)
+            selectionChanged();
+    });
     connect(m_outlineView, &QTreeView::expanded, this,
             [this](const QModelIndex &index) { outlineExpansionChanged(index, true); });
     connect(m_outlineView, &QTreeView::collapsed, this,
@@ -334,8 +333,8 @@ void ULProjectWindowController::refreshAfterActivation()
 void ULProjectWindowController::windowDidResignKey()
 {
     QWidget *active = QApplication::activeWindow();
-    m_deactivatedByOwnBox = m_alertDepth > 0 ||
-                            (active && active != m_window && active->parentWidget() &&
+    m_deactivatedByOwnBox =
+        m_alertDepth > 0 || (active && active != m_window && active->parentWidget() &&
                              active->parentWidget()->window() == m_window);
     saveCurrentItem();
 }
@@ -347,8 +346,8 @@ bool ULProjectWindowController::windowShouldClose()
     ULAlert alert;
     alert.style = ULAlert::Warning;
     alert.messageText = ULLocalizedString(QStringLiteral("Fermer sans enregistrer ?"));
-    alert.informativeText = ULLocalizedString(
-        QStringLiteral("Les dernières modifications de cette page n'ont pas pu être enregistrées."));
+    alert.informativeText = ULLocalizedString(QStringLiteral(
+        "Les dernières modifications de cette page n'ont pas pu être enregistrées."));
     alert.buttons = {ULLocalizedString(QStringLiteral("Ne pas fermer")),
                      ULLocalizedString(QStringLiteral("Fermer quand même"))};
     return runAlert(alert) == ULAlert::SecondButton;

@@ -82,8 +82,8 @@ void ULProjectWindowController::selectionChanged()
 // with its row selected again when it still has one.
 void ULProjectWindowController::keepCurrentPageSelected()
 {
-    const ULProjectItemPtr row = m_currentItem ? sectionItemForURL(m_currentItem->fileURL())
-                                               : nullptr;
+    const ULProjectItemPtr row =
+        m_currentItem ? sectionItemForURL(m_currentItem->fileURL()) : nullptr;
     if (row)
         m_currentItem = row;
     m_reloading = true;
@@ -106,11 +106,11 @@ void ULProjectWindowController::placeholderForNode(const ULSidebarObject &node)
     case ULSidebarObject::Tag: {
         m_outlineView->expand(m_model->indexForObject(node));
         const quint64 count = quint64(node.tag()->references.size());
-        text = ULFormat(ULLocalizedString(QStringLiteral(
-                            "Le tag « %@ » est porté par %lu élément%@.\n"
-                            "Choisissez-en un sous le tag, dans la liste.")),
-                        {node.tag()->name, count,
-                         ULLocalization::isPlural(count) ? QStringLiteral("s") : QString()});
+        text = ULFormat(
+            ULLocalizedString(QStringLiteral("Le tag « %@ » est porté par %lu élément%@.\n"
+                                             "Choisissez-en un sous le tag, dans la liste.")),
+            {node.tag()->name, count,
+             ULLocalization::isPlural(count) ? QStringLiteral("s") : QString()});
         break;
     }
     case ULSidebarObject::Section: {
@@ -124,9 +124,9 @@ void ULProjectWindowController::placeholderForNode(const ULSidebarObject &node)
                              "Cliquez sur un tag pour voir les éléments qui le portent."));
             break;
         }
-        const QString noun = ULLocalizedString(section.section == ULSectionBook
-                                                   ? QStringLiteral("un chapitre")
-                                                   : QStringLiteral("un élément"));
+        const QString noun =
+            ULLocalizedString(section.section == ULSectionBook ? QStringLiteral("un chapitre")
+                                                               : QStringLiteral("un élément"));
         if (!section.items.isEmpty())
             text = ULFormat(ULLocalizedString(QStringLiteral(
                                 "Choisissez %@ dans la liste,\nou ajoutez-en un avec le + à "
@@ -171,8 +171,8 @@ void ULProjectWindowController::openItem(const ULProjectItemPtr &page)
     m_currentKeys = keys;
     m_currentItem = page;
     m_dirty = false;
-    m_editorView->setText(
-        body, QUrl::fromLocalFile(ULFileSystem::directoryOf(page->fileURL()) + u'/'));
+    m_editorView->setText(body,
+                          QUrl::fromLocalFile(ULFileSystem::directoryOf(page->fileURL()) + u'/'));
     m_editorView->setTags(ULProjectItem::tagsFromString(m_currentFields.value(TagsKey)));
     setDocumentEdited(false);
     showPlaceholder(false);
@@ -206,8 +206,9 @@ bool ULProjectWindowController::saveCurrentItem()
     }
     ULAlert alert;
     alert.style = ULAlert::Warning;
-    alert.messageText = ULFormat(ULLocalizedString(QStringLiteral("Impossible d'enregistrer « %@ »")),
-                                 {m_currentItem->title()});
+    alert.messageText =
+        ULFormat(ULLocalizedString(QStringLiteral("Impossible d'enregistrer « %@ »")),
+                 {m_currentItem->title()});
     alert.informativeText =
         ULFormat(ULLocalizedString(QStringLiteral(
                      "%@\n\nSi le carnet est sur une clé USB, vérifiez qu'elle est bien branchée. "

@@ -35,8 +35,8 @@ public:
     static QList<ULSidebarSectionPtr> sectionNodesOfProject(const ULProject &project);
     // Every tag of the pages of the five sections, merged ignoring letter case, in file-browser
     // order, each with one reference per page in section order then page order.
-    static ULSidebarSectionPtr buildTagSectionFromSections(
-        const QList<ULSidebarSectionPtr> &sections);
+    static ULSidebarSectionPtr
+    buildTagSectionFromSections(const QList<ULSidebarSectionPtr> &sections);
 
     // Replaces the whole tree; the view loses its selection and expansion.
     void setSections(QList<ULSidebarSectionPtr> sections);

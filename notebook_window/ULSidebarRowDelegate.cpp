@@ -59,7 +59,8 @@ void drawAddButton(QPainter *painter, const QRect &rect, bool hovered, bool pres
 
 } // namespace
 
-ULSidebarRowDelegate::ULSidebarRowDelegate(QTreeView *view) : QStyledItemDelegate(view), m_view(view)
+ULSidebarRowDelegate::ULSidebarRowDelegate(QTreeView *view)
+    : QStyledItemDelegate(view), m_view(view)
 {
     connect(this, &QAbstractItemDelegate::closeEditor, this, &ULSidebarRowDelegate::editorClosed);
 }
@@ -119,8 +120,7 @@ void ULSidebarRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     case ULSidebarObject::Page:
         // The editor covers the label while the title is edited.
         if (m_editingIndex != index)
-            drawLabel(painter, labelRect(cell), text, ULTheme::sidebarFont(),
-                      ULTheme::inkColor());
+            drawLabel(painter, labelRect(cell), text, ULTheme::sidebarFont(), ULTheme::inkColor());
         break;
     case ULSidebarObject::Reference:
         ULTabMarkView::paintMark(painter, referenceMarkRect(cell),
@@ -137,8 +137,7 @@ void ULSidebarRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
 QSize ULSidebarRowDelegate::sizeHint(const QStyleOptionViewItem &option,
                                      const QModelIndex &index) const
 {
-    const int height =
-        kindOf(index) == ULSidebarObject::Section ? SectionRowHeight : RowHeight;
+    const int height = kindOf(index) == ULSidebarObject::Section ? SectionRowHeight : RowHeight;
     return QSize(option.rect.width(), height);
 }
 
@@ -255,8 +254,7 @@ bool ULSidebarRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
 }
 
 bool ULSidebarRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
-                                     const QStyleOptionViewItem &option,
-                                     const QModelIndex &index)
+                                     const QStyleOptionViewItem &option, const QModelIndex &index)
 {
     if (event->type() == QEvent::ToolTip && hasAddButton(index) &&
         addButtonRect(option.rect).contains(event->pos())) {

@@ -130,11 +130,11 @@ void ULSidebarView::leaveEvent(QEvent *event)
 void ULSidebarView::updateHoveredButton(const QPoint &point, Qt::MouseButtons buttons)
 {
     const QModelIndex index = indexAt(point);
-    const bool onButton = index.isValid() && m_delegate->isOnAddButton(index, visualRect(index), point);
-    const bool pressed = onButton && (buttons & Qt::LeftButton) &&
-                         m_delegate->hoveredButton() == index;
-    m_delegate->setHoveredButton(onButton ? QPersistentModelIndex(index)
-                                          : QPersistentModelIndex(),
+    const bool onButton =
+        index.isValid() && m_delegate->isOnAddButton(index, visualRect(index), point);
+    const bool pressed =
+        onButton && (buttons & Qt::LeftButton) && m_delegate->hoveredButton() == index;
+    m_delegate->setHoveredButton(onButton ? QPersistentModelIndex(index) : QPersistentModelIndex(),
                                  pressed);
 }
 

@@ -69,12 +69,12 @@ int main(int argc, char **argv)
     const QByteArray body = QByteArray("Le vent tournait sur la lande. ").repeated(100) + '\n';
     for (int i = 0; i < pages; ++i) {
         const int section = i % ULSectionCount;
-        const QString name = section == ULSectionBook
-                                 ? QStringLiteral("%1 - Chapitre %1.md").arg(i / 5 + 1, 2, 10,
-                                                                              QLatin1Char('0'))
-                                 : QStringLiteral("Page %1.md").arg(i);
-        const QByteArray tags = "tag" + QByteArray::number(i % 60) + ", Thème " +
-                                QByteArray::number(i % 7);
+        const QString name =
+            section == ULSectionBook
+                ? QStringLiteral("%1 - Chapitre %1.md").arg(i / 5 + 1, 2, 10, QLatin1Char('0'))
+                : QStringLiteral("Page %1.md").arg(i);
+        const QByteArray tags =
+            "tag" + QByteArray::number(i % 60) + ", Thème " + QByteArray::number(i % 7);
         const QString path = ULProject(folder).URLForSection(section) + u'/' + name;
         if (!writeFile(path, "---\ntype: note\ntags: " + tags + "\n---\n\n" + body)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
@@ -97,8 +97,7 @@ int main(int argc, char **argv)
         times.append(timer.nsecsElapsed() / 1e6);
     }
     std::sort(times.begin(), times.end());
-    std::printf("pages: %d, tags: %lld\n", pages,
-                qlonglong(controller->allTags().size()));
+    std::printf("pages: %d, tags: %lld\n", pages, qlonglong(controller->allTags().size()));
     std::printf("window built (sidebar and first chapter): %.1f ms\n", build);
     std::printf("refresh (window back in front): median %.1f ms, best %.1f ms, worst %.1f ms "
                 "over %d\n",

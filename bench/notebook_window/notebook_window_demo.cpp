@@ -71,9 +71,9 @@ int main(int argc, char **argv)
     std::fflush(stdout);
 
     ULProjectWindowController controller(std::move(project));
-    QObject::connect(&controller, &ULProjectWindowController::projectWindowWillClose, &app,
-                     [&app] { QMetaObject::invokeMethod(&app, &QApplication::quit,
-                                                        Qt::QueuedConnection); });
+    QObject::connect(
+        &controller, &ULProjectWindowController::projectWindowWillClose, &app,
+        [&app] { QMetaObject::invokeMethod(&app, &QApplication::quit, Qt::QueuedConnection); });
     controller.showWindow();
     return app.exec();
 }

@@ -123,8 +123,8 @@ inline void setUpApplication()
 inline bool copyTree(const QString &source, const QString &target)
 {
     QDir().mkpath(target);
-    for (const QFileInfo &info : QDir(source).entryInfoList(QDir::AllEntries | QDir::Hidden |
-                                                            QDir::NoDotAndDotDot)) {
+    for (const QFileInfo &info :
+         QDir(source).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
         const QString to = target + u'/' + info.fileName();
         if (info.isDir()) {
             if (!copyTree(info.filePath(), to))
@@ -153,8 +153,8 @@ inline bool writeBytes(const QString &path, const QByteArray &bytes)
 
 inline QStringList entries(const QString &folder)
 {
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden |
-                                               QDir::NoDotAndDotDot);
+    QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     names.sort();
     return names;
 }

@@ -112,20 +112,27 @@ void tst_PageCommands::rename_data()
                                "10 - Épilogue.md", "Prologue.md"};
     QStringList caseOnly = livre;
     caseOnly[2] = QStringLiteral("03 - le gardien.md");
-    QTest::newRow("letter case only, number kept")
-        << "Le gardien" << "le gardien" << "Livre" << caseOnly << "le gardien";
+    QTest::newRow("letter case only, number kept") << "Le gardien"
+                                                   << "le gardien"
+                                                   << "Livre" << caseOnly << "le gardien";
     QTest::newRow("name of another page gets a counter")
-        << "Yann" << "Anne Le Bihan" << "Personnages"
-        << QStringList{"Anne Le Bihan 2.md", "Anne Le Bihan.md"} << "Anne Le Bihan 2";
+        << "Yann"
+        << "Anne Le Bihan"
+        << "Personnages" << QStringList{"Anne Le Bihan 2.md", "Anne Le Bihan.md"}
+        << "Anne Le Bihan 2";
     QTest::newRow("unsafe characters made safe")
-        << "Lampaul" << "Partie 1 : l'arrivée" << "Lieux"
-        << QStringList{"Le phare.md", "Partie 1 - l'arrivée.md"} << "Partie 1 - l'arrivée";
+        << "Lampaul"
+        << "Partie 1 : l'arrivée"
+        << "Lieux" << QStringList{"Le phare.md", "Partie 1 - l'arrivée.md"}
+        << "Partie 1 - l'arrivée";
     QTest::newRow("only spaces: nothing changes")
-        << "Lampaul" << "   " << "Lieux" << QStringList{"Lampaul.md", "Le phare.md"}
-        << "Lampaul";
+        << "Lampaul"
+        << "   "
+        << "Lieux" << QStringList{"Lampaul.md", "Le phare.md"} << "Lampaul";
     QTest::newRow("same title with spaces around: unchanged")
-        << "Lampaul" << "  Lampaul " << "Lieux" << QStringList{"Lampaul.md", "Le phare.md"}
-        << "Lampaul";
+        << "Lampaul"
+        << "  Lampaul "
+        << "Lieux" << QStringList{"Lampaul.md", "Le phare.md"} << "Lampaul";
 }
 
 void tst_PageCommands::rename()
@@ -272,12 +279,18 @@ void tst_PageCommands::reveal_data()
 {
     QTest::addColumn<QString>("select");
     QTest::addColumn<QString>("shown"); // relative to the notebook, "" for the notebook
-    QTest::newRow("a page") << "Yann" << "Personnages/Yann.md";
-    QTest::newRow("a page under a tag") << "tag Tempête/Chronologie" << "Fiches/Chronologie.md";
-    QTest::newRow("a section") << "section 3" << "Fiches";
-    QTest::newRow("a tag") << "tag Brest" << "";
-    QTest::newRow("the tag section") << "tags" << "";
-    QTest::newRow("nothing") << "none" << "";
+    QTest::newRow("a page") << "Yann"
+                            << "Personnages/Yann.md";
+    QTest::newRow("a page under a tag") << "tag Tempête/Chronologie"
+                                        << "Fiches/Chronologie.md";
+    QTest::newRow("a section") << "section 3"
+                               << "Fiches";
+    QTest::newRow("a tag") << "tag Brest"
+                           << "";
+    QTest::newRow("the tag section") << "tags"
+                                     << "";
+    QTest::newRow("nothing") << "none"
+                             << "";
 }
 
 void tst_PageCommands::reveal()
@@ -323,8 +336,7 @@ void tst_PageCommands::contextMenuRenamesClickedRow()
         QTest::keyClick(shownMenu, Qt::Key_Down);
         QTest::keyClick(shownMenu, Qt::Key_Return);
     });
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, at,
-                           f.outline()->viewport()->mapToGlobal(at));
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, f.outline()->viewport()->mapToGlobal(at));
     QApplication::sendEvent(f.outline()->viewport(), &menu);
     QVERIFY(shownMenu);
     QCOMPARE(shownMenu, f.controller->contextMenu());
@@ -344,8 +356,8 @@ void tst_PageCommands::contextMenuItemsFollowClickedRow()
     QStringList titles;
     for (QAction *item : menu->actions())
         titles.append(item->isSeparator() ? QStringLiteral("-") : item->text());
-    QCOMPARE(titles, QStringList({"Renommer", "Afficher dans le Finder", "-",
-                                  "Mettre à la corbeille"}));
+    QCOMPARE(titles,
+             QStringList({"Renommer", "Afficher dans le Finder", "-", "Mettre à la corbeille"}));
 
     // On a section row, rename and trash are off even though a page is selected.
     const QPoint at = f.outline()->visualRect(f.sectionRow(ULSectionPlaces)).center();
@@ -376,8 +388,8 @@ void tst_PageCommands::menuValidation()
     QVERIFY(f.isEnabled("saveDocument"));
     QVERIFY(f.isEnabled("renameSelectedItem"));
     QVERIFY(f.isEnabled("trashSelectedItem"));
-    for (const char *action : {"newChapter", "newCharacter", "newPlace", "newSheet", "newNote",
-                               "revealInFinder"})
+    for (const char *action :
+         {"newChapter", "newCharacter", "newPlace", "newSheet", "newNote", "revealInFinder"})
         QVERIFY2(f.isEnabled(action), action);
     f.click(f.tagRow(QStringLiteral("Yann")));
     QVERIFY(!f.isEnabled("saveDocument"));

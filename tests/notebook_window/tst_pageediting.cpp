@@ -3,8 +3,8 @@
 #include "WindowTestSupport.h"
 
 #include <QElapsedTimer>
-#include <QSignalSpy>
 #include <QLabel>
+#include <QSignalSpy>
 
 using namespace WindowTest;
 
@@ -91,13 +91,13 @@ void tst_PageEditing::leavingPageWritesAtOnce()
 
 void tst_PageEditing::composedFile_data()
 {
-    QTest::addColumn<QString>("file");     // relative to the notebook
+    QTest::addColumn<QString>("file");      // relative to the notebook
     QTest::addColumn<QByteArray>("before"); // written first when not empty
-    QTest::addColumn<QString>("edit");     // "type:TEXT", "tag:NAME", "untag", "save"
+    QTest::addColumn<QString>("edit");      // "type:TEXT", "tag:NAME", "untag", "save"
     QTest::addColumn<QByteArray>("after");
 
-    const QByteArray arrivee = readBytes(QStringLiteral(UL_FIXTURES_DIR
-                                                        "/carnet-exemple/Livre/01 - L'arrivée.md"));
+    const QByteArray arrivee =
+        readBytes(QStringLiteral(UL_FIXTURES_DIR "/carnet-exemple/Livre/01 - L'arrivée.md"));
     QTest::newRow("no front matter: the text alone")
         << "Livre/01 - L'arrivée.md" << QByteArray() << "type:Fin." << arrivee + "Fin.";
     QTest::newRow("first tag on a page without front matter")
@@ -189,9 +189,11 @@ void tst_PageEditing::placeholders_data()
         << "en" << false << "tag Yann"
         << "The tag “Yann” is on 2 items.\nPick one under the tag, in the list.";
     QTest::newRow("tag section with tags, French")
-        << "fr" << false << "tags" << "Cliquez sur un tag pour voir les éléments qui le portent.";
+        << "fr" << false << "tags"
+        << "Cliquez sur un tag pour voir les éléments qui le portent.";
     QTest::newRow("tag section with tags, English")
-        << "en" << false << "tags" << "Click a tag to see the items that carry it.";
+        << "en" << false << "tags"
+        << "Click a tag to see the items that carry it.";
     QTest::newRow("tag section without tags, French")
         << "fr" << true << "tags"
         << "Aucun tag pour l'instant.\nAjoutez-en dans le champ « Tags », au-dessus du texte "
@@ -275,10 +277,10 @@ void tst_PageEditing::tagCompletions_data()
     QTest::newRow("empty prefix: every tag not in the field")
         << "" << QStringList{"Ouessant", "Tempête"}
         << QStringList{"Brest", "Été", "Le phare", "Yann"};
-    QTest::newRow("prefix ignores case and accents") << "ete" << QStringList{}
-                                                     << QStringList{"Été"};
-    QTest::newRow("spaces and tabs around the prefix") << " \tle " << QStringList{}
-                                                       << QStringList{"Le phare"};
+    QTest::newRow("prefix ignores case and accents")
+        << "ete" << QStringList{} << QStringList{"Été"};
+    QTest::newRow("spaces and tabs around the prefix")
+        << " \tle " << QStringList{} << QStringList{"Le phare"};
     QTest::newRow("anchored at the start") << "phare" << QStringList{} << QStringList{};
     QTest::newRow("tag in the field, other case, left out")
         << "t" << QStringList{"tempête"} << QStringList{};
@@ -310,7 +312,8 @@ void tst_PageEditing::typedTagTakesNotebookSpelling()
 
     f.typeTag(QStringLiteral("ETE"));
     QCOMPARE(f.controller->editorView()->tags(), QStringList({"Été"}));
-    QTRY_VERIFY(readBytes(f.path("Livre/01 - L'arrivée.md")).startsWith("---\ntags: Été\n---\n\n"));
+    QTRY_VERIFY(
+        readBytes(f.path("Livre/01 - L'arrivée.md")).startsWith("---\ntags: Été\n---\n\n"));
 }
 
 void tst_PageEditing::savedTagsReachTheSidebar()
@@ -367,8 +370,8 @@ void tst_PageEditing::readFailureShowsError()
     QVERIFY(QFile::remove(f.path("Lieux/Lampaul.md")));
     QVERIFY(QDir().mkdir(f.path("Lieux/Lampaul.md")));
     QVERIFY(QDir().mkdir(f.path("Lieux/Lampaul.md/x")));
-    const ULProjectItemPtr page = ULProjectItem::itemWithURL(f.path("Lieux/Lampaul.md"),
-                                                             ULSectionPlaces);
+    const ULProjectItemPtr page =
+        ULProjectItem::itemWithURL(f.path("Lieux/Lampaul.md"), ULSectionPlaces);
     ULSidebarObject node(page);
     f.controller->sections().at(ULSectionPlaces)->items.append(page);
     f.controller->sidebarModel()->setSections(f.controller->sections());
@@ -384,11 +387,14 @@ void tst_PageEditing::writeFailure_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("how"); // how the save is asked for
-    QTest::newRow("folder where the page file is, autosave") << "folder at page" << "autosave";
-    QTest::newRow("notebook folder removed, autosave") << "notebook gone" << "autosave";
-    QTest::newRow("notebook folder removed, Save command") << "notebook gone" << "command";
-    QTest::newRow("page folder replaced by a file, Save command")
-        << "file at folder" << "command";
+    QTest::newRow("folder where the page file is, autosave") << "folder at page"
+                                                             << "autosave";
+    QTest::newRow("notebook folder removed, autosave") << "notebook gone"
+                                                       << "autosave";
+    QTest::newRow("notebook folder removed, Save command") << "notebook gone"
+                                                           << "command";
+    QTest::newRow("page folder replaced by a file, Save command") << "file at folder"
+                                                                  << "command";
 }
 
 void tst_PageEditing::writeFailure()
@@ -492,8 +498,8 @@ void tst_PageEditing::closeAfterFailedWrite()
 
     alerts.answers = {ULAlert::FirstButton, ULAlert::FirstButton}; // OK, then "Ne pas fermer"
     QVERIFY(!f.controller->window()->close());
-    QCOMPARE(alerts.messages(), QStringList({"Impossible d'enregistrer « L'arrivée »",
-                                             "Fermer sans enregistrer ?"}));
+    QCOMPARE(alerts.messages(),
+             QStringList({"Impossible d'enregistrer « L'arrivée »", "Fermer sans enregistrer ?"}));
     QCOMPARE(alerts.shown.at(1).information,
              QStringLiteral("Les dernières modifications de cette page n'ont pas pu être "
                             "enregistrées."));

@@ -114,9 +114,12 @@ void tst_Sidebar::notebookWithoutTags()
     Fixture f(Fixture::NewNotebook);
     f.open();
     const QStringList expected = {
-        QStringLiteral("LE LIVRE  \u00B7  1"), QStringLiteral("  Chapitre 1"),
-        QStringLiteral("PERSONNAGES"),         QStringLiteral("LIEUX"),
-        QStringLiteral("FICHES"),              QStringLiteral("NOTES DE RECHERCHE"),
+        QStringLiteral("LE LIVRE  \u00B7  1"),
+        QStringLiteral("  Chapitre 1"),
+        QStringLiteral("PERSONNAGES"),
+        QStringLiteral("LIEUX"),
+        QStringLiteral("FICHES"),
+        QStringLiteral("NOTES DE RECHERCHE"),
         QStringLiteral("TAGS"),
     };
     QCOMPARE(f.visibleRows(), expected);
@@ -143,8 +146,7 @@ void tst_Sidebar::addButtonsAndTheirToolTips()
     for (ULSection section = 0; section < ULSectionCount; ++section) {
         const QModelIndex row = f.sectionRow(section);
         QVERIFY(row.data(ULSidebarModel::AddButtonVisibleRole).toBool());
-        const QRect button =
-            ULSidebarRowDelegate::addButtonRect(f.outline()->visualRect(row));
+        const QRect button = ULSidebarRowDelegate::addButtonRect(f.outline()->visualRect(row));
         QHelpEvent help(QEvent::ToolTip, button.center(),
                         f.outline()->viewport()->mapToGlobal(button.center()));
         QApplication::sendEvent(f.outline()->viewport(), &help);
@@ -159,10 +161,18 @@ void tst_Sidebar::rowToolTips_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("row");
     QTest::addColumn<QString>("toolTip");
-    QTest::newRow("book: numbered chapter, French") << "fr" << "Épilogue" << "Chapitre 10";
-    QTest::newRow("book: numbered chapter, English") << "en" << "Épilogue" << "Chapter 10";
-    QTest::newRow("book: unnumbered page has none") << "fr" << "Prologue" << "";
-    QTest::newRow("characters: never one") << "fr" << "Yann" << "";
+    QTest::newRow("book: numbered chapter, French") << "fr"
+                                                    << "Épilogue"
+                                                    << "Chapitre 10";
+    QTest::newRow("book: numbered chapter, English") << "en"
+                                                     << "Épilogue"
+                                                     << "Chapter 10";
+    QTest::newRow("book: unnumbered page has none") << "fr"
+                                                    << "Prologue"
+                                                    << "";
+    QTest::newRow("characters: never one") << "fr"
+                                           << "Yann"
+                                           << "";
 }
 
 void tst_Sidebar::rowToolTips()
@@ -234,16 +244,31 @@ void tst_Sidebar::refreshKeepsSelection_data()
     QTest::addColumn<QString>("selected"); // what is selected after the refresh
     QTest::addColumn<QString>("under");    // the row holding it
 
-    QTest::newRow("page under tag: same page, same tag")
-        << "Yann/Yann" << "" << "Yann" << "# Yann  (2)";
+    QTest::newRow("page under tag: same page, same tag") << "Yann/Yann"
+                                                         << ""
+                                                         << "Yann"
+                                                         << "# Yann  (2)";
     QTest::newRow("page under tag: tag removed from page, page under its section")
-        << "Yann/Yann" << "untag Yann" << "Yann" << "PERSONNAGES  \u00B7  2";
-    QTest::newRow("tag: still carried") << "Tempête" << "" << "# Tempête  (2)"
+        << "Yann/Yann"
+        << "untag Yann"
+        << "Yann"
+        << "PERSONNAGES  \u00B7  2";
+    QTest::newRow("tag: still carried") << "Tempête"
+                                        << ""
+                                        << "# Tempête  (2)"
                                         << "TAGS  \u00B7  5";
-    QTest::newRow("tag: no page carries it any more, tag section")
-        << "Brest" << "untag Anne" << "TAGS  \u00B7  4" << "";
-    QTest::newRow("section") << "section 2" << "" << "LIEUX  \u00B7  2" << "";
-    QTest::newRow("page") << "Lampaul" << "" << "Lampaul" << "LIEUX  \u00B7  2";
+    QTest::newRow("tag: no page carries it any more, tag section") << "Brest"
+                                                                   << "untag Anne"
+                                                                   << "TAGS  \u00B7  4"
+                                                                   << "";
+    QTest::newRow("section") << "section 2"
+                             << ""
+                             << "LIEUX  \u00B7  2"
+                             << "";
+    QTest::newRow("page") << "Lampaul"
+                          << ""
+                          << "Lampaul"
+                          << "LIEUX  \u00B7  2";
 }
 
 void tst_Sidebar::refreshKeepsSelection()
@@ -304,8 +329,8 @@ void tst_Sidebar::reloadSelectingURL_data()
     QTest::addColumn<QString>("selected");
     QTest::newRow("existing page") << "Lieux/Lampaul.md" << -1 << "Lampaul";
     QTest::newRow("missing file, no section: nothing") << "Lieux/Absent.md" << -1 << "";
-    QTest::newRow("missing file, section 3: Sheets") << "Lieux/Absent.md" << 3
-                                                      << "FICHES  \u00B7  1";
+    QTest::newRow("missing file, section 3: Sheets")
+        << "Lieux/Absent.md" << 3 << "FICHES  \u00B7  1";
     QTest::newRow("section out of range: nothing") << "" << 6 << "";
 }
 
@@ -324,11 +349,16 @@ void tst_Sidebar::sectionItemForURLStandardizesPaths_data()
 {
     QTest::addColumn<QString>("relative");
     QTest::addColumn<QString>("title");
-    QTest::newRow("plain") << "Personnages/Yann.md" << "Yann";
-    QTest::newRow("redundant current folder") << "Personnages/./Yann.md" << "Yann";
-    QTest::newRow("folder then parent") << "Lieux/../Personnages/Yann.md" << "Yann";
-    QTest::newRow("other letter case is another file") << "Personnages/yann.md" << "";
-    QTest::newRow("hidden page is not in the tree") << "Notes/.cachée.md" << "";
+    QTest::newRow("plain") << "Personnages/Yann.md"
+                           << "Yann";
+    QTest::newRow("redundant current folder") << "Personnages/./Yann.md"
+                                              << "Yann";
+    QTest::newRow("folder then parent") << "Lieux/../Personnages/Yann.md"
+                                        << "Yann";
+    QTest::newRow("other letter case is another file") << "Personnages/yann.md"
+                                                       << "";
+    QTest::newRow("hidden page is not in the tree") << "Notes/.cachée.md"
+                                                    << "";
 }
 
 void tst_Sidebar::sectionItemForURLStandardizesPaths()

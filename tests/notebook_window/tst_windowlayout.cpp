@@ -22,11 +22,11 @@ void dragDivider(QSplitter *split, int x)
     // The grabbed point moves as far as the divider must.
     const int divider = split->widget(0)->width();
     const QPoint globalEnd = globalStart + QPoint(x - divider, 0);
-    QMouseEvent press(QEvent::MouseButtonPress, start, globalStart, Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, start, globalStart, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(handle, &press);
-    QMouseEvent move(QEvent::MouseMove, handle->mapFromGlobal(globalEnd), globalEnd,
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, handle->mapFromGlobal(globalEnd), globalEnd, Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(handle, &move);
     QMouseEvent release(QEvent::MouseButtonRelease, handle->mapFromGlobal(globalEnd), globalEnd,
                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
