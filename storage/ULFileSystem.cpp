@@ -89,7 +89,9 @@ bool isDirectory(const QString &path)
 bool readFilePrefix(const QString &path, QByteArray *bytes,
                     const std::function<bool(const QByteArray &)> &wantMore, ULError *error)
 {
-    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO named like a page does not stop the program in open(); only
+    // regular files are read, since /dev/zero behind a link would never end.
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return fail(error);
     struct stat st;
@@ -98,9 +100,9 @@ bool readFilePrefix(const QString &path, QByteArray *bytes,
         ::close(fd);
         return fail(error, err);
     }
-    if (S_ISDIR(st.st_mode)) {
+    if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        return fail(error, EISDIR);
+        return fail(error, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     }
     QByteArray out;
     // Most page files answer from their first line; a front matter rarely needs more than 1 KB.

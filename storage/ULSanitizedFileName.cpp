@@ -16,14 +16,17 @@ QString ULSanitizedFileName(const QString &title)
     QString name = title.trimmed(); // whitespace and line breaks
     for (QChar &c : name) {
         const char16_t u = c.unicode();
+        // NUL too: the system would end the path there, and the counter of a taken name after it.
         if (u == u'/' || u == u'\\' || u == u':' || u == u'*' || u == u'?' || u == u'"' ||
-            u == u'<' || u == u'>' || u == u'|')
+            u == u'<' || u == u'>' || u == u'|' || u == 0)
             c = u'-';
         else if (isLineBreak(u))
             c = u' ';
     }
+    // Blanks between the dots go too: trimmed later, they would leave a dot in front (". .x"
+    // would name a hidden file, a page that no listing shows).
     qsizetype dots = 0;
-    while (dots < name.size() && name.at(dots) == u'.')
+    while (dots < name.size() && QStringView(u". \t").contains(name.at(dots)))
         ++dots;
     name.remove(0, dots);
     if (name.size() > 120) {
