@@ -11,7 +11,7 @@
 #include "ULSidebarModel.h"
 #include "ULSidebarRowDelegate.h"
 #include "ULSidebarView.h"
-#include "ULWorkspace.h"
+#include "ULFileBrowser.h"
 
 #include <QMenu>
 #include <QTimer>
@@ -219,7 +219,7 @@ void ULProjectWindowController::revealInFinder(QAction *sender)
     default:
         break;
     }
-    ULWorkspace::activateFileViewerSelectingURL(path);
+    ULFileBrowser::showItem(path);
 }
 
 bool ULProjectWindowController::validateMenuItem(QAction *item)

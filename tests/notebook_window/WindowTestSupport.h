@@ -11,7 +11,7 @@
 #include "ULSidebarRowDelegate.h"
 #include "ULSidebarView.h"
 #include "ULTokenField.h"
-#include "ULWorkspace.h"
+#include "ULFileBrowser.h"
 
 #include <QAction>
 #include <QApplication>
@@ -81,13 +81,13 @@ struct AlertRecorder
             return answers.isEmpty() ? int(ULAlert::FirstButton) : answers.takeFirst();
         });
         ULAlert::setBeepRunner([this] { ++beeps; });
-        ULWorkspace::setRunner([this](const QString &path) { revealed.append(path); });
+        ULFileBrowser::setRunner([this](const QString &path) { revealed.append(path); });
     }
     ~AlertRecorder()
     {
         ULAlert::setRunner(nullptr);
         ULAlert::setBeepRunner(nullptr);
-        ULWorkspace::setRunner(nullptr);
+        ULFileBrowser::setRunner(nullptr);
     }
     QStringList messages() const
     {
