@@ -47,17 +47,19 @@ const QHash<QString, QString> &table()
 {
     static const QHash<QString, QString> entries = [] {
         QHash<QString, QString> map;
-        QFile file(QStringLiteral(":/localization/fr-en.tsv"));
-        if (!file.open(QIODevice::ReadOnly))
-            qFatal("The French-to-English table is missing from the program's resources.");
-        const QString text = QString::fromUtf8(file.readAll());
-        for (QStringView line : QStringView(text).split(u'\n')) {
-            if (line.isEmpty())
-                continue;
-            const qsizetype tab = line.indexOf(u'\t');
-            if (tab < 0)
-                continue;
-            map.insert(unescape(line.left(tab)), unescape(line.mid(tab + 1)));
+        // The main table, then the texts of the find bar, the spelling menu and the sidebar's
+        // menu, kept apart so that the main table stays as the translators know it.
+        for (const char *name : {":/localization/fr-en.tsv", ":/localization/fr-en-widgets.tsv"}) {
+            QFile file(QString::fromLatin1(name));
+            if (!file.open(QIODevice::ReadOnly))
+                qFatal("The French-to-English table %s is missing from the program.", name);
+            const QString text = QString::fromUtf8(file.readAll());
+            for (QStringView line : QStringView(text).split(u'\n')) {
+                const qsizetype tab = line.indexOf(u'\t');
+                if (line.isEmpty() || tab < 0)
+                    continue;
+                map.insert(unescape(line.left(tab)), unescape(line.mid(tab + 1)));
+            }
         }
         return map;
     }();

@@ -29,7 +29,7 @@ public:
     static void setPreferredLanguage(const QString &code);
     static bool isPlural(quint64 count);
 
-    // The number of entries of the built-in table.
+    // The number of entries of the built-in tables.
     static int tableSize();
 
     // Tests only: fixes the language of this process as a new launch would decide it.

@@ -36,7 +36,7 @@ void tst_Localization::init()
 
 void tst_Localization::table()
 {
-    QCOMPARE(ULLocalization::tableSize(), 152);
+    QCOMPARE(ULLocalization::tableSize(), 152 + 4);
     // Every English format takes the same placeholders, in the same order, as its French key.
     QFile file(QStringLiteral(":/localization/fr-en.tsv"));
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -80,6 +80,7 @@ void tst_Localization::translation_data()
         << u"Le tag « %@ » est porté par %lu élément%@.\nChoisissez-en un sous le tag, dans "
            u"la liste."_qs
         << u"en"_qs << u"The tag “%@” is on %lu item%@.\nPick one under the tag, in the list."_qs;
+    QTest::newRow("find bar") << u"Tout remplacer"_qs << u"en"_qs << u"Replace All"_qs;
     QTest::newRow("last entry of the table")
         << u"Impossible de mettre « %@ » à la corbeille."_qs << u"en"_qs
         << u"Couldn't move “%@” to the Trash."_qs;
