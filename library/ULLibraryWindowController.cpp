@@ -4,6 +4,7 @@
 #include "ULFileBrowser.h"
 #include "ULFileSystem.h"
 #include "ULFormat.h"
+#include "ULFrameAutosave.h"
 #include "ULLibraryDelegate.h"
 #include "ULLocalization.h"
 #include "ULMenuAction.h"
@@ -71,13 +72,8 @@ ULLibraryWindowController::ULLibraryWindowController(QObject *parent) : QObject(
         const QRect available = screen->availableGeometry();
         m_window->move(available.center() - QPoint(WindowWidth / 2, WindowHeight / 2));
     }
-    restoreFrame();
-
-    m_frameSaveTimer = new QTimer(this);
-    m_frameSaveTimer->setSingleShot(true);
-    m_frameSaveTimer->setInterval(300);
-    connect(m_frameSaveTimer, &QTimer::timeout, this, &ULLibraryWindowController::saveFrame);
-    m_window->installEventFilter(this);
+    m_frameAutosave = new ULFrameAutosave(m_window, QString::fromLatin1(FrameAutosaveName));
+    m_frameAutosave->restore();
 
     buildContent();
     reload();
@@ -86,8 +82,7 @@ ULLibraryWindowController::ULLibraryWindowController(QObject *parent) : QObject(
 ULLibraryWindowController::~ULLibraryWindowController()
 {
     if (m_window->isVisible())
-        saveFrame();
-    m_window->removeEventFilter(this);
+        m_frameAutosave->save();
     m_scrollArea->viewport()->removeEventFilter(this);
     m_topBar->removeEventFilter(this);
     m_bottomBar->removeEventFilter(this);
@@ -236,20 +231,6 @@ bool ULLibraryWindowController::eventFilter(QObject *watched, QEvent *event)
     } else if ((watched == m_topBar || watched == m_bottomBar) &&
                event->type() == QEvent::Resize) {
         placeEdgeWidgets();
-    } else if (watched == m_window) {
-        switch (event->type()) {
-        case QEvent::Move:
-        case QEvent::Resize:
-            if (m_window->isVisible())
-                m_frameSaveTimer->start();
-            break;
-        case QEvent::Hide:
-            m_frameSaveTimer->stop();
-            saveFrame();
-            break;
-        default:
-            break;
-        }
     }
     return QObject::eventFilter(watched, event);
 }
@@ -257,19 +238,6 @@ bool ULLibraryWindowController::eventFilter(QObject *watched, QEvent *event)
 void ULLibraryWindowController::shelfAreaDidResize()
 {
     m_shelfView->layoutBooks();
-}
-
-void ULLibraryWindowController::saveFrame()
-{
-    ULPreferences::setValue(QString::fromLatin1(FrameAutosaveName), m_window->saveGeometry());
-}
-
-void ULLibraryWindowController::restoreFrame()
-{
-    const QByteArray frame =
-        ULPreferences::value(QString::fromLatin1(FrameAutosaveName)).toByteArray();
-    if (!frame.isEmpty())
-        m_window->restoreGeometry(frame);
 }
 
 void ULLibraryWindowController::showWindow()

@@ -15,6 +15,7 @@ class QPushButton;
 class QRect;
 class QScrollArea;
 class QTimer;
+class ULFrameAutosave;
 class ULLibraryDelegate;
 class ULSegmentedControl;
 class ULShelfView;
@@ -89,8 +90,6 @@ private:
     QMenu *buildContextMenu();
     void shelfAreaDidResize();
     void placeEdgeWidgets();
-    void saveFrame();
-    void restoreFrame();
 
     QMainWindow *m_window = nullptr;
     QPushButton *m_openButton = nullptr;
@@ -102,7 +101,7 @@ private:
     ULWoodBarView *m_topBar = nullptr;
     ULWoodBarView *m_bottomBar = nullptr;
     QMenu *m_contextMenu = nullptr;
-    QTimer *m_frameSaveTimer = nullptr;
+    ULFrameAutosave *m_frameAutosave = nullptr;
     ULLibraryDelegate *m_delegate = nullptr;
     QHash<QString, QImage> m_thumbnails;
 };

@@ -3,6 +3,7 @@
 #include "ULAlert.h"
 #include "ULEditorView.h"
 #include "ULFormat.h"
+#include "ULFrameAutosave.h"
 #include "ULLocalization.h"
 #include "ULMakeLabel.h"
 #include "ULMenuAction.h"
@@ -49,8 +50,6 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
     m_activationTimer = singleShotTimer(this, 0);
     connect(m_activationTimer, &QTimer::timeout, this,
             &ULProjectWindowController::refreshAfterActivation);
-    m_frameSaveTimer = singleShotTimer(this, 400);
-    connect(m_frameSaveTimer, &QTimer::timeout, this, &ULProjectWindowController::saveFrame);
 
     m_window = new QMainWindow;
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -76,7 +75,7 @@ ULProjectWindowController::~ULProjectWindowController()
         disconnect(m_outlineView->selectionModel(), nullptr, this, nullptr);
     disconnect(m_outlineView->rowDelegate(), nullptr, this, nullptr);
     if (m_window->isVisible())
-        saveFrame();
+        m_frameAutosave->save();
     delete m_window;
 }
 
@@ -121,7 +120,8 @@ void ULProjectWindowController::buildWindow()
     m_splitView->setSizes({SidebarWidth, ContentWidth - SidebarWidth - 1});
     m_window->setCentralWidget(content);
 
-    restoreFrame();
+    m_frameAutosave = new ULFrameAutosave(m_window, frameAutosaveName());
+    m_frameRestored = m_frameAutosave->restore();
     if (!m_frameRestored) {
         if (QScreen *screen = QGuiApplication::primaryScreen()) {
             QRect frame(QPoint(0, 0), m_window->size());
@@ -230,17 +230,6 @@ void ULProjectWindowController::setDocumentEdited(bool edited)
     m_window->setWindowModified(edited);
 }
 
-void ULProjectWindowController::restoreFrame()
-{
-    const QByteArray frame = ULPreferences::value(frameAutosaveName()).toByteArray();
-    m_frameRestored = !frame.isEmpty() && m_window->restoreGeometry(frame);
-}
-
-void ULProjectWindowController::saveFrame()
-{
-    ULPreferences::setValue(frameAutosaveName(), m_window->saveGeometry());
-}
-
 void ULProjectWindowController::showWindow()
 {
     if (!m_frameRestored && !m_shownOnce) {
@@ -295,15 +284,6 @@ bool ULProjectWindowController::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         windowWillClose();
-        break;
-    case QEvent::Move:
-    case QEvent::Resize:
-        if (m_window->isVisible())
-            m_frameSaveTimer->start();
-        break;
-    case QEvent::Hide:
-        m_frameSaveTimer->stop();
-        saveFrame();
         break;
     default:
         break;

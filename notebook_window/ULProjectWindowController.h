@@ -21,6 +21,7 @@ class QSplitter;
 class QTimer;
 class ULAlert;
 class ULEditorView;
+class ULFrameAutosave;
 class ULPageTextView;
 class ULPaperView;
 class ULSidebarModel;
@@ -146,8 +147,6 @@ private:
     QMenu *buildContextMenu();
     QWidget *buildEditor();
     void updateWindowTitle();
-    void restoreFrame();
-    void saveFrame();
     void showContextMenu(const QModelIndex &index, const QPoint &globalPosition);
     void outlineDoubleClicked(const QModelIndex &index);
 
@@ -205,7 +204,7 @@ private:
     QTimer *m_refreshTimer = nullptr;
     QTimer *m_renameTimer = nullptr;
     QTimer *m_activationTimer = nullptr;
-    QTimer *m_frameSaveTimer = nullptr;
+    ULFrameAutosave *m_frameAutosave = nullptr;
     ULProjectItemPtr m_pendingRename;
     bool m_frameRestored = false;
     bool m_shownOnce = false;
