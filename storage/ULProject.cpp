@@ -47,74 +47,60 @@ ULProject::ULProject(const QString &folderURL)
 {
 }
 
+namespace {
+
+// The five sections' names and texts, French source strings, in section order.
+struct SectionTexts
+{
+    const char *folder;
+    const char *displayName;
+    const char *addAction;
+    const char *defaultTitle;
+};
+
+constexpr SectionTexts Sections[ULSectionCount] = {
+    {"Livre", "Le livre", "Nouveau chapitre", "Chapitre"},
+    {"Personnages", "Personnages", "Nouveau personnage", "Nouveau personnage"},
+    {"Lieux", "Lieux", "Nouveau lieu", "Nouveau lieu"},
+    {"Fiches", "Fiches", "Nouvelle fiche", "Nouvelle fiche"},
+    {"Notes", "Notes de recherche", "Nouvelle note de recherche", "Nouvelle note"},
+};
+
+const SectionTexts *textsOf(ULSection section)
+{
+    return section >= 0 && section < ULSectionCount ? &Sections[section] : nullptr;
+}
+
+QString localized(const char *french)
+{
+    return ULLocalizedString(QString::fromUtf8(french));
+}
+
+} // namespace
+
 QString ULProject::folderNameForSection(ULSection section)
 {
-    switch (section) {
-    case ULSectionBook:
-        return QStringLiteral("Livre");
-    case ULSectionCharacters:
-        return QStringLiteral("Personnages");
-    case ULSectionPlaces:
-        return QStringLiteral("Lieux");
-    case ULSectionSheets:
-        return QStringLiteral("Fiches");
-    default:
-        return QStringLiteral("Notes");
-    }
+    // Never translated: a notebook opens the same in every language.
+    const SectionTexts *texts = textsOf(section);
+    return QString::fromUtf8(texts ? texts->folder : "Notes");
 }
 
 QString ULProject::displayNameForSection(ULSection section)
 {
-    switch (section) {
-    case ULSectionBook:
-        return ULLocalizedString(QStringLiteral("Le livre"));
-    case ULSectionCharacters:
-        return ULLocalizedString(QStringLiteral("Personnages"));
-    case ULSectionPlaces:
-        return ULLocalizedString(QStringLiteral("Lieux"));
-    case ULSectionSheets:
-        return ULLocalizedString(QStringLiteral("Fiches"));
-    case ULSectionNotes:
-        return ULLocalizedString(QStringLiteral("Notes de recherche"));
-    default:
-        return QStringLiteral("");
-    }
+    const SectionTexts *texts = textsOf(section);
+    return texts ? localized(texts->displayName) : QStringLiteral("");
 }
 
 QString ULProject::addActionTitleForSection(ULSection section)
 {
-    switch (section) {
-    case ULSectionBook:
-        return ULLocalizedString(QStringLiteral("Nouveau chapitre"));
-    case ULSectionCharacters:
-        return ULLocalizedString(QStringLiteral("Nouveau personnage"));
-    case ULSectionPlaces:
-        return ULLocalizedString(QStringLiteral("Nouveau lieu"));
-    case ULSectionSheets:
-        return ULLocalizedString(QStringLiteral("Nouvelle fiche"));
-    case ULSectionNotes:
-        return ULLocalizedString(QStringLiteral("Nouvelle note de recherche"));
-    default:
-        return ULLocalizedString(QStringLiteral("Nouvel élément"));
-    }
+    const SectionTexts *texts = textsOf(section);
+    return localized(texts ? texts->addAction : "Nouvel élément");
 }
 
 QString ULProject::defaultTitleForSection(ULSection section)
 {
-    switch (section) {
-    case ULSectionBook:
-        return ULLocalizedString(QStringLiteral("Chapitre"));
-    case ULSectionCharacters:
-        return ULLocalizedString(QStringLiteral("Nouveau personnage"));
-    case ULSectionPlaces:
-        return ULLocalizedString(QStringLiteral("Nouveau lieu"));
-    case ULSectionSheets:
-        return ULLocalizedString(QStringLiteral("Nouvelle fiche"));
-    case ULSectionNotes:
-        return ULLocalizedString(QStringLiteral("Nouvelle note"));
-    default:
-        return ULLocalizedString(QStringLiteral("Sans titre"));
-    }
+    const SectionTexts *texts = textsOf(section);
+    return localized(texts ? texts->defaultTitle : "Sans titre");
 }
 
 QString ULProject::templateForSection(ULSection section, const QString &title)
