@@ -1,0 +1,38 @@
+// Reading a chapter's number and title from any file name of the book section: never a negative
+// number or an empty title, and the name that the program would write for the page reads back
+// as the same page.
+#include "FuzzSupport.h"
+#include "ULLocalization.h"
+#include "ULProjectItem.h"
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    ULLocalization::setCurrentLanguageForTesting(u"fr"_qs);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString name = UlFuzz::textFromBytes(data, size);
+    const QString folder = QStringLiteral("/carnet/Livre/");
+    const ULProjectItemPtr item = ULProjectItem::itemWithURL(folder + name, ULSectionBook);
+    UL_FUZZ_CHECK(item->number() >= 0);
+    UL_FUZZ_CHECK(!item->title().isEmpty());
+    UL_FUZZ_CHECK(item->section() == ULSectionBook);
+
+    // Unnumbered, a title that begins with digits would be read as a number: that is how a page
+    // becomes a chapter by being renamed.
+    if (item->number() == 0)
+        return 0;
+    const QString written =
+        ULProjectItem::fileNameForTitle(item->title(), item->number(), ULSectionBook);
+    const ULProjectItemPtr again = ULProjectItem::itemWithURL(folder + written, ULSectionBook);
+    UL_FUZZ_CHECK(again->number() == item->number());
+    UL_FUZZ_CHECK(again->title() == item->title());
+
+    // Outside the book the name is the title, whatever it begins with.
+    const ULProjectItemPtr note = ULProjectItem::itemWithURL(
+        QStringLiteral("/carnet/Notes/") + item->title() + QStringLiteral(".md"), ULSectionNotes);
+    UL_FUZZ_CHECK(note->number() == 0 && note->title() == item->title());
+    return 0;
+}
