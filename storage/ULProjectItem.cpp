@@ -129,8 +129,14 @@ std::shared_ptr<ULProjectItem> ULProjectItem::itemWithURL(const QString &path, U
     UErrorCode status = U_ZERO_ERROR;
     const icu::UnicodeString input(false, reinterpret_cast<const UChar *>(name.utf16()),
                                    int32_t(name.size()));
-    std::unique_ptr<icu::RegexMatcher> matcher(chapterPattern().matcher(input, status));
-    if (U_FAILURE(status) || !matcher->matches(status) || U_FAILURE(status))
+    // One matcher a thread, reset onto each name: listing a book of a thousand chapters would
+    // otherwise build a thousand matchers.
+    thread_local const std::unique_ptr<icu::RegexMatcher> matcher(
+        chapterPattern().matcher(status));
+    if (!matcher)
+        return item;
+    matcher->reset(input);
+    if (!matcher->matches(status) || U_FAILURE(status))
         return item;
     item->m_number = digitsValue(matcher->group(1, status));
     const QString rest = toQString(matcher->group(2, status));

@@ -16,18 +16,6 @@
 
 namespace {
 
-bool sortsBefore(const ULProjectItemPtr &a, const ULProjectItemPtr &b)
-{
-    if (a->section() == ULSectionBook && a->number() != b->number()) {
-        if (a->number() == 0)
-            return false;
-        if (b->number() == 0)
-            return true;
-        return a->number() < b->number();
-    }
-    return ULFileOrderCompare(a->title(), b->title()) < 0;
-}
-
 QString uniqueString()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
@@ -41,17 +29,42 @@ QList<ULProjectItemPtr> ULProject::itemsInSection(ULSection section) const
     QList<ULFileSystem::Entry> entries;
     if (!ULFileSystem::listDirectory(folder, &entries))
         return {};
-    QList<ULProjectItemPtr> items;
-    items.reserve(entries.size());
+    // Each title's collation key is made once, not at every comparison of the sort.
+    struct Sortable
+    {
+        ULProjectItemPtr item;
+        QByteArray key;
+    };
+    std::vector<Sortable> sortable;
+    sortable.reserve(size_t(entries.size()));
     for (const ULFileSystem::Entry &entry : entries) {
         if (entry.isDirectory || entry.name.startsWith(u'.'))
             continue;
         const qsizetype dot = entry.name.lastIndexOf(u'.');
         if (dot <= 0 || entry.name.mid(dot + 1).toLower() != QLatin1String("md"))
             continue;
-        items.append(ULProjectItem::itemWithURL(folder + u'/' + entry.name, section));
+        ULProjectItemPtr item = ULProjectItem::itemWithURL(folder + u'/' + entry.name, section);
+        QByteArray key = ULFileOrderKey(item->title());
+        sortable.push_back({std::move(item), std::move(key)});
     }
-    std::sort(items.begin(), items.end(), sortsBefore);
+    // In the book, numbered chapters in their order, then the unnumbered pages; everywhere
+    // else, and between equal numbers, by title as a file browser orders names.
+    std::sort(sortable.begin(), sortable.end(), [](const Sortable &a, const Sortable &b) {
+        const qint64 na = a.item->number();
+        const qint64 nb = b.item->number();
+        if (a.item->section() == ULSectionBook && na != nb) {
+            if (na == 0)
+                return false;
+            if (nb == 0)
+                return true;
+            return na < nb;
+        }
+        return a.key < b.key;
+    });
+    QList<ULProjectItemPtr> items;
+    items.reserve(qsizetype(sortable.size()));
+    for (Sortable &s : sortable)
+        items.append(std::move(s.item));
     return items;
 }
 
