@@ -152,14 +152,22 @@ bool isRegularFile(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The time since the last lap, in nanoseconds: a page reads in well under a millisecond.
+qint64 lap(QElapsedTimer &timer)
+{
+    const qint64 ns = timer.nsecsElapsed();
+    timer.restart();
+    return ns;
+}
+
 struct Figures
 {
     QString name;
     QString outcome;
-    qint64 openMs = 0;
-    qint64 listMs = 0;
-    qint64 readMs = 0;
-    qint64 previewMs = 0;
+    qint64 openNs = 0;
+    qint64 listNs = 0;
+    qint64 readNs = 0;
+    qint64 previewNs = 0;
     int pages = 0;
     int unreadable = 0;
     qint64 bytes = 0;
@@ -232,11 +240,12 @@ void tst_HostileNotebooks::cleanupTestCase()
     HostileCorpus::unlock(m_root.path());
     removeTree(m_root.path());
     printf("\n%-20s %-9s %7s %7s %7s %8s %6s %6s %8s %9s %6s\n", "notebook", "outcome", "open ms",
-           "list ms", "read ms", "prev. ms", "pages", "unread", "MB", "words", "tags");
+           "list ms", "read ms", "prev. ms", "pages", "unread", "MB UTF16", "words", "tags");
     for (const Figures &f : std::as_const(m_figures)) {
-        printf("%-20s %-9s %7lld %7lld %7lld %8lld %6d %6d %8.2f %9llu %6d\n", qPrintable(f.name),
-               qPrintable(f.outcome), f.openMs, f.listMs, f.readMs, f.previewMs, f.pages,
-               f.unreadable, double(f.bytes) / (1024.0 * 1024.0), qulonglong(f.words), f.tags);
+        printf("%-20s %-9s %7.1f %7.1f %7.1f %8.1f %6d %6d %8.2f %9llu %6d\n", qPrintable(f.name),
+               qPrintable(f.outcome), f.openNs / 1e6, f.listNs / 1e6, f.readNs / 1e6,
+               f.previewNs / 1e6, f.pages, f.unreadable, double(f.bytes) / (1024.0 * 1024.0),
+               qulonglong(f.words), f.tags);
     }
     fflush(stdout);
 }
@@ -268,7 +277,7 @@ void tst_HostileNotebooks::browse()
         const std::unique_ptr<ULProject> project = ULProject::openProjectAtURL(nb.folder, &error);
         ULProject::metadataOfProjectAtURL(nb.folder);
         ULProject::coverImageURLForProjectAtURL(nb.folder);
-        figures.openMs = timer.restart();
+        figures.openNs = lap(timer);
         if (!nb.opens) {
             QVERIFY2(!project, "a notebook that cannot be sound was opened");
             QVERIFY(!error.description.isEmpty());
@@ -282,7 +291,7 @@ void tst_HostileNotebooks::browse()
             for (ULSection s = ULSectionBook; s <= ULSectionNotes; ++s) {
                 timer.restart();
                 const QList<ULProjectItemPtr> items = project->itemsInSection(s);
-                figures.listMs += timer.restart();
+                figures.listNs += lap(timer);
                 for (const ULProjectItemPtr &item : items) {
                     QVERIFY(!item->title().isEmpty());
                     QVERIFY(item->number() >= 0);
@@ -290,7 +299,7 @@ void tst_HostileNotebooks::browse()
                     figures.tags += int(item->readTags().size());
                     ULError readError;
                     const std::optional<QString> text = item->readContents(&readError);
-                    figures.readMs += timer.restart();
+                    figures.readNs += lap(timer);
                     if (!text) {
                         QVERIFY(!readError.description.isEmpty());
                         ++figures.unreadable;
@@ -307,7 +316,7 @@ void tst_HostileNotebooks::browse()
                         QVERIFY(ULMarkdown::pageWithBodyHTML(html).contains(html));
                     }
                     figures.words += ULMarkdown::wordCountOfMarkdown(*text);
-                    figures.previewMs += timer.restart();
+                    figures.previewNs += lap(timer);
                     // Names near 255 bytes cannot be saved yet; savingOddPages shows that.
                     const bool shortName = QFile::encodeName(item->fileURL()).size() -
                                                QFile::encodeName(nb.folder).size() <
