@@ -1,13 +1,31 @@
 #!/usr/bin/env bash
-# Sets everything up on a Debian 12 machine, builds, and runs the whole suite headless.
+# Sets everything up on a Debian 12 machine, builds, and runs the whole suite headless, then each
+# fuzzer for a few seconds when clang is there.
+#   ./test.sh [CTEST ARGS...]             the suite in build/
+#   ./test.sh --sanitize [CTEST ARGS...]  the suite built with ASan and UBSan in build-sanitize/
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 source "$top/scripts/setup.sh"
 ul_install_packages
-ul_build "$top"
 export QT_QPA_PLATFORM=offscreen
 if [[ $(id -u) -eq 0 ]]; then
     export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:-} --no-sandbox"
 fi
-cd "$top/build"
-ctest --output-on-failure --parallel "$(nproc)" "$@"
+
+if [[ ${1:-} == --sanitize ]]; then
+    shift
+    cmake -S "$top" -B "$top/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DUMBERLEAF_SANITIZE=ON >/dev/null
+    cmake --build "$top/build-sanitize" --parallel "$(nproc)"
+    # Qt and the web engine keep some memory to the end on purpose: leaks are not reported.
+    export ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0
+    export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+    cd "$top/build-sanitize"
+    exec ctest --output-on-failure --parallel "$(nproc)" "$@"
+fi
+
+ul_build "$top"
+(cd "$top/build" && ctest --output-on-failure --parallel "$(nproc)" "$@")
+if [[ $# -eq 0 ]] && { command -v clang++-14 || command -v clang++; } >/dev/null; then
+    "$top/bench/fuzz.sh" 5
+fi

@@ -37,7 +37,9 @@ struct Substitution
 // Run in this order, each on the result of the one before; the later ones see the tags that the
 // earlier ones produced.
 const std::array<Substitution, 9> Substitutions = {{
-    {uR"(!\[([^\]]*)\]\(([^)\s]+)\))", u"<img src=\"$2\" alt=\"$1\">", ImageMarker, u'!',
+    // No bracket in an image's text or address: a link found later inside its attributes would
+    // close them early and let the page add attributes (a script handler) of its own.
+    {uR"(!\[([^\[\]]*)\]\(([^)\s\[\]]+)\))", u"<img src=\"$2\" alt=\"$1\">", ImageMarker, u'!',
      Substitution::Parenthesis, u")"},
     {uR"(\[\[([^\]]+)\]\])", u"<span class=\"lien\">$1</span>", CrossReferenceMarker, u'[',
      Substitution::DoubleBracket, u"]]"},

@@ -10,6 +10,7 @@ UL_PACKAGES=(
     fonts-dejavu-core qt6-qpa-plugins libqt6webenginecore6-bin
     xvfb xauth xdotool imagemagick
     libcmark-dev fiu-utils libfiu-dev
+    clang-14 libclang-rt-14-dev
 )
 
 ul_missing_packages() {

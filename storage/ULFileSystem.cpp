@@ -158,8 +158,10 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, ULError *
     QByteArray temp;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temp = native(dir + u'/' + u'.' + lastComponent(target) + u'.') +
-               QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        // Of fixed length, so that a page whose name is as long as the system allows can
+        // still be saved.
+        temp = native(dir) + "/.umberleaf-" +
+               QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
         fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
             return fail(error);
@@ -283,6 +285,8 @@ bool listDirectory(const QString &path, QList<Entry> *entries, ULError *error)
             struct stat st;
             const QByteArray full = native(path) + '/' + name;
             entry.isDirectory = ::stat(full.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+            // A dangling or looping link fails here; that is no error of the listing.
+            errno = 0;
         }
         entries->append(entry);
     }

@@ -36,6 +36,12 @@ QString ULSanitizedFileName(const QString &title)
             --keep;
         name.truncate(keep);
     }
+    // 120 code units of accented or CJK letters are up to 360 bytes on disk, past the 255 that
+    // file systems allow; keep room for a chapter number, a counter and ".md" as well.
+    constexpr qsizetype MaximumBytes = 200;
+    while (name.toUtf8().size() > MaximumBytes) {
+        name.chop(name.size() >= 2 && name.at(name.size() - 1).isLowSurrogate() ? 2 : 1);
+    }
     qsizetype begin = 0;
     qsizetype end = name.size();
     while (begin < end && (name.at(begin) == u' ' || name.at(begin) == u'\t'))

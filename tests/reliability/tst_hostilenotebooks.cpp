@@ -414,8 +414,7 @@ void tst_HostileNotebooks::pagesBesideOddEntries_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("fault");
     QTest::newRow("beside links that loop") << u"liens/Livre"_qs << u"04 - Vraie page.md"_qs
-                                            << u"a stat() that fails while listing leaves errno "
-                                               "set, and the listing is taken as failed"_qs;
+                                            << QString();
     QTest::newRow("beside a FIFO and device links")
         << u"fichiers-speciaux/Notes"_qs << u"Tube.md"_qs << QString();
     QTest::newRow("beside a folder named .md")
@@ -466,9 +465,7 @@ void tst_HostileNotebooks::savingOddPages_data()
         << u"liens/Personnages/Quelqu'un.md"_qs << QString() << false;
     QTest::newRow("a name of 255 bytes")
         << u"noms/Personnages/"_qs + QString(126, u'é') + u".md"_qs
-        << u"the save's temporary name, the page's name plus 15 bytes, is longer than 255 "
-           "bytes"_qs
-        << false;
+        << QString() << false;
     QTest::newRow("a name that is not UTF-8")
         << QFile::decodeName("noms/Notes/Non UTF-8 \xE9\xFF.md")
         << u"the name is decoded with U+FFFD in place of the bytes, so it names another "
@@ -567,7 +564,7 @@ void tst_HostileNotebooks::titlesStayInSection()
     const Snapshot before = snapshot({box.path()});
 
     const QString tag = QString::fromLatin1(QTest::currentDataTag());
-    const bool tooLong = tag.startsWith(u"200 ") || tag.startsWith(u"100 ");
+    const bool tooLong = false;
     QStringList made;
     for (ULSection s : {ULSectionBook, ULSectionCharacters}) {
         ULError error;

@@ -165,6 +165,10 @@ void tst_Pages::sanitize_data()
     QTest::newRow("surrogate pair never split")
         << QString(119, u'a') + u"😀😀"_qs << QString(119, u'a');
     QTest::newRow("inner dots stay") << "v1.2" << "v1.2";
+    QTest::newRow("at most 200 bytes on disk")
+        << QString(120, u'漢') << QString(66, u'漢');
+    QTest::newRow("byte cut never splits a surrogate pair")
+        << u"😀"_qs.repeated(60) << u"😀"_qs.repeated(50);
 }
 
 void tst_Pages::sanitize()
@@ -335,16 +339,18 @@ void tst_Pages::rename()
 void tst_Pages::renameFailureKeepsThePage()
 {
     QTemporaryDir dir;
-    const auto project = makeProject(dir, {{ULSectionNotes, {u"Note.md"_qs}}});
-    const QString path = project->URLForSection(ULSectionNotes) + u"/Note.md"_qs;
-    auto item = ULProjectItem::itemWithURL(path, ULSectionNotes);
+    const auto project = makeProject(dir, {{ULSectionNotes, {u"Note.md"_qs, u"Autre.md"_qs}}});
+    const QString folder = project->URLForSection(ULSectionNotes);
+    auto item = ULProjectItem::itemWithURL(folder + u"/Note.md"_qs, ULSectionNotes);
+    // The file went away under the program (another program, a stick pulled out).
+    QVERIFY(QFile::remove(folder + u"/Note.md"_qs));
     ULError error;
-    // A title whose file name is longer than the file system allows.
-    QVERIFY(!project->renameItem(*item, QString(120, u'漢'), &error));
-    QCOMPARE(error.code, ENAMETOOLONG);
-    QCOMPARE(item->fileURL(), path);
+    QVERIFY(!project->renameItem(*item, u"Nouveau nom"_qs, &error));
+    QCOMPARE(error.code, ENOENT);
+    QCOMPARE(error.description, QString::fromLocal8Bit(strerror(ENOENT)));
+    QCOMPARE(item->fileURL(), folder + u"/Note.md"_qs);
     QCOMPARE(item->title(), u"Note"_qs);
-    QCOMPARE(entries(project->URLForSection(ULSectionNotes)), QStringList{u"Note.md"_qs});
+    QCOMPARE(entries(folder), QStringList{u"Autre.md"_qs});
 }
 
 void tst_Pages::trash()

@@ -180,7 +180,7 @@ void tst_ProjectItem::readTags_data()
     QTest::newRow("UTF-8 byte-order mark") << QByteArray("\xEF\xBB\xBF---\ntags: é\n---\n")
                                            << QStringList{u"é"_qs};
     QTest::newRow("UTF-16 with byte-order mark")
-        << QByteArray("\xFF\xFE-\0-\0-\0\n\0t\0a\0g\0s\0:\0 \0\xE9\0\n\0-\0-\0-\0\n\0", 38)
+        << QByteArray("\xFF\xFE-\0-\0-\0\n\0t\0a\0g\0s\0:\0 \0\xE9\0\n\0-\0-\0-\0\n\0", 34)
         << QStringList{u"é"_qs};
     QTest::newRow("Windows-1252 header") << QByteArray("---\ntags: \xC9lise\n---\n\nX")
                                          << QStringList{u"Élise"_qs};
