@@ -55,6 +55,12 @@ void tst_MarkdownInline::formattedSpan_data()
     QTest::newRow("escape: the four characters, not the apostrophe")
         << u"a & b < c > d \"e\" 'f'"_qs << u"a &amp; b &lt; c &gt; d &quot;e&quot; 'f'"_qs;
     QTest::newRow("escape: an entity is escaped again") << u"&lt;"_qs << u"&amp;lt;"_qs;
+    // A link found inside an image's address would close its attribute and add a handler.
+    QTest::newRow("image: no link inside its attributes")
+        << u"![A](x[)Z](onerror=alert(1)//)"_qs
+        << u"!<a href=\"x[\">A</a>Z](onerror=alert(1)//)"_qs;
+    QTest::newRow("image: brackets in its text leave it as text")
+        << u"![a [b]](c)"_qs << u"![a [b]](c)"_qs;
     QTest::newRow("escape: a tag inside emphasis")
         << u"**<b>**"_qs << u"<strong>&lt;b&gt;</strong>"_qs;
 
