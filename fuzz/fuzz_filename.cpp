@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    ULLocalization::setCurrentLanguageForTesting(u"fr"_qs);
+    ULLocalization::setCurrentLanguage(u"fr"_qs);
     return 0;
 }
 

@@ -87,7 +87,7 @@ bool onlyOwnMarkup(const QString &html)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    ULLocalization::setCurrentLanguageForTesting(u"fr"_qs);
+    ULLocalization::setCurrentLanguage(u"fr"_qs);
     return 0;
 }
 

@@ -27,7 +27,7 @@ bool hasLoneSurrogate(const QString &s)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    ULLocalization::setCurrentLanguageForTesting(u"fr"_qs);
+    ULLocalization::setCurrentLanguage(u"fr"_qs);
     return 0;
 }
 

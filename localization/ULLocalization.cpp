@@ -150,7 +150,7 @@ int ULLocalization::tableSize()
     return int(table().size());
 }
 
-void ULLocalization::setCurrentLanguageForTesting(const QString &code)
+void ULLocalization::setCurrentLanguage(const QString &code)
 {
     cachedLanguage() = code;
 }

@@ -32,8 +32,9 @@ public:
     // The number of entries of the built-in tables.
     static int tableSize();
 
-    // Tests only: fixes the language of this process as a new launch would decide it.
-    static void setCurrentLanguageForTesting(const QString &code);
+    // Fixes the language of this process instead of the stored choice (a command-line tool's
+    // --lang, a test), as a new launch would have decided it.
+    static void setCurrentLanguage(const QString &code);
 };
 
 QString ULLocalizedString(const QString &french);

@@ -74,7 +74,7 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Umberleaf"));
     QCoreApplication::setApplicationName(QStringLiteral("Umberleaf"));
     const QStringList arguments = app.arguments();
-    ULLocalization::setCurrentLanguageForTesting(
+    ULLocalization::setCurrentLanguage(
         arguments.contains(QStringLiteral("--en")) ? QStringLiteral("en") : QStringLiteral("fr"));
 
     QMainWindow window;

@@ -194,7 +194,7 @@ volatile size_t sink;
 
 int main(int argc, char **argv)
 {
-    ULLocalization::setCurrentLanguageForTesting(u"fr"_qs);
+    ULLocalization::setCurrentLanguage(u"fr"_qs);
     // "--page WORDS" writes the generated page instead, for umberleaf-render or cmark to read.
     if (argc == 3 && std::strcmp(argv[1], "--page") == 0) {
         const QByteArray page =

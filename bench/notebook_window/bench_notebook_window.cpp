@@ -54,7 +54,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    ULLocalization::setCurrentLanguageForTesting(QStringLiteral("fr"));
+    ULLocalization::setCurrentLanguage(QStringLiteral("fr"));
     ULEditorView::setPreviewFactory([](QWidget *parent) { return new NoPreview(parent); });
     const int pages = argc > 1 ? std::max(5, std::atoi(argv[1])) : 2000;
     const int refreshes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;

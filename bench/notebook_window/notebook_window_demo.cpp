@@ -43,7 +43,7 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    ULLocalization::setCurrentLanguageForTesting(
+    ULLocalization::setCurrentLanguage(
         args.contains(QStringLiteral("--english")) ? QStringLiteral("en") : QStringLiteral("fr"));
 
     QTemporaryDir temporary;

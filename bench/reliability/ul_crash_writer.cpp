@@ -190,7 +190,7 @@ int check(const QString &folder)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    ULLocalization::setCurrentLanguageForTesting(u"fr"_qs);
+    ULLocalization::setCurrentLanguage(u"fr"_qs);
     const QStringList args = app.arguments();
     if (args.size() != 3) {
         fprintf(stderr, "usage: %s setup|loop|loop-in-place|check NOTEBOOK\n", argv[0]);

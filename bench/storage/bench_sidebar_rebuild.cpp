@@ -47,7 +47,7 @@ double median(std::vector<double> v)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    ULLocalization::setCurrentLanguageForTesting(QStringLiteral("fr"));
+    ULLocalization::setCurrentLanguage(QStringLiteral("fr"));
     const int pages = 2000;
     const int wordsPerPage = 1500;
     const int rounds = 15;

@@ -80,7 +80,7 @@ int main(int argc, char **argv)
     if (page && words)
         return usageError(QStringLiteral("--page and --words cannot be combined"));
     if (!language.isEmpty())
-        ULLocalization::setCurrentLanguageForTesting(language);
+        ULLocalization::setCurrentLanguage(language);
 
     QFile input;
     const bool fromStandardInput = !havePath || path == u"-";

@@ -52,7 +52,7 @@ private:
 
 void tst_AppDelegate::init()
 {
-    ULLocalization::setCurrentLanguageForTesting(u"fr"_qs);
+    ULLocalization::setCurrentLanguage(u"fr"_qs);
     ULPreferences::remove(QLatin1String(ULRecentProjects::PreferenceKey));
     ULPreferences::remove(QLatin1String(ULAppDelegate::ReopenProjectsKey));
     m_dir = new QTemporaryDir;

@@ -134,7 +134,7 @@ void tst_MainMenu::structure()
     QFETCH(int, menu);
     QFETCH(QString, title);
     QFETCH(QStringList, items);
-    ULLocalization::setCurrentLanguageForTesting(language);
+    ULLocalization::setCurrentLanguage(language);
     QWidget window;
     std::unique_ptr<QMenuBar> bar(ULBuildMainMenu(&window));
     QCOMPARE(bar->actions().size(), 6);
@@ -155,7 +155,7 @@ void tst_MainMenu::structure()
 
 void tst_MainMenu::undoReadsUndoInEnglish()
 {
-    ULLocalization::setCurrentLanguageForTesting(u"en"_qs);
+    ULLocalization::setCurrentLanguage(u"en"_qs);
     QWidget window;
     std::unique_ptr<QMenuBar> bar(ULBuildMainMenu(&window));
     QCOMPARE(find(bar.get(), u"Edit"_qs, "undo")->text(), u"Undo"_qs);
@@ -167,7 +167,7 @@ void tst_MainMenu::undoReadsUndoInEnglish()
 
 void tst_MainMenu::chainDelivery()
 {
-    ULLocalization::setCurrentLanguageForTesting(u"fr"_qs);
+    ULLocalization::setCurrentLanguage(u"fr"_qs);
     QWidget window;
     Answerer controller;
     window.setProperty("ulController", QVariant::fromValue<QObject *>(&controller));
@@ -192,7 +192,7 @@ void tst_MainMenu::chainDelivery()
 
 void tst_MainMenu::unansweredItemsAreDisabled()
 {
-    ULLocalization::setCurrentLanguageForTesting(u"fr"_qs);
+    ULLocalization::setCurrentLanguage(u"fr"_qs);
     QWidget window;
     std::unique_ptr<QMenuBar> bar(ULBuildMainMenu(&window));
     QMenu *notebook = menuTitled(bar.get(), u"Carnet"_qs);

@@ -33,7 +33,7 @@ void tst_Preferences::init()
     ULPreferences::remove(QLatin1String(ULLocalization::AppleLanguagesKey));
     // A French session that chose French; the system of the test machine has no say.
     ULPreferences::setValue(QLatin1String(ULLocalization::InterfaceLanguageKey), u"fr"_qs);
-    ULLocalization::setCurrentLanguageForTesting(u"fr"_qs);
+    ULLocalization::setCurrentLanguage(u"fr"_qs);
     m_alerts.clear();
     m_answer = ULAlert::SecondButton;
     ULAlert::setRunner([this](const ULAlert &alert, QWidget *) {
@@ -90,7 +90,7 @@ void tst_Preferences::chooseOtherLanguageThenComeBack()
 
 void tst_Preferences::restartNow()
 {
-    ULLocalization::setCurrentLanguageForTesting(u"en"_qs);
+    ULLocalization::setCurrentLanguage(u"en"_qs);
     ULPreferences::setValue(QLatin1String(ULLocalization::InterfaceLanguageKey), u"en"_qs);
     ULPreferencesWindowController prefs;
     int restarts = 0;

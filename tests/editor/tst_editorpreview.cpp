@@ -57,7 +57,7 @@ private:
 
 void TestEditorPreview::initTestCase()
 {
-    ULLocalization::setCurrentLanguageForTesting(QStringLiteral("fr"));
+    ULLocalization::setCurrentLanguage(QStringLiteral("fr"));
     ULEditorView::setURLOpener([this](const QUrl &url) { m_opened.append(url); });
 }
 

@@ -37,12 +37,12 @@ private slots:
 
 void TestEditorView::initTestCase()
 {
-    ULLocalization::setCurrentLanguageForTesting(QStringLiteral("fr"));
+    ULLocalization::setCurrentLanguage(QStringLiteral("fr"));
 }
 
 void TestEditorView::cleanup()
 {
-    ULLocalization::setCurrentLanguageForTesting(QStringLiteral("fr"));
+    ULLocalization::setCurrentLanguage(QStringLiteral("fr"));
 }
 
 void TestEditorView::barsAndPanesGeometry()
@@ -96,7 +96,7 @@ void TestEditorView::formatButtons()
     QFETCH(QString, language);
     QFETCH(QStringList, titles);
     QFETCH(QStringList, toolTips);
-    ULLocalization::setCurrentLanguageForTesting(language);
+    ULLocalization::setCurrentLanguage(language);
     ShownEditor shown(false);
     const QList<QPushButton *> buttons = shown.editor->formatButtons();
     const QList<int> xs = {10, 48, 86, 134, 168, 202, 246, 280, 342, 414, 448};
@@ -168,7 +168,7 @@ void TestEditorView::tagBarTexts()
     QFETCH(QString, language);
     QFETCH(QString, label);
     QFETCH(QString, placeholder);
-    ULLocalization::setCurrentLanguageForTesting(language);
+    ULLocalization::setCurrentLanguage(language);
     ShownEditor shown(false);
     QLabel *tagsLabel = shown.editor->tagBar()->label();
     QCOMPARE(tagsLabel->text(), label);
@@ -201,7 +201,7 @@ void TestEditorView::wordCount()
     QFETCH(QString, language);
     QFETCH(int, words);
     QFETCH(QString, expected);
-    ULLocalization::setCurrentLanguageForTesting(language);
+    ULLocalization::setCurrentLanguage(language);
     ShownEditor shown(false);
     QStringList text;
     for (int i = 0; i < words; ++i)

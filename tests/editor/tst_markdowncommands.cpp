@@ -36,7 +36,7 @@ private slots:
 
 void TestMarkdownCommands::initTestCase()
 {
-    ULLocalization::setCurrentLanguageForTesting(QStringLiteral("fr"));
+    ULLocalization::setCurrentLanguage(QStringLiteral("fr"));
 }
 
 void TestMarkdownCommands::commandOnTextView_data()
@@ -216,7 +216,7 @@ void TestMarkdownCommands::commandsAfterTypingUndoSeparately()
 
 void TestMarkdownCommands::englishPlaceholders()
 {
-    ULLocalization::setCurrentLanguageForTesting(QStringLiteral("en"));
+    ULLocalization::setCurrentLanguage(QStringLiteral("en"));
     ShownEditor shown(false);
     shown.editor->setText(QStringLiteral("x "), QUrl());
     shown.editor->textView()->setSelectedRange({2, 0});
@@ -225,7 +225,7 @@ void TestMarkdownCommands::englishPlaceholders()
     shown.editor->textView()->setSelectedRange({15, 0});
     shown.editor->formatLink();
     QCOMPARE(shown.editor->text(), QStringLiteral("x **bold text**[link text](http://)"));
-    ULLocalization::setCurrentLanguageForTesting(QStringLiteral("fr"));
+    ULLocalization::setCurrentLanguage(QStringLiteral("fr"));
 }
 
 UL_EDITOR_TEST_MAIN(TestMarkdownCommands)

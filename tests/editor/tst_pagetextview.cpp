@@ -45,7 +45,7 @@ private slots:
 
 void TestPageTextView::initTestCase()
 {
-    ULLocalization::setCurrentLanguageForTesting(QStringLiteral("fr"));
+    ULLocalization::setCurrentLanguage(QStringLiteral("fr"));
 }
 
 void TestPageTextView::cleanup()

@@ -83,7 +83,7 @@ private:
 
 void tst_Journeys::initTestCase()
 {
-    ULLocalization::setCurrentLanguageForTesting(u"fr"_qs);
+    ULLocalization::setCurrentLanguage(u"fr"_qs);
     ULAlert::setRunner([this](const ULAlert &alert, QWidget *) {
         m_alerts.append(alert);
         return m_answers.isEmpty() ? int(ULAlert::FirstButton) : m_answers.takeFirst();

@@ -93,7 +93,7 @@ void tst_WindowFaults::initTestCase()
 {
     if (!FaultInjection::available())
         QSKIP("needs fiu-run -x");
-    ULLocalization::setCurrentLanguageForTesting(u"fr"_qs);
+    ULLocalization::setCurrentLanguage(u"fr"_qs);
     ULPreferences::setValue(u"ULPreviewVisible"_qs, false);
 }
 

@@ -196,7 +196,7 @@ void tst_Localization::plural()
     QFETCH(QString, language);
     QFETCH(quint64, count);
     QFETCH(bool, plural);
-    ULLocalization::setCurrentLanguageForTesting(language);
+    ULLocalization::setCurrentLanguage(language);
     QCOMPARE(ULLocalization::isPlural(count), plural);
 }
 
@@ -206,10 +206,10 @@ void tst_Localization::namesAndLocale()
     QCOMPARE(ULLocalization::nameOfLanguage(u"en"_qs), u"English"_qs);
     QCOMPARE(ULLocalization::nameOfLanguage(u"fr"_qs), u"Français"_qs);
     QCOMPARE(ULLocalization::nameOfLanguage(u"de"_qs), u"Français"_qs);
-    ULLocalization::setCurrentLanguageForTesting(u"en"_qs);
+    ULLocalization::setCurrentLanguage(u"en"_qs);
     QCOMPARE(ULLocalization::localeIdentifier(), u"en_US"_qs);
     QCOMPARE(ULLocalizedString(u"Fichier"_qs), u"File"_qs);
-    ULLocalization::setCurrentLanguageForTesting(u"fr"_qs);
+    ULLocalization::setCurrentLanguage(u"fr"_qs);
     QCOMPARE(ULLocalization::localeIdentifier(), u"fr_FR"_qs);
 }
 

@@ -23,7 +23,7 @@ private slots:
 
 void tst_MarkdownBlocks::initTestCase()
 {
-    ULLocalization::setCurrentLanguageForTesting(QStringLiteral("fr"));
+    ULLocalization::setCurrentLanguage(QStringLiteral("fr"));
 }
 
 void tst_MarkdownBlocks::blocks_data()
@@ -223,9 +223,9 @@ void tst_MarkdownBlocks::placeholder()
     QFETCH(QString, language);
     QFETCH(QString, markdown);
     QFETCH(QString, html);
-    ULLocalization::setCurrentLanguageForTesting(language);
+    ULLocalization::setCurrentLanguage(language);
     const QString result = ULMarkdown::HTMLFromMarkdown(markdown);
-    ULLocalization::setCurrentLanguageForTesting(u"fr"_qs);
+    ULLocalization::setCurrentLanguage(u"fr"_qs);
     QCOMPARE(result, html);
 }
 

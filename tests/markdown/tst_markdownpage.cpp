@@ -21,7 +21,7 @@ private slots:
 
 void tst_MarkdownPage::cleanup()
 {
-    ULLocalization::setCurrentLanguageForTesting(u"fr"_qs);
+    ULLocalization::setCurrentLanguage(u"fr"_qs);
 }
 
 void tst_MarkdownPage::document_data()
@@ -43,7 +43,7 @@ void tst_MarkdownPage::document()
     QFETCH(QString, language);
     QFETCH(QString, body);
     QFETCH(QString, content);
-    ULLocalization::setCurrentLanguageForTesting(language);
+    ULLocalization::setCurrentLanguage(language);
     const QString expected =
         u"<!DOCTYPE html>\n<html lang=\""_qs + language +
         u"\"><head><meta charset=\"utf-8\"><style>"_qs + ULMarkdown::styleSheet() +

@@ -117,7 +117,7 @@ inline void typeText(QWidget *widget, const QString &text)
 inline void setUpApplication()
 {
     ULEditorView::setPreviewFactory([](QWidget *parent) { return new QuietPreview(parent); });
-    ULLocalization::setCurrentLanguageForTesting(QStringLiteral("fr"));
+    ULLocalization::setCurrentLanguage(QStringLiteral("fr"));
 }
 
 inline bool copyTree(const QString &source, const QString &target)

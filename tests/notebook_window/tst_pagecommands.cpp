@@ -15,7 +15,7 @@ class tst_PageCommands : public QObject
 
 private slots:
     void initTestCase() { setUpApplication(); }
-    void init() { ULLocalization::setCurrentLanguageForTesting(QStringLiteral("fr")); }
+    void init() { ULLocalization::setCurrentLanguage(QStringLiteral("fr")); }
 
     void addButtonCreatesPageWithTitleToType();
     void newChapterFromMenuWritesChangesFirst();

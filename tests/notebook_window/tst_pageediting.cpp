@@ -14,7 +14,7 @@ class tst_PageEditing : public QObject
 
 private slots:
     void initTestCase() { setUpApplication(); }
-    void init() { ULLocalization::setCurrentLanguageForTesting(QStringLiteral("fr")); }
+    void init() { ULLocalization::setCurrentLanguage(QStringLiteral("fr")); }
 
     void autosaveTwoSecondsAfterLastChange();
     void leavingPageWritesAtOnce();
@@ -231,7 +231,7 @@ void tst_PageEditing::placeholders()
     QFETCH(bool, newNotebook);
     QFETCH(QString, select);
     QFETCH(QString, message);
-    ULLocalization::setCurrentLanguageForTesting(language);
+    ULLocalization::setCurrentLanguage(language);
     Fixture f(newNotebook ? Fixture::NewNotebook : Fixture::Example);
     if (newNotebook && select == QStringLiteral("section 0")) {
         for (const QString &name : entries(f.path("Livre")))

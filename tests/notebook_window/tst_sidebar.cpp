@@ -15,7 +15,7 @@ class tst_Sidebar : public QObject
 
 private slots:
     void initTestCase() { setUpApplication(); }
-    void init() { ULLocalization::setCurrentLanguageForTesting(QStringLiteral("fr")); }
+    void init() { ULLocalization::setCurrentLanguage(QStringLiteral("fr")); }
 
     void treeOfExampleNotebook();
     void tagReferencesFollowSectionThenPageOrder();
@@ -180,7 +180,7 @@ void tst_Sidebar::rowToolTips()
     QFETCH(QString, language);
     QFETCH(QString, row);
     QFETCH(QString, toolTip);
-    ULLocalization::setCurrentLanguageForTesting(language);
+    ULLocalization::setCurrentLanguage(language);
     Fixture f;
     f.open();
     QCOMPARE(f.rowNamed(row).data(Qt::ToolTipRole).toString(), toolTip);

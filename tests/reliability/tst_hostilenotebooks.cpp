@@ -222,7 +222,7 @@ private:
 
 void tst_HostileNotebooks::initTestCase()
 {
-    ULLocalization::setCurrentLanguageForTesting(u"fr"_qs);
+    ULLocalization::setCurrentLanguage(u"fr"_qs);
     QVERIFY(m_root.isValid());
     QElapsedTimer timer;
     timer.start();

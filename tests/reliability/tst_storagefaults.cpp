@@ -53,7 +53,7 @@ void tst_StorageFaults::initTestCase()
 {
     if (!FaultInjection::available())
         QSKIP("needs fiu-run -x");
-    ULLocalization::setCurrentLanguageForTesting(u"fr"_qs);
+    ULLocalization::setCurrentLanguage(u"fr"_qs);
 }
 
 void tst_StorageFaults::fault_data()

@@ -12,7 +12,7 @@ class tst_Covers : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { ULLocalization::setCurrentLanguageForTesting(u"fr"_qs); }
+    void init() { ULLocalization::setCurrentLanguage(u"fr"_qs); }
 
     void find_data();
     void find();

@@ -40,7 +40,7 @@ private:
 
 void tst_Pages::init()
 {
-    ULLocalization::setCurrentLanguageForTesting(u"fr"_qs);
+    ULLocalization::setCurrentLanguage(u"fr"_qs);
 }
 
 std::unique_ptr<ULProject> tst_Pages::makeProject(QTemporaryDir &dir,
@@ -258,7 +258,7 @@ void tst_Pages::create()
     QFETCH(QString, fileName);
     QFETCH(qint64, number);
     QFETCH(QString, firstLine);
-    ULLocalization::setCurrentLanguageForTesting(language);
+    ULLocalization::setCurrentLanguage(language);
     QTemporaryDir dir;
     const auto project = makeProject(dir, {{section, existing}});
     ULError error;

@@ -16,7 +16,7 @@ class tst_Project : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { ULLocalization::setCurrentLanguageForTesting(u"fr"_qs); }
+    void init() { ULLocalization::setCurrentLanguage(u"fr"_qs); }
 
     void sectionTexts_data();
     void sectionTexts();
@@ -74,7 +74,7 @@ void tst_Project::sectionTexts()
     QFETCH(QString, display);
     QFETCH(QString, action);
     QFETCH(QString, defaultTitle);
-    ULLocalization::setCurrentLanguageForTesting(language);
+    ULLocalization::setCurrentLanguage(language);
     QCOMPARE(ULProject::folderNameForSection(section), folder);
     QCOMPARE(ULProject::displayNameForSection(section), display);
     QCOMPARE(ULProject::addActionTitleForSection(section), action);
@@ -111,7 +111,7 @@ void tst_Project::templates()
     QFETCH(QString, language);
     QFETCH(qint64, section);
     QFETCH(QString, expected);
-    ULLocalization::setCurrentLanguageForTesting(language);
+    ULLocalization::setCurrentLanguage(language);
     QCOMPARE(ULProject::templateForSection(section, u"T"_qs), expected);
 }
 
@@ -216,7 +216,7 @@ void tst_Project::openFailures()
     QCOMPARE(error.code, 2);
     QCOMPARE(error.description,
              u"Le dossier « Dossier simple » n'est pas un carnet Umberleaf."_qs);
-    ULLocalization::setCurrentLanguageForTesting(u"en"_qs);
+    ULLocalization::setCurrentLanguage(u"en"_qs);
     QVERIFY(!ULProject::openProjectAtURL(plain, &error));
     QCOMPARE(error.description, u"The folder “Dossier simple” isn't an Umberleaf notebook."_qs);
 
@@ -254,7 +254,7 @@ void tst_Project::createNewNotebook()
     QFETCH(QString, title);
     QFETCH(QString, expectedTitle);
     QFETCH(QString, chapter);
-    ULLocalization::setCurrentLanguageForTesting(language);
+    ULLocalization::setCurrentLanguage(language);
     QTemporaryDir dir;
     const QString folder = dir.filePath(u"parent/Nouveau"_qs);
     ULError error;

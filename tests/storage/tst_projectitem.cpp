@@ -12,7 +12,7 @@ class tst_ProjectItem : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { ULLocalization::setCurrentLanguageForTesting(u"fr"_qs); }
+    void init() { ULLocalization::setCurrentLanguage(u"fr"_qs); }
 
     void titleAndNumber_data();
     void titleAndNumber();
@@ -88,7 +88,7 @@ void tst_ProjectItem::titleAndNumber()
 
 void tst_ProjectItem::chapterTitleInEnglish()
 {
-    ULLocalization::setCurrentLanguageForTesting(u"en"_qs);
+    ULLocalization::setCurrentLanguage(u"en"_qs);
     QCOMPARE(ULProjectItem::itemWithURL(u"/c/Livre/12.md"_qs, ULSectionBook)->title(),
              u"Chapter 12"_qs);
 }
