@@ -38,6 +38,9 @@ ul_install_packages() {
 
 ul_build() {
     local top=$1
-    cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    # Optimised without debug info: debug info makes this Qt-heavy tree build half as slowly
+    # again, and the suite must build and run in minutes on two cores.
+    cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null
     cmake --build "$top/build" --parallel "$(nproc)"
 }
