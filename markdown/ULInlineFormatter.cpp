@@ -97,20 +97,8 @@ unsigned appendEscapedFindingMarkers(QString &out, QStringView span)
         if (c >= 128 || !CharacterClasses[c])
             continue;
         const char16_t next = i + 1 < size ? data[i + 1].unicode() : u'\0';
-        const char *entity = nullptr;
+        const char *entity = ULHTMLEntity(c);
         switch (c) {
-        case u'&':
-            entity = "&amp;";
-            break;
-        case u'<':
-            entity = "&lt;";
-            break;
-        case u'>':
-            entity = "&gt;";
-            break;
-        case u'"':
-            entity = "&quot;";
-            break;
         case u'!':
             if (next == u'[')
                 markers |= ImageMarker;

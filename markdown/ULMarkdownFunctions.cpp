@@ -13,23 +13,9 @@ void ULAppendEscapedHTML(QString &out, QStringView text)
         const char16_t c = data[i].unicode();
         if (c > u'>')
             continue;
-        const char *entity = nullptr;
-        switch (c) {
-        case u'&':
-            entity = "&amp;";
-            break;
-        case u'<':
-            entity = "&lt;";
-            break;
-        case u'>':
-            entity = "&gt;";
-            break;
-        case u'"':
-            entity = "&quot;";
-            break;
-        default:
+        const char *entity = ULHTMLEntity(c);
+        if (!entity)
             continue;
-        }
         out.append(QStringView(data + run, i - run));
         out.append(QLatin1StringView(entity));
         run = i + 1;

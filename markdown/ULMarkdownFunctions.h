@@ -14,6 +14,24 @@
 // "&", "<", ">" and the double quote as entities, in that order; the apostrophe is kept. A null
 // string stays null.
 QString ULEscapeHTML(const QString &string);
+
+// The entity that stands for one of the four escaped characters, or null for any other.
+inline const char *ULHTMLEntity(char16_t c)
+{
+    switch (c) {
+    case u'&':
+        return "&amp;";
+    case u'<':
+        return "&lt;";
+    case u'>':
+        return "&gt;";
+    case u'"':
+        return "&quot;";
+    default:
+        return nullptr;
+    }
+}
+
 // The same escaping, appended to `out`: the converter builds its whole result in one buffer.
 void ULAppendEscapedHTML(QString &out, QStringView text);
 
