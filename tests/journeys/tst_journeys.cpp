@@ -15,6 +15,7 @@
 #include "ULRecentProjects.h"
 #include "ULResponderChain.h"
 #include "ULShelfView.h"
+#include "ULTestFiles.h"
 #include "ULTokenField.h"
 
 #include <QApplication>
@@ -27,22 +28,8 @@
 
 namespace {
 
+using ULTestFiles::filesOf;
 using Files = QMap<QString, QByteArray>;
-
-// Every file of the notebook with its bytes, hidden ones included.
-Files filesOf(const QString &folder)
-{
-    Files files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        files.insert(QDir(folder).relativeFilePath(path),
-                     file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("?"));
-    }
-    return files;
-}
 
 // Types like a keyboard, accents included (QTest::keyClicks knows ASCII only).
 void type(QWidget *widget, const QString &text)

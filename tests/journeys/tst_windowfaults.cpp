@@ -15,6 +15,7 @@
 #include "ULRecentProjects.h"
 #include "ULResponderChain.h"
 #include "ULShelfView.h"
+#include "ULTestFiles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,14 +27,12 @@ namespace {
 
 QByteArray bytesOf(const QString &path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    return QFile::exists(path) ? ULTestFiles::readBytes(path) : QByteArray("<missing>");
 }
 
 bool write(const QString &path, const QByteArray &bytes)
 {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    return ULTestFiles::writeBytes(path, bytes);
 }
 
 QAction *menuItem(QWidget *window, const QByteArray &action)

@@ -4,6 +4,7 @@
 #include "FaultInjection.h"
 #include "ULLocalization.h"
 #include "ULProject.h"
+#include "ULTestFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -15,25 +16,14 @@ namespace {
 
 using Snapshot = QMap<QString, QByteArray>;
 
-// Every file under the folder, hidden ones included, with its bytes.
 Snapshot snapshot(const QString &folder)
 {
-    Snapshot files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        files.insert(QDir(folder).relativeFilePath(path),
-                     file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("?"));
-    }
-    return files;
+    return ULTestFiles::filesOf(folder);
 }
 
 bool write(const QString &path, const QByteArray &bytes)
 {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    return ULTestFiles::writeBytes(path, bytes);
 }
 
 } // namespace

@@ -1,11 +1,11 @@
-#include "StorageTestSupport.h"
+#include "ULTestFiles.h"
 #include "ULLocalization.h"
 #include "ULProject.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
-using namespace StorageTest;
+using namespace ULTestFiles;
 
 class tst_Covers : public QObject
 {

@@ -1,4 +1,4 @@
-#include "StorageTestSupport.h"
+#include "ULTestFiles.h"
 #include "ULLocalization.h"
 #include "ULProject.h"
 #include "ULSanitizedFileName.h"
@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using namespace StorageTest;
+using namespace ULTestFiles;
 
 class tst_Pages : public QObject
 {

@@ -1,4 +1,4 @@
-#include "StorageTestSupport.h"
+#include "ULTestFiles.h"
 #include "ULLocalization.h"
 #include "ULProject.h"
 
@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using namespace StorageTest;
+using namespace ULTestFiles;
 
 static const QStringList SectionFolders{u"Fiches"_qs, u"Lieux"_qs, u"Livre"_qs, u"Notes"_qs,
                                         u"Personnages"_qs};

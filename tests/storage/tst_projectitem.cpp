@@ -1,11 +1,11 @@
-#include "StorageTestSupport.h"
+#include "ULTestFiles.h"
 #include "ULLocalization.h"
 #include "ULProjectItem.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
-using namespace StorageTest;
+using namespace ULTestFiles;
 
 class tst_ProjectItem : public QObject
 {

@@ -2,13 +2,16 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
-// Small file helpers shared by the storage tests.
-namespace StorageTest {
+// Small file helpers shared by the tests: write and read bytes, list and copy folders, and take
+// a picture of every file of a notebook to compare byte for byte.
+namespace ULTestFiles {
 
 inline bool writeBytes(const QString &path, const QByteArray &bytes)
 {
@@ -54,4 +57,17 @@ inline bool copyTree(const QString &source, const QString &target)
     return true;
 }
 
-} // namespace StorageTest
+// Every file under the folder, hidden ones included, by relative path, with its bytes.
+inline QMap<QString, QByteArray> filesOf(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), readBytes(path));
+    }
+    return files;
+}
+
+} // namespace ULTestFiles
