@@ -7,7 +7,7 @@ UL_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-webengine-dev qt6-tools-dev libgl-dev
     libicu-dev libenchant-2-dev hunspell-fr hunspell-en-us
-    fonts-dejavu-core qt6-qpa-plugins libqt6webenginecore6-bin
+    fonts-dejavu-core qt6-qpa-plugins libqt6webenginecore6-bin libqt6svg6
     xvfb xauth xdotool imagemagick
     libcmark-dev fiu-utils libfiu-dev
     clang-14 libclang-rt-14-dev
