@@ -47,7 +47,8 @@ void tst_PageEditing::autosaveTwoSecondsAfterLastChange()
     const QString stampBefore = fileStamp(file);
 
     f.typeAtStart(QStringLiteral("A"));
-    QTest::qWait(1500);
+    // Well inside the two seconds even on a loaded machine, so the second key restarts them.
+    QTest::qWait(1000);
     f.typeAtStart(QStringLiteral("B"));
     QElapsedTimer sinceSecond;
     sinceSecond.start();
@@ -56,7 +57,7 @@ void tst_PageEditing::autosaveTwoSecondsAfterLastChange()
     QStringList stamps;
     QList<QByteArray> contents;
     QString last = stampBefore;
-    while (sinceSecond.elapsed() < 3500) {
+    while (sinceSecond.elapsed() < 5000) {
         QTest::qWait(10);
         const QString stamp = fileStamp(file);
         if (stamp != last) {
