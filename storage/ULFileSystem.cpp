@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <ctime>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -52,6 +53,9 @@ void syncDirectory(const QString &dir)
         ::close(fd);
     }
 }
+
+constexpr const char *TemporaryPrefix = ".umberleaf-";
+constexpr const char *TemporarySuffix = ".tmp";
 
 mode_t newFileMode()
 {
@@ -160,8 +164,9 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, ULError *
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
         // Of fixed length, so that a page whose name is as long as the system allows can
         // still be saved.
-        temp = native(dir) + "/.umberleaf-" +
-               QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
+        temp = native(dir) + '/' + TemporaryPrefix +
+               QByteArray::number(QRandomGenerator::global()->generate64(), 36) +
+               TemporarySuffix;
         fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
             return fail(error);
@@ -192,6 +197,27 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, ULError *
     }
     syncDirectory(dir);
     return true;
+}
+
+int removeStaleTemporaries(const QString &folder, qint64 minimumAgeSeconds)
+{
+    QList<Entry> entries;
+    if (!listDirectory(folder, &entries))
+        return 0;
+    const time_t now = ::time(nullptr);
+    int removed = 0;
+    for (const Entry &entry : entries) {
+        const QByteArray name = QFile::encodeName(entry.name);
+        if (entry.isDirectory || !name.startsWith(TemporaryPrefix) ||
+            !name.endsWith(TemporarySuffix))
+            continue;
+        const QByteArray path = native(folder) + '/' + name;
+        struct stat st;
+        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+            now - st.st_mtime >= minimumAgeSeconds && ::unlink(path.constData()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 bool makePath(const QString &path, ULError *error)

@@ -30,6 +30,11 @@ bool readFilePrefix(const QString &path, QByteArray *bytes,
 // renames it over `path`: after any failure the old file is intact and no temporary is left.
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, ULError *error = nullptr);
 
+// Removes the hidden temporaries of writeFileAtomically that a program killed in the middle of a
+// save left in `folder`, once they are older than `minimumAgeSeconds` (so never one that a save
+// is writing now). Returns how many went.
+int removeStaleTemporaries(const QString &folder, qint64 minimumAgeSeconds);
+
 // Creates the folder and its missing parents; an existing folder is accepted.
 bool makePath(const QString &path, ULError *error = nullptr);
 // Renames without replacing: fails with EEXIST when `to` exists (unless it is `from` itself

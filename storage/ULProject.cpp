@@ -181,6 +181,12 @@ std::unique_ptr<ULProject> ULProject::openProjectAtURL(const QString &folder, UL
     project->m_notes = body;
     if (!project->ensureFolders(error))
         return nullptr;
+    // What a save cut short by a crash or a pulled-out stick left behind, hidden, a day ago or
+    // more: the page itself is whole either way.
+    constexpr qint64 OneDay = 24 * 60 * 60;
+    ULFileSystem::removeStaleTemporaries(project->m_folderURL, OneDay);
+    for (ULSection section = 0; section < ULSectionCount; ++section)
+        ULFileSystem::removeStaleTemporaries(project->URLForSection(section), OneDay);
     return project;
 }
 

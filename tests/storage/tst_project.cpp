@@ -35,6 +35,7 @@ private Q_SLOTS:
     void createFailures();
     void saveMetadataWritesTheFourKeys();
     void openFixture();
+    void openRemovesOldSaveLeftovers();
 };
 
 void tst_Project::sectionTexts_data()
@@ -355,6 +356,27 @@ void tst_Project::openFixture()
     QVERIFY(!project->title().isEmpty());
     QCOMPARE(readBytes(dir.filePath(u"projet.md"_qs)),
              readBytes(QStringLiteral(UL_FIXTURES_DIR "/carnet-exemple/projet.md")));
+}
+
+void tst_Project::openRemovesOldSaveLeftovers()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeBytes(dir.filePath(u"projet.md"_qs), "---\ntitre: A\n---\n"));
+    const QString old = dir.filePath(u"Livre/.umberleaf-3k9x.tmp"_qs);
+    const QString fresh = dir.filePath(u"Livre/.umberleaf-7q2a.tmp"_qs);
+    const QString other = dir.filePath(u"Livre/.notes-perso.tmp"_qs);
+    for (const QString &path : {old, fresh, other})
+        QVERIFY(writeBytes(path, "moitié d'une page"));
+    QFile file(old);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(-2),
+                             QFileDevice::FileModificationTime));
+    file.close();
+    QVERIFY(ULProject::openProjectAtURL(dir.path()));
+    // Only what a killed save left long ago goes; a save under way and the writer's own files stay.
+    QVERIFY(!QFile::exists(old));
+    QVERIFY(QFile::exists(fresh));
+    QVERIFY(QFile::exists(other));
 }
 
 QTEST_GUILESS_MAIN(tst_Project)
