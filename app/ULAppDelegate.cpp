@@ -26,11 +26,6 @@
 
 namespace {
 
-QString localized(const char *french)
-{
-    return ULLocalizedString(QString::fromUtf8(french));
-}
-
 // Waits for this process to end (at most about 20 seconds), then starts the program again.
 const char *const RelaunchScript =
     "i=0; while kill -0 %1 2>/dev/null && [ $i -lt 100 ]; do sleep 0.2; i=$((i+1)); done; "
@@ -114,13 +109,13 @@ bool ULAppDelegate::openProjectAtURL(const QString &path)
     QWidget *parent = activeWindow();
     if (!ULFileSystem::isDirectory(folder)) {
         ULAlert alert;
-        alert.messageText = ULFormat(localized("Le carnet « %@ » est introuvable"),
+        alert.messageText = ULFormat(ULLocalizedString("Le carnet « %@ » est introuvable"),
                                      {ULFileSystem::lastComponent(folder)});
         alert.informativeText =
-            ULFormat(localized("Le dossier %@ n'existe pas ou plus. S'il est sur une "
-                               "clé USB, branchez-la puis réessayez."),
+            ULFormat(ULLocalizedString("Le dossier %@ n'existe pas ou plus. S'il est sur une "
+                                       "clé USB, branchez-la puis réessayez."),
                      {folder});
-        alert.buttons = {localized("OK"), localized("Retirer de la liste")};
+        alert.buttons = {ULLocalizedString("OK"), ULLocalizedString("Retirer de la liste")};
         if (alert.run(parent) == ULAlert::SecondButton) {
             ULRecentProjects::removeURL(folder);
             if (m_library)
@@ -135,13 +130,13 @@ bool ULAppDelegate::openProjectAtURL(const QString &path)
         project = ULProject::openProjectAtURL(folder, &error);
     } else {
         ULAlert alert;
-        alert.messageText = ULFormat(localized("« %@ » n'est pas encore un carnet"),
+        alert.messageText = ULFormat(ULLocalizedString("« %@ » n'est pas encore un carnet"),
                                      {ULFileSystem::lastComponent(folder)});
-        alert.informativeText = localized(
+        alert.informativeText = ULLocalizedString(
             "Voulez-vous en faire un carnet ? Umberleaf y ajoutera un fichier projet.md et les "
             "dossiers Livre, Personnages, Lieux, Fiches et Notes. Les fichiers déjà présents ne "
             "seront pas modifiés.");
-        alert.buttons = {localized("En faire un carnet"), localized("Annuler")};
+        alert.buttons = {ULLocalizedString("En faire un carnet"), ULLocalizedString("Annuler")};
         if (alert.run(parent) != ULAlert::FirstButton)
             return false;
         project =
@@ -210,11 +205,13 @@ bool ULAppDelegate::applicationShouldTerminate()
         if (controller->saveCurrentItem())
             continue;
         ULAlert alert;
-        alert.messageText = localized("Quitter sans enregistrer ?");
-        alert.informativeText = ULFormat(localized("Une page du carnet « %@ » n'a pas pu être "
-                                                   "enregistrée."),
-                                         {controller->project()->title()});
-        alert.buttons = {localized("Ne pas quitter"), localized("Quitter quand même")};
+        alert.messageText = ULLocalizedString("Quitter sans enregistrer ?");
+        alert.informativeText =
+            ULFormat(ULLocalizedString("Une page du carnet « %@ » n'a pas pu être "
+                                       "enregistrée."),
+                     {controller->project()->title()});
+        alert.buttons = {ULLocalizedString("Ne pas quitter"),
+                         ULLocalizedString("Quitter quand même")};
         if (alert.run(controller->window()) != ULAlert::SecondButton)
             return false;
     }
@@ -266,20 +263,20 @@ void ULAppDelegate::showAbout()
     ULAlert alert;
     alert.style = ULAlert::Informational;
     alert.messageText = QStringLiteral("Umberleaf %1").arg(QCoreApplication::applicationVersion());
-    alert.informativeText = localized("Un carnet d'écriture pour les Mac d'hier.");
+    alert.informativeText = ULLocalizedString("Un carnet d'écriture pour les Mac d'hier.");
     alert.run(activeWindow());
 }
 
 void ULAppDelegate::newProject()
 {
     ULPanels::SaveOptions options;
-    options.title = localized("Nouveau carnet");
-    options.prompt = localized("Créer");
-    options.nameFieldLabel = localized("Nom du carnet :");
-    options.nameFieldValue = localized("Mon roman");
+    options.title = ULLocalizedString("Nouveau carnet");
+    options.prompt = ULLocalizedString("Créer");
+    options.nameFieldLabel = ULLocalizedString("Nom du carnet :");
+    options.nameFieldValue = ULLocalizedString("Mon roman");
     options.message =
-        localized("Umberleaf va créer un dossier à ce nom. Tout votre projet y sera rangé "
-                  "en fichiers Markdown.");
+        ULLocalizedString("Umberleaf va créer un dossier à ce nom. Tout votre projet y sera rangé "
+                          "en fichiers Markdown.");
     QWidget *parent = activeWindow();
     const std::optional<QString> chosen = ULPanels::runSavePanel(options, parent);
     if (!chosen)
@@ -305,9 +302,10 @@ void ULAppDelegate::newProject()
 void ULAppDelegate::openProject()
 {
     ULPanels::OpenOptions options;
-    options.title = localized("Ouvrir un carnet");
-    options.prompt = localized("Ouvrir");
-    options.message = localized("Choisissez le dossier d'un carnet, ou son fichier projet.md.");
+    options.title = ULLocalizedString("Ouvrir un carnet");
+    options.prompt = ULLocalizedString("Ouvrir");
+    options.message =
+        ULLocalizedString("Choisissez le dossier d'un carnet, ou son fichier projet.md.");
     options.canChooseFiles = true;
     options.canChooseDirectories = true;
     options.allowedExtensions = {QStringLiteral("md")};

@@ -13,11 +13,6 @@
 
 namespace {
 
-QString localized(const char *french)
-{
-    return ULLocalizedString(QString::fromUtf8(french));
-}
-
 QKeySequence keySequence(const QString &key, unsigned modifiers)
 {
     int qtModifiers = 0;
@@ -143,50 +138,52 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
     const unsigned cmdControl = ULModifierCommand | ULModifierControl;
 
     QMenu *app = ULAddSubmenu(bar, QStringLiteral("Umberleaf"));
-    ULAddItem(app, localized("À propos d'Umberleaf"), "showAbout");
+    ULAddItem(app, ULLocalizedString("À propos d'Umberleaf"), "showAbout");
     app->addSeparator();
-    ULAddItem(app, localized("Préférences…"), "showPreferences", QStringLiteral(","), cmd)
+    ULAddItem(app, ULLocalizedString("Préférences…"), "showPreferences", QStringLiteral(","), cmd)
         ->setMenuRole(QAction::NoRole);
-    ULAddItem(app, localized("Bibliothèque des carnets"), "showLibrary", QStringLiteral("l"),
-              cmdShift);
+    ULAddItem(app, ULLocalizedString("Bibliothèque des carnets"), "showLibrary",
+              QStringLiteral("l"), cmdShift);
     app->addSeparator();
     // Linux has no services menu: the item keeps its place, disabled.
-    QMenu *services = ULAddSubmenu(app, localized("Services"));
+    QMenu *services = ULAddSubmenu(app, ULLocalizedString("Services"));
     services->setEnabled(false);
     app->addSeparator();
-    ULAddItem(app, localized("Masquer Umberleaf"), "hide", QStringLiteral("h"), cmd);
-    disable(ULAddItem(app, localized("Masquer les autres"), "hideOtherApplications",
+    ULAddItem(app, ULLocalizedString("Masquer Umberleaf"), "hide", QStringLiteral("h"), cmd);
+    disable(ULAddItem(app, ULLocalizedString("Masquer les autres"), "hideOtherApplications",
                       QStringLiteral("h"), cmdOption));
-    ULAddItem(app, localized("Tout afficher"), "unhideAllApplications");
+    ULAddItem(app, ULLocalizedString("Tout afficher"), "unhideAllApplications");
     app->addSeparator();
-    ULAddItem(app, localized("Quitter Umberleaf"), "terminate", QStringLiteral("q"), cmd);
+    ULAddItem(app, ULLocalizedString("Quitter Umberleaf"), "terminate", QStringLiteral("q"), cmd);
 
-    QMenu *file = ULAddSubmenu(bar, localized("Fichier"));
-    ULAddItem(file, localized("Nouveau carnet…"), "newProject", QStringLiteral("n"), cmdShift);
-    ULAddItem(file, localized("Ouvrir un carnet…"), "openProject", QStringLiteral("o"), cmd);
+    QMenu *file = ULAddSubmenu(bar, ULLocalizedString("Fichier"));
+    ULAddItem(file, ULLocalizedString("Nouveau carnet…"), "newProject", QStringLiteral("n"),
+              cmdShift);
+    ULAddItem(file, ULLocalizedString("Ouvrir un carnet…"), "openProject", QStringLiteral("o"),
+              cmd);
     file->addSeparator();
-    ULAddItem(file, localized("Nouveau chapitre"), "newChapter", QStringLiteral("n"), cmd);
-    ULAddItem(file, localized("Nouveau personnage"), "newCharacter");
-    ULAddItem(file, localized("Nouveau lieu"), "newPlace");
-    ULAddItem(file, localized("Nouvelle fiche"), "newSheet");
-    ULAddItem(file, localized("Nouvelle note de recherche"), "newNote");
+    ULAddItem(file, ULLocalizedString("Nouveau chapitre"), "newChapter", QStringLiteral("n"), cmd);
+    ULAddItem(file, ULLocalizedString("Nouveau personnage"), "newCharacter");
+    ULAddItem(file, ULLocalizedString("Nouveau lieu"), "newPlace");
+    ULAddItem(file, ULLocalizedString("Nouvelle fiche"), "newSheet");
+    ULAddItem(file, ULLocalizedString("Nouvelle note de recherche"), "newNote");
     file->addSeparator();
-    ULAddItem(file, localized("Fermer"), "performClose", QStringLiteral("w"), cmd);
-    ULAddItem(file, localized("Enregistrer"), "saveDocument", QStringLiteral("s"), cmd);
+    ULAddItem(file, ULLocalizedString("Fermer"), "performClose", QStringLiteral("w"), cmd);
+    ULAddItem(file, ULLocalizedString("Enregistrer"), "saveDocument", QStringLiteral("s"), cmd);
 
-    QMenu *edit = ULAddSubmenu(bar, localized("Édition"));
+    QMenu *edit = ULAddSubmenu(bar, ULLocalizedString("Édition"));
     // The table's entry for "Annuler" is the alerts' "Cancel"; the menu item says "Undo".
     ULAddItem(edit,
               ULLocalization::isEnglish() ? QStringLiteral("Undo") : QStringLiteral("Annuler"),
               "undo", QStringLiteral("z"), cmd);
-    ULAddItem(edit, localized("Rétablir"), "redo", QStringLiteral("z"), cmdShift);
+    ULAddItem(edit, ULLocalizedString("Rétablir"), "redo", QStringLiteral("z"), cmdShift);
     edit->addSeparator();
-    ULAddItem(edit, localized("Couper"), "cut", QStringLiteral("x"), cmd);
-    ULAddItem(edit, localized("Copier"), "copy", QStringLiteral("c"), cmd);
-    ULAddItem(edit, localized("Coller"), "paste", QStringLiteral("v"), cmd);
-    ULAddItem(edit, localized("Tout sélectionner"), "selectAll", QStringLiteral("a"), cmd);
+    ULAddItem(edit, ULLocalizedString("Couper"), "cut", QStringLiteral("x"), cmd);
+    ULAddItem(edit, ULLocalizedString("Copier"), "copy", QStringLiteral("c"), cmd);
+    ULAddItem(edit, ULLocalizedString("Coller"), "paste", QStringLiteral("v"), cmd);
+    ULAddItem(edit, ULLocalizedString("Tout sélectionner"), "selectAll", QStringLiteral("a"), cmd);
     edit->addSeparator();
-    QMenu *find = ULAddSubmenu(edit, localized("Rechercher"));
+    QMenu *find = ULAddSubmenu(edit, ULLocalizedString("Rechercher"));
     const struct
     {
         const char *title;
@@ -201,60 +198,60 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
         {"Rechercher la sélection", "e", cmd, 7},
     };
     for (const auto &f : findItems) {
-        setTag(ULAddItem(find, localized(f.title), "performFindPanelAction",
+        setTag(ULAddItem(find, ULLocalizedString(f.title), "performFindPanelAction",
                          QString::fromLatin1(f.key), f.modifiers),
                f.tag);
     }
-    QMenu *spelling = new QMenu(localized("Orthographe"), edit);
-    edit->addAction(localized("Orthographe et grammaire"))->setMenu(spelling);
-    ULAddItem(spelling, localized("Afficher l'orthographe et la grammaire"), "showGuessPanel",
-              QStringLiteral(":"), cmd);
-    ULAddItem(spelling, localized("Vérifier le document maintenant"), "checkSpelling",
+    QMenu *spelling = new QMenu(ULLocalizedString("Orthographe"), edit);
+    edit->addAction(ULLocalizedString("Orthographe et grammaire"))->setMenu(spelling);
+    ULAddItem(spelling, ULLocalizedString("Afficher l'orthographe et la grammaire"),
+              "showGuessPanel", QStringLiteral(":"), cmd);
+    ULAddItem(spelling, ULLocalizedString("Vérifier le document maintenant"), "checkSpelling",
               QStringLiteral(";"), cmd);
-    ULAddItem(spelling, localized("Vérifier l'orthographe lors de la frappe"),
+    ULAddItem(spelling, ULLocalizedString("Vérifier l'orthographe lors de la frappe"),
               "toggleContinuousSpellChecking")
         ->setCheckable(true);
 
-    QMenu *format = ULAddSubmenu(bar, localized("Format"));
-    ULAddItem(format, localized("Gras"), "formatBold", QStringLiteral("b"), cmd);
-    ULAddItem(format, localized("Italique"), "formatItalic", QStringLiteral("i"), cmd);
-    ULAddItem(format, localized("Barré"), "formatStrikethrough");
+    QMenu *format = ULAddSubmenu(bar, ULLocalizedString("Format"));
+    ULAddItem(format, ULLocalizedString("Gras"), "formatBold", QStringLiteral("b"), cmd);
+    ULAddItem(format, ULLocalizedString("Italique"), "formatItalic", QStringLiteral("i"), cmd);
+    ULAddItem(format, ULLocalizedString("Barré"), "formatStrikethrough");
     format->addSeparator();
     for (int level = 1; level <= 3; ++level) {
         setTag(ULAddItem(format,
-                         localized(level == 1   ? "Titre 1"
-                                   : level == 2 ? "Titre 2"
-                                                : "Titre 3"),
+                         ULLocalizedString(level == 1   ? "Titre 1"
+                                           : level == 2 ? "Titre 2"
+                                                        : "Titre 3"),
                          "formatHeading", QString::number(level), cmd),
                level);
     }
     format->addSeparator();
-    ULAddItem(format, localized("Citation"), "formatQuote", QStringLiteral("'"), cmd);
-    ULAddItem(format, localized("Liste à puces"), "formatBulletList");
-    ULAddItem(format, localized("Liste numérotée"), "formatNumberedList");
-    ULAddItem(format, localized("Séparateur de scène"), "formatSeparator");
-    ULAddItem(format, localized("Lien"), "formatLink", QStringLiteral("k"), cmd);
+    ULAddItem(format, ULLocalizedString("Citation"), "formatQuote", QStringLiteral("'"), cmd);
+    ULAddItem(format, ULLocalizedString("Liste à puces"), "formatBulletList");
+    ULAddItem(format, ULLocalizedString("Liste numérotée"), "formatNumberedList");
+    ULAddItem(format, ULLocalizedString("Séparateur de scène"), "formatSeparator");
+    ULAddItem(format, ULLocalizedString("Lien"), "formatLink", QStringLiteral("k"), cmd);
     format->addSeparator();
-    ULAddItem(format, localized("Afficher l'aperçu"), "togglePreview", QStringLiteral("p"),
+    ULAddItem(format, ULLocalizedString("Afficher l'aperçu"), "togglePreview", QStringLiteral("p"),
               cmdOption)
         ->setCheckable(true);
 
-    QMenu *notebook = ULAddSubmenu(bar, localized("Carnet"));
-    ULAddItem(notebook, localized("Renommer"), "renameSelectedItem");
-    ULAddItem(notebook, localized("Afficher dans le Finder"), "revealInFinder",
+    QMenu *notebook = ULAddSubmenu(bar, ULLocalizedString("Carnet"));
+    ULAddItem(notebook, ULLocalizedString("Renommer"), "renameSelectedItem");
+    ULAddItem(notebook, ULLocalizedString("Afficher dans le Finder"), "revealInFinder",
               QStringLiteral("r"), cmdShift);
     notebook->addSeparator();
-    ULAddItem(notebook, localized("Mettre à la corbeille"), "trashSelectedItem");
+    ULAddItem(notebook, ULLocalizedString("Mettre à la corbeille"), "trashSelectedItem");
 
-    QMenu *windowMenu = ULAddSubmenu(bar, localized("Fenêtre"));
-    ULAddItem(windowMenu, localized("Placer dans le Dock"), "performMiniaturize",
+    QMenu *windowMenu = ULAddSubmenu(bar, ULLocalizedString("Fenêtre"));
+    ULAddItem(windowMenu, ULLocalizedString("Placer dans le Dock"), "performMiniaturize",
               QStringLiteral("m"), cmd);
-    ULAddItem(windowMenu, localized("Réduire/agrandir"), "performZoom");
-    ULAddItem(windowMenu, localized("Plein écran"), "toggleFullScreen", QStringLiteral("f"),
-              cmdControl)
+    ULAddItem(windowMenu, ULLocalizedString("Réduire/agrandir"), "performZoom");
+    ULAddItem(windowMenu, ULLocalizedString("Plein écran"), "toggleFullScreen",
+              QStringLiteral("f"), cmdControl)
         ->setCheckable(true);
     windowMenu->addSeparator();
-    ULAddItem(windowMenu, localized("Tout ramener au premier plan"), "arrangeInFront");
+    ULAddItem(windowMenu, ULLocalizedString("Tout ramener au premier plan"), "arrangeInFront");
     QObject::connect(windowMenu, &QMenu::aboutToShow, windowMenu,
                      [windowMenu, window] { refreshWindowList(windowMenu, window); });
 

@@ -46,11 +46,6 @@ constexpr double ThumbnailSide = 360;
 // Seconds between the Unix epoch and 1 January 2001, the reference date of the cache keys.
 constexpr double ReferenceDateOffset = 978307200.0;
 
-QString tr_(const char *french)
-{
-    return ULLocalizedString(QString::fromUtf8(french));
-}
-
 QColor wallColor()
 {
     return QColor::fromRgbF(92 / 255.0f, 56 / 255.0f, 32 / 255.0f);
@@ -64,7 +59,7 @@ ULLibraryWindowController::ULLibraryWindowController(QObject *parent) : QObject(
     m_window->setObjectName(QString::fromLatin1(FrameAutosaveName));
     // Menu actions that the focused widgets do not answer come to this controller.
     m_window->setProperty("ulController", QVariant::fromValue<QObject *>(this));
-    m_window->setWindowTitle(tr_("Bibliothèque"));
+    m_window->setWindowTitle(ULLocalizedString("Bibliothèque"));
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
     m_window->resize(WindowWidth, WindowHeight);
     m_window->setMinimumSize(560, 440);
@@ -102,7 +97,7 @@ void ULLibraryWindowController::buildContent()
     m_topBar->setFixedHeight(TopBarHeight);
     column->addWidget(m_topBar);
 
-    auto *title = new QLabel(tr_("Ma bibliothèque"), m_topBar);
+    auto *title = new QLabel(ULLocalizedString("Ma bibliothèque"), m_topBar);
     title->setGeometry(22, TopBarHeight - 14 - 28, 360, 28);
     title->setFont(ULTheme::titleFont());
     title->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -112,8 +107,8 @@ void ULLibraryWindowController::buildContent()
     title->setPalette(titlePalette);
 
     m_modeControl = new ULSegmentedControl(m_topBar);
-    m_modeControl->addSegment(tr_("De face"), 100);
-    m_modeControl->addSegment(tr_("Sur la tranche"), 122);
+    m_modeControl->addSegment(ULLocalizedString("De face"), 100);
+    m_modeControl->addSegment(ULLocalizedString("Sur la tranche"), 122);
     m_modeControl->resize(230, 25);
     connect(m_modeControl, &ULSegmentedControl::segmentActivated, this,
             &ULLibraryWindowController::changeMode);
@@ -134,8 +129,8 @@ void ULLibraryWindowController::buildContent()
     m_shelfView->setDelegate(this);
     m_contextMenu = buildContextMenu();
     m_shelfView->setMenu(m_contextMenu);
-    m_shelfView->setEmptyMessage(
-        tr_("Votre bibliothèque est vide.\nCréez un premier carnet pour commencer à écrire."));
+    m_shelfView->setEmptyMessage(ULLocalizedString(
+        "Votre bibliothèque est vide.\nCréez un premier carnet pour commencer à écrire."));
     m_shelfView->resize(m_scrollArea->viewport()->size());
     m_scrollArea->setWidget(m_shelfView);
 
@@ -150,14 +145,17 @@ void ULLibraryWindowController::buildContent()
     m_bottomBar->setFixedHeight(BottomBarHeight);
     column->addWidget(m_bottomBar);
     const int buttonTop = BottomBarHeight - 10 - 32;
-    m_newButton = buttonWithTitle(tr_("Nouveau carnet…"), QRect(16, buttonTop, 150, 32),
-                                  &ULLibraryWindowController::newProject);
+    m_newButton =
+        buttonWithTitle(ULLocalizedString("Nouveau carnet…"), QRect(16, buttonTop, 150, 32),
+                        &ULLibraryWindowController::newProject);
     m_newButton->setParent(m_bottomBar);
-    m_openOtherButton = buttonWithTitle(tr_("Ouvrir un autre…"), QRect(164, buttonTop, 150, 32),
-                                        &ULLibraryWindowController::openOther);
+    m_openOtherButton =
+        buttonWithTitle(ULLocalizedString("Ouvrir un autre…"), QRect(164, buttonTop, 150, 32),
+                        &ULLibraryWindowController::openOther);
     m_openOtherButton->setParent(m_bottomBar);
-    m_openButton = buttonWithTitle(tr_("Ouvrir"), QRect(WindowWidth - 122, buttonTop, 106, 32),
-                                   &ULLibraryWindowController::openSelected);
+    m_openButton =
+        buttonWithTitle(ULLocalizedString("Ouvrir"), QRect(WindowWidth - 122, buttonTop, 106, 32),
+                        &ULLibraryWindowController::openSelected);
     m_openButton->setParent(m_bottomBar);
     m_openButton->setDefault(true);
     // Return anywhere in the window opens the selected book, as the button's key equivalent.
@@ -190,10 +188,10 @@ ULLibraryWindowController::buttonWithTitle(const QString &title, const QRect &fr
 
 QMenu *ULLibraryWindowController::buildContextMenu()
 {
-    auto *menu = new QMenu(tr_("Carnet"), m_window);
+    auto *menu = new QMenu(ULLocalizedString("Carnet"), m_window);
     const auto addItem = [this, menu](const char *french, const char *name,
                                       void (ULLibraryWindowController::*action)()) {
-        QAction *item = menu->addAction(tr_(french));
+        QAction *item = menu->addAction(ULLocalizedString(french));
         item->setProperty("ulAction", QByteArray(name));
         connect(item, &QAction::triggered, this, action);
     };
@@ -393,11 +391,12 @@ void ULLibraryWindowController::chooseCover()
         return;
     const ULShelfBook book = *selected;
     ULPanels::OpenOptions options;
-    options.title = tr_("Image de couverture");
-    options.prompt = tr_("Choisir");
-    options.message = ULFormat(tr_("Choisissez une image pour la couverture de « %@ ». Elle sera "
+    options.title = ULLocalizedString("Image de couverture");
+    options.prompt = ULLocalizedString("Choisir");
+    options.message =
+        ULFormat(ULLocalizedString("Choisissez une image pour la couverture de « %@ ». Elle sera "
                                    "copiée dans le dossier du carnet."),
-                               {book.title});
+                 {book.title});
     options.canChooseFiles = true;
     options.canChooseDirectories = false;
     options.allowedExtensions = ULProject::coverImageExtensions();

@@ -159,3 +159,8 @@ QString ULLocalizedString(const QString &french)
 {
     return ULLocalization::string(french, ULLocalization::currentLanguage());
 }
+
+QString ULLocalizedString(const char *french)
+{
+    return ULLocalizedString(QString::fromUtf8(french));
+}

@@ -38,3 +38,5 @@ public:
 };
 
 QString ULLocalizedString(const QString &french);
+// The same for a source string written as a UTF-8 literal.
+QString ULLocalizedString(const char *french);

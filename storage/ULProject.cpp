@@ -71,11 +71,6 @@ const SectionTexts *textsOf(ULSection section)
     return section >= 0 && section < ULSectionCount ? &Sections[section] : nullptr;
 }
 
-QString localized(const char *french)
-{
-    return ULLocalizedString(QString::fromUtf8(french));
-}
-
 } // namespace
 
 QString ULProject::folderNameForSection(ULSection section)
@@ -88,19 +83,19 @@ QString ULProject::folderNameForSection(ULSection section)
 QString ULProject::displayNameForSection(ULSection section)
 {
     const SectionTexts *texts = textsOf(section);
-    return texts ? localized(texts->displayName) : QStringLiteral("");
+    return texts ? ULLocalizedString(texts->displayName) : QStringLiteral("");
 }
 
 QString ULProject::addActionTitleForSection(ULSection section)
 {
     const SectionTexts *texts = textsOf(section);
-    return localized(texts ? texts->addAction : "Nouvel élément");
+    return ULLocalizedString(texts ? texts->addAction : "Nouvel élément");
 }
 
 QString ULProject::defaultTitleForSection(ULSection section)
 {
     const SectionTexts *texts = textsOf(section);
-    return localized(texts ? texts->defaultTitle : "Sans titre");
+    return ULLocalizedString(texts ? texts->defaultTitle : "Sans titre");
 }
 
 QString ULProject::templateForSection(ULSection section, const QString &title)

@@ -40,11 +40,6 @@ public:
     }
 };
 
-QString tr_(const char *french)
-{
-    return ULLocalizedString(QString::fromUtf8(french));
-}
-
 bool savePicture(const QString &path, const QSize &size, const QColor &color = Qt::darkGreen)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -168,18 +163,18 @@ void TestLibraryWindow::window()
 {
     ULLibraryWindowController library;
     QMainWindow *window = library.window();
-    QCOMPARE(window->windowTitle(), tr_("Bibliothèque"));
+    QCOMPARE(window->windowTitle(), ULLocalizedString("Bibliothèque"));
     QCOMPARE(window->size(), QSize(900, 640));
     QCOMPARE(window->minimumSize(), QSize(560, 440));
     QCOMPARE(window->property("ulController").value<QObject *>(), &library);
-    QCOMPARE(library.modeControl()->labelForSegment(0), tr_("De face"));
-    QCOMPARE(library.modeControl()->labelForSegment(1), tr_("Sur la tranche"));
-    QCOMPARE(library.newProjectButton()->text(), tr_("Nouveau carnet…"));
-    QCOMPARE(library.openOtherButton()->text(), tr_("Ouvrir un autre…"));
-    QCOMPARE(library.openButton()->text(), tr_("Ouvrir"));
+    QCOMPARE(library.modeControl()->labelForSegment(0), ULLocalizedString("De face"));
+    QCOMPARE(library.modeControl()->labelForSegment(1), ULLocalizedString("Sur la tranche"));
+    QCOMPARE(library.newProjectButton()->text(), ULLocalizedString("Nouveau carnet…"));
+    QCOMPARE(library.openOtherButton()->text(), ULLocalizedString("Ouvrir un autre…"));
+    QCOMPARE(library.openButton()->text(), ULLocalizedString("Ouvrir"));
     const QList<QLabel *> labels = window->findChildren<QLabel *>();
     QVERIFY(std::any_of(labels.cbegin(), labels.cend(), [](const QLabel *label) {
-        return label->text() == tr_("Ma bibliothèque");
+        return label->text() == ULLocalizedString("Ma bibliothèque");
     }));
 
     window->show();
@@ -202,7 +197,8 @@ void TestLibraryWindow::emptyLibrary()
     QVERIFY(!library.openButton()->isEnabled());
     QCOMPARE(
         library.shelfView()->emptyMessage(),
-        tr_("Votre bibliothèque est vide.\nCréez un premier carnet pour commencer à écrire."));
+        ULLocalizedString(
+            "Votre bibliothèque est vide.\nCréez un premier carnet pour commencer à écrire."));
     QVERIFY(library.shelfView()->emptyMessage().contains(u'\n'));
     library.openSelected();
     QVERIFY(m_delegate.calls.isEmpty());
@@ -413,14 +409,15 @@ void TestLibraryWindow::contextMenuItems()
     setRecent({m_root->filePath(QStringLiteral("missing"))});
     ULLibraryWindowController library;
     QMenu *menu = library.contextMenu();
-    QCOMPARE(menu->title(), tr_("Carnet"));
+    QCOMPARE(menu->title(), ULLocalizedString("Carnet"));
     QStringList seen;
     for (QAction *item : menu->actions())
         seen.append(item->isSeparator() ? QStringLiteral("-") : item->text());
-    QCOMPARE(seen,
-             (QStringList{tr_("Ouvrir"), "-", tr_("Choisir une image de couverture…"),
-                          tr_("Retirer l'image de couverture"), "-",
-                          tr_("Afficher dans le Finder"), tr_("Retirer de la bibliothèque")}));
+    QCOMPARE(seen, (QStringList{ULLocalizedString("Ouvrir"), "-",
+                                ULLocalizedString("Choisir une image de couverture…"),
+                                ULLocalizedString("Retirer l'image de couverture"), "-",
+                                ULLocalizedString("Afficher dans le Finder"),
+                                ULLocalizedString("Retirer de la bibliothèque")}));
     QCOMPARE(library.shelfView()->menu(), menu);
 
     // Showing the menu validates its items against the selected (missing) notebook.
@@ -430,7 +427,8 @@ void TestLibraryWindow::contextMenuItems()
         if (!item->isSeparator() && item->isEnabled())
             enabledItems.append(item->text());
     }
-    QCOMPARE(enabledItems, (QStringList{tr_("Ouvrir"), tr_("Retirer de la bibliothèque")}));
+    QCOMPARE(enabledItems, (QStringList{ULLocalizedString("Ouvrir"),
+                                        ULLocalizedString("Retirer de la bibliothèque")}));
 }
 
 void TestLibraryWindow::opening_data()
@@ -495,8 +493,8 @@ void TestLibraryWindow::chooseCover()
     library.chooseCover();
     QCOMPARE(m_panels.size(), 1);
     const ULPanels::OpenOptions &options = m_panels.first();
-    QCOMPARE(options.title, tr_("Image de couverture"));
-    QCOMPARE(options.prompt, tr_("Choisir"));
+    QCOMPARE(options.title, ULLocalizedString("Image de couverture"));
+    QCOMPARE(options.prompt, ULLocalizedString("Choisir"));
     QVERIFY(options.message.contains(QStringLiteral("Le Rivage")));
     QVERIFY(!options.message.contains(QStringLiteral("%@")));
     QCOMPARE(options.allowedExtensions, ULProject::coverImageExtensions());
@@ -543,7 +541,8 @@ void TestLibraryWindow::refusedCoverShowsTheError()
     library.setCoverImage(webp, library.shelfView()->books().first());
     QCOMPARE(m_alerts.size(), 1);
     QCOMPARE(m_alerts.first().messageText,
-             tr_("Ce fichier n'est pas une image reconnue (JPEG, PNG, GIF, TIFF ou BMP)."));
+             ULLocalizedString(
+                 "Ce fichier n'est pas une image reconnue (JPEG, PNG, GIF, TIFF ou BMP)."));
     QCOMPARE(ULProject::coverImageURLForProjectAtURL(folder),
              std::optional<QString>(folder + QStringLiteral("/couverture.png")));
 }
