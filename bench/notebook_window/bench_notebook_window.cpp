@@ -4,7 +4,7 @@
 //   bench_notebook_window [PAGES] [REFRESHES]
 #include "ULEditorView.h"
 #include "ULLocalization.h"
-#include "ULPreview.h"
+#include "ULQuietPreview.h"
 #include "ULProject.h"
 #include "ULProjectWindowController.h"
 
@@ -19,29 +19,6 @@
 
 namespace {
 
-// The window's cost without the browser engine, which starts on its own schedule.
-class NoPreview : public ULPreview
-{
-public:
-    explicit NoPreview(QWidget *parent) : m_widget(new QWidget(parent)) {}
-    QWidget *widget() const override { return m_widget; }
-    void loadDocument(const QString &, const QUrl &) override {}
-    void replaceContent(const QString &, const QString &, ReplaceDone done) override
-    {
-        if (done)
-            done(true);
-    }
-    void scrollToFraction(double) override {}
-    void evaluate(const QString &, EvaluateDone done) override
-    {
-        if (done)
-            done(QVariant());
-    }
-
-private:
-    QWidget *m_widget;
-};
-
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -55,7 +32,8 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     ULLocalization::setCurrentLanguage(QStringLiteral("fr"));
-    ULEditorView::setPreviewFactory([](QWidget *parent) { return new NoPreview(parent); });
+    // The window's cost without the browser engine, which starts on its own schedule.
+    ULEditorView::setPreviewFactory([](QWidget *parent) { return new ULQuietPreview(parent); });
     const int pages = argc > 1 ? std::max(5, std::atoi(argv[1])) : 2000;
     const int refreshes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
 

@@ -2,16 +2,16 @@
 
 #include "ULAlert.h"
 #include "ULEditorView.h"
+#include "ULFileBrowser.h"
 #include "ULLocalization.h"
 #include "ULPageTextView.h"
-#include "ULPreview.h"
 #include "ULProject.h"
 #include "ULProjectWindowController.h"
+#include "ULQuietPreview.h"
 #include "ULSidebarModel.h"
 #include "ULSidebarRowDelegate.h"
 #include "ULSidebarView.h"
 #include "ULTokenField.h"
-#include "ULFileBrowser.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,30 +33,7 @@
 namespace WindowTest {
 
 // The preview stands in for the web engine: the window's tests are about files and the tree.
-class QuietPreview : public ULPreview
-{
-public:
-    explicit QuietPreview(QWidget *parent) : m_widget(new QWidget(parent)) {}
-    QWidget *widget() const override { return m_widget; }
-    void loadDocument(const QString &, const QUrl &) override
-    {
-        QMetaObject::invokeMethod(this, &ULPreview::loadFinished, Qt::QueuedConnection);
-    }
-    void replaceContent(const QString &, const QString &, ReplaceDone done) override
-    {
-        if (done)
-            done(true);
-    }
-    void scrollToFraction(double) override {}
-    void evaluate(const QString &, EvaluateDone done) override
-    {
-        if (done)
-            done(QVariant());
-    }
-
-private:
-    QWidget *m_widget;
-};
+using QuietPreview = ULQuietPreview;
 
 struct ShownAlert
 {
