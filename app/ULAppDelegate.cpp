@@ -99,11 +99,9 @@ bool ULAppDelegate::openProjectAtURL(const QString &path)
     if (ULFileSystem::lastComponent(folder) == QLatin1String(ULProjectFileName))
         folder = ULFileSystem::directoryOf(folder);
 
-    for (ULProjectWindowController *controller : std::as_const(m_projectWindows)) {
-        if (ULFileSystem::standardizedPath(controller->project()->folderURL()) == folder) {
-            controller->showWindow();
-            return true;
-        }
+    if (ULProjectWindowController *controller = windowForFolder(folder)) {
+        controller->showWindow();
+        return true;
     }
 
     QWidget *parent = activeWindow();
@@ -290,11 +288,9 @@ void ULAppDelegate::newProject()
         return;
     }
     // A notebook that is already open is shown, not opened twice.
-    for (ULProjectWindowController *controller : std::as_const(m_projectWindows)) {
-        if (controller->project()->folderURL() == project->folderURL()) {
-            controller->showWindow();
-            return;
-        }
+    if (ULProjectWindowController *controller = windowForFolder(project->folderURL())) {
+        controller->showWindow();
+        return;
     }
     showWindowForProject(std::move(project));
 }
@@ -375,6 +371,16 @@ void ULAppDelegate::libraryWindowClosed()
     if (m_preferences && m_preferences->window()->isVisible())
         return;
     terminate();
+}
+
+ULProjectWindowController *ULAppDelegate::windowForFolder(const QString &folder) const
+{
+    const QString path = ULFileSystem::standardizedPath(folder);
+    for (ULProjectWindowController *controller : m_projectWindows) {
+        if (ULFileSystem::standardizedPath(controller->project()->folderURL()) == path)
+            return controller;
+    }
+    return nullptr;
 }
 
 QWidget *ULAppDelegate::activeWindow() const

@@ -82,6 +82,8 @@ private:
     void projectWindowWillClose(ULProjectWindowController *controller);
     void libraryWindowClosed();
     QWidget *activeWindow() const;
+    // The open window of the notebook in `folder`, if any.
+    ULProjectWindowController *windowForFolder(const QString &folder) const;
 
     QList<ULProjectWindowController *> m_projectWindows;
     ULLibraryWindowController *m_library = nullptr;
