@@ -8,11 +8,11 @@
 #include "ULPageTextView.h"
 #include "ULPreferences.h"
 #include "ULPreview.h"
+#include "ULPreviewEngine.h"
 #include "ULProjectItem.h"
 #include "ULTagBarView.h"
 #include "ULTheme.h"
 #include "ULTokenField.h"
-#include "ULWebEnginePreview.h"
 
 #include <QDesktopServices>
 #include <QEvent>
@@ -377,7 +377,9 @@ void ULEditorView::ensurePreview()
     if (m_preview)
         return;
     const PreviewFactory &factory = previewFactory();
-    m_preview = factory ? factory(m_previewPane) : new ULWebEnginePreview(m_previewPane);
+    m_preview = factory ? factory(m_previewPane)
+                        : ULPreviewEngine::createPreview(ULPreviewEngine::chosenKind(),
+                                                         m_previewPane);
     m_previewPane->layout()->addWidget(m_preview->widget());
     connect(m_preview, &ULPreview::loadFinished, this, &ULEditorView::previewDidFinishLoad);
     connect(m_preview, &ULPreview::linkClicked, this, &ULEditorView::openLink);

@@ -31,7 +31,7 @@ class ULTokenFieldDelegate;
 // fires is the text converted, the preview's content element replaced in place (the page is
 // not reloaded, so it keeps its place) and the words counted. The preview follows the text's
 // scrolling one way, opens web and mail links in the desktop's programs and never navigates.
-// The browser engine behind it starts only when the preview is first shown.
+// The preview's engine (see ULPreviewEngine) starts only when the preview is first shown.
 //
 // For the window:
 // - setText(text, baseURL): a new page; baseURL is the folder of the page's file, against
@@ -99,7 +99,7 @@ public:
 
     // Which links of the preview go to the desktop's programs: web and mail addresses only.
     static bool opensURLExternally(const QUrl &url);
-    // The engine of every preview created afterwards; null restores Qt WebEngine.
+    // The engine of every preview created afterwards; null restores the chosen engine.
     static void setPreviewFactory(PreviewFactory factory);
     // Who opens the links; null restores the desktop's programs.
     static void setURLOpener(URLOpener opener);

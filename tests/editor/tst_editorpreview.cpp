@@ -1,6 +1,5 @@
 #include "EditorTestSupport.h"
 #include "ULPreview.h"
-#include "ULWebEnginePreview.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -194,7 +193,7 @@ void TestEditorPreview::documentsOverTwoMegabytesPreview()
     while (big.toUtf8().size() < 3 * 1024 * 1024)
         big += paragraph;
     big += QStringLiteral("Dernière ligne.");
-    QVERIFY(!ULWebEnginePreview::fitsInDataURL(big.toUtf8()));
+    QVERIFY(big.toUtf8().size() > 2 * 1024 * 1024);
 
     ShownEditor shown(true);
     ULEditorView *editor = shown.editor;

@@ -1,0 +1,457 @@
+#include "ULLiteView.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace {
+
+// The element whose content is replaced in place.
+const QString ContentElementId = QStringLiteral("contenu");
+
+// Only letters, digits and hyphens of a language code reach the markup we build around a group.
+QString safeLanguage(const QString &language)
+{
+    QString out;
+    for (const QChar c : language) {
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+            c == u'-')
+            out.append(c);
+    }
+    return out;
+}
+
+litehtml::position clipOf(const QRect &r)
+{
+    return litehtml::position(r.x(), r.y(), r.width(), r.height());
+}
+
+} // namespace
+
+ULLiteView::ULLiteView(QWidget *parent) : QAbstractScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    verticalScrollBar()->setSingleStep(40);
+    m_container.setAnchorHandler([this](const QUrl &url) { emit linkActivated(url); });
+    setDocument(QString(), QUrl());
+}
+
+ULLiteView::~ULLiteView()
+{
+    // The documents call back into the container while they go.
+    m_groups.clear();
+}
+
+void ULLiteView::setDocument(const QString &html, const QUrl &baseURL)
+{
+    m_document = ULHTMLBlocks::parseDocument(html, ContentElementId);
+    m_container.setBaseURL(baseURL);
+    m_container.setLanguage(m_document.language);
+    m_container.clearImages();
+    m_groups.clear();
+    m_context = std::make_unique<litehtml::context>();
+    QByteArray master = ULLiteContainer::defaultStyleSheet();
+    if (m_document.hasContentElement)
+        master += ULHTMLBlocks::normalizedStyleSheet(m_document.styleSheet).toUtf8();
+    m_context->load_master_stylesheet(master.constData());
+    m_blocks.clear();
+    if (m_document.hasContentElement) {
+        for (QStringView block : ULHTMLBlocks::topLevelBlocks(m_document.content))
+            m_blocks.append(block.toString());
+    } else {
+        // Someone else's document is shown whole, with its own style sheets, as one group.
+        m_document.content = html;
+    }
+    m_groupsLaidOut = 0;
+    ++m_documentsLoaded;
+    loadWhole();
+    verticalScrollBar()->setValue(0);
+}
+
+void ULLiteView::loadWhole()
+{
+    m_groups = m_document.hasContentElement ? makeGroups(0, m_blocks.size())
+                                            : std::vector<Group>(1);
+    m_width = qMax(1, viewport()->width());
+    m_height = viewport()->height();
+    m_container.setViewportSize(m_width, m_height);
+    for (Group &group : m_groups)
+        layOut(group);
+    placeGroups();
+    updateScrollRange();
+    viewport()->update();
+}
+
+std::vector<ULLiteView::Group> ULLiteView::makeGroups(qsizetype firstBlock,
+                                                      qsizetype endBlock) const
+{
+    std::vector<Group> groups;
+    Group current;
+    current.firstBlock = firstBlock;
+    qsizetype size = 0;
+    for (qsizetype i = firstBlock; i < endBlock; ++i) {
+        const QString &block = m_blocks.at(i);
+        const bool full = size >= GroupSize &&
+                          (ULHTMLBlocks::beginsWithParagraph(block) || size >= 4 * GroupSize);
+        if (full && current.blockCount > 0) {
+            groups.push_back(current);
+            current = Group();
+            current.firstBlock = i;
+            size = 0;
+        }
+        ++current.blockCount;
+        size += block.size();
+    }
+    groups.push_back(current);
+    return groups;
+}
+
+void ULLiteView::layOut(Group &group)
+{
+    QByteArray html;
+    if (!m_document.hasContentElement) {
+        html = m_document.content.toUtf8();
+    } else {
+        html.reserve(GroupSize * 2);
+        html += "<html lang=\"" + safeLanguage(m_document.language).toUtf8() + "\"><body";
+        if (!group.first || !group.last) {
+            html += " style=\"";
+            if (!group.first)
+                html += "padding-top:0;";
+            if (!group.last)
+                html += "padding-bottom:0;";
+            html += "\"";
+        }
+        html += "><div id=\"contenu\">";
+        for (qsizetype i = group.firstBlock; i < group.firstBlock + group.blockCount; ++i)
+            html += m_blocks.at(i).toUtf8();
+        html += "</div></body></html>";
+    }
+    group.document =
+        litehtml::document::createFromUTF8(html.constData(), &m_container, m_context.get());
+    group.document->render(m_width);
+    group.laidOutWidth = m_width;
+    group.height = group.document->height();
+    ++m_groupsLaidOut;
+}
+
+void ULLiteView::placeGroups()
+{
+    int top = 0;
+    for (size_t i = 0; i < m_groups.size(); ++i) {
+        Group &group = m_groups[i];
+        const bool first = i == 0;
+        const bool last = i + 1 == m_groups.size();
+        if (group.first != first || group.last != last || group.laidOutWidth != m_width ||
+            !group.document) {
+            group.first = first;
+            group.last = last;
+            layOut(group);
+        }
+        group.top = top;
+        top += group.height;
+    }
+}
+
+void ULLiteView::ensureLaidOut()
+{
+    const int width = qMax(1, viewport()->width());
+    if (width == m_width && viewport()->height() == m_height)
+        return;
+    m_width = width;
+    m_height = viewport()->height();
+    m_container.setViewportSize(m_width, m_height);
+    placeGroups();
+    updateScrollRange();
+}
+
+void ULLiteView::updateScrollRange()
+{
+    QScrollBar *bar = verticalScrollBar();
+    bar->setPageStep(qMax(1, viewport()->height()));
+    bar->setRange(0, qMax(0, documentHeight() - viewport()->height()));
+}
+
+bool ULLiteView::replaceContent(const QString &html)
+{
+    if (!m_document.hasContentElement)
+        return false;
+    ensureLaidOut();
+    const QList<QStringView> fresh = ULHTMLBlocks::topLevelBlocks(html);
+    const qsizetype oldCount = m_blocks.size();
+    const qsizetype newCount = fresh.size();
+    qsizetype prefix = 0;
+    while (prefix < oldCount && prefix < newCount && m_blocks.at(prefix) == fresh.at(prefix))
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < oldCount - prefix && suffix < newCount - prefix &&
+           m_blocks.at(oldCount - 1 - suffix) == fresh.at(newCount - 1 - suffix))
+        ++suffix;
+    m_document.content = html;
+    if (prefix == oldCount && prefix == newCount)
+        return true;
+
+    // The groups that hold the changed blocks, or the one where blocks are inserted.
+    const qsizetype changedEnd = oldCount - suffix;
+    size_t firstGroup = 0;
+    while (firstGroup + 1 < m_groups.size() &&
+           m_groups[firstGroup].firstBlock + m_groups[firstGroup].blockCount <= prefix)
+        ++firstGroup;
+    size_t lastGroup = firstGroup;
+    while (lastGroup + 1 < m_groups.size() &&
+           m_groups[lastGroup].firstBlock + m_groups[lastGroup].blockCount < changedEnd)
+        ++lastGroup;
+    const qsizetype rebuildFrom = m_groups[firstGroup].firstBlock;
+    const qsizetype rebuildTo =
+        m_groups[lastGroup].firstBlock + m_groups[lastGroup].blockCount;
+    const qsizetype delta = newCount - oldCount;
+
+    m_blocks.remove(prefix, changedEnd - prefix);
+    for (qsizetype i = prefix; i < newCount - suffix; ++i)
+        m_blocks.insert(i, fresh.at(i).toString());
+
+    std::vector<Group> rebuilt = makeGroups(rebuildFrom, rebuildTo + delta);
+    for (Group &group : rebuilt) {
+        group.first = firstGroup == 0 && &group == &rebuilt.front();
+        group.last = lastGroup + 1 == m_groups.size() && &group == &rebuilt.back();
+        layOut(group);
+    }
+    for (size_t i = lastGroup + 1; i < m_groups.size(); ++i)
+        m_groups[i].firstBlock += delta;
+    m_groups.erase(m_groups.begin() + qsizetype(firstGroup),
+                   m_groups.begin() + qsizetype(lastGroup) + 1);
+    m_groups.insert(m_groups.begin() + qsizetype(firstGroup),
+                    std::make_move_iterator(rebuilt.begin()),
+                    std::make_move_iterator(rebuilt.end()));
+    placeGroups();
+    updateScrollRange();
+    viewport()->update();
+    return true;
+}
+
+void ULLiteView::scrollToFraction(double fraction)
+{
+    ensureLaidOut();
+    QScrollBar *bar = verticalScrollBar();
+    bar->setValue(int(std::lround(qBound(0.0, fraction, 1.0) * bar->maximum())));
+}
+
+QString ULLiteView::language() const
+{
+    return m_document.language;
+}
+
+QString ULLiteView::contentHTML() const
+{
+    return m_document.hasContentElement ? m_blocks.join(QString()) : QString();
+}
+
+bool ULLiteView::hasContentElement() const
+{
+    return m_document.hasContentElement;
+}
+
+int ULLiteView::documentHeight() const
+{
+    return m_groups.empty() ? 0 : m_groups.back().top + m_groups.back().height;
+}
+
+int ULLiteView::groupCount() const
+{
+    return int(m_groups.size());
+}
+
+int ULLiteView::groupsLaidOut() const
+{
+    return m_groupsLaidOut;
+}
+
+int ULLiteView::documentsLoaded() const
+{
+    return m_documentsLoaded;
+}
+
+std::pair<const ULLiteView::Group *, litehtml::element::ptr>
+ULLiteView::findElement(const QString &selector) const
+{
+    const std::string wanted = selector.toStdString();
+    for (const Group &group : m_groups) {
+        if (!group.document || !group.document->root())
+            continue;
+        if (litehtml::element::ptr element = group.document->root()->select_one(wanted))
+            return {&group, element};
+    }
+    return {nullptr, nullptr};
+}
+
+QRect ULLiteView::elementRect(const QString &selector) const
+{
+    const auto [group, element] = findElement(selector);
+    if (!element)
+        return QRect();
+    const litehtml::position place = element->get_placement();
+    return QRect(place.x, place.y + group->top - verticalScrollBar()->value(), place.width,
+                 place.height);
+}
+
+QString ULLiteView::elementAttribute(const QString &selector, const QString &attribute) const
+{
+    const auto [group, element] = findElement(selector);
+    if (!element)
+        return QString();
+    const char *value = element->get_attr(attribute.toUtf8().constData());
+    return value ? QString::fromUtf8(value) : QString();
+}
+
+QUrl ULLiteView::resolvedURL(const QString &address) const
+{
+    return m_container.resolvedURL(address);
+}
+
+int ULLiteView::groupAt(int documentY) const
+{
+    if (m_groups.empty())
+        return -1;
+    const auto after = std::upper_bound(
+        m_groups.begin(), m_groups.end(), documentY,
+        [](int y, const Group &group) { return y < group.top; });
+    if (after == m_groups.begin())
+        return 0;
+    return int(after - m_groups.begin()) - 1;
+}
+
+void ULLiteView::paintPage(QPainter &painter, const QRect &area)
+{
+    painter.fillRect(area, palette().color(QPalette::Base));
+    const int scroll = verticalScrollBar()->value();
+    const int from = groupAt(scroll + area.top());
+    if (from < 0)
+        return;
+    const litehtml::position clip = clipOf(area);
+    for (size_t i = size_t(from); i < m_groups.size(); ++i) {
+        const Group &group = m_groups[i];
+        const int y = group.top - scroll;
+        if (y > area.bottom())
+            break;
+        if (group.document)
+            group.document->draw(reinterpret_cast<litehtml::uint_ptr>(&painter), 0, y, &clip);
+    }
+}
+
+void ULLiteView::paintEvent(QPaintEvent *event)
+{
+    ensureLaidOut();
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    paintPage(painter, event->rect());
+}
+
+QImage ULLiteView::grabPage()
+{
+    ensureLaidOut();
+    QImage image(viewport()->size(), QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    paintPage(painter, image.rect());
+    return image;
+}
+
+void ULLiteView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    // The fraction of the page in view stays in view at the new width.
+    QScrollBar *bar = verticalScrollBar();
+    const double fraction = bar->maximum() > 0 ? double(bar->value()) / bar->maximum() : 0.0;
+    ensureLaidOut();
+    bar->setValue(int(std::lround(fraction * bar->maximum())));
+}
+
+void ULLiteView::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+ULLiteView::Group *ULLiteView::groupUnder(const QPoint &point, int *x, int *y)
+{
+    const int documentY = point.y() + verticalScrollBar()->value();
+    const int index = groupAt(documentY);
+    if (index < 0 || !m_groups[size_t(index)].document)
+        return nullptr;
+    Group &group = m_groups[size_t(index)];
+    *x = point.x();
+    *y = documentY - group.top;
+    return &group;
+}
+
+void ULLiteView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QAbstractScrollArea::mousePressEvent(event);
+    int x = 0;
+    int y = 0;
+    m_pressedGroup = -1;
+    if (Group *group = groupUnder(event->position().toPoint(), &x, &y)) {
+        m_pressedGroup = int(group - m_groups.data());
+        litehtml::position::vector boxes;
+        group->document->on_lbutton_down(x, y, event->position().toPoint().x(),
+                                         event->position().toPoint().y(), boxes);
+        if (!boxes.empty())
+            viewport()->update();
+    }
+}
+
+void ULLiteView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QAbstractScrollArea::mouseReleaseEvent(event);
+    int x = 0;
+    int y = 0;
+    Group *group = groupUnder(event->position().toPoint(), &x, &y);
+    const bool same = group && int(group - m_groups.data()) == m_pressedGroup;
+    m_pressedGroup = -1;
+    if (!same)
+        return;
+    // Keep the document alive: a click may end in a signal whose receiver changes the page.
+    const std::shared_ptr<litehtml::document> document = group->document;
+    litehtml::position::vector boxes;
+    document->on_lbutton_up(x, y, event->position().toPoint().x(),
+                            event->position().toPoint().y(), boxes);
+    viewport()->update();
+}
+
+void ULLiteView::mouseMoveEvent(QMouseEvent *event)
+{
+    int x = 0;
+    int y = 0;
+    Group *group = groupUnder(event->position().toPoint(), &x, &y);
+    const int index = group ? int(group - m_groups.data()) : -1;
+    litehtml::position::vector boxes;
+    if (m_hoveredGroup >= 0 && m_hoveredGroup != index &&
+        size_t(m_hoveredGroup) < m_groups.size() && m_groups[size_t(m_hoveredGroup)].document)
+        m_groups[size_t(m_hoveredGroup)].document->on_mouse_leave(boxes);
+    m_hoveredGroup = index;
+    if (group)
+        group->document->on_mouse_over(x, y, event->position().toPoint().x(),
+                                       event->position().toPoint().y(), boxes);
+    viewport()->setCursor(m_container.cursor() == QLatin1String("pointer")
+                              ? Qt::PointingHandCursor
+                              : Qt::ArrowCursor);
+    if (!boxes.empty())
+        viewport()->update();
+}
+
+void ULLiteView::leaveEvent(QEvent *event)
+{
+    if (m_hoveredGroup >= 0 && size_t(m_hoveredGroup) < m_groups.size() &&
+        m_groups[size_t(m_hoveredGroup)].document) {
+        litehtml::position::vector boxes;
+        m_groups[size_t(m_hoveredGroup)].document->on_mouse_leave(boxes);
+    }
+    m_hoveredGroup = -1;
+    QAbstractScrollArea::leaveEvent(event);
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "ULHTMLBlocks.h"
+#include "ULLiteContainer.h"
+
+#include <QAbstractScrollArea>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+#include <vector>
+
+// The light engine's page: the preview document drawn by the layout library on paper, in a
+// scrolling widget. A long page is laid out as a stack of small documents of a few dozen blocks
+// each, so that a change parses and lays out again only the groups that it touches, and a paint
+// draws only the groups in view.
+class ULLiteView : public QAbstractScrollArea
+{
+    Q_OBJECT
+
+public:
+    // About this many characters of HTML make one group; groups are cut before paragraphs only.
+    static constexpr qsizetype GroupSize = 6000;
+
+    explicit ULLiteView(QWidget *parent = nullptr);
+    ~ULLiteView() override;
+
+    // Shows a whole document; relative addresses resolve against `baseURL`.
+    void setDocument(const QString &html, const QUrl &baseURL);
+    // Replaces the content element's inner HTML; false when the document has none.
+    bool replaceContent(const QString &html);
+    void scrollToFraction(double fraction);
+
+    // What the page shows, for the tests and the benchmark.
+    QString language() const;
+    QString contentHTML() const;
+    bool hasContentElement() const;
+    int documentHeight() const;
+    int groupCount() const;
+    // Groups parsed and laid out since the document was set (a whole load counts them all).
+    int groupsLaidOut() const;
+    // How many full loads this view has made.
+    int documentsLoaded() const;
+    // The first element that matches a simple selector ("a", "img", "#contenu p"), in viewport
+    // coordinates, and one of its attributes.
+    QRect elementRect(const QString &selector) const;
+    QString elementAttribute(const QString &selector, const QString &attribute) const;
+    // Resolves an address of the page the way a click or an image would.
+    QUrl resolvedURL(const QString &address) const;
+    // Draws the page as it shows now into an image of the viewport's size.
+    QImage grabPage();
+
+signals:
+    void linkActivated(const QUrl &url);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    struct Group
+    {
+        qsizetype firstBlock = 0;
+        qsizetype blockCount = 0;
+        std::shared_ptr<litehtml::document> document;
+        int top = 0;
+        int height = 0;
+        int laidOutWidth = -1;
+        // The page's top and bottom padding belong to the first and the last group.
+        bool first = false;
+        bool last = false;
+    };
+
+    void loadWhole();
+    std::vector<Group> makeGroups(qsizetype firstBlock, qsizetype endBlock) const;
+    void layOut(Group &group);
+    void placeGroups();
+    void ensureLaidOut();
+    void updateScrollRange();
+    int groupAt(int documentY) const;
+    void paintPage(QPainter &painter, const QRect &area);
+    // Hands a mouse event to the group under it.
+    Group *groupUnder(const QPoint &point, int *x, int *y);
+    std::pair<const Group *, litehtml::element::ptr> findElement(const QString &selector) const;
+
+    ULLiteContainer m_container;
+    std::unique_ptr<litehtml::context> m_context;
+    ULHTMLBlocks::Document m_document;
+    QStringList m_blocks;
+    std::vector<Group> m_groups;
+    int m_width = -1;
+    int m_height = 0;
+    int m_groupsLaidOut = 0;
+    int m_documentsLoaded = 0;
+    // The group that saw the mouse go down, so that its release goes to the same one.
+    int m_pressedGroup = -1;
+    int m_hoveredGroup = -1;
+};

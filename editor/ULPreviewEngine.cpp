@@ -1,0 +1,138 @@
+#include "ULPreviewEngine.h"
+
+#include "ULLitePreview.h"
+#include "ULPreferences.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+
+#include <algorithm>
+#include <unistd.h>
+
+namespace {
+
+using WebPreviewFactory = ULPreview *(*)(QWidget *);
+
+struct WebModule
+{
+    bool tried = false;
+    WebPreviewFactory factory = nullptr;
+    QString error;
+};
+
+QStringList moduleCandidates()
+{
+    QStringList candidates;
+#ifdef UMBERLEAF_WEBPREVIEW_MODULE_NAME
+    const QString name = QStringLiteral(UMBERLEAF_WEBPREVIEW_MODULE_NAME);
+    const QString here = QCoreApplication::applicationDirPath();
+    // Installed: bin/umberleaf beside lib/umberleaf/; in the build tree, the module's own folder.
+    candidates << QDir(here).filePath(QStringLiteral("../lib/umberleaf/") + name)
+               << QDir(here).filePath(name);
+#ifdef UMBERLEAF_WEBPREVIEW_INSTALLED_MODULE
+    candidates << QStringLiteral(UMBERLEAF_WEBPREVIEW_INSTALLED_MODULE);
+#endif
+#ifdef UMBERLEAF_WEBPREVIEW_BUILD_MODULE
+    candidates << QStringLiteral(UMBERLEAF_WEBPREVIEW_BUILD_MODULE);
+#endif
+#endif
+    return candidates;
+}
+
+WebModule &webModule()
+{
+    static WebModule module;
+    if (module.tried)
+        return module;
+    module.tried = true;
+    const QStringList candidates = moduleCandidates();
+    if (candidates.isEmpty()) {
+        module.error = QStringLiteral("this build has no web engine");
+        return module;
+    }
+    for (const QString &path : candidates) {
+        if (!QFileInfo(path).isFile())
+            continue;
+        auto *library = new QLibrary(QFileInfo(path).canonicalFilePath());
+        // The module stays for the life of the process: its engine cannot be unloaded.
+        library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
+        auto factory =
+            reinterpret_cast<WebPreviewFactory>(library->resolve("ULCreateWebEnginePreview"));
+        if (factory) {
+            module.factory = factory;
+            module.error.clear();
+            return module;
+        }
+        module.error = library->errorString();
+        delete library;
+    }
+    if (module.error.isEmpty())
+        module.error = QStringLiteral("the web preview module is missing");
+    return module;
+}
+
+} // namespace
+
+ULPreviewEngine::Kind ULPreviewEngine::chosenKind()
+{
+    const QString stored = ULPreferences::value(QLatin1String(PreferenceKey)).toString();
+    if (stored == QLatin1String("light"))
+        return Kind::Light;
+    if (stored == QLatin1String("web"))
+        return isWebEngineBuilt() ? Kind::Web : Kind::Light;
+    return automaticKind(physicalMemory(), isWebEngineBuilt());
+}
+
+ULPreviewEngine::Kind ULPreviewEngine::automaticKind(quint64 memory, bool webEngineBuilt)
+{
+    if (!webEngineBuilt)
+        return Kind::Light;
+    // An unknown amount of memory is no reason to give up the full engine.
+    if (memory > 0 && memory < LightEngineMemoryLimit)
+        return Kind::Light;
+    return Kind::Web;
+}
+
+quint64 ULPreviewEngine::physicalMemory()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return 0;
+    return quint64(pages) * quint64(pageSize);
+}
+
+bool ULPreviewEngine::isWebEngineBuilt()
+{
+    const QStringList candidates = moduleCandidates();
+    return std::any_of(candidates.begin(), candidates.end(),
+                       [](const QString &path) { return QFileInfo(path).isFile(); });
+}
+
+bool ULPreviewEngine::isWebEngineAvailable()
+{
+    return webModule().factory != nullptr;
+}
+
+QString ULPreviewEngine::webEngineError()
+{
+    return webModule().error;
+}
+
+ULPreview *ULPreviewEngine::createPreview(Kind kind, QWidget *parent)
+{
+    if (kind == Kind::Web) {
+        if (const WebPreviewFactory factory = webModule().factory)
+            return factory(parent);
+        qWarning("Umberleaf: web preview unavailable (%s), using the light one",
+                 qPrintable(webModule().error));
+    }
+    return new ULLitePreview(parent);
+}
+
+QString ULPreviewEngine::name(Kind kind)
+{
+    return kind == Kind::Web ? QStringLiteral("web") : QStringLiteral("light");
+}
