@@ -90,6 +90,7 @@ private:
 
     ULLiteContainer m_container;
     std::unique_ptr<litehtml::context> m_context;
+    std::unique_ptr<litehtml::css> m_pageStyles;
     ULHTMLBlocks::Document m_document;
     QStringList m_blocks;
     std::vector<Group> m_groups;

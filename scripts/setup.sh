@@ -9,7 +9,7 @@ UL_PACKAGES=(
     libicu-dev libenchant-2-dev hunspell-fr hunspell-en-us
     fonts-dejavu-core qt6-qpa-plugins libqt6webenginecore6-bin libqt6svg6
     xvfb xauth xdotool imagemagick
-    libcmark-dev fiu-utils libfiu-dev
+    libcmark-dev liblitehtml-dev fiu-utils libfiu-dev
     clang-14 libclang-rt-14-dev
 )
 
