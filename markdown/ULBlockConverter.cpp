@@ -2,6 +2,7 @@
 
 #include "ULCompiledRegex.h"
 #include "ULInlineFormatter.h"
+#include "ULMarkdown.h"
 #include "ULMarkdownFunctions.h"
 
 #include <unicode/uchar.h>
@@ -124,7 +125,8 @@ void ULBlockConverter::addLine(Level &level, QStringView line)
         closeList(level);
         return;
     }
-    if (t.startsWith(u'>')) {
+    // m_levels holds the page itself and one level for each quote around this line.
+    if (t.startsWith(u'>') && m_levels.size() <= size_t(ULMarkdown::MaximumQuoteDepth)) {
         flushParagraph(level);
         closeList(level);
         QStringView rest = t.mid(1);

@@ -14,6 +14,10 @@ public:
     // The fragment that goes inside the preview's content element; a null text converts as the
     // empty text, which gives the placeholder paragraph in the interface language.
     static QString HTMLFromMarkdown(const QString &markdown);
+    // Quotes nest this deep at most; further ">" markers stay in the text. Each level indents
+    // the column by about twenty pixels, so deeper levels could only show a column of nothing,
+    // and thousands of nested elements are more than a layout engine should be asked to bear.
+    static constexpr int MaximumQuoteDepth = 32;
     // The block HTML of lines that hold no line feed; calls itself for a block quote's content.
     static QString blocksHTMLFromLines(const QStringList &lines);
     // One span of inline text: code spans, then formattedSpan() on what lies between them.

@@ -18,6 +18,7 @@ private slots:
     void placeholder_data();
     void placeholder();
     void blocksFromLines();
+    void deeplyNestedQuotes_data();
     void deeplyNestedQuotes();
 };
 
@@ -241,15 +242,30 @@ void tst_MarkdownBlocks::blocksFromLines()
              u"</blockquote>\n"_qs);
 }
 
+void tst_MarkdownBlocks::deeplyNestedQuotes_data()
+{
+    QTest::addColumn<int>("markers");
+    QTest::newRow("one level") << 1;
+    QTest::newRow("just under the cap") << ULMarkdown::MaximumQuoteDepth - 1;
+    QTest::newRow("at the cap") << ULMarkdown::MaximumQuoteDepth;
+    QTest::newRow("one past the cap") << ULMarkdown::MaximumQuoteDepth + 1;
+    // Far more than a call stack, or a layout engine, would survive.
+    QTest::newRow("a hundred thousand markers") << 100000;
+}
+
 void tst_MarkdownBlocks::deeplyNestedQuotes()
 {
-    // Each ">" opens one more quote; far more of them than a call stack would survive.
-    const int depth = 100000;
-    const QString markdown = QString(depth, u'>') + u"x\nfin"_qs;
+    QFETCH(int, markers);
+    // Each ">" opens one more quote, up to the cap; the markers past it stay in the text.
+    const QString markdown = QString(markers, u'>') + u"x\nfin"_qs;
+    const int depth = qMin(markers, ULMarkdown::MaximumQuoteDepth);
     QString expected;
     for (int i = 0; i < depth; ++i)
         expected += u"<blockquote>\n"_qs;
-    expected += u"<p>x</p>\n"_qs;
+    expected += u"<p>"_qs;
+    for (int i = depth; i < markers; ++i)
+        expected += u"&gt;"_qs;
+    expected += u"x</p>\n"_qs;
     for (int i = 0; i < depth; ++i)
         expected += u"</blockquote>\n"_qs;
     expected += u"<p>fin</p>\n"_qs;
