@@ -402,9 +402,19 @@ QRect ULLiteView::elementRect(const QString &selector) const
     const auto [group, element] = findElement(selector);
     if (!element)
         return QRect();
-    const litehtml::position place = element->get_placement();
-    return QRect(place.x, place.y + group->top - verticalScrollBar()->value(), place.width,
-                 place.height);
+    // An inline element has no box of its own: it covers its words.
+    QRect area;
+    std::vector<litehtml::element::ptr> leaves;
+    collectInline(element, leaves);
+    for (const litehtml::element::ptr &leaf : leaves) {
+        const litehtml::position place = leaf->get_placement();
+        area |= QRect(place.x, place.y, place.width, place.height);
+    }
+    if (area.isEmpty()) {
+        const litehtml::position place = element->get_placement();
+        area = QRect(place.x, place.y, place.width, place.height);
+    }
+    return area.translated(0, group->top - verticalScrollBar()->value());
 }
 
 QString ULLiteView::elementAttribute(const QString &selector, const QString &attribute) const

@@ -1,5 +1,7 @@
 #include "EditorTestSupport.h"
+#include "PreviewProbe.h"
 #include "ULPreview.h"
+#include "ULPreviewEngine.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -7,37 +9,14 @@
 #include <QSplitter>
 #include <QTemporaryDir>
 
-namespace {
-
-// Runs a script in the preview and waits for its answer.
-QVariant evaluate(ULEditorView *editor, const QString &script)
-{
-    QVariant result;
-    bool answered = false;
-    editor->preview()->evaluate(script, [&](const QVariant &value) {
-        result = value;
-        answered = true;
-    });
-    if (!QTest::qWaitFor([&] { return answered; }, 10000))
-        qWarning("no answer from the preview");
-    return result;
-}
-
-QString contentHTML(ULEditorView *editor)
-{
-    return evaluate(editor, QStringLiteral("(function(){var e=document.getElementById('contenu');"
-                                           "return e ? e.innerHTML : null;})()"))
-        .toString();
-}
-
-} // namespace
-
 class TestEditorPreview : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void initTestCase_data();
     void initTestCase();
+    void init();
     void cleanup();
     void firstLoadShowsThePage();
     void typingUpdatesInPlaceAfterAPause();
@@ -51,8 +30,39 @@ private slots:
     void previewStartsOnlyWhenShown();
 
 private:
+    // The probe of the editor's preview, for the engine of this round.
+    PreviewProbe &probe(ULEditorView *editor);
+
     QList<QUrl> m_opened;
+    std::unique_ptr<PreviewProbe> m_probe;
+    ULEditorView *m_probedEditor = nullptr;
 };
+
+// Every case runs once with each engine.
+void TestEditorPreview::initTestCase_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::newRow("web") << QStringLiteral("web");
+    QTest::newRow("light") << QStringLiteral("light");
+}
+
+void TestEditorPreview::init()
+{
+    QFETCH_GLOBAL(QString, engine);
+    if (engine == QLatin1String("web") && !ULPreviewEngine::isWebEngineBuilt())
+        QSKIP("built without the web engine");
+    ULPreferences::setValue(QLatin1String(ULPreviewEngine::PreferenceKey), engine);
+}
+
+PreviewProbe &TestEditorPreview::probe(ULEditorView *editor)
+{
+    QFETCH_GLOBAL(QString, engine);
+    if (!m_probe || m_probedEditor != editor) {
+        m_probe = PreviewProbe::make(engine, editor);
+        m_probedEditor = editor;
+    }
+    return *m_probe;
+}
 
 void TestEditorPreview::initTestCase()
 {
@@ -63,6 +73,8 @@ void TestEditorPreview::initTestCase()
 void TestEditorPreview::cleanup()
 {
     m_opened.clear();
+    m_probe.reset();
+    m_probedEditor = nullptr;
 }
 
 void TestEditorPreview::firstLoadShowsThePage()
@@ -72,18 +84,17 @@ void TestEditorPreview::firstLoadShowsThePage()
     // Created shown, the preview loads the empty-page placeholder at once.
     QVERIFY(editor->preview());
     QTRY_VERIFY_WITH_TIMEOUT(editor->isPreviewLoaded(), 20000);
-    QVERIFY(contentHTML(editor).contains(QStringLiteral("class=\"vide\"")));
+    QVERIFY(probe(editor).contentHTML().contains(QStringLiteral("class=\"vide\"")));
 
     QSignalSpy loads(editor, &ULEditorView::previewDidLoad);
     editor->setText(QStringLiteral("# Titre\n\n> cite\n\n* * *\n"), QUrl());
     QVERIFY(!editor->isPreviewLoaded());
     QTRY_COMPARE_WITH_TIMEOUT(loads.count(), 1, 20000);
-    const QString html = contentHTML(editor);
+    const QString html = probe(editor).contentHTML();
     QVERIFY2(html.contains(QStringLiteral("<h1>Titre</h1>")), qPrintable(html));
     QVERIFY(html.contains(QStringLiteral("<blockquote>")));
     QVERIFY(html.contains(QStringLiteral("<hr>")));
-    QCOMPARE(evaluate(editor, QStringLiteral("document.documentElement.lang")).toString(),
-             QStringLiteral("fr"));
+    QCOMPARE(probe(editor).language(), QStringLiteral("fr"));
 }
 
 void TestEditorPreview::typingUpdatesInPlaceAfterAPause()
@@ -94,7 +105,7 @@ void TestEditorPreview::typingUpdatesInPlaceAfterAPause()
     editor->setText(QStringLiteral("Début"), QUrl());
     QTRY_VERIFY_WITH_TIMEOUT(editor->isPreviewLoaded(), 20000);
     // A mark left in the page survives an in-place update and is lost by a reload.
-    evaluate(editor, QStringLiteral("window.umberleafMark = 42; true"));
+    probe(editor).markDocument();
     const int loadsBefore = int(loads.count());
 
     QSignalSpy updates(editor, &ULEditorView::previewDidUpdate);
@@ -109,8 +120,9 @@ void TestEditorPreview::typingUpdatesInPlaceAfterAPause()
     QCOMPARE(editor->wordCountLabel()->text(), QStringLiteral("1 mot"));
     QTRY_COMPARE_WITH_TIMEOUT(updates.count(), 1, 10000);
     QCOMPARE(loads.count(), loadsBefore);
-    QCOMPARE(contentHTML(editor), QStringLiteral("<p>Début et <strong>fin</strong></p>\n"));
-    QCOMPARE(evaluate(editor, QStringLiteral("window.umberleafMark")).toInt(), 42);
+    QCOMPARE(probe(editor).contentHTML(),
+             QStringLiteral("<p>Début et <strong>fin</strong></p>\n"));
+    QVERIFY(probe(editor).documentIsMarked());
     QCOMPARE(editor->wordCountLabel()->text(), QStringLiteral("3 mots"));
 }
 
@@ -120,7 +132,7 @@ void TestEditorPreview::missingContentElementReloads()
     ULEditorView *editor = shown.editor;
     editor->setText(QStringLiteral("un"), QUrl());
     QTRY_VERIFY_WITH_TIMEOUT(editor->isPreviewLoaded(), 20000);
-    evaluate(editor, QStringLiteral("document.getElementById('contenu').remove(); true"));
+    probe(editor).removeContentElement();
 
     QSignalSpy loads(editor, &ULEditorView::previewDidLoad);
     QSignalSpy updates(editor, &ULEditorView::previewDidUpdate);
@@ -128,7 +140,7 @@ void TestEditorPreview::missingContentElementReloads()
     QTest::keyClicks(editor->textView(), QStringLiteral(" deux"));
     QTRY_COMPARE_WITH_TIMEOUT(loads.count(), 1, 20000);
     QCOMPARE(updates.count(), 0);
-    QCOMPARE(contentHTML(editor), QStringLiteral("<p>un deux</p>\n"));
+    QCOMPARE(probe(editor).contentHTML(), QStringLiteral("<p>un deux</p>\n"));
 }
 
 void TestEditorPreview::hiddenThenShownUpdatesOnce()
@@ -160,7 +172,7 @@ void TestEditorPreview::hiddenThenShownUpdatesOnce()
     QTRY_COMPARE_WITH_TIMEOUT(updates.count() + loads.count(), 1, 10000);
     QTest::qWait(ULEditorView::PreviewDelay + 200);
     QCOMPARE(updates.count() + loads.count(), 1);
-    QCOMPARE(contentHTML(editor), QStringLiteral("<p>avant encore</p>\n"));
+    QCOMPARE(probe(editor).contentHTML(), QStringLiteral("<p>avant encore</p>\n"));
     // The divider comes back in the middle.
     const QList<int> sizes = editor->splitView()->sizes();
     QCOMPARE(sizes.at(0), editor->splitView()->width() / 2);
@@ -179,10 +191,8 @@ void TestEditorPreview::newPageReloadsAndResolvesAgainstItsFolder()
                     QUrl::fromLocalFile(folder.path()));
     QTRY_COMPARE_WITH_TIMEOUT(loads.count(), 1, 20000);
     const QString base = QUrl::fromLocalFile(folder.path() + QLatin1Char('/')).toString();
-    QCOMPARE(evaluate(editor, QStringLiteral("document.querySelector('img').src")).toString(),
-             base + QStringLiteral("carte.png"));
-    QCOMPARE(evaluate(editor, QStringLiteral("document.querySelector('a').href")).toString(),
-             base + QStringLiteral("plan.md"));
+    QCOMPARE(probe(editor).imageSource(), base + QStringLiteral("carte.png"));
+    QCOMPARE(probe(editor).linkAddress(), base + QStringLiteral("plan.md"));
 }
 
 void TestEditorPreview::documentsOverTwoMegabytesPreview()
@@ -200,18 +210,10 @@ void TestEditorPreview::documentsOverTwoMegabytesPreview()
     QSignalSpy loads(editor, &ULEditorView::previewDidLoad);
     editor->setText(big, QUrl());
     QTRY_VERIFY_WITH_TIMEOUT(loads.count() >= 1 && editor->isPreviewLoaded(), 30000);
-    QVERIFY(evaluate(editor, QStringLiteral("document.getElementById('contenu').lastElementChild"
-                                            ".textContent"))
-                .toString()
-                .contains(QStringLiteral("Dernière ligne.")));
-    QCOMPARE(
-        evaluate(editor, QStringLiteral("document.querySelectorAll('#contenu p').length")).toInt(),
-        big.count(QStringLiteral("\n\n")) + 1);
+    QVERIFY(probe(editor).lastBlockText().contains(QStringLiteral("Dernière ligne.")));
+    QCOMPARE(probe(editor).paragraphCount(), big.count(QStringLiteral("\n\n")) + 1);
     // The style sheet came with it.
-    QCOMPARE(evaluate(editor,
-                      QStringLiteral("getComputedStyle(document.documentElement).backgroundColor"))
-                 .toString(),
-             QStringLiteral("rgb(250, 246, 234)"));
+    QCOMPARE(probe(editor).pageBackground(), QColor(250, 246, 234));
 }
 
 void TestEditorPreview::linkClicksFollowThePolicy_data()
@@ -241,16 +243,9 @@ void TestEditorPreview::linkClicksFollowThePolicy()
     const int loadsBefore = int(loads.count());
 
     // A real click, at the link's place in the view.
-    const QVariantList rect =
-        evaluate(editor,
-                 QStringLiteral("(function(){var r=document.querySelector('a')"
-                                ".getBoundingClientRect();return [r.left+4, r.top+4];})()"))
-            .toList();
-    QCOMPARE(rect.size(), 2);
-    QWidget *view = editor->preview()->widget();
-    QWidget *target_ = view->focusProxy() ? view->focusProxy() : view;
-    const QPoint point(rect.at(0).toInt(), rect.at(1).toInt());
-    QTest::mouseClick(target_, Qt::LeftButton, {}, point);
+    const QPoint point = probe(editor).linkPoint();
+    QVERIFY(point.x() >= 0);
+    QTest::mouseClick(probe(editor).clickTarget(), Qt::LeftButton, {}, point);
     QTest::qWait(800);
 
     QCOMPARE(m_opened.size(), opened ? 1 : 0);
@@ -258,8 +253,9 @@ void TestEditorPreview::linkClicksFollowThePolicy()
         QCOMPARE(m_opened.first(), QUrl(target));
     // The preview never navigates away.
     QCOMPARE(loads.count(), loadsBefore);
-    QVERIFY(contentHTML(editor).contains(QStringLiteral("le lien")));
-    QVERIFY(contentHTML(editor).contains(QStringLiteral("<span class=\"lien\">Yann</span>")));
+    QVERIFY(probe(editor).contentHTML().contains(QStringLiteral("le lien")));
+    QVERIFY(probe(editor).contentHTML().contains(
+        QStringLiteral("<span class=\"lien\">Yann</span>")));
 }
 
 void TestEditorPreview::shortTextKeepsThePreviewAtTheTop()
@@ -274,19 +270,15 @@ void TestEditorPreview::shortTextKeepsThePreviewAtTheTop()
     QScrollBar *bar = editor->textView()->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
     bar->setValue(bar->maximum());
-    QTRY_VERIFY_WITH_TIMEOUT(evaluate(editor, QStringLiteral("window.scrollY")).toDouble() > 0,
-                             10000);
-    const double bottom =
-        evaluate(editor, QStringLiteral("document.body.scrollHeight - window.innerHeight"))
-            .toDouble();
-    QTRY_VERIFY_WITH_TIMEOUT(
-        qAbs(evaluate(editor, QStringLiteral("window.scrollY")).toDouble() - bottom) < 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(probe(editor).scrollY() > 0, 10000);
+    const double bottom = probe(editor).maximumScrollY();
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(probe(editor).scrollY() - bottom) < 2, 10000);
 
     QSignalSpy loads(editor, &ULEditorView::previewDidLoad);
     editor->setText(QStringLiteral("court"), QUrl());
     QTRY_COMPARE_WITH_TIMEOUT(loads.count(), 1, 20000);
     QCOMPARE(bar->value(), 0);
-    QCOMPARE(evaluate(editor, QStringLiteral("window.scrollY")).toDouble(), 0.0);
+    QCOMPARE(probe(editor).scrollY(), 0.0);
 }
 
 void TestEditorPreview::previewStartsOnlyWhenShown()
@@ -297,7 +289,7 @@ void TestEditorPreview::previewStartsOnlyWhenShown()
     shown.editor->setPreviewVisible(true);
     QVERIFY(shown.editor->preview());
     QTRY_VERIFY_WITH_TIMEOUT(shown.editor->isPreviewLoaded(), 20000);
-    QCOMPARE(contentHTML(shown.editor), QStringLiteral("<p>texte</p>\n"));
+    QCOMPARE(probe(shown.editor).contentHTML(), QStringLiteral("<p>texte</p>\n"));
 }
 
 UL_EDITOR_TEST_MAIN(TestEditorPreview)
