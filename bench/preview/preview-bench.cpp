@@ -4,13 +4,16 @@
 //
 // Each engine runs in a fresh child process of its own (this program started again with
 // --engine web|light), so that the web engine's helpers and heap never count for the light
-// engine. Usage: preview-bench [--engines web,light] [--words N] [--chapter N] [--verbose]
+// engine. Usage: preview-bench [--engines web,light] [--words N] [--chapter N] [--updates N]
+// [--steps N] [--verbose]; a child alone: preview-bench --engine web|light --scenario
+// all|update|scroll, which prints "UL-RESULT key value" lines.
 #include "ULProcessTreeMemory.h"
 
 #include "ULEditorView.h"
 #include "ULLitePreview.h"
 #include "ULLiteView.h"
 #include "ULLocalization.h"
+#include "ULMarkdown.h"
 #include "ULPageTextView.h"
 #include "ULPreferences.h"
 #include "ULPreview.h"
@@ -42,9 +45,9 @@ namespace {
 // Chosen to fill a few screens and a small novel.
 constexpr int DefaultChapterWords = 3000;
 constexpr int DefaultPageWords = 100000;
-constexpr int UpdateRuns = 11;
+constexpr int DefaultUpdateRuns = 11;
 constexpr int EditsBeforeMemory = 5;
-constexpr int ScrollSteps = 20;
+constexpr int DefaultScrollSteps = 20;
 // The web engine's helpers keep working for a while after a page shows.
 constexpr int SettleMilliseconds = 1500;
 constexpr int Timeout = 60000;
@@ -220,9 +223,22 @@ QTimer *previewTimer(ULEditorView *editor)
     return nullptr;
 }
 
+// What a child measures. "all" is the run that the table shows; "update" and "scroll" load only
+// the long page and repeat one measure, for a profiler.
+struct Options
+{
+    QString engine;
+    QString scenario = QStringLiteral("all");
+    int chapterWords = DefaultChapterWords;
+    int pageWords = DefaultPageWords;
+    int updateRuns = DefaultUpdateRuns;
+    int scrollSteps = DefaultScrollSteps;
+};
+
 // One engine in one process: an editor shown in a window, its signals and the watches.
 struct Session
 {
+    Options options;
     ULPreviewEngine::Kind kind = ULPreviewEngine::Kind::Light;
     QWidget *window = nullptr;
     ULEditorView *editor = nullptr;
@@ -360,7 +376,7 @@ bool measureUpdates(Session &session)
 
     QList<double> keystrokes, updates, handlers, painted;
     int reloads = 0;
-    for (int run = 0; run < UpdateRuns; ++run) {
+    for (int run = 0; run < session.options.updateRuns; ++run) {
         const int firesBefore = session.timer->fires;
         const int updatesBefore = session.updates;
         const int loadsBefore = session.loads;
@@ -394,6 +410,14 @@ bool measureUpdates(Session &session)
     report("update.median", median(updates));
     report("update.worst", worst(updates));
     report("update.handler.median", median(handlers));
+    // The conversion is the same for both engines; timed apart, it shows what the engine adds.
+    QList<double> conversions;
+    for (int run = 0; run < 5; ++run) {
+        const double start = now();
+        ULMarkdown::HTMLFromMarkdown(session.editor->text());
+        conversions.append(now() - start);
+    }
+    report("update.conversion.median", median(conversions));
     report("update.painted.median", median(painted));
     report("update.painted.worst", worst(painted));
     report("update.reloads", reloads);
@@ -412,20 +436,41 @@ void measureLiteScroll(Session &session)
 {
     ULLiteView *view = session.liteView();
     QWidget *target = session.wheelTarget();
-    QList<double> steps;
+    QList<double> steps, wheels, repaints;
     int moved = 0;
-    for (int step = 0; step < ScrollSteps; ++step) {
+    for (int step = 0; step < session.options.scrollSteps; ++step) {
         const int before = view->verticalScrollBar()->value();
         QWheelEvent wheel = wheelDown(target);
         const double start = now();
         QCoreApplication::sendEvent(target, &wheel);
+        const double scrolled = now();
         view->viewport()->repaint();
         steps.append(now() - start);
+        wheels.append(scrolled - start);
+        repaints.append(now() - scrolled);
         moved += view->verticalScrollBar()->value() != before ? 1 : 0;
+        idle(30);
+    }
+    // The same steps as the program takes them: the scroll asks for an update, and the paint
+    // comes when the event loop gets to it (a scroll that repaints only what it uncovers shows
+    // here, not above, where the whole viewport is repainted).
+    QList<double> natural;
+    for (int step = 0; step < session.options.scrollSteps; ++step) {
+        QWheelEvent wheel = wheelDown(target);
+        const double start = now();
+        QCoreApplication::sendEvent(target, &wheel);
+        const double end = paintedAfter(session, start);
+        if (end >= 0)
+            natural.append(end - start);
         idle(30);
     }
     report("scroll.median", median(steps));
     report("scroll.worst", worst(steps));
+    report("scroll.natural.median", median(natural));
+    report("scroll.natural.worst", worst(natural));
+    report("scroll.wheel.median", median(wheels));
+    report("scroll.repaint.median", median(repaints));
+    report("scroll.steps", session.options.scrollSteps);
     report("scroll.moved", moved);
 }
 
@@ -437,7 +482,7 @@ void measureWebScroll(Session &session)
     QWidget *target = session.wheelTarget();
     QList<double> steps, settled;
     int moved = 0;
-    for (int step = 0; step < ScrollSteps; ++step) {
+    for (int step = 0; step < session.options.scrollSteps; ++step) {
         const double before = webScrollY(preview);
         QWheelEvent wheel = wheelDown(target);
         const double start = now();
@@ -467,13 +512,16 @@ void measureWebScroll(Session &session)
     report("scroll.median", median(steps));
     report("scroll.worst", worst(steps));
     report("scroll.settled.median", median(settled));
+    report("scroll.steps", session.options.scrollSteps);
     report("scroll.moved", moved);
 }
 
-int runEngine(const QString &engine, int chapterWords, int pageWords)
+int runEngine(const Options &options)
 {
     Session session;
-    session.kind = engine == QLatin1String("web") ? ULPreviewEngine::Kind::Web
+    session.options = options;
+    const bool all = options.scenario == QLatin1String("all");
+    session.kind = options.engine == QLatin1String("web") ? ULPreviewEngine::Kind::Web
                                                   : ULPreviewEngine::Kind::Light;
     // Before the web engine's module is loaded: what the bare process holds.
     reportMemory("mem.start");
@@ -486,8 +534,8 @@ int runEngine(const QString &engine, int chapterWords, int pageWords)
     ULEditorView::setPreviewFactory(
         [kind](QWidget *parent) { return ULPreviewEngine::createPreview(kind, parent); });
     ULPreferences::setValue(QLatin1String(ULEditorView::PreviewVisibleKey), true);
-    const QString chapter = samplePage(chapterWords);
-    const QString page = samplePage(pageWords);
+    const QString chapter = samplePage(options.chapterWords);
+    const QString page = samplePage(options.pageWords);
 
     QWidget window;
     window.resize(1360, 860);
@@ -526,14 +574,18 @@ int runEngine(const QString &engine, int chapterWords, int pageWords)
         session.paints = new PaintWatch(view->viewport());
     reportMemory("mem.empty");
 
-    if (!showPage(session, chapter, "chapter"))
-        return 1;
-    reportMemory("mem.chapter");
+    if (all) {
+        if (!showPage(session, chapter, "chapter"))
+            return 1;
+        reportMemory("mem.chapter");
+    }
     if (!showPage(session, page, "page"))
         return 1;
     reportMemory("mem.page");
-    if (!measureUpdates(session))
+    if ((all || options.scenario == QLatin1String("update")) && !measureUpdates(session))
         return 1;
+    if (!all && options.scenario != QLatin1String("scroll"))
+        return 0;
     if (session.light())
         measureLiteScroll(session);
     else
@@ -563,13 +615,19 @@ const Row Rows[] = {
     {"update.median", "update: timer fired -> previewDidUpdate, median", "ms", "< 50"},
     {"update.worst", "update: timer fired -> previewDidUpdate, worst", "ms", "< 50"},
     {"update.handler.median", "update: timer handler returned, median", "ms", ""},
+    {"update.conversion.median", "  of which HTMLFromMarkdown alone, median", "ms", ""},
     {"update.painted.median", "update: timer fired -> painted, median", "ms", ""},
     {"update.painted.worst", "update: timer fired -> painted, worst", "ms", ""},
     {"update.reloads", "update: full reloads instead of in place", "", ""},
     {"scroll.median", "wheel step on 100k page, median", "ms", "< 5"},
     {"scroll.worst", "wheel step on 100k page, worst", "ms", "< 5"},
+    {"scroll.natural.median", "wheel step -> next paint via event loop, median", "ms", ""},
+    {"scroll.natural.worst", "wheel step -> next paint via event loop, worst", "ms", ""},
+    {"scroll.wheel.median", "  of which the wheel event (scroll), median", "ms", ""},
+    {"scroll.repaint.median", "  of which the repaint, median", "ms", ""},
     {"scroll.settled.median", "wheel step until scrolling stops, median", "ms", ""},
-    {"scroll.moved", "wheel steps that moved the page (of 20)", "", ""},
+    {"scroll.steps", "wheel steps sent", "", ""},
+    {"scroll.moved", "wheel steps that moved the page", "", ""},
     {"mem.start", "memory (PSS, tree): before any editor", "MB", ""},
     {"mem.empty", "memory: editor shown, empty page", "MB", ""},
     {"mem.chapter", "memory: chapter shown", "MB", ""},
@@ -597,7 +655,8 @@ QString cell(const QHash<QString, double> &results, const char *key)
         return QStringLiteral("-");
     const QString processes = QString::fromLatin1(key) + QStringLiteral(".processes");
     const QByteArray name(key);
-    const bool count = name.endsWith(".reloads") || name.endsWith(".moved");
+    const bool count =
+        name.endsWith(".reloads") || name.endsWith(".moved") || name.endsWith(".steps");
     QString text = QString::number(found.value(), 'f', count || found.value() >= 100 ? 0 : 1);
     if (results.contains(processes))
         text += QStringLiteral(" (%1p)").arg(int(results.value(processes)));
@@ -670,6 +729,13 @@ QString argumentAfter(const QStringList &arguments, const QString &name, const Q
     return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : fallback;
 }
 
+int countAfter(const QStringList &arguments, const QString &name, int fallback)
+{
+    bool ok = false;
+    const int value = argumentAfter(arguments, name, QString()).toInt(&ok);
+    return ok && value > 0 ? value : fallback;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -678,23 +744,24 @@ int main(int argc, char **argv)
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    const int chapterWords =
-        std::max(1, argumentAfter(arguments, QStringLiteral("--chapter"), {}).toInt());
-    const int pageWords =
-        std::max(1, argumentAfter(arguments, QStringLiteral("--words"), {}).toInt());
-    const int chapter = arguments.contains(QStringLiteral("--chapter")) ? chapterWords
-                                                                        : DefaultChapterWords;
-    const int words = arguments.contains(QStringLiteral("--words")) ? pageWords
-                                                                    : DefaultPageWords;
-    const QString engine = argumentAfter(arguments, QStringLiteral("--engine"), QString());
+    Options options;
+    options.engine = argumentAfter(arguments, QStringLiteral("--engine"), QString());
+    options.scenario = argumentAfter(arguments, QStringLiteral("--scenario"), options.scenario);
+    options.chapterWords = countAfter(arguments, QStringLiteral("--chapter"), DefaultChapterWords);
+    options.pageWords = countAfter(arguments, QStringLiteral("--words"), DefaultPageWords);
+    options.updateRuns = countAfter(arguments, QStringLiteral("--updates"), DefaultUpdateRuns);
+    options.scrollSteps = countAfter(arguments, QStringLiteral("--steps"), DefaultScrollSteps);
 
-    if (engine.isEmpty()) {
+    if (options.engine.isEmpty()) {
         QCoreApplication app(argc, argv);
         const QStringList engines =
             argumentAfter(arguments, QStringLiteral("--engines"), QStringLiteral("web,light"))
                 .split(QLatin1Char(','), Qt::SkipEmptyParts);
-        QStringList passOn{QStringLiteral("--chapter"), QString::number(chapter),
-                           QStringLiteral("--words"), QString::number(words)};
+        const QStringList passOn{
+            QStringLiteral("--chapter"), QString::number(options.chapterWords),
+            QStringLiteral("--words"),   QString::number(options.pageWords),
+            QStringLiteral("--updates"), QString::number(options.updateRuns),
+            QStringLiteral("--steps"),   QString::number(options.scrollSteps)};
         return runParent(engines, passOn, arguments.contains(QStringLiteral("--verbose")));
     }
 
@@ -705,14 +772,17 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
     qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toLocal8Bit());
+    // The folder itself is private (0700), as a runtime folder must be.
+    qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (geteuid() == 0 && !qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + " --no-sandbox");
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (geteuid() == 0 && !flags.contains("--no-sandbox"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + " --no-sandbox");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Umberleaf"));
     QApplication::setApplicationName(QStringLiteral("Umberleaf"));
     ULLocalization::setCurrentLanguage(QStringLiteral("fr"));
-    return runEngine(engine, chapter, words);
+    return runEngine(options);
 }
