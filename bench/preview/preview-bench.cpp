@@ -69,10 +69,11 @@ double now()
 // editor's own benchmark, so the figures of the two can be read together.
 QString samplePage(int words)
 {
-    const QStringList vocabulary = QStringLiteral(
-        "le vent tournait sur la lande et Marie regardait la mer sans rien dire pendant que "
-        "les mouettes criaient au-dessus du port où les bateaux dormaient encore")
-                                       .split(QLatin1Char(' '));
+    const QStringList vocabulary =
+        QStringLiteral(
+            "le vent tournait sur la lande et Marie regardait la mer sans rien dire pendant que "
+            "les mouettes criaient au-dessus du port où les bateaux dormaient encore")
+            .split(QLatin1Char(' '));
     QString page;
     QTextStream out(&page);
     int written = 0;
@@ -522,7 +523,7 @@ int runEngine(const Options &options)
     session.options = options;
     const bool all = options.scenario == QLatin1String("all");
     session.kind = options.engine == QLatin1String("web") ? ULPreviewEngine::Kind::Web
-                                                  : ULPreviewEngine::Kind::Light;
+                                                          : ULPreviewEngine::Kind::Light;
     // Before the web engine's module is loaded: what the bare process holds.
     reportMemory("mem.start");
     if (session.kind == ULPreviewEngine::Kind::Web && !ULPreviewEngine::isWebEngineAvailable()) {
@@ -546,11 +547,10 @@ int runEngine(const Options &options)
         session.loadAt = now();
         ++session.loads;
     });
-    QObject::connect(session.editor, &ULEditorView::previewDidUpdate, session.editor,
-                     [&session] {
-                         session.updateAt = now();
-                         ++session.updates;
-                     });
+    QObject::connect(session.editor, &ULEditorView::previewDidUpdate, session.editor, [&session] {
+        session.updateAt = now();
+        ++session.updates;
+    });
     QTimer *timer = previewTimer(session.editor);
     if (!timer) {
         std::fprintf(stderr, "the editor's preview timer was not found\n");

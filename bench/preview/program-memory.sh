@@ -80,8 +80,8 @@ for engine in web light; do
     if kill -0 "$apid" 2>/dev/null; then
         read -r kb count kind < <(tree_memory "$apid")
         figure[$engine]=$kb
-        printf '%-6s %8.1f MB %s, %d processes\n' "$engine" "$(awk -v k="$kb" 'BEGIN { print k / 1024 }')" \
-            "$kind" "$count"
+        megabytes=$(awk -v k="$kb" 'BEGIN { print k / 1024 }')
+        printf '%-6s %8.1f MB %s, %d processes\n' "$engine" "$megabytes" "$kind" "$count"
     else
         echo "$engine: the program had already exited; its output:" >&2
         tail -20 "$home/program.log" >&2
@@ -94,7 +94,8 @@ for engine in web light; do
 done
 
 if [ -n "${figure[web]:-}" ] && [ -n "${figure[light]:-}" ] && [ "${figure[web]}" -gt 0 ]; then
-    printf 'light/web %.2f (target: under 0.33)\n' "$(awk -v l="${figure[light]}" -v w="${figure[web]}" 'BEGIN { print l / w }')"
+    ratio=$(awk -v l="${figure[light]}" -v w="${figure[web]}" 'BEGIN { print l / w }')
+    printf 'light/web %.2f (target: under 0.33)\n' "$ratio"
 else
     exit 1
 fi
