@@ -163,6 +163,11 @@ void ULLiteContainer::setAnchorHandler(std::function<void(const QUrl &)> handler
     m_anchorHandler = std::move(handler);
 }
 
+void ULLiteContainer::setClicksEnabled(bool enabled)
+{
+    m_clicksEnabled = enabled;
+}
+
 QString ULLiteContainer::cursor() const
 {
     return m_cursor;
@@ -494,7 +499,7 @@ void ULLiteContainer::link(const std::shared_ptr<litehtml::document> &,
 
 void ULLiteContainer::on_anchor_click(const litehtml::tchar_t *url, const litehtml::element::ptr &)
 {
-    if (m_anchorHandler && url)
+    if (m_anchorHandler && url && m_clicksEnabled)
         m_anchorHandler(resolvedURL(fromUTF8(url)));
 }
 

@@ -34,6 +34,8 @@ public:
     void setViewportSize(int width, int height);
     // Called with the address of a clicked link, resolved against the base address.
     void setAnchorHandler(std::function<void(const QUrl &)> handler);
+    // While false, clicks on links are not reported.
+    void setClicksEnabled(bool enabled);
     // The cursor that the element under the mouse asks for ("pointer", "auto", ...).
     QString cursor() const;
     // Forgets images read so far (a new page may show other pictures under the same names).
@@ -109,6 +111,7 @@ private:
     int m_viewportHeight = 480;
     QString m_cursor;
     std::function<void(const QUrl &)> m_anchorHandler;
+    bool m_clicksEnabled = true;
     struct Clip
     {
         QRect rect;

@@ -405,7 +405,8 @@ QRect ULLiteView::elementRect(const QString &selector) const
     // An inline element has no box of its own: it covers its words.
     QRect area;
     std::vector<litehtml::element::ptr> leaves;
-    collectInline(element, leaves);
+    if (element->get_display() == litehtml::display_inline)
+        collectInline(element, leaves);
     for (const litehtml::element::ptr &leaf : leaves) {
         const litehtml::position place = leaf->get_placement();
         area |= QRect(place.x, place.y, place.width, place.height);
@@ -516,11 +517,26 @@ void ULLiteView::mousePressEvent(QMouseEvent *event)
     if (Group *group = groupUnder(event->position().toPoint(), &x, &y)) {
         m_pressedGroup = int(group - m_groups.data());
         litehtml::position::vector boxes;
+        group->document->on_mouse_over(x, y, event->position().toPoint().x(),
+                                       event->position().toPoint().y(), boxes);
         group->document->on_lbutton_down(x, y, event->position().toPoint().x(),
                                          event->position().toPoint().y(), boxes);
+        m_pressedLink = linkUnderMouse(*group);
         if (!boxes.empty())
             viewport()->update();
     }
+}
+
+const litehtml::element *ULLiteView::linkUnderMouse(const Group &group)
+{
+    litehtml::element::const_ptr element = group.document->get_over_element();
+    while (element) {
+        const char *tag = element->get_tagName();
+        if (tag && std::strcmp(tag, "a") == 0)
+            return element.get();
+        element = element->parent();
+    }
+    return nullptr;
 }
 
 void ULLiteView::mouseReleaseEvent(QMouseEvent *event)
@@ -537,8 +553,15 @@ void ULLiteView::mouseReleaseEvent(QMouseEvent *event)
     // Keep the document alive: a click may end in a signal whose receiver changes the page.
     const std::shared_ptr<litehtml::document> document = group->document;
     litehtml::position::vector boxes;
+    document->on_mouse_over(x, y, event->position().toPoint().x(),
+                            event->position().toPoint().y(), boxes);
+    // A link is followed only when the button goes down and up on it, as in a browser.
+    const bool onPressedLink = linkUnderMouse(*group) == m_pressedLink;
+    m_pressedLink = nullptr;
+    m_container.setClicksEnabled(onPressedLink);
     document->on_lbutton_up(x, y, event->position().toPoint().x(),
                             event->position().toPoint().y(), boxes);
+    m_container.setClicksEnabled(true);
     viewport()->update();
 }
 

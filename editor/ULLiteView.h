@@ -87,6 +87,8 @@ private:
     // Hands a mouse event to the group under it.
     Group *groupUnder(const QPoint &point, int *x, int *y);
     std::pair<const Group *, litehtml::element::ptr> findElement(const QString &selector) const;
+    // The link under the mouse as the group last saw it, or null.
+    static const litehtml::element *linkUnderMouse(const Group &group);
 
     ULLiteContainer m_container;
     std::unique_ptr<litehtml::context> m_context;
@@ -101,4 +103,5 @@ private:
     // The group that saw the mouse go down, so that its release goes to the same one.
     int m_pressedGroup = -1;
     int m_hoveredGroup = -1;
+    const litehtml::element *m_pressedLink = nullptr;
 };

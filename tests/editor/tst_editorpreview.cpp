@@ -1,5 +1,6 @@
 #include "EditorTestSupport.h"
 #include "PreviewProbe.h"
+#include "ULMarkdown.h"
 #include "ULPreview.h"
 #include "ULPreviewEngine.h"
 
@@ -28,6 +29,7 @@ private slots:
     void linkClicksFollowThePolicy();
     void shortTextKeepsThePreviewAtTheTop();
     void previewStartsOnlyWhenShown();
+    void deepQuotesShow();
 
 private:
     // The probe of the editor's preview, for the engine of this round.
@@ -200,7 +202,8 @@ void TestEditorPreview::documentsOverTwoMegabytesPreview()
     QString big;
     const QString paragraph = QStringLiteral("Une phrase assez longue, répétée, pour grossir la "
                                              "page au-delà de ce qu'une adresse peut porter.\n\n");
-    while (big.toUtf8().size() < 3 * 1024 * 1024)
+    const qsizetype paragraphBytes = paragraph.toUtf8().size();
+    for (qsizetype bytes = 0; bytes < 3 * 1024 * 1024; bytes += paragraphBytes)
         big += paragraph;
     big += QStringLiteral("Dernière ligne.");
     QVERIFY(big.toUtf8().size() > 2 * 1024 * 1024);
@@ -290,6 +293,19 @@ void TestEditorPreview::previewStartsOnlyWhenShown()
     QVERIFY(shown.editor->preview());
     QTRY_VERIFY_WITH_TIMEOUT(shown.editor->isPreviewLoaded(), 20000);
     QCOMPARE(probe(shown.editor).contentHTML(), QStringLiteral("<p>texte</p>\n"));
+}
+
+void TestEditorPreview::deepQuotesShow()
+{
+    ShownEditor shown(true);
+    ULEditorView *editor = shown.editor;
+    QSignalSpy loads(editor, &ULEditorView::previewDidLoad);
+    // Thousands of markers nest only as deep as the converter allows, and the page still shows.
+    editor->setText(QString(5000, u'>') + QStringLiteral(" profond\n\nfin"), QUrl());
+    QTRY_VERIFY_WITH_TIMEOUT(loads.count() >= 1 && editor->isPreviewLoaded(), 20000);
+    const QString html = probe(editor).contentHTML();
+    QCOMPARE(html.count(QStringLiteral("<blockquote>")), ULMarkdown::MaximumQuoteDepth);
+    QVERIFY(html.contains(QStringLiteral("<p>fin</p>")));
 }
 
 UL_EDITOR_TEST_MAIN(TestEditorPreview)
