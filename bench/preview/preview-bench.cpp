@@ -334,6 +334,8 @@ void reportMemory(const char *key)
         ULProcessTreeMemory::measure(QCoreApplication::applicationPid());
     report(key, double(figure.kilobytes) / 1024.0);
     report((QByteArray(key) + ".processes").constData(), figure.processes);
+    const qint64 self = ULProcessTreeMemory::processKilobytes(QCoreApplication::applicationPid());
+    report((QByteArray(key) + ".self").constData(), double(self) / 1024.0);
     if (!figure.proportional)
         report((QByteArray(key) + ".rss").constData(), 1);
 }
@@ -633,6 +635,10 @@ const Row Rows[] = {
     {"mem.chapter", "memory: chapter shown", "MB", ""},
     {"mem.page", "memory: 100k page shown", "MB", ""},
     {"mem.edits", "memory: after five one-key edits", "MB", ""},
+    {"mem.empty.self", "memory: empty page, main process only", "MB", ""},
+    {"mem.chapter.self", "memory: chapter shown, main process only", "MB", ""},
+    {"mem.page.self", "memory: 100k page shown, main process only", "MB", ""},
+    {"mem.edits.self", "memory: after five edits, main process only", "MB", ""},
 };
 
 QHash<QString, double> parseResults(const QByteArray &output)
