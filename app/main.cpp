@@ -1,4 +1,5 @@
 #include "ULAppDelegate.h"
+#include "ULPreviewEngine.h"
 #include "ULSingleInstance.h"
 
 #include <QApplication>
@@ -15,7 +16,11 @@ int main(int argc, char *argv[])
         if (!flags.contains("--no-sandbox"))
             qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + " --no-sandbox");
     }
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The web engine shares OpenGL contexts and must say so before the application exists. The
+    // light engine needs no OpenGL, and asking for it would map a software renderer of tens of
+    // megabytes on a machine without a graphics driver, so it is asked only for the web engine.
+    if (ULPreviewEngine::chosenKind() == ULPreviewEngine::Kind::Web)
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Umberleaf"));
     QApplication::setApplicationName(QStringLiteral("Umberleaf"));

@@ -4,11 +4,16 @@ namespace {
 
 bool isVoidElement(QStringView name)
 {
+    // Most tags of a page are p, em and strong: a look at the length and the first letter
+    // settles them without a comparison.
+    if (name.size() < 2 || name.size() > 6)
+        return false;
     static const char *const voids[] = {"area", "base", "br",   "col",   "embed", "hr",  "img",
                                         "input", "link", "meta", "param", "source", "track",
                                         "wbr"};
+    const char16_t first = name.at(0).toLower().unicode();
     for (const char *v : voids) {
-        if (name.compare(QLatin1StringView(v), Qt::CaseInsensitive) == 0)
+        if (first == char16_t(v[0]) && name.compare(QLatin1StringView(v), Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;

@@ -163,6 +163,20 @@ void ULLiteContainer::setAnchorHandler(std::function<void(const QUrl &)> handler
     m_anchorHandler = std::move(handler);
 }
 
+void ULLiteContainer::setPaintArea(const QRect &area)
+{
+    m_paintArea = area;
+}
+
+bool ULLiteContainer::outsidePaintArea(const litehtml::position &pos) const
+{
+    if (m_paintArea.isNull())
+        return false;
+    // Glyphs may reach a little past their box (italics, accents).
+    return pos.y > m_paintArea.bottom() + 4 || pos.y + pos.height < m_paintArea.top() - 4 ||
+           pos.x > m_paintArea.right() + 8 || pos.x + pos.width < m_paintArea.left() - 8;
+}
+
 void ULLiteContainer::setClicksEnabled(bool enabled)
 {
     m_clicksEnabled = enabled;
@@ -295,7 +309,7 @@ void ULLiteContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t 
 {
     auto *painter = reinterpret_cast<QPainter *>(hdc);
     Font *font = reinterpret_cast<Font *>(hFont);
-    if (!painter || !font || !text)
+    if (!painter || !font || !text || outsidePaintArea(pos))
         return;
     const bool clipped = !m_clips.empty();
     if (clipped) {
@@ -409,7 +423,7 @@ void ULLiteContainer::draw_background(litehtml::uint_ptr hdc,
                                       const litehtml::background_paint &bg)
 {
     auto *painter = reinterpret_cast<QPainter *>(hdc);
-    if (!painter)
+    if (!painter || outsidePaintArea(bg.border_box))
         return;
     painter->save();
     applyClip(painter);
@@ -439,7 +453,7 @@ void ULLiteContainer::draw_borders(litehtml::uint_ptr hdc, const litehtml::borde
                                    const litehtml::position &draw_pos, bool)
 {
     auto *painter = reinterpret_cast<QPainter *>(hdc);
-    if (!painter)
+    if (!painter || outsidePaintArea(draw_pos))
         return;
     painter->save();
     applyClip(painter);

@@ -34,6 +34,9 @@ public:
     void setViewportSize(int width, int height);
     // Called with the address of a clicked link, resolved against the base address.
     void setAnchorHandler(std::function<void(const QUrl &)> handler);
+    // The part of the view being painted: text and boxes outside it are not drawn at all
+    // (shaping a word costs far more than testing its box). A null area draws everything.
+    void setPaintArea(const QRect &area);
     // While false, clicks on links are not reported.
     void setClicksEnabled(bool enabled);
     // The cursor that the element under the mouse asks for ("pointer", "auto", ...).
@@ -112,6 +115,8 @@ private:
     QString m_cursor;
     std::function<void(const QUrl &)> m_anchorHandler;
     bool m_clicksEnabled = true;
+    QRect m_paintArea;
+    bool outsidePaintArea(const litehtml::position &pos) const;
     struct Clip
     {
         QRect rect;

@@ -310,6 +310,11 @@ bool ULLiteView::replaceContent(const QString &html)
     while (firstGroup + 1 < m_groups.size() &&
            m_groups[firstGroup].firstBlock + m_groups[firstGroup].blockCount <= prefix)
         ++firstGroup;
+    // A group must begin with a paragraph (or the page) to stack without a seam: when the change
+    // leaves another kind of block at the head of its group, the group before is redone with it.
+    while (firstGroup > 0 && m_groups[firstGroup].firstBlock == prefix && prefix < newCount &&
+           !ULHTMLBlocks::beginsWithParagraph(fresh.at(prefix)))
+        --firstGroup;
     size_t lastGroup = firstGroup;
     while (lastGroup + 1 < m_groups.size() &&
            m_groups[lastGroup].firstBlock + m_groups[lastGroup].blockCount < changedEnd)
@@ -452,6 +457,7 @@ void ULLiteView::paintPage(QPainter &painter, const QRect &area)
     if (from < 0)
         return;
     const litehtml::position clip = clipOf(area);
+    m_container.setPaintArea(area);
     for (size_t i = size_t(from); i < m_groups.size(); ++i) {
         const Group &group = m_groups[i];
         const int y = group.top - scroll;
@@ -460,6 +466,7 @@ void ULLiteView::paintPage(QPainter &painter, const QRect &area)
         if (group.document)
             group.document->draw(reinterpret_cast<litehtml::uint_ptr>(&painter), 0, y, &clip);
     }
+    m_container.setPaintArea(QRect());
 }
 
 void ULLiteView::paintEvent(QPaintEvent *event)
@@ -490,9 +497,10 @@ void ULLiteView::resizeEvent(QResizeEvent *event)
     bar->setValue(int(std::lround(fraction * bar->maximum())));
 }
 
-void ULLiteView::scrollContentsBy(int, int)
+void ULLiteView::scrollContentsBy(int dx, int dy)
 {
-    viewport()->update();
+    // What stays in view moves; only the strip that comes in is drawn.
+    viewport()->scroll(dx, dy);
 }
 
 ULLiteView::Group *ULLiteView::groupUnder(const QPoint &point, int *x, int *y)

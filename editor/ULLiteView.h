@@ -20,7 +20,7 @@ class ULLiteView : public QAbstractScrollArea
 
 public:
     // About this many characters of HTML make one group; groups are cut before paragraphs only.
-    static constexpr qsizetype GroupSize = 6000;
+    static constexpr qsizetype GroupSize = 3000;
 
     explicit ULLiteView(QWidget *parent = nullptr);
     ~ULLiteView() override;

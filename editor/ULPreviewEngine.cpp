@@ -27,7 +27,8 @@ QStringList moduleCandidates()
     QStringList candidates;
 #ifdef UMBERLEAF_WEBPREVIEW_MODULE_NAME
     const QString name = QStringLiteral(UMBERLEAF_WEBPREVIEW_MODULE_NAME);
-    const QString here = QCoreApplication::applicationDirPath();
+    // The program's own folder, known before the application object exists.
+    const QString here = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
     // Installed: bin/umberleaf beside lib/umberleaf/; in the build tree, the module's own folder.
     candidates << QDir(here).filePath(QStringLiteral("../lib/umberleaf/") + name)
                << QDir(here).filePath(name);
@@ -124,6 +125,13 @@ QString ULPreviewEngine::webEngineError()
 ULPreview *ULPreviewEngine::createPreview(Kind kind, QWidget *parent)
 {
     if (kind == Kind::Web) {
+        // Loaded after the application object, the web engine needs the contexts that only an
+        // attribute set before it can share; without them it crashes on its first page.
+        if (!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts)) {
+            qWarning("Umberleaf: web preview needs Qt::AA_ShareOpenGLContexts set before the "
+                     "application object; using the light one");
+            return new ULLitePreview(parent);
+        }
         if (const WebPreviewFactory factory = webModule().factory)
             return factory(parent);
         qWarning("Umberleaf: web preview unavailable (%s), using the light one",
