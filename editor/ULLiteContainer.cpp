@@ -4,6 +4,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -316,12 +317,34 @@ void ULLiteContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t 
         painter->save();
         applyClip(painter);
     }
-    painter->setFont(font->font);
     painter->setPen(colour(color));
     const int baseline = pos.y + pos.height - font->metrics.descent();
-    painter->drawText(QPoint(pos.x, baseline), QString::fromUtf8(text));
+    const Font::Shaped &word = shapedWord(*font, text);
+    for (const QGlyphRun &run : word.runs)
+        painter->drawGlyphRun(QPointF(pos.x, baseline - word.ascent), run);
     if (clipped)
         painter->restore();
+}
+
+const ULLiteContainer::Font::Shaped &ULLiteContainer::shapedWord(Font &font, const char *text)
+{
+    const std::string key(text);
+    auto found = font.shaped.find(key);
+    if (found != font.shaped.end())
+        return found->second;
+    if (font.shaped.size() >= MaximumCachedWidths / 4)
+        font.shaped.clear();
+    QTextLayout layout(QString::fromUtf8(text), font.font);
+    layout.setCacheEnabled(false);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid())
+        line.setLineWidth(1e6);
+    layout.endLayout();
+    Font::Shaped word;
+    word.runs = layout.glyphRuns();
+    word.ascent = line.isValid() ? line.ascent() : font.metrics.ascent();
+    return font.shaped.emplace(key, std::move(word)).first->second;
 }
 
 int ULLiteContainer::pt_to_px(int pt) const

@@ -2,6 +2,8 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QList>
 #include <QHash>
 #include <QImage>
 #include <QString>
@@ -95,6 +97,14 @@ private:
         int references = 0;
         // Widths of the words measured with this font: most words of a page come back often.
         std::unordered_map<std::string, int> widths;
+        // The words drawn with this font, shaped once: shaping costs far more than drawing the
+        // glyphs, and a scroll draws the same words again and again.
+        struct Shaped
+        {
+            QList<QGlyphRun> runs;
+            qreal ascent = 0;
+        };
+        std::unordered_map<std::string, Shaped> shaped;
         explicit Font(const QFont &f) : font(f), metrics(f) {}
     };
     struct Image
@@ -104,6 +114,7 @@ private:
     };
 
     const Image &image(const QString &src, const QString &baseurl);
+    static const Font::Shaped &shapedWord(Font &font, const char *text);
     void applyClip(QPainter *painter) const;
 
     std::unordered_map<std::string, std::unique_ptr<Font>> m_fonts;

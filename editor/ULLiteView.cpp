@@ -3,8 +3,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <climits>
 #include <cstring>
 
@@ -137,6 +139,10 @@ ULLiteView::ULLiteView(QWidget *parent) : QAbstractScrollArea(parent)
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(40);
     m_container.setAnchorHandler([this](const QUrl &url) { emit linkActivated(url); });
+    m_prepareTimer = new QTimer(this);
+    m_prepareTimer->setSingleShot(true);
+    m_prepareTimer->setInterval(0);
+    connect(m_prepareTimer, &QTimer::timeout, this, &ULLiteView::prepareNeighbours);
     setDocument(QString(), QUrl());
 }
 
@@ -245,6 +251,7 @@ void ULLiteView::layOut(Group &group)
         justify(group.document->root());
     group.laidOutWidth = m_width;
     group.height = group.document->height();
+    group.picture = QImage();
     ++m_groupsLaidOut;
 }
 
@@ -456,17 +463,91 @@ void ULLiteView::paintPage(QPainter &painter, const QRect &area)
     const int from = groupAt(scroll + area.top());
     if (from < 0)
         return;
-    const litehtml::position clip = clipOf(area);
-    m_container.setPaintArea(area);
+    int to = from;
     for (size_t i = size_t(from); i < m_groups.size(); ++i) {
-        const Group &group = m_groups[i];
+        Group &group = m_groups[i];
         const int y = group.top - scroll;
         if (y > area.bottom())
             break;
-        if (group.document)
-            group.document->draw(reinterpret_cast<litehtml::uint_ptr>(&painter), 0, y, &clip);
+        drawGroup(painter, group, y, area);
+        to = int(i);
     }
+    // Pictures of groups well out of view are let go; those next to it stay for the next step.
+    const int visibleFrom = groupAt(scroll);
+    const int visibleTo = groupAt(scroll + viewport()->height());
+    for (size_t i = 0; i < m_groups.size(); ++i) {
+        const int index = int(i);
+        if ((index < qMin(from, visibleFrom) - 1 || index > qMax(to, visibleTo) + 1) &&
+            !m_groups[i].picture.isNull())
+            m_groups[i].picture = QImage();
+    }
+}
+
+bool ULLiteView::ensurePicture(Group &group)
+{
+    // Very tall groups (one long block of code, say) are drawn straight, not kept as pictures.
+    constexpr int MaximumPictureHeight = 4000;
+    if (!group.document || group.height <= 0 || group.height > MaximumPictureHeight)
+        return false;
+    const qreal ratio = devicePixelRatioF();
+    const QSize size(int(std::ceil(m_width * ratio)), int(std::ceil(group.height * ratio)));
+    if (group.picture.size() == size)
+        return true;
+    group.picture = QImage(size, QImage::Format_RGB32);
+    group.picture.setDevicePixelRatio(ratio);
+    group.picture.fill(palette().color(QPalette::Base));
+    QPainter picture(&group.picture);
+    picture.setRenderHint(QPainter::TextAntialiasing);
+    const litehtml::position whole(0, 0, m_width, group.height);
+    group.document->draw(reinterpret_cast<litehtml::uint_ptr>(&picture), 0, 0, &whole);
+    return true;
+}
+
+void ULLiteView::drawGroup(QPainter &painter, Group &group, int y, const QRect &area)
+{
+    if (!group.document)
+        return;
+    if (ensurePicture(group)) {
+        const QRect target = area.intersected(QRect(0, y, m_width, group.height));
+        if (target.isEmpty())
+            return;
+        const qreal ratio = group.picture.devicePixelRatio();
+        if (ratio == 1.0) {
+            // Pixel for pixel: a plain copy.
+            painter.drawImage(target.topLeft(), group.picture, target.translated(0, -y));
+        } else {
+            const QRectF source(target.x() * ratio, (target.y() - y) * ratio,
+                                target.width() * ratio, target.height() * ratio);
+            painter.drawImage(QRectF(target), group.picture, source);
+        }
+        return;
+    }
+    m_container.setPaintArea(area);
+    const litehtml::position clip = clipOf(area);
+    group.document->draw(reinterpret_cast<litehtml::uint_ptr>(&painter), 0, y, &clip);
     m_container.setPaintArea(QRect());
+}
+
+void ULLiteView::prepareNeighbours()
+{
+    // The groups just above and below the view are drawn while nothing else happens, one at a
+    // time, so that the next wheel step finds them ready.
+    const int scroll = verticalScrollBar()->value();
+    const int from = groupAt(scroll);
+    const int to = groupAt(scroll + viewport()->height());
+    if (from < 0)
+        return;
+    for (const int index : {to + 1, from - 1}) {
+        if (index < 0 || size_t(index) >= m_groups.size())
+            continue;
+        Group &group = m_groups[size_t(index)];
+        const qreal ratio = devicePixelRatioF();
+        const QSize size(int(std::ceil(m_width * ratio)), int(std::ceil(group.height * ratio)));
+        if (group.picture.size() != size && ensurePicture(group)) {
+            m_prepareTimer->start();
+            return;
+        }
+    }
 }
 
 void ULLiteView::paintEvent(QPaintEvent *event)
@@ -475,6 +556,7 @@ void ULLiteView::paintEvent(QPaintEvent *event)
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::TextAntialiasing);
     paintPage(painter, event->rect());
+    m_prepareTimer->start();
 }
 
 QImage ULLiteView::grabPage()
@@ -530,8 +612,10 @@ void ULLiteView::mousePressEvent(QMouseEvent *event)
         group->document->on_lbutton_down(x, y, event->position().toPoint().x(),
                                          event->position().toPoint().y(), boxes);
         m_pressedLink = linkUnderMouse(*group);
-        if (!boxes.empty())
+        if (!boxes.empty()) {
+            group->picture = QImage();
             viewport()->update();
+        }
     }
 }
 
@@ -570,7 +654,10 @@ void ULLiteView::mouseReleaseEvent(QMouseEvent *event)
     document->on_lbutton_up(x, y, event->position().toPoint().x(),
                             event->position().toPoint().y(), boxes);
     m_container.setClicksEnabled(true);
-    viewport()->update();
+    if (!boxes.empty()) {
+        group->picture = QImage();
+        viewport()->update();
+    }
 }
 
 void ULLiteView::mouseMoveEvent(QMouseEvent *event)
@@ -581,12 +668,18 @@ void ULLiteView::mouseMoveEvent(QMouseEvent *event)
     const int index = group ? int(group - m_groups.data()) : -1;
     litehtml::position::vector boxes;
     if (m_hoveredGroup >= 0 && m_hoveredGroup != index &&
-        size_t(m_hoveredGroup) < m_groups.size() && m_groups[size_t(m_hoveredGroup)].document)
-        m_groups[size_t(m_hoveredGroup)].document->on_mouse_leave(boxes);
+        size_t(m_hoveredGroup) < m_groups.size() && m_groups[size_t(m_hoveredGroup)].document) {
+        Group &left = m_groups[size_t(m_hoveredGroup)];
+        left.document->on_mouse_leave(boxes);
+        if (!boxes.empty())
+            left.picture = QImage();
+    }
     m_hoveredGroup = index;
     if (group)
         group->document->on_mouse_over(x, y, event->position().toPoint().x(),
                                        event->position().toPoint().y(), boxes);
+    if (group && !boxes.empty())
+        group->picture = QImage();
     viewport()->setCursor(m_container.cursor() == QLatin1String("pointer")
                               ? Qt::PointingHandCursor
                               : Qt::ArrowCursor);
@@ -599,7 +692,12 @@ void ULLiteView::leaveEvent(QEvent *event)
     if (m_hoveredGroup >= 0 && size_t(m_hoveredGroup) < m_groups.size() &&
         m_groups[size_t(m_hoveredGroup)].document) {
         litehtml::position::vector boxes;
-        m_groups[size_t(m_hoveredGroup)].document->on_mouse_leave(boxes);
+        Group &left = m_groups[size_t(m_hoveredGroup)];
+        left.document->on_mouse_leave(boxes);
+        if (!boxes.empty()) {
+            left.picture = QImage();
+            viewport()->update();
+        }
     }
     m_hoveredGroup = -1;
     QAbstractScrollArea::leaveEvent(event);

@@ -4,6 +4,7 @@
 #include "ULLiteContainer.h"
 
 #include <QAbstractScrollArea>
+#include <QImage>
 #include <QStringList>
 #include <QUrl>
 
@@ -14,6 +15,8 @@
 // scrolling widget. A long page is laid out as a stack of small documents of a few dozen blocks
 // each, so that a change parses and lays out again only the groups that it touches, and a paint
 // draws only the groups in view.
+class QTimer;
+
 class ULLiteView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -74,6 +77,9 @@ private:
         // The page's top and bottom padding belong to the first and the last group.
         bool first = false;
         bool last = false;
+        // The group as last drawn, while it is in view or next to it: scrolling then only
+        // copies pixels, and the layout library walks a group once, not at every step.
+        QImage picture;
     };
 
     void loadWhole();
@@ -84,6 +90,10 @@ private:
     void updateScrollRange();
     int groupAt(int documentY) const;
     void paintPage(QPainter &painter, const QRect &area);
+    void drawGroup(QPainter &painter, Group &group, int y, const QRect &area);
+    // Draws the group's picture if it has none; false for a group too tall to keep one.
+    bool ensurePicture(Group &group);
+    void prepareNeighbours();
     // Hands a mouse event to the group under it.
     Group *groupUnder(const QPoint &point, int *x, int *y);
     std::pair<const Group *, litehtml::element::ptr> findElement(const QString &selector) const;
@@ -104,4 +114,5 @@ private:
     int m_pressedGroup = -1;
     int m_hoveredGroup = -1;
     const litehtml::element *m_pressedLink = nullptr;
+    QTimer *m_prepareTimer = nullptr;
 };
