@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets everything up on a Debian 12 machine, builds, and runs the whole suite headless, then each
-# fuzzer for a few seconds when clang is there.
+# Sets everything up on a Debian 12 machine, builds, and runs the whole suite headless, then the
+# preview's tests once more in a build without Qt WebEngine, then each fuzzer for a few seconds
+# when clang is there.
 #   ./test.sh [CTEST ARGS...]             the suite in build/
 #   ./test.sh --sanitize [CTEST ARGS...]  the suite built with ASan and UBSan in build-sanitize/
 set -euo pipefail
@@ -28,6 +29,15 @@ fi
 
 ul_build "$top"
 (cd "$top/build" && ctest --output-on-failure --parallel "$(nproc)" "$@")
+if [[ $# -eq 0 ]]; then
+    # Built without Qt WebEngine, the program previews with the light engine alone.
+    cmake -S "$top" -B "$top/build-noweb" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DUMBERLEAF_WEB_PREVIEW=OFF >/dev/null
+    cmake --build "$top/build-noweb" --parallel "$(nproc)" \
+        --target umberleaf tst_editorpreview tst_previewengine tst_litepreview
+    (cd "$top/build-noweb" && ctest --output-on-failure --parallel "$(nproc)" \
+        -R '^(tst_editorpreview|tst_previewengine|tst_litepreview)$')
+fi
 if [[ $# -eq 0 ]] && { command -v clang++-14 || command -v clang++; } >/dev/null; then
     "$top/bench/fuzz.sh" 5
 fi
