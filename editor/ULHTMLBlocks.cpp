@@ -8,12 +8,13 @@ bool isVoidElement(QStringView name)
     // settles them without a comparison.
     if (name.size() < 2 || name.size() > 6)
         return false;
-    static const char *const voids[] = {"area", "base", "br",   "col",   "embed", "hr",  "img",
-                                        "input", "link", "meta", "param", "source", "track",
-                                        "wbr"};
+    static const char *const voids[] = {"area",  "base",   "br",    "col",  "embed",
+                                        "hr",    "img",    "input", "link", "meta",
+                                        "param", "source", "track", "wbr"};
     const char16_t first = name.at(0).toLower().unicode();
     for (const char *v : voids) {
-        if (first == char16_t(v[0]) && name.compare(QLatin1StringView(v), Qt::CaseInsensitive) == 0)
+        if (first == char16_t(v[0]) &&
+            name.compare(QLatin1StringView(v), Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;
@@ -273,9 +274,9 @@ QList<QStringView> ULHTMLBlocks::topLevelBlocks(QStringView fragment)
         if (fragment.at(i) == u'<') {
             const Tag tag = readTag(fragment, i);
             if (tag.kind == TagKind::Open)
-                i = isRawText(tag.name) ? elementEnd(fragment, rawTextEnd(fragment, tag.end,
-                                                                          tag.name))
-                                        : elementEnd(fragment, tag.end);
+                i = isRawText(tag.name)
+                        ? elementEnd(fragment, rawTextEnd(fragment, tag.end, tag.name))
+                        : elementEnd(fragment, tag.end);
             else
                 i = tag.end;
         } else {

@@ -47,7 +47,7 @@ QStringList fontFamilies(const QString &faceName, QFont::StyleHint *hint)
         }
         // What fontconfig gives for the generic name stands in for the families before it.
         families.append(lower == QLatin1String("sans-serif") ? QStringLiteral("sans-serif")
-                                                              : lower);
+                                                             : lower);
     }
     return families;
 }
@@ -82,9 +82,8 @@ QPainterPath roundedRect(const QRectF &r, const litehtml::border_radiuses &radii
 
 bool hasRadius(const litehtml::border_radiuses &r)
 {
-    return r.top_left_x > 0 || r.top_right_x > 0 || r.bottom_left_x > 0 ||
-           r.bottom_right_x > 0 || r.top_left_y > 0 || r.top_right_y > 0 ||
-           r.bottom_left_y > 0 || r.bottom_right_y > 0;
+    return r.top_left_x > 0 || r.top_right_x > 0 || r.bottom_left_x > 0 || r.bottom_right_x > 0 ||
+           r.top_left_y > 0 || r.top_right_y > 0 || r.bottom_left_y > 0 || r.bottom_right_y > 0;
 }
 
 QRect rect(const litehtml::position &p)
@@ -102,8 +101,8 @@ void drawSide(QPainter *painter, const litehtml::border &side, const QRectF &ban
     switch (side.style) {
     case litehtml::border_style_dotted:
     case litehtml::border_style_dashed: {
-        QPen pen(c, side.width, side.style == litehtml::border_style_dotted ? Qt::DotLine
-                                                                             : Qt::DashLine,
+        QPen pen(c, side.width,
+                 side.style == litehtml::border_style_dotted ? Qt::DotLine : Qt::DashLine,
                  Qt::FlatCap);
         painter->setPen(pen);
         const qreal half = side.width / 2.0;
@@ -249,8 +248,8 @@ litehtml::uint_ptr ULLiteContainer::create_font(const litehtml::tchar_t *faceNam
                                                 unsigned int decoration,
                                                 litehtml::font_metrics *fm)
 {
-    const std::string key = std::string(faceName ? faceName : "") + '\x1f' +
-                            std::to_string(size) + '\x1f' + std::to_string(weight) + '\x1f' +
+    const std::string key = std::string(faceName ? faceName : "") + '\x1f' + std::to_string(size) +
+                            '\x1f' + std::to_string(weight) + '\x1f' +
                             std::to_string(int(italic)) + '\x1f' + std::to_string(decoration);
     auto found = m_fonts.find(key);
     if (found == m_fonts.end()) {
@@ -442,8 +441,7 @@ void ULLiteContainer::get_image_size(const litehtml::tchar_t *src,
     sz.height = picture.pixels.isNull() ? 0 : picture.naturalSize.height();
 }
 
-void ULLiteContainer::draw_background(litehtml::uint_ptr hdc,
-                                      const litehtml::background_paint &bg)
+void ULLiteContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint &bg)
 {
     auto *painter = reinterpret_cast<QPainter *>(hdc);
     if (!painter || outsidePaintArea(bg.border_box))
@@ -484,9 +482,8 @@ void ULLiteContainer::draw_borders(litehtml::uint_ptr hdc, const litehtml::borde
     const auto solid = [](const litehtml::border &b) {
         return b.width > 0 && b.style == litehtml::border_style_solid;
     };
-    const bool sameAllRound = solid(borders.left) && solid(borders.top) &&
-                              solid(borders.right) && solid(borders.bottom) &&
-                              borders.left.width == borders.top.width &&
+    const bool sameAllRound = solid(borders.left) && solid(borders.top) && solid(borders.right) &&
+                              solid(borders.bottom) && borders.left.width == borders.top.width &&
                               borders.left.width == borders.right.width &&
                               borders.left.width == borders.bottom.width &&
                               colour(borders.left.color) == colour(borders.top.color) &&
@@ -506,23 +503,23 @@ void ULLiteContainer::draw_borders(litehtml::uint_ptr hdc, const litehtml::borde
         ring.setFillRule(Qt::OddEvenFill);
         painter->fillPath(ring, colour(borders.left.color));
     } else {
-        drawSide(painter, borders.top, QRectF(box.left(), box.top(), box.width(),
-                                              borders.top.width), true);
+        drawSide(painter, borders.top,
+                 QRectF(box.left(), box.top(), box.width(), borders.top.width), true);
         drawSide(painter, borders.bottom,
                  QRectF(box.left(), box.bottom() - borders.bottom.width, box.width(),
-                        borders.bottom.width), true);
-        drawSide(painter, borders.left, QRectF(box.left(), box.top(), borders.left.width,
-                                               box.height()), false);
+                        borders.bottom.width),
+                 true);
+        drawSide(painter, borders.left,
+                 QRectF(box.left(), box.top(), borders.left.width, box.height()), false);
         drawSide(painter, borders.right,
                  QRectF(box.right() - borders.right.width, box.top(), borders.right.width,
-                        box.height()), false);
+                        box.height()),
+                 false);
     }
     painter->restore();
 }
 
-void ULLiteContainer::set_caption(const litehtml::tchar_t *)
-{
-}
+void ULLiteContainer::set_caption(const litehtml::tchar_t *) {}
 
 void ULLiteContainer::set_base_url(const litehtml::tchar_t *)
 {

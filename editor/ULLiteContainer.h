@@ -3,9 +3,9 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGlyphRun>
-#include <QList>
 #include <QHash>
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <QUrl>
 
@@ -56,9 +56,8 @@ public:
                                    litehtml::font_metrics *fm) override;
     void delete_font(litehtml::uint_ptr hFont) override;
     int text_width(const litehtml::tchar_t *text, litehtml::uint_ptr hFont) override;
-    void draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t *text,
-                   litehtml::uint_ptr hFont, litehtml::web_color color,
-                   const litehtml::position &pos) override;
+    void draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t *text, litehtml::uint_ptr hFont,
+                   litehtml::web_color color, const litehtml::position &pos) override;
     int pt_to_px(int pt) const override;
     int get_default_font_size() const override;
     const litehtml::tchar_t *get_default_font_name() const override;

@@ -45,13 +45,12 @@ void ULLitePreview::loadDocument(const QString &html, const QUrl &baseURL)
     });
 }
 
-void ULLitePreview::replaceContent(const QString &elementId, const QString &html,
-                                   ReplaceDone done)
+void ULLitePreview::replaceContent(const QString &elementId, const QString &html, ReplaceDone done)
 {
     // Only the content element of a document of ours can be replaced, and not while a load that
     // would replace it is still to come.
-    const bool replaced = !m_loadPending && elementId == QLatin1String("contenu") &&
-                          m_view->replaceContent(html);
+    const bool replaced =
+        !m_loadPending && elementId == QLatin1String("contenu") && m_view->replaceContent(html);
     if (done)
         done(replaced);
 }

@@ -6,8 +6,8 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -42,8 +42,7 @@ void collectInline(const litehtml::element::ptr &element, std::vector<litehtml::
             continue;
         const litehtml::style_display display = child->get_display();
         if (display == litehtml::display_block || display == litehtml::display_list_item ||
-            display == litehtml::display_table || display == litehtml::display_inline_block)
-        {
+            display == litehtml::display_table || display == litehtml::display_inline_block) {
             // Blocks inside are justified on their own; an inline block is one piece.
             if (display == litehtml::display_inline_block)
                 out.push_back(child);
@@ -166,8 +165,7 @@ void ULLiteView::setDocument(const QString &html, const QUrl &baseURL)
     m_pageStyles = std::make_unique<litehtml::css>();
     if (m_document.hasContentElement) {
         const QByteArray css = ULHTMLBlocks::normalizedStyleSheet(m_document.styleSheet).toUtf8();
-        m_pageStyles->parse_stylesheet(css.constData(), "",
-                                       std::shared_ptr<litehtml::document>(),
+        m_pageStyles->parse_stylesheet(css.constData(), "", std::shared_ptr<litehtml::document>(),
                                        litehtml::media_query_list::ptr());
         m_pageStyles->sort_selectors();
     }
@@ -187,8 +185,8 @@ void ULLiteView::setDocument(const QString &html, const QUrl &baseURL)
 
 void ULLiteView::loadWhole()
 {
-    m_groups = m_document.hasContentElement ? makeGroups(0, m_blocks.size())
-                                            : std::vector<Group>(1);
+    m_groups =
+        m_document.hasContentElement ? makeGroups(0, m_blocks.size()) : std::vector<Group>(1);
     m_width = qMax(1, viewport()->width());
     m_height = viewport()->height();
     m_container.setViewportSize(m_width, m_height);
@@ -327,8 +325,7 @@ bool ULLiteView::replaceContent(const QString &html)
            m_groups[lastGroup].firstBlock + m_groups[lastGroup].blockCount < changedEnd)
         ++lastGroup;
     const qsizetype rebuildFrom = m_groups[firstGroup].firstBlock;
-    const qsizetype rebuildTo =
-        m_groups[lastGroup].firstBlock + m_groups[lastGroup].blockCount;
+    const qsizetype rebuildTo = m_groups[lastGroup].firstBlock + m_groups[lastGroup].blockCount;
     const qsizetype delta = newCount - oldCount;
 
     m_blocks.remove(prefix, changedEnd - prefix);
@@ -448,9 +445,8 @@ int ULLiteView::groupAt(int documentY) const
 {
     if (m_groups.empty())
         return -1;
-    const auto after = std::upper_bound(
-        m_groups.begin(), m_groups.end(), documentY,
-        [](int y, const Group &group) { return y < group.top; });
+    const auto after = std::upper_bound(m_groups.begin(), m_groups.end(), documentY,
+                                        [](int y, const Group &group) { return y < group.top; });
     if (after == m_groups.begin())
         return 0;
     return int(after - m_groups.begin()) - 1;
@@ -645,14 +641,14 @@ void ULLiteView::mouseReleaseEvent(QMouseEvent *event)
     // Keep the document alive: a click may end in a signal whose receiver changes the page.
     const std::shared_ptr<litehtml::document> document = group->document;
     litehtml::position::vector boxes;
-    document->on_mouse_over(x, y, event->position().toPoint().x(),
-                            event->position().toPoint().y(), boxes);
+    document->on_mouse_over(x, y, event->position().toPoint().x(), event->position().toPoint().y(),
+                            boxes);
     // A link is followed only when the button goes down and up on it, as in a browser.
     const bool onPressedLink = linkUnderMouse(*group) == m_pressedLink;
     m_pressedLink = nullptr;
     m_container.setClicksEnabled(onPressedLink);
-    document->on_lbutton_up(x, y, event->position().toPoint().x(),
-                            event->position().toPoint().y(), boxes);
+    document->on_lbutton_up(x, y, event->position().toPoint().x(), event->position().toPoint().y(),
+                            boxes);
     m_container.setClicksEnabled(true);
     if (!boxes.empty()) {
         group->picture = QImage();
@@ -680,9 +676,8 @@ void ULLiteView::mouseMoveEvent(QMouseEvent *event)
                                        event->position().toPoint().y(), boxes);
     if (group && !boxes.empty())
         group->picture = QImage();
-    viewport()->setCursor(m_container.cursor() == QLatin1String("pointer")
-                              ? Qt::PointingHandCursor
-                              : Qt::ArrowCursor);
+    viewport()->setCursor(m_container.cursor() == QLatin1String("pointer") ? Qt::PointingHandCursor
+                                                                           : Qt::ArrowCursor);
     if (!boxes.empty())
         viewport()->update();
 }

@@ -160,14 +160,14 @@ public:
     }
     QString imageSource() override
     {
-        return view()->resolvedURL(view()->elementAttribute(QStringLiteral("img"),
-                                                            QStringLiteral("src")))
+        return view()
+            ->resolvedURL(view()->elementAttribute(QStringLiteral("img"), QStringLiteral("src")))
             .toString();
     }
     QString linkAddress() override
     {
-        return view()->resolvedURL(view()->elementAttribute(QStringLiteral("a"),
-                                                            QStringLiteral("href")))
+        return view()
+            ->resolvedURL(view()->elementAttribute(QStringLiteral("a"), QStringLiteral("href")))
             .toString();
     }
     QPoint linkPoint() override

@@ -22,9 +22,11 @@ void TestHTMLBlocks::topLevelBlocks_data()
     QTest::addColumn<QString>("fragment");
     QTest::addColumn<QStringList>("blocks");
     QTest::newRow("paragraphs, each with its line end")
-        << "<p>un</p>\n<p>deux</p>\n" << QStringList{"<p>un</p>\n", "<p>deux</p>\n"};
+        << "<p>un</p>\n<p>deux</p>\n"
+        << QStringList{"<p>un</p>\n", "<p>deux</p>\n"};
     QTest::newRow("a rule between paragraphs")
-        << "<p>a</p>\n<hr>\n<p>b</p>\n" << QStringList{"<p>a</p>\n", "<hr>\n", "<p>b</p>\n"};
+        << "<p>a</p>\n<hr>\n<p>b</p>\n"
+        << QStringList{"<p>a</p>\n", "<hr>\n", "<p>b</p>\n"};
     QTest::newRow("a nested quote is one block")
         << "<blockquote>\n<p>a</p>\n<blockquote>\n<p>b</p>\n</blockquote>\n</blockquote>\n<p>c</p>"
         << QStringList{"<blockquote>\n<p>a</p>\n<blockquote>\n<p>b</p>\n</blockquote>\n"
@@ -41,8 +43,7 @@ void TestHTMLBlocks::topLevelBlocks_data()
         << "<!-- <p> -->\n<p>x</p>" << QStringList{"<!-- <p> -->\n", "<p>x</p>"};
     QTest::newRow("text before an element")
         << "libre <p>x</p>" << QStringList{"libre ", "<p>x</p>"};
-    QTest::newRow("an unclosed element runs to the end")
-        << "<p>a<p>b" << QStringList{"<p>a<p>b"};
+    QTest::newRow("an unclosed element runs to the end") << "<p>a<p>b" << QStringList{"<p>a<p>b"};
     QTest::newRow("a lone < is text") << "a < b" << QStringList{"a ", "< ", "b"};
     QTest::newRow("nothing") << "" << QStringList{};
 }
@@ -69,23 +70,30 @@ void TestHTMLBlocks::parseDocument_data()
     QTest::newRow("the preview's own document")
         << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><style>p { x: 1; }"
            "</style></head><body><div id=\"contenu\"><p>a</p>\n</div></body></html>"
-        << "en" << "p { x: 1; }" << true << "<p>a</p>\n";
+        << "en"
+        << "p { x: 1; }" << true << "<p>a</p>\n";
     QTest::newRow("nested divs inside the content element")
         << "<html><body><div id=\"contenu\"><div><div>a</div></div>b</div><p>after</p>"
            "</body></html>"
-        << "" << "" << true << "<div><div>a</div></div>b";
+        << ""
+        << "" << true << "<div><div>a</div></div>b";
     QTest::newRow("a document without the element shows its body")
         << "<html lang='fr'><body class=\"x\"><p>autre</p></body></html>"
-        << "fr" << "" << false << "<p>autre</p>";
+        << "fr"
+        << "" << false << "<p>autre</p>";
     QTest::newRow("the id inside another attribute's value is not the element")
         << "<html><body><p title='id=\"contenu\"'>a</p></body></html>"
-        << "" << "" << false << "<p title='id=\"contenu\"'>a</p>";
+        << ""
+        << "" << false << "<p title='id=\"contenu\"'>a</p>";
     QTest::newRow("a style element's text is not markup")
         << "<html><head><style>a:after { content: \"<div id=contenu>\"; }</style></head>"
            "<body>b</body></html>"
-        << "" << "a:after { content: \"<div id=contenu>\"; }" << false << "b";
+        << ""
+        << "a:after { content: \"<div id=contenu>\"; }" << false << "b";
     QTest::newRow("an unclosed content element runs to the end")
-        << "<html><body><div id=\"contenu\"><p>a" << "" << "" << true << "<p>a";
+        << "<html><body><div id=\"contenu\"><p>a"
+        << ""
+        << "" << true << "<p>a";
 }
 
 void TestHTMLBlocks::parseDocument()
@@ -133,15 +141,15 @@ void TestHTMLBlocks::normalizedStyleSheet_data()
         << "a:before{content:'\\2014 x'}" << QString::fromUtf8("a:before{content:\"\u2014x\"}");
     QTest::newRow("a character above the first plane")
         << "a:before{content:'\\1F600'}" << QString::fromUtf8("a:before{content:\"\U0001F600\"}");
-    QTest::newRow("double quotes are read the same way")
-        << "a:before{content:\"\\41 b\"}" << "a:before{content:\"Ab\"}";
+    QTest::newRow("double quotes are read the same way") << "a:before{content:\"\\41 b\"}"
+                                                         << "a:before{content:\"Ab\"}";
     QTest::newRow("an escaped quote") << "a:before{content:'l\\'eau'}"
                                       << "a:before{content:\"l'eau\"}";
     QTest::newRow("other properties are left alone")
         << "p { font: 12px 'Lucida Grande'; background: url('a.png'); }"
         << "p { font: 12px 'Lucida Grande'; background: url('a.png'); }";
-    QTest::newRow("a name that only contains the word")
-        << "p { x-content: 'a'; }" << "p { x-content: 'a'; }";
+    QTest::newRow("a name that only contains the word") << "p { x-content: 'a'; }"
+                                                        << "p { x-content: 'a'; }";
     QTest::newRow("an unfinished string") << "a:after{content:'abc"
                                           << "a:after{content:\"abc\"";
 }

@@ -104,8 +104,8 @@ void TestLitePreview::sceneBreakShowsTheOrnament()
     const int without = pixelsNear(shown.view->grabPage(), shown.view->rect(), bookRed, 40);
     QCOMPARE(without, 0);
 
-    shown.view->setDocument(ULMarkdown::pageWithBodyHTML(ULMarkdown::HTMLFromMarkdown(
-                                QStringLiteral("a\n\n* * *\n\nb"))),
+    shown.view->setDocument(ULMarkdown::pageWithBodyHTML(
+                                ULMarkdown::HTMLFromMarkdown(QStringLiteral("a\n\n* * *\n\nb"))),
                             QUrl());
     const QImage page = shown.view->grabPage();
     const QRect first = shown.view->elementRect(QStringLiteral("p"));
@@ -157,8 +157,8 @@ void TestLitePreview::updateLaysOutOnlyTheChangedGroups()
     QFETCH(QString, before);
     QFETCH(QString, after);
     ShownView shown;
-    shown.view->setDocument(
-        ULMarkdown::pageWithBodyHTML(ULMarkdown::HTMLFromMarkdown(before)), QUrl());
+    shown.view->setDocument(ULMarkdown::pageWithBodyHTML(ULMarkdown::HTMLFromMarkdown(before)),
+                            QUrl());
     const int groups = shown.view->groupCount();
     QVERIFY(groups > 10);
     QScrollBar *bar = shown.view->verticalScrollBar();
@@ -184,8 +184,8 @@ void TestLitePreview::deepQuotesLayOut()
 {
     ShownView shown;
     const QString markdown = QString(100000, u'>') + QStringLiteral(" profond\n\nfin");
-    shown.view->setDocument(
-        ULMarkdown::pageWithBodyHTML(ULMarkdown::HTMLFromMarkdown(markdown)), QUrl());
+    shown.view->setDocument(ULMarkdown::pageWithBodyHTML(ULMarkdown::HTMLFromMarkdown(markdown)),
+                            QUrl());
     QVERIFY(shown.view->documentHeight() > 0);
     QVERIFY(!shown.view->grabPage().isNull());
     QCOMPARE(shown.view->contentHTML().count(QStringLiteral("<blockquote>")),
@@ -197,11 +197,18 @@ void TestLitePreview::clicksReportLinksOnly_data()
     QTest::addColumn<QString>("pressOn");
     QTest::addColumn<QString>("releaseOn");
     QTest::addColumn<QString>("reported");
-    QTest::newRow("a click on a web link")
-        << "a" << "a" << "https://example.org/a";
-    QTest::newRow("a click on a cross-reference") << ".lien" << ".lien" << "";
-    QTest::newRow("a click on plain text") << "strong" << "strong" << "";
-    QTest::newRow("pressed on the link, released away from it") << "a" << "strong" << "";
+    QTest::newRow("a click on a web link") << "a"
+                                           << "a"
+                                           << "https://example.org/a";
+    QTest::newRow("a click on a cross-reference") << ".lien"
+                                                  << ".lien"
+                                                  << "";
+    QTest::newRow("a click on plain text") << "strong"
+                                           << "strong"
+                                           << "";
+    QTest::newRow("pressed on the link, released away from it") << "a"
+                                                                << "strong"
+                                                                << "";
 }
 
 void TestLitePreview::clicksReportLinksOnly()
@@ -262,8 +269,7 @@ void TestLitePreview::justifiedLinesReachTheRightEdge()
     // Ink reaches the right edge of the first line, and the last line stops short of it.
     const int lineHeight = 27;
     const QRect firstLineEnd(paragraph.right() - 6, paragraph.top(), 7, lineHeight);
-    const QRect lastLineEnd(paragraph.right() - 6, paragraph.bottom() - lineHeight, 7,
-                            lineHeight);
+    const QRect lastLineEnd(paragraph.right() - 6, paragraph.bottom() - lineHeight, 7, lineHeight);
     const QColor ink(0x2b, 0x26, 0x21);
     QVERIFY(pixelsNear(page, firstLineEnd, ink, 90) > 0);
     QCOMPARE(pixelsNear(page, lastLineEnd, ink, 90), 0);

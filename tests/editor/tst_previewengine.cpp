@@ -42,8 +42,7 @@ void TestPreviewEngine::automaticChoice_data()
     QTest::newRow("just under 4 GB") << 4 * gigabyte - 1 << true << Kind::Light;
     QTest::newRow("4 GB") << 4 * gigabyte << true << Kind::Web;
     QTest::newRow("16 GB") << 16 * gigabyte << true << Kind::Web;
-    QTest::newRow("16 GB, built without the web engine") << 16 * gigabyte << false
-                                                          << Kind::Light;
+    QTest::newRow("16 GB, built without the web engine") << 16 * gigabyte << false << Kind::Light;
     QTest::newRow("memory unknown") << quint64(0) << true << Kind::Web;
 }
 
