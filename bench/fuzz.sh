@@ -10,7 +10,8 @@ set -euo pipefail
 seconds=${1:-60}
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${UL_FUZZ_BUILD:-$top/build-fuzz}
-targets=(fuzz_frontmatter fuzz_markdown fuzz_wordcount fuzz_filename fuzz_sanitize fuzz_tags)
+targets=(fuzz_frontmatter fuzz_markdown fuzz_wordcount fuzz_filename fuzz_sanitize fuzz_tags
+    fuzz_htmlblocks)
 
 cc=$(command -v clang-14 || command -v clang || true)
 cxx=$(command -v clang++-14 || command -v clang++ || true)

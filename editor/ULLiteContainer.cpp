@@ -366,7 +366,11 @@ void ULLiteContainer::draw_list_marker(litehtml::uint_ptr hdc, const litehtml::l
     auto *painter = reinterpret_cast<QPainter *>(hdc);
     if (!painter)
         return;
-    const QRectF box = rect(marker.pos);
+    // The layout gives the marker a box of the text's x-height; browsers draw the bullet at
+    // about two thirds of it, centred.
+    const QRectF full = rect(marker.pos);
+    const qreal side = qMax<qreal>(3.0, full.height() * 0.66);
+    const QRectF box(full.center().x() - side / 2, full.center().y() - side / 2, side, side);
     const QColor c = colour(marker.color);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
