@@ -1,8 +1,10 @@
 #include "ULLiteView.h"
 
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -142,6 +144,10 @@ ULLiteView::ULLiteView(QWidget *parent) : QAbstractScrollArea(parent)
     m_prepareTimer->setSingleShot(true);
     m_prepareTimer->setInterval(0);
     connect(m_prepareTimer, &QTimer::timeout, this, &ULLiteView::prepareNeighbours);
+    m_layoutTimer = new QTimer(this);
+    m_layoutTimer->setSingleShot(true);
+    m_layoutTimer->setInterval(0);
+    connect(m_layoutTimer, &QTimer::timeout, this, &ULLiteView::layOutPending);
     setDocument(QString(), QUrl());
 }
 
@@ -187,7 +193,7 @@ void ULLiteView::loadWhole()
 {
     m_groups =
         m_document.hasContentElement ? makeGroups(0, m_blocks.size()) : std::vector<Group>(1);
-    m_width = qMax(1, viewport()->width());
+    m_width = layoutWidth();
     m_height = viewport()->height();
     m_container.setViewportSize(m_width, m_height);
     for (Group &group : m_groups)
@@ -223,6 +229,26 @@ std::vector<ULLiteView::Group> ULLiteView::makeGroups(qsizetype firstBlock,
 
 void ULLiteView::layOut(Group &group)
 {
+    parse(group);
+    render(group);
+}
+
+void ULLiteView::render(Group &group)
+{
+    if (!group.document)
+        return;
+    group.document->render(m_width);
+    if (group.document->root())
+        justify(group.document->root());
+    group.laidOutWidth = m_width;
+    group.measuredHeight = group.document->height();
+    group.height = group.measuredHeight;
+    group.picture = QImage();
+    ++m_groupsLaidOut;
+}
+
+void ULLiteView::parse(Group &group)
+{
     QByteArray html;
     if (!m_document.hasContentElement) {
         html = m_document.content.toUtf8();
@@ -244,13 +270,6 @@ void ULLiteView::layOut(Group &group)
     }
     group.document = litehtml::document::createFromUTF8(html.constData(), &m_container,
                                                         m_context.get(), m_pageStyles.get());
-    group.document->render(m_width);
-    if (group.document->root())
-        justify(group.document->root());
-    group.laidOutWidth = m_width;
-    group.height = group.document->height();
-    group.picture = QImage();
-    ++m_groupsLaidOut;
 }
 
 void ULLiteView::placeGroups()
@@ -260,8 +279,7 @@ void ULLiteView::placeGroups()
         Group &group = m_groups[i];
         const bool first = i == 0;
         const bool last = i + 1 == m_groups.size();
-        if (group.first != first || group.last != last || group.laidOutWidth != m_width ||
-            !group.document) {
+        if (group.first != first || group.last != last || !group.document) {
             group.first = first;
             group.last = last;
             layOut(group);
@@ -271,16 +289,129 @@ void ULLiteView::placeGroups()
     }
 }
 
+int ULLiteView::layoutWidth() const
+{
+    // The page is laid out as if the scroll bar were there, so that its appearing when the page
+    // grows past the view does not lay the whole page out again.
+    int width = viewport()->width();
+    if (!verticalScrollBar()->isVisible())
+        width -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    return qMax(1, width);
+}
+
+ULLiteView::Anchor ULLiteView::anchorAtTop() const
+{
+    Anchor anchor;
+    const int scroll = verticalScrollBar()->value();
+    anchor.group = groupAt(scroll);
+    if (anchor.group >= 0) {
+        const Group &group = m_groups[size_t(anchor.group)];
+        anchor.offset = group.height > 0 ? double(scroll - group.top) / group.height : 0.0;
+    }
+    return anchor;
+}
+
+void ULLiteView::restoreAnchor(const Anchor &anchor)
+{
+    if (anchor.group < 0 || size_t(anchor.group) >= m_groups.size())
+        return;
+    const Group &group = m_groups[size_t(anchor.group)];
+    verticalScrollBar()->setValue(group.top + int(std::lround(anchor.offset * group.height)));
+}
+
 void ULLiteView::ensureLaidOut()
 {
-    const int width = qMax(1, viewport()->width());
+    const int width = layoutWidth();
     if (width == m_width && viewport()->height() == m_height)
         return;
+    const bool widthChanged = width != m_width;
+    const Anchor anchor = anchorAtTop();
     m_width = width;
     m_height = viewport()->height();
     m_container.setViewportSize(m_width, m_height);
+    if (widthChanged) {
+        // Only the groups in view are laid out again now; the others keep a height scaled to the
+        // new width until the idle time lays them out, a few at a time, so that dragging the
+        // divider beside a novel stays smooth.
+        for (Group &group : m_groups) {
+            if (group.laidOutWidth > 0 && group.laidOutWidth != m_width)
+                group.height = qMax(1, int(std::lround(double(group.measuredHeight) *
+                                                       group.laidOutWidth / m_width)));
+        }
+    }
     placeGroups();
     updateScrollRange();
+    restoreAnchor(anchor);
+    layOutInView();
+}
+
+bool ULLiteView::hasPendingLayout() const
+{
+    return std::any_of(m_groups.begin(), m_groups.end(),
+                       [this](const Group &group) { return group.laidOutWidth != m_width; });
+}
+
+void ULLiteView::layOutInView()
+{
+    // Laying out a group changes its height and so what is in view: a few rounds settle it.
+    for (int round = 0; round < 4; ++round) {
+        const int scroll = verticalScrollBar()->value();
+        const int from = qMax(0, groupAt(scroll) - 1);
+        const int to = qMin(int(m_groups.size()) - 1, groupAt(scroll + m_height) + 1);
+        if (from > to || groupAt(scroll) < 0)
+            break;
+        const Anchor anchor = anchorAtTop();
+        bool changed = false;
+        for (int i = from; i <= to; ++i) {
+            Group &group = m_groups[size_t(i)];
+            if (group.laidOutWidth != m_width) {
+                render(group);
+                changed = true;
+            }
+        }
+        if (!changed)
+            break;
+        placeGroups();
+        updateScrollRange();
+        restoreAnchor(anchor);
+    }
+    if (hasPendingLayout())
+        m_layoutTimer->start();
+}
+
+void ULLiteView::layOutPending()
+{
+    QElapsedTimer clock;
+    clock.start();
+    const Anchor anchor = anchorAtTop();
+    for (Group &group : m_groups) {
+        if (group.laidOutWidth == m_width)
+            continue;
+        render(group);
+        // A slice of the idle time, so that typing and scrolling never wait long.
+        if (clock.elapsed() >= 8)
+            break;
+    }
+    placeGroups();
+    updateScrollRange();
+    restoreAnchor(anchor);
+    viewport()->update();
+    if (hasPendingLayout())
+        m_layoutTimer->start();
+}
+
+void ULLiteView::finishLayout()
+{
+    ensureLaidOut();
+    const Anchor anchor = anchorAtTop();
+    for (Group &group : m_groups) {
+        if (group.laidOutWidth != m_width)
+            render(group);
+    }
+    placeGroups();
+    updateScrollRange();
+    restoreAnchor(anchor);
+    m_layoutTimer->stop();
 }
 
 void ULLiteView::updateScrollRange()
@@ -568,17 +699,28 @@ QImage ULLiteView::grabPage()
 void ULLiteView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    // The fraction of the page in view stays in view at the new width.
-    QScrollBar *bar = verticalScrollBar();
-    const double fraction = bar->maximum() > 0 ? double(bar->value()) / bar->maximum() : 0.0;
+    // What was at the top of the view stays there at the new width.
     ensureLaidOut();
-    bar->setValue(int(std::lround(fraction * bar->maximum())));
 }
 
 void ULLiteView::scrollContentsBy(int dx, int dy)
 {
     // What stays in view moves; only the strip that comes in is drawn.
     viewport()->scroll(dx, dy);
+    // Scrolled to groups still laid out for the old width: they are laid out before the idle
+    // time comes to them (not now, inside the scroll).
+    const int scroll = verticalScrollBar()->value();
+    const int from = groupAt(scroll);
+    const int to = groupAt(scroll + m_height);
+    for (int i = qMax(0, from); i <= to && size_t(i) < m_groups.size(); ++i) {
+        if (m_groups[size_t(i)].laidOutWidth != m_width) {
+            QTimer::singleShot(0, this, [this] {
+                layOutInView();
+                viewport()->update();
+            });
+            break;
+        }
+    }
 }
 
 ULLiteView::Group *ULLiteView::groupUnder(const QPoint &point, int *x, int *y)

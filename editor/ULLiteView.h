@@ -52,6 +52,10 @@ public:
     QUrl resolvedURL(const QString &address) const;
     // Draws the page as it shows now into an image of the viewport's size.
     QImage grabPage();
+    // Whether groups out of view still wait to be laid out at the current width.
+    bool hasPendingLayout() const;
+    // Lays out at once everything that waits.
+    void finishLayout();
 
 signals:
     void linkActivated(const QUrl &url);
@@ -72,7 +76,10 @@ private:
         qsizetype blockCount = 0;
         std::shared_ptr<litehtml::document> document;
         int top = 0;
+        // The height at the current width: measured, or while the group waits to be laid out
+        // again at a new width, the measured height scaled to it.
         int height = 0;
+        int measuredHeight = 0;
         int laidOutWidth = -1;
         // The page's top and bottom padding belong to the first and the last group.
         bool first = false;
@@ -84,7 +91,20 @@ private:
 
     void loadWhole();
     std::vector<Group> makeGroups(qsizetype firstBlock, qsizetype endBlock) const;
+    // Parses the group's HTML and lays it out; render() only lays it out again.
     void layOut(Group &group);
+    void parse(Group &group);
+    void render(Group &group);
+    struct Anchor
+    {
+        int group = -1;
+        double offset = 0; // how far into the group the view's top is, as a fraction
+    };
+    Anchor anchorAtTop() const;
+    int layoutWidth() const;
+    void restoreAnchor(const Anchor &anchor);
+    void layOutInView();
+    void layOutPending();
     void placeGroups();
     void ensureLaidOut();
     void updateScrollRange();
@@ -115,4 +135,5 @@ private:
     int m_hoveredGroup = -1;
     const litehtml::element *m_pressedLink = nullptr;
     QTimer *m_prepareTimer = nullptr;
+    QTimer *m_layoutTimer = nullptr;
 };

@@ -82,6 +82,7 @@ private slots:
     void groupsStackLikeOnePage();
     void updateLaysOutOnlyTheChangedGroups_data();
     void updateLaysOutOnlyTheChangedGroups();
+    void newWidthLaysOutTheViewFirst();
     void deepQuotesLayOut();
     void clicksReportLinksOnly_data();
     void clicksReportLinksOnly();
@@ -130,6 +131,8 @@ void TestLitePreview::groupsStackLikeOnePage()
     whole.view->setDocument(asOnePiece(document), QUrl());
     QCOMPARE(whole.view->groupCount(), 1);
     // Margins between groups come out as they do inside one page.
+    shown.view->finishLayout();
+    whole.view->finishLayout();
     QCOMPARE(shown.view->documentHeight(), whole.view->documentHeight());
 }
 
@@ -177,6 +180,38 @@ void TestLitePreview::updateLaysOutOnlyTheChangedGroups()
     // The updated page is the page that a whole load gives.
     ShownView fresh;
     fresh.view->setDocument(ULMarkdown::pageWithBodyHTML(html), QUrl());
+    shown.view->finishLayout();
+    fresh.view->finishLayout();
+    QCOMPARE(shown.view->documentHeight(), fresh.view->documentHeight());
+}
+
+void TestLitePreview::newWidthLaysOutTheViewFirst()
+{
+    ShownView shown(QSize(700, 500));
+    const QString document =
+        ULMarkdown::pageWithBodyHTML(ULMarkdown::HTMLFromMarkdown(longPage(800)));
+    shown.view->setDocument(document, QUrl());
+    shown.view->finishLayout();
+    const int groups = shown.view->groupCount();
+    QScrollBar *bar = shown.view->verticalScrollBar();
+    bar->setValue(bar->maximum() / 3);
+    const double fraction = double(bar->value()) / bar->maximum();
+
+    // Narrower: only what is in view is laid out at once, the rest in idle time.
+    const int laidOut = shown.view->groupsLaidOut();
+    shown.view->resize(520, 500);
+    QVERIFY(shown.view->groupsLaidOut() - laidOut < groups / 4);
+    QVERIFY(shown.view->hasPendingLayout());
+    QTRY_VERIFY_WITH_TIMEOUT(!shown.view->hasPendingLayout(), 10000);
+    QCOMPARE(shown.view->groupsLaidOut() - laidOut, groups);
+    // The same place of the page is still in view. Headings and margins do not grow with the
+    // text, so the fraction moves a little (0.33 to 0.31 here); a view that kept its scroll value
+    // instead drifts further than that.
+    QVERIFY(qAbs(double(bar->value()) / bar->maximum() - fraction) < 0.03);
+
+    ShownView fresh(QSize(520, 500));
+    fresh.view->setDocument(document, QUrl());
+    fresh.view->finishLayout();
     QCOMPARE(shown.view->documentHeight(), fresh.view->documentHeight());
 }
 
