@@ -196,11 +196,31 @@ void ULLiteView::loadWhole()
     m_width = layoutWidth();
     m_height = viewport()->height();
     m_container.setViewportSize(m_width, m_height);
-    for (Group &group : m_groups)
-        layOut(group);
+    // The page shows as soon as its top is laid out: twice the view's height of it. The rest is
+    // parsed and laid out in idle time, with heights guessed from the length of its HTML until
+    // then, so that a novel opens as fast as a chapter.
+    int height = 0;
+    qsizetype characters = 0;
+    size_t i = 0;
+    for (; i < m_groups.size() && (height < 2 * m_height || i < 2); ++i) {
+        m_groups[i].first = i == 0;
+        m_groups[i].last = i + 1 == m_groups.size();
+        layOut(m_groups[i]);
+        height += m_groups[i].height;
+        characters += m_groups[i].characters;
+    }
+    const double perCharacter = characters > 0 ? double(height) / characters : 0.1;
+    for (; i < m_groups.size(); ++i) {
+        Group &group = m_groups[i];
+        group.measuredHeight = qMax(1, int(std::lround(group.characters * perCharacter)));
+        group.basisWidth = m_width;
+        group.height = group.measuredHeight;
+    }
     placeGroups();
     updateScrollRange();
     viewport()->update();
+    if (hasPendingLayout())
+        m_layoutTimer->start();
 }
 
 std::vector<ULLiteView::Group> ULLiteView::makeGroups(qsizetype firstBlock,
@@ -222,6 +242,7 @@ std::vector<ULLiteView::Group> ULLiteView::makeGroups(qsizetype firstBlock,
         }
         ++current.blockCount;
         size += block.size();
+        current.characters = size;
     }
     groups.push_back(current);
     return groups;
@@ -241,6 +262,7 @@ void ULLiteView::render(Group &group)
     if (group.document->root())
         justify(group.document->root());
     group.laidOutWidth = m_width;
+    group.basisWidth = m_width;
     group.measuredHeight = group.document->height();
     group.height = group.measuredHeight;
     group.picture = QImage();
@@ -279,10 +301,12 @@ void ULLiteView::placeGroups()
         Group &group = m_groups[i];
         const bool first = i == 0;
         const bool last = i + 1 == m_groups.size();
-        if (group.first != first || group.last != last || !group.document) {
+        if (group.first != first || group.last != last) {
             group.first = first;
             group.last = last;
-            layOut(group);
+            // A group not parsed yet will be, with its new padding, when its turn comes.
+            if (group.document)
+                layOut(group);
         }
         group.top = top;
         top += group.height;
@@ -334,9 +358,9 @@ void ULLiteView::ensureLaidOut()
         // new width until the idle time lays them out, a few at a time, so that dragging the
         // divider beside a novel stays smooth.
         for (Group &group : m_groups) {
-            if (group.laidOutWidth > 0 && group.laidOutWidth != m_width)
+            if (group.basisWidth > 0 && group.basisWidth != m_width)
                 group.height = qMax(1, int(std::lround(double(group.measuredHeight) *
-                                                       group.laidOutWidth / m_width)));
+                                                       group.basisWidth / m_width)));
         }
     }
     placeGroups();
@@ -345,10 +369,23 @@ void ULLiteView::ensureLaidOut()
     layOutInView();
 }
 
+bool ULLiteView::needsLayout(const Group &group) const
+{
+    return !group.document || group.laidOutWidth != m_width;
+}
+
+void ULLiteView::layOutAgain(Group &group)
+{
+    if (group.document)
+        render(group);
+    else
+        layOut(group);
+}
+
 bool ULLiteView::hasPendingLayout() const
 {
     return std::any_of(m_groups.begin(), m_groups.end(),
-                       [this](const Group &group) { return group.laidOutWidth != m_width; });
+                       [this](const Group &group) { return needsLayout(group); });
 }
 
 void ULLiteView::layOutInView()
@@ -364,8 +401,8 @@ void ULLiteView::layOutInView()
         bool changed = false;
         for (int i = from; i <= to; ++i) {
             Group &group = m_groups[size_t(i)];
-            if (group.laidOutWidth != m_width) {
-                render(group);
+            if (needsLayout(group)) {
+                layOutAgain(group);
                 changed = true;
             }
         }
@@ -385,9 +422,9 @@ void ULLiteView::layOutPending()
     clock.start();
     const Anchor anchor = anchorAtTop();
     for (Group &group : m_groups) {
-        if (group.laidOutWidth == m_width)
+        if (!needsLayout(group))
             continue;
-        render(group);
+        layOutAgain(group);
         // A slice of the idle time, so that typing and scrolling never wait long.
         if (clock.elapsed() >= 8)
             break;
@@ -405,8 +442,8 @@ void ULLiteView::finishLayout()
     ensureLaidOut();
     const Anchor anchor = anchorAtTop();
     for (Group &group : m_groups) {
-        if (group.laidOutWidth != m_width)
-            render(group);
+        if (needsLayout(group))
+            layOutAgain(group);
     }
     placeGroups();
     updateScrollRange();
@@ -713,7 +750,7 @@ void ULLiteView::scrollContentsBy(int dx, int dy)
     const int from = groupAt(scroll);
     const int to = groupAt(scroll + m_height);
     for (int i = qMax(0, from); i <= to && size_t(i) < m_groups.size(); ++i) {
-        if (m_groups[size_t(i)].laidOutWidth != m_width) {
+        if (needsLayout(m_groups[size_t(i)])) {
             QTimer::singleShot(0, this, [this] {
                 layOutInView();
                 viewport()->update();

@@ -80,7 +80,11 @@ private:
         // again at a new width, the measured height scaled to it.
         int height = 0;
         int measuredHeight = 0;
+        // The width that measuredHeight holds for, and the one the document was laid out at
+        // (none while it is not parsed yet).
+        int basisWidth = -1;
         int laidOutWidth = -1;
+        qsizetype characters = 0;
         // The page's top and bottom padding belong to the first and the last group.
         bool first = false;
         bool last = false;
@@ -103,6 +107,9 @@ private:
     Anchor anchorAtTop() const;
     int layoutWidth() const;
     void restoreAnchor(const Anchor &anchor);
+    bool needsLayout(const Group &group) const;
+    // Parses a group not parsed yet, or lays out one parsed for another width.
+    void layOutAgain(Group &group);
     void layOutInView();
     void layOutPending();
     void placeGroups();

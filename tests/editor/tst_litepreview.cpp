@@ -82,6 +82,7 @@ private slots:
     void groupsStackLikeOnePage();
     void updateLaysOutOnlyTheChangedGroups_data();
     void updateLaysOutOnlyTheChangedGroups();
+    void longPageShowsItsTopFirst();
     void newWidthLaysOutTheViewFirst();
     void deepQuotesLayOut();
     void clicksReportLinksOnly_data();
@@ -183,6 +184,25 @@ void TestLitePreview::updateLaysOutOnlyTheChangedGroups()
     shown.view->finishLayout();
     fresh.view->finishLayout();
     QCOMPARE(shown.view->documentHeight(), fresh.view->documentHeight());
+}
+
+void TestLitePreview::longPageShowsItsTopFirst()
+{
+    ShownView shown;
+    const QString document =
+        ULMarkdown::pageWithBodyHTML(ULMarkdown::HTMLFromMarkdown(longPage(800)));
+    shown.view->setDocument(document, QUrl());
+    const int groups = shown.view->groupCount();
+    // What is in view is laid out; the rest waits for idle time.
+    QVERIFY(shown.view->groupsLaidOut() < groups / 4);
+    QVERIFY(shown.view->elementRect(QStringLiteral("h1")).isValid());
+    QTRY_VERIFY_WITH_TIMEOUT(!shown.view->hasPendingLayout(), 10000);
+    QCOMPARE(shown.view->groupsLaidOut(), groups);
+
+    ShownView whole;
+    whole.view->setDocument(asOnePiece(document), QUrl());
+    whole.view->finishLayout();
+    QCOMPARE(shown.view->documentHeight(), whole.view->documentHeight());
 }
 
 void TestLitePreview::newWidthLaysOutTheViewFirst()
