@@ -8,6 +8,7 @@
 // [--steps N] [--verbose]; a child alone: preview-bench --engine web|light --scenario
 // all|update|scroll, which prints "UL-RESULT key value" lines.
 #include "ULProcessTreeMemory.h"
+#include "ULSamplePage.h"
 
 #include "ULEditorView.h"
 #include "ULLitePreview.h"
@@ -63,43 +64,6 @@ QElapsedTimer &benchClock()
 double now()
 {
     return double(benchClock().nsecsElapsed()) / 1e6;
-}
-
-// The same words in the same shapes (headings, quotes, lists, emphasis, breaks) as the
-// editor's own benchmark, so the figures of the two can be read together.
-QString samplePage(int words)
-{
-    const QStringList vocabulary =
-        QStringLiteral(
-            "le vent tournait sur la lande et Marie regardait la mer sans rien dire pendant que "
-            "les mouettes criaient au-dessus du port où les bateaux dormaient encore")
-            .split(QLatin1Char(' '));
-    QString page;
-    QTextStream out(&page);
-    int written = 0;
-    int paragraph = 0;
-    while (written < words) {
-        if (paragraph % 20 == 0)
-            out << "## Chapitre " << paragraph / 20 + 1 << "\n\n";
-        if (paragraph % 9 == 4)
-            out << "> ";
-        if (paragraph % 13 == 7)
-            out << "- ";
-        for (int i = 0; i < 100 && written < words; ++i, ++written) {
-            const QString &word = vocabulary.at((written * 7 + paragraph) % vocabulary.size());
-            if (i % 17 == 5)
-                out << "**" << word << "** ";
-            else if (i % 23 == 11)
-                out << '_' << word << "_ ";
-            else
-                out << word << ' ';
-        }
-        out << "\n\n";
-        if (paragraph % 30 == 29)
-            out << "* * *\n\n";
-        ++paragraph;
-    }
-    return page;
 }
 
 // Runs the event loop until the condition holds; a fine timer wakes the loop so that a
