@@ -30,11 +30,12 @@ fi
 ul_build "$top"
 (cd "$top/build" && ctest --output-on-failure --parallel "$(nproc)" "$@")
 if [[ $# -eq 0 ]]; then
-    # Built without Qt WebEngine, the program previews with the light engine alone.
+    # Built without Qt WebEngine, the editor previews with the light engine alone. Only the
+    # editor and its preview tests are built again: nothing above the editor depends on it.
     cmake -S "$top" -B "$top/build-noweb" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DUMBERLEAF_WEB_PREVIEW=OFF >/dev/null
     cmake --build "$top/build-noweb" --parallel "$(nproc)" \
-        --target umberleaf tst_editorpreview tst_previewengine tst_litepreview
+        --target tst_editorpreview tst_previewengine tst_litepreview
     (cd "$top/build-noweb" && ctest --output-on-failure --parallel "$(nproc)" \
         -R '^(tst_editorpreview|tst_previewengine|tst_litepreview)$')
 fi
