@@ -8,6 +8,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -219,7 +222,9 @@ void ULLiteView::loadWhole()
     placeGroups();
     updateScrollRange();
     viewport()->update();
-    if (hasPendingLayout())
+    const bool more = hasPendingLayout();
+    releaseFarDocuments(!more);
+    if (more)
         m_layoutTimer->start();
 }
 
@@ -262,6 +267,7 @@ void ULLiteView::render(Group &group)
     if (group.document->root())
         justify(group.document->root());
     group.laidOutWidth = m_width;
+    group.unloaded = false;
     group.basisWidth = m_width;
     group.measuredHeight = group.document->height();
     group.height = group.measuredHeight;
@@ -304,9 +310,11 @@ void ULLiteView::placeGroups()
         if (group.first != first || group.last != last) {
             group.first = first;
             group.last = last;
-            // A group not parsed yet will be, with its new padding, when its turn comes.
+            // A group not parsed yet, or let go of, is laid out with its new padding in its turn.
             if (group.document)
                 layOut(group);
+            else
+                group.laidOutWidth = -1;
         }
         group.top = top;
         top += group.height;
@@ -371,7 +379,9 @@ void ULLiteView::ensureLaidOut()
 
 bool ULLiteView::needsLayout(const Group &group) const
 {
-    return !group.document || group.laidOutWidth != m_width;
+    // A group let go of far from the view keeps its measured height: it needs its document again
+    // only to be drawn, not to be laid out.
+    return (!group.document && !group.unloaded) || group.laidOutWidth != m_width;
 }
 
 void ULLiteView::layOutAgain(Group &group)
@@ -556,6 +566,12 @@ int ULLiteView::groupsLaidOut() const
     return m_groupsLaidOut;
 }
 
+int ULLiteView::documentsHeld() const
+{
+    return int(std::count_if(m_groups.begin(), m_groups.end(),
+                             [](const Group &group) { return bool(group.document); }));
+}
+
 int ULLiteView::documentsLoaded() const
 {
     return m_documentsLoaded;
@@ -647,11 +663,55 @@ void ULLiteView::paintPage(QPainter &painter, const QRect &area)
     }
 }
 
+bool ULLiteView::ensureDocument(Group &group)
+{
+    if (group.document)
+        return true;
+    if (!group.unloaded)
+        return false;
+    // Let go of while far from the view: parsed and laid out again, at the same width, so with
+    // the same height.
+    layOut(group);
+    return bool(group.document);
+}
+
+void ULLiteView::releaseFarDocuments(bool trim)
+{
+    // Only the documents near the view are kept: the others have their heights, and a novel's
+    // worth of element trees would hold tens of megabytes for nothing.
+    constexpr int KeptAround = 12;
+    const int scroll = verticalScrollBar()->value();
+    const int from = groupAt(scroll);
+    const int to = groupAt(scroll + m_height);
+    if (from < 0)
+        return;
+    bool released = false;
+    for (size_t i = 0; i < m_groups.size(); ++i) {
+        Group &group = m_groups[i];
+        const int index = int(i);
+        if (!group.document || group.laidOutWidth != m_width ||
+            (index >= from - KeptAround && index <= to + KeptAround))
+            continue;
+        group.document.reset();
+        group.picture = QImage();
+        group.unloaded = true;
+        released = true;
+    }
+#ifdef __GLIBC__
+    // The freed trees are many small blocks: give the pages they leave back to the system.
+    if (released && trim)
+        malloc_trim(0);
+#else
+    Q_UNUSED(released);
+    Q_UNUSED(trim);
+#endif
+}
+
 bool ULLiteView::ensurePicture(Group &group)
 {
     // Very tall groups (one long block of code, say) are drawn straight, not kept as pictures.
     constexpr int MaximumPictureHeight = 4000;
-    if (!group.document || group.height <= 0 || group.height > MaximumPictureHeight)
+    if (group.height <= 0 || group.height > MaximumPictureHeight || !ensureDocument(group))
         return false;
     const qreal ratio = devicePixelRatioF();
     const QSize size(int(std::ceil(m_width * ratio)), int(std::ceil(group.height * ratio)));
@@ -669,7 +729,7 @@ bool ULLiteView::ensurePicture(Group &group)
 
 void ULLiteView::drawGroup(QPainter &painter, Group &group, int y, const QRect &area)
 {
-    if (!group.document)
+    if (!ensureDocument(group))
         return;
     if (ensurePicture(group)) {
         const QRect target = area.intersected(QRect(0, y, m_width, group.height));
@@ -712,6 +772,8 @@ void ULLiteView::prepareNeighbours()
             return;
         }
     }
+    if (!hasPendingLayout())
+        releaseFarDocuments(true);
 }
 
 void ULLiteView::paintEvent(QPaintEvent *event)
@@ -764,7 +826,7 @@ ULLiteView::Group *ULLiteView::groupUnder(const QPoint &point, int *x, int *y)
 {
     const int documentY = point.y() + verticalScrollBar()->value();
     const int index = groupAt(documentY);
-    if (index < 0 || !m_groups[size_t(index)].document)
+    if (index < 0 || !ensureDocument(m_groups[size_t(index)]))
         return nullptr;
     Group &group = m_groups[size_t(index)];
     *x = point.x();

@@ -42,6 +42,8 @@ public:
     int groupCount() const;
     // Groups parsed and laid out since the document was set (a whole load counts them all).
     int groupsLaidOut() const;
+    // Groups whose documents are held now (those far from the view are let go of).
+    int documentsHeld() const;
     // How many full loads this view has made.
     int documentsLoaded() const;
     // The first element that matches a simple selector ("a", "img", "#contenu p"), in viewport
@@ -85,6 +87,8 @@ private:
         int basisWidth = -1;
         int laidOutWidth = -1;
         qsizetype characters = 0;
+        // Laid out and measured, then let go of while far from the view.
+        bool unloaded = false;
         // The page's top and bottom padding belong to the first and the last group.
         bool first = false;
         bool last = false;
@@ -120,6 +124,10 @@ private:
     void drawGroup(QPainter &painter, Group &group, int y, const QRect &area);
     // Draws the group's picture if it has none; false for a group too tall to keep one.
     bool ensurePicture(Group &group);
+    // Parses again a group let go of; false when the group has no document to draw yet.
+    bool ensureDocument(Group &group);
+    // Lets go of the documents far from the view; `trim` gives the freed memory back as well.
+    void releaseFarDocuments(bool trim);
     void prepareNeighbours();
     // Hands a mouse event to the group under it.
     Group *groupUnder(const QPoint &point, int *x, int *y);

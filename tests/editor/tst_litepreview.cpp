@@ -198,6 +198,14 @@ void TestLitePreview::longPageShowsItsTopFirst()
     QVERIFY(shown.view->elementRect(QStringLiteral("h1")).isValid());
     QTRY_VERIFY_WITH_TIMEOUT(!shown.view->hasPendingLayout(), 10000);
     QCOMPARE(shown.view->groupsLaidOut(), groups);
+    // Only the groups near the view keep their documents; the far ones come back to be drawn.
+    QTRY_VERIFY_WITH_TIMEOUT(shown.view->documentsHeld() < groups / 2, 5000);
+    QScrollBar *bar = shown.view->verticalScrollBar();
+    const int height = shown.view->documentHeight();
+    bar->setValue(bar->maximum());
+    const QImage end = shown.view->grabPage();
+    QVERIFY(pixelsNear(end, end.rect(), QColor(0x2b, 0x26, 0x21), 60) > 100);
+    QCOMPARE(shown.view->documentHeight(), height);
 
     ShownView whole;
     whole.view->setDocument(asOnePiece(document), QUrl());
