@@ -11,6 +11,7 @@
 #include "ULSidebarModel.h"
 #include "ULSidebarRowDelegate.h"
 #include "ULSidebarView.h"
+#include "ULTestFiles.h"
 #include "ULTokenField.h"
 
 #include <QAction>
@@ -97,44 +98,11 @@ inline void setUpApplication()
     ULLocalization::setCurrentLanguage(QStringLiteral("fr"));
 }
 
-inline bool copyTree(const QString &source, const QString &target)
-{
-    QDir().mkpath(target);
-    for (const QFileInfo &info :
-         QDir(source).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        const QString to = target + u'/' + info.fileName();
-        if (info.isDir()) {
-            if (!copyTree(info.filePath(), to))
-                return false;
-        } else if (!QFile::copy(info.filePath(), to) ||
-                   !QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner |
-                                                  QFile::ReadGroup | QFile::ReadOther)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-inline QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-inline bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
-
-inline QStringList entries(const QString &folder)
-{
-    QStringList names =
-        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    names.sort();
-    return names;
-}
+// The shared file helpers, under the names these tests have always used.
+using ULTestFiles::copyTree;
+using ULTestFiles::entries;
+using ULTestFiles::readBytes;
+using ULTestFiles::writeBytes;
 
 // Changes with every write of the file, even one of the same bytes (writes are atomic
 // replacements, so the inode changes too).
