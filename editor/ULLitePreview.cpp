@@ -1,6 +1,7 @@
 #include "ULLitePreview.h"
 
 #include "ULLiteView.h"
+#include "ULMarkdown.h"
 #include "ULTheme.h"
 
 #include <QTimer>
@@ -50,7 +51,7 @@ void ULLitePreview::replaceContent(const QString &elementId, const QString &html
     // Only the content element of a document of ours can be replaced, and not while a load that
     // would replace it is still to come.
     const bool replaced =
-        !m_loadPending && elementId == QLatin1String("contenu") && m_view->replaceContent(html);
+        !m_loadPending && elementId == ULMarkdown::contentElementId() && m_view->replaceContent(html);
     if (done)
         done(replaced);
 }

@@ -1,5 +1,7 @@
 #include "ULLiteView.h"
 
+#include "ULMarkdown.h"
+
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,8 +19,6 @@
 
 namespace {
 
-// The element whose content is replaced in place.
-const QString ContentElementId = QStringLiteral("contenu");
 
 // Only letters, digits and hyphens of a language code reach the markup we build around a group.
 QString safeLanguage(const QString &language)
@@ -162,7 +162,7 @@ ULLiteView::~ULLiteView()
 
 void ULLiteView::setDocument(const QString &html, const QUrl &baseURL)
 {
-    m_document = ULHTMLBlocks::parseDocument(html, ContentElementId);
+    m_document = ULHTMLBlocks::parseDocument(html, ULMarkdown::contentElementId());
     m_container.setBaseURL(baseURL);
     m_container.setLanguage(m_document.language);
     m_container.clearImages();
@@ -291,7 +291,7 @@ void ULLiteView::parse(Group &group)
                 html += "padding-bottom:0;";
             html += "\"";
         }
-        html += "><div id=\"contenu\">";
+        html += "><div id=\"" + ULMarkdown::contentElementId().toUtf8() + "\">";
         for (qsizetype i = group.firstBlock; i < group.firstBlock + group.blockCount; ++i)
             html += m_blocks.at(i).toUtf8();
         html += "</div></body></html>";
