@@ -267,7 +267,6 @@ litehtml::uint_ptr ULLiteContainer::create_font(const litehtml::tchar_t *faceNam
         found = m_fonts.emplace(key, std::make_unique<Font>(font)).first;
     }
     Font *entry = found->second.get();
-    ++entry->references;
     if (fm) {
         fm->ascent = entry->metrics.ascent();
         fm->descent = entry->metrics.descent();
@@ -282,9 +281,7 @@ litehtml::uint_ptr ULLiteContainer::create_font(const litehtml::tchar_t *faceNam
 void ULLiteContainer::delete_font(litehtml::uint_ptr hFont)
 {
     // Fonts live as long as the container: the next document asks for the same ones.
-    Font *font = reinterpret_cast<Font *>(hFont);
-    if (font && font->references > 0)
-        --font->references;
+    Q_UNUSED(hFont);
 }
 
 int ULLiteContainer::text_width(const litehtml::tchar_t *text, litehtml::uint_ptr hFont)

@@ -93,7 +93,6 @@ private:
     {
         QFont font;
         QFontMetrics metrics;
-        int references = 0;
         // Widths of the words measured with this font: most words of a page come back often.
         std::unordered_map<std::string, int> widths;
         // The words drawn with this font, shaped once: shaping costs far more than drawing the
