@@ -19,7 +19,6 @@
 
 namespace {
 
-
 // Only letters, digits and hyphens of a language code reach the markup we build around a group.
 QString safeLanguage(const QString &language)
 {
@@ -351,6 +350,13 @@ void ULLiteView::restoreAnchor(const Anchor &anchor)
     verticalScrollBar()->setValue(group.top + int(std::lround(anchor.offset * group.height)));
 }
 
+void ULLiteView::restack(const Anchor &anchor)
+{
+    placeGroups();
+    updateScrollRange();
+    restoreAnchor(anchor);
+}
+
 void ULLiteView::ensureLaidOut()
 {
     const int width = layoutWidth();
@@ -371,9 +377,7 @@ void ULLiteView::ensureLaidOut()
                                                        group.basisWidth / m_width)));
         }
     }
-    placeGroups();
-    updateScrollRange();
-    restoreAnchor(anchor);
+    restack(anchor);
     layOutInView();
 }
 
@@ -418,9 +422,7 @@ void ULLiteView::layOutInView()
         }
         if (!changed)
             break;
-        placeGroups();
-        updateScrollRange();
-        restoreAnchor(anchor);
+        restack(anchor);
     }
     if (hasPendingLayout())
         m_layoutTimer->start();
@@ -430,6 +432,8 @@ void ULLiteView::layOutPending()
 {
     QElapsedTimer clock;
     clock.start();
+    // What the view shows comes first: it may have been scrolled to since the last slice.
+    layOutInView();
     const Anchor anchor = anchorAtTop();
     for (Group &group : m_groups) {
         if (!needsLayout(group))
@@ -439,9 +443,7 @@ void ULLiteView::layOutPending()
         if (clock.elapsed() >= 8)
             break;
     }
-    placeGroups();
-    updateScrollRange();
-    restoreAnchor(anchor);
+    restack(anchor);
     viewport()->update();
     if (hasPendingLayout())
         m_layoutTimer->start();
@@ -455,9 +457,7 @@ void ULLiteView::finishLayout()
         if (needsLayout(group))
             layOutAgain(group);
     }
-    placeGroups();
-    updateScrollRange();
-    restoreAnchor(anchor);
+    restack(anchor);
     m_layoutTimer->stop();
 }
 
@@ -707,6 +707,12 @@ void ULLiteView::releaseFarDocuments(bool trim)
 #endif
 }
 
+QSize ULLiteView::pictureSize(const Group &group) const
+{
+    const qreal ratio = devicePixelRatioF();
+    return QSize(int(std::ceil(m_width * ratio)), int(std::ceil(group.height * ratio)));
+}
+
 bool ULLiteView::ensurePicture(Group &group)
 {
     // Very tall groups (one long block of code, say) are drawn straight, not kept as pictures.
@@ -714,7 +720,7 @@ bool ULLiteView::ensurePicture(Group &group)
     if (group.height <= 0 || group.height > MaximumPictureHeight || !ensureDocument(group))
         return false;
     const qreal ratio = devicePixelRatioF();
-    const QSize size(int(std::ceil(m_width * ratio)), int(std::ceil(group.height * ratio)));
+    const QSize size = pictureSize(group);
     if (group.picture.size() == size)
         return true;
     group.picture = QImage(size, QImage::Format_RGB32);
@@ -765,9 +771,7 @@ void ULLiteView::prepareNeighbours()
         if (index < 0 || size_t(index) >= m_groups.size())
             continue;
         Group &group = m_groups[size_t(index)];
-        const qreal ratio = devicePixelRatioF();
-        const QSize size(int(std::ceil(m_width * ratio)), int(std::ceil(group.height * ratio)));
-        if (group.picture.size() != size && ensurePicture(group)) {
+        if (group.picture.size() != pictureSize(group) && ensurePicture(group)) {
             m_prepareTimer->start();
             return;
         }
@@ -806,20 +810,10 @@ void ULLiteView::scrollContentsBy(int dx, int dy)
 {
     // What stays in view moves; only the strip that comes in is drawn.
     viewport()->scroll(dx, dy);
-    // Scrolled to groups still laid out for the old width: they are laid out before the idle
-    // time comes to them (not now, inside the scroll).
-    const int scroll = verticalScrollBar()->value();
-    const int from = groupAt(scroll);
-    const int to = groupAt(scroll + m_height);
-    for (int i = qMax(0, from); i <= to && size_t(i) < m_groups.size(); ++i) {
-        if (needsLayout(m_groups[size_t(i)])) {
-            QTimer::singleShot(0, this, [this] {
-                layOutInView();
-                viewport()->update();
-            });
-            break;
-        }
-    }
+    // While groups wait to be laid out, the next slice of idle time takes the ones now in view
+    // first (not now, inside the scroll).
+    if (m_layoutTimer->isActive())
+        m_layoutTimer->start();
 }
 
 ULLiteView::Group *ULLiteView::groupUnder(const QPoint &point, int *x, int *y)

@@ -111,6 +111,8 @@ private:
     Anchor anchorAtTop() const;
     int layoutWidth() const;
     void restoreAnchor(const Anchor &anchor);
+    // Places the groups after heights changed, and keeps the anchored place in view.
+    void restack(const Anchor &anchor);
     bool needsLayout(const Group &group) const;
     // Parses a group not parsed yet, or lays out one parsed for another width.
     void layOutAgain(Group &group);
@@ -124,6 +126,7 @@ private:
     void drawGroup(QPainter &painter, Group &group, int y, const QRect &area);
     // Draws the group's picture if it has none; false for a group too tall to keep one.
     bool ensurePicture(Group &group);
+    QSize pictureSize(const Group &group) const;
     // Parses again a group let go of; false when the group has no document to draw yet.
     bool ensureDocument(Group &group);
     // Lets go of the documents far from the view; `trim` gives the freed memory back as well.
