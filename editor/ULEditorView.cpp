@@ -379,7 +379,7 @@ void ULEditorView::ensurePreview()
     const PreviewFactory &factory = previewFactory();
     m_preview = factory ? factory(m_previewPane)
                         : ULPreviewEngine::createPreview(ULPreviewEngine::chosenKind(),
-                                                         m_previewPane);
+                                                         m_previewPane, ULTheme::paperColor());
     m_previewPane->layout()->addWidget(m_preview->widget());
     connect(m_preview, &ULPreview::loadFinished, this, &ULEditorView::previewDidFinishLoad);
     connect(m_preview, &ULPreview::linkClicked, this, &ULEditorView::openLink);

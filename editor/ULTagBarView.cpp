@@ -22,6 +22,11 @@ ULTagBarView::ULTagBarView(QWidget *parent) : QWidget(parent)
     m_label->setGeometry(12, 7, 40, 16);
 
     m_tokenField = new ULTokenField(this);
+    m_tokenField->setFont(ULTheme::systemFont(12));
+    m_tokenField->setColors({ULTheme::inkColor(), ULTheme::faintInkColor(),
+                             ULTheme::blended(ULTheme::coverColor(), Qt::white, 0.2),
+                             ULTheme::blended(ULTheme::coverColor(), Qt::black, 0.18),
+                             ULTheme::tagsColor()});
     m_tokenField->setPlaceholderText(ULLocalizedString(QStringLiteral(
         "Ajoutez des tags (personnages, lieux, thèmes…), séparés par des virgules")));
     m_tokenField->setCompletionDelay(100);

@@ -19,6 +19,7 @@
 #include "ULPreferences.h"
 #include "ULPreview.h"
 #include "ULPreviewEngine.h"
+#include "ULTheme.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -498,8 +499,9 @@ int runEngine(const Options &options)
         return 2;
     }
     const ULPreviewEngine::Kind kind = session.kind;
-    ULEditorView::setPreviewFactory(
-        [kind](QWidget *parent) { return ULPreviewEngine::createPreview(kind, parent); });
+    ULEditorView::setPreviewFactory([kind](QWidget *parent) {
+        return ULPreviewEngine::createPreview(kind, parent, ULTheme::paperColor());
+    });
     ULPreferences::setValue(QLatin1String(ULEditorView::PreviewVisibleKey), true);
     const QString chapter = samplePage(options.chapterWords);
     const QString page = samplePage(options.pageWords);

@@ -2,6 +2,8 @@
 
 #include "ULPreview.h"
 
+#include <QColor>
+
 #include <memory>
 
 class ULLiteView;
@@ -14,7 +16,7 @@ class ULLitePreview : public ULPreview
     Q_OBJECT
 
 public:
-    explicit ULLitePreview(QWidget *parent);
+    ULLitePreview(QWidget *parent, const QColor &paper);
     ~ULLitePreview() override;
 
     QWidget *widget() const override;

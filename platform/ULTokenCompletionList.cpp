@@ -1,7 +1,5 @@
 #include "ULTokenCompletionList.h"
 
-#include "ULTheme.h"
-
 #include <QMouseEvent>
 #include <QScreen>
 
@@ -13,7 +11,8 @@ ULTokenCompletionList::ULTokenCompletionList(QWidget *field) : QListWidget(field
     setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setUniformItemSizes(true);
-    setFont(ULTheme::systemFont(12));
+    // A window of its own, which would not take the field's font otherwise.
+    setAttribute(Qt::WA_WindowPropagation);
     setMouseTracking(true);
 }
 

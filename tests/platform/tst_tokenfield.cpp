@@ -1,4 +1,3 @@
-#include "ULTheme.h"
 #include "ULTokenField.h"
 #include "ULTokenFieldDelegate.h"
 

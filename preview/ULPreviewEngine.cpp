@@ -13,7 +13,7 @@
 
 namespace {
 
-using WebPreviewFactory = ULPreview *(*)(QWidget *);
+using WebPreviewFactory = ULPreview *(*)(QWidget *, const QColor &);
 
 struct WebModule
 {
@@ -122,7 +122,7 @@ QString ULPreviewEngine::webEngineError()
     return webModule().error;
 }
 
-ULPreview *ULPreviewEngine::createPreview(Kind kind, QWidget *parent)
+ULPreview *ULPreviewEngine::createPreview(Kind kind, QWidget *parent, const QColor &paper)
 {
     if (kind == Kind::Web) {
         // Loaded after the application object, the web engine needs the contexts that only an
@@ -130,14 +130,14 @@ ULPreview *ULPreviewEngine::createPreview(Kind kind, QWidget *parent)
         if (!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts)) {
             qWarning("Umberleaf: web preview needs Qt::AA_ShareOpenGLContexts set before the "
                      "application object; using the light one");
-            return new ULLitePreview(parent);
+            return new ULLitePreview(parent, paper);
         }
         if (const WebPreviewFactory factory = webModule().factory)
-            return factory(parent);
+            return factory(parent, paper);
         qWarning("Umberleaf: web preview unavailable (%s), using the light one",
                  qPrintable(webModule().error));
     }
-    return new ULLitePreview(parent);
+    return new ULLitePreview(parent, paper);
 }
 
 QString ULPreviewEngine::name(Kind kind)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -23,8 +24,21 @@ class ULTokenField : public QWidget
     Q_OBJECT
 
 public:
+    // What the tokens and the typed text are drawn with. Each colour left invalid comes from
+    // the field's palette, so the field fits any window that sets none.
+    struct Colors
+    {
+        QColor ink;
+        QColor faintInk;
+        QColor fill;
+        QColor border;
+        QColor selectedFill;
+    };
+
     explicit ULTokenField(QWidget *parent = nullptr);
     ~ULTokenField() override;
+
+    void setColors(const Colors &colors);
 
     // The tokens, without the text still being typed.
     QStringList tokens() const;
@@ -70,6 +84,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void applyEditorColors();
     bool handleEditorKey(QKeyEvent *event);
     void editorTextEdited(const QString &text);
     void addTokens(const QStringList &candidates);
@@ -85,6 +100,7 @@ private:
 
     QStringList m_tokens;
     QString m_placeholder;
+    Colors m_colors;
     QLineEdit *m_editor = nullptr;
     QTimer *m_completionTimer = nullptr;
     ULTokenCompletionList *m_completions = nullptr;

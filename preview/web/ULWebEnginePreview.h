@@ -2,6 +2,8 @@
 
 #include "ULPreview.h"
 
+#include <QColor>
+
 #include <memory>
 
 class QWebEngineProfile;
@@ -16,7 +18,7 @@ class ULWebEnginePreview : public ULPreview
     Q_OBJECT
 
 public:
-    explicit ULWebEnginePreview(QWidget *parent);
+    ULWebEnginePreview(QWidget *parent, const QColor &paper);
     ~ULWebEnginePreview() override;
 
     QWidget *widget() const override;

@@ -1,6 +1,5 @@
 #include "ULTokenField.h"
 
-#include "ULTheme.h"
 #include "ULTokenCompletionList.h"
 #include "ULTokenFieldDelegate.h"
 
@@ -22,7 +21,6 @@ constexpr int LeftMargin = 2;
 
 ULTokenField::ULTokenField(QWidget *parent) : QWidget(parent)
 {
-    setFont(ULTheme::systemFont(12));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setCursor(Qt::IBeamCursor);
@@ -31,11 +29,7 @@ ULTokenField::ULTokenField(QWidget *parent) : QWidget(parent)
     m_editor->setFrame(false);
     m_editor->setFont(font());
     m_editor->setAttribute(Qt::WA_MacShowFocusRect, false);
-    QPalette palette = m_editor->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, ULTheme::inkColor());
-    palette.setColor(QPalette::PlaceholderText, ULTheme::faintInkColor());
-    m_editor->setPalette(palette);
+    applyEditorColors();
     m_editor->installEventFilter(this);
     setFocusProxy(m_editor);
     connect(m_editor, &QLineEdit::textEdited, this, &ULTokenField::editorTextEdited);
@@ -457,9 +451,18 @@ void ULTokenField::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setFont(font());
-    const QColor fill = ULTheme::blended(ULTheme::coverColor(), Qt::white, 0.2);
-    const QColor border = ULTheme::blended(ULTheme::coverColor(), Qt::black, 0.18);
-    const QColor selectedFill = ULTheme::tagsColor();
+    const QPalette &colors = palette();
+    auto pick = [](const QColor &chosen, const QColor &fallback) {
+        return chosen.isValid() ? chosen : fallback;
+    };
+    const QColor ink = pick(m_colors.ink, colors.color(QPalette::Text));
+    // Without colours of the window's own, tokens are tinted with the selection colour, which
+    // every palette sets apart from its background.
+    QColor tint = colors.color(QPalette::Highlight);
+    tint.setAlpha(60);
+    const QColor fill = pick(m_colors.fill, tint);
+    const QColor border = pick(m_colors.border, colors.color(QPalette::Highlight));
+    const QColor selectedFill = pick(m_colors.selectedFill, colors.color(QPalette::Highlight));
     for (int i = 0; i < m_tokenRects.size(); ++i) {
         const QRectF rect = QRectF(m_tokenRects.at(i)).adjusted(0.5, 0.5, -0.5, -0.5);
         if (rect.right() < 0 || rect.left() > width())
@@ -470,7 +473,7 @@ void ULTokenField::paintEvent(QPaintEvent *)
         painter.fillPath(path, selected ? selectedFill : fill);
         painter.setPen(QPen(selected ? selectedFill.darker(115) : border, 1));
         painter.drawPath(path);
-        painter.setPen(selected ? QColor(Qt::white) : ULTheme::inkColor());
+        painter.setPen(selected ? QColor(Qt::white) : ink);
         painter.drawText(rect, Qt::AlignCenter, m_tokens.at(i));
     }
 }
@@ -513,9 +516,32 @@ void ULTokenField::mouseDoubleClickEvent(QMouseEvent *event)
     relayout();
 }
 
+void ULTokenField::setColors(const Colors &colors)
+{
+    m_colors = colors;
+    applyEditorColors();
+    update();
+}
+
+void ULTokenField::applyEditorColors()
+{
+    QPalette palette = m_editor->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Text, m_colors.ink.isValid()
+                                         ? m_colors.ink
+                                         : this->palette().color(QPalette::Text));
+    palette.setColor(QPalette::PlaceholderText,
+                     m_colors.faintInk.isValid()
+                         ? m_colors.faintInk
+                         : this->palette().color(QPalette::PlaceholderText));
+    m_editor->setPalette(palette);
+}
+
 void ULTokenField::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_editor)
+        applyEditorColors();
     if (event->type() == QEvent::FontChange && m_editor) {
         m_editor->setFont(font());
         relayout();

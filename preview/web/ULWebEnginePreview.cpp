@@ -1,7 +1,6 @@
 #include "ULWebEnginePreview.h"
 
 #include "ULPreviewPage.h"
-#include "ULTheme.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -30,11 +29,11 @@ QWebEngineProfile *previewProfile()
 
 } // namespace
 
-ULWebEnginePreview::ULWebEnginePreview(QWidget *parent)
+ULWebEnginePreview::ULWebEnginePreview(QWidget *parent, const QColor &paper)
     : ULPreview(parent), m_view(new QWebEngineView(parent)), m_alive(std::make_shared<bool>(true))
 {
     m_page = new ULPreviewPage(previewProfile(), m_view);
-    m_page->setBackgroundColor(ULTheme::paperColor());
+    m_page->setBackgroundColor(paper);
     QWebEngineSettings *settings = m_page->settings();
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);

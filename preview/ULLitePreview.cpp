@@ -2,16 +2,16 @@
 
 #include "ULLiteView.h"
 #include "ULMarkdown.h"
-#include "ULTheme.h"
 
 #include <QTimer>
 
-ULLitePreview::ULLitePreview(QWidget *parent) : ULPreview(parent), m_view(new ULLiteView(parent))
+ULLitePreview::ULLitePreview(QWidget *parent, const QColor &paper)
+    : ULPreview(parent), m_view(new ULLiteView(parent))
 {
-    QPalette paper = m_view->palette();
-    paper.setColor(QPalette::Base, ULTheme::paperColor());
-    paper.setColor(QPalette::Window, ULTheme::paperColor());
-    m_view->setPalette(paper);
+    QPalette palette = m_view->palette();
+    palette.setColor(QPalette::Base, paper);
+    palette.setColor(QPalette::Window, paper);
+    m_view->setPalette(palette);
     connect(m_view, &ULLiteView::linkActivated, this, &ULPreview::linkClicked);
 }
 
@@ -50,8 +50,8 @@ void ULLitePreview::replaceContent(const QString &elementId, const QString &html
 {
     // Only the content element of a document of ours can be replaced, and not while a load that
     // would replace it is still to come.
-    const bool replaced =
-        !m_loadPending && elementId == ULMarkdown::contentElementId() && m_view->replaceContent(html);
+    const bool replaced = !m_loadPending && elementId == ULMarkdown::contentElementId() &&
+                          m_view->replaceContent(html);
     if (done)
         done(replaced);
 }

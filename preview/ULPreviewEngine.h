@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QtGlobal>
 
@@ -34,7 +35,7 @@ public:
     // Why the web engine is not available, for a message.
     static QString webEngineError();
     // A preview of that kind; when the web engine cannot be loaded, a light one.
-    static ULPreview *createPreview(Kind kind, QWidget *parent);
+    static ULPreview *createPreview(Kind kind, QWidget *parent, const QColor &paper);
     // The name stored in the preference.
     static QString name(Kind kind);
 };
