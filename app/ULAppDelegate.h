@@ -48,7 +48,6 @@ public:
     const QList<ULProjectWindowController *> &projectWindows() const { return m_projectWindows; }
     ULLibraryWindowController *library() const { return m_library; }
     ULPreferencesWindowController *preferences() const { return m_preferences; }
-    bool isRelaunching() const { return m_relaunching; }
 
     // Tests: what starts the detached shell of a restart (program, arguments).
     using ProcessStarter = std::function<bool(const QString &, const QStringList &)>;

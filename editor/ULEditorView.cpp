@@ -50,19 +50,6 @@ QUrl folderURL(const QUrl &url)
     return folder;
 }
 
-const char *const ButtonStyle =
-    "QPushButton { color: #2b2621; border: 1px solid rgba(110, 90, 55, 0.38);"
-    " border-bottom-color: rgba(90, 70, 40, 0.5); border-radius: 5px; padding: 0;"
-    " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fffdf8, stop:1 #efe6d2); }"
-    "QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-    " stop:0 #ffffff, stop:1 #f4ecda); }"
-    "QPushButton:pressed { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-    " stop:0 #d9ccab, stop:1 #e4d9bf); }"
-    "QPushButton:checked { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-    " stop:0 #d6c9a6, stop:1 #e2d6b9); border-color: rgba(90, 70, 40, 0.55); }"
-    "QPushButton:focus { border: 1px solid #307880; }"
-    "QToolTip { color: #2b2621; background: #fffdf5; border: 1px solid #c9b994; }";
-
 } // namespace
 
 ULEditorView::ULEditorView(QWidget *parent) : QWidget(parent)
@@ -120,7 +107,7 @@ void ULEditorView::buildFormatBar()
     // The bar is laid out for a nominal width; what is anchored right follows the real one.
     const int nominalWidth = 800;
     m_formatBar->resize(nominalWidth, ULFormatBarView::Height);
-    m_formatBar->setStyleSheet(QLatin1String(ButtonStyle));
+    m_formatBar->setStyleSheet(ULTheme::formatBarStyleSheet());
 
     int x = 10;
     const auto place = [&x](QPushButton *button) {

@@ -32,16 +32,7 @@ QPushButton *barButton(const QString &title, const QString &toolTip, QWidget *pa
 ULFindBar::ULFindBar(ULPageTextView *view, QWidget *parent) : QWidget(parent), m_view(view)
 {
     setFont(ULTheme::systemFont(12));
-    setStyleSheet(QStringLiteral(
-        "QLineEdit { background: #fffdf8; border: 1px solid #cdbf9f; border-radius: 4px;"
-        " padding: 1px 6px; color: #2b2621; }"
-        "QLineEdit[notFound=\"true\"] { background: #f6d9d3; }"
-        "QPushButton { color: #2b2621; border: 1px solid #c4b594; border-radius: 4px;"
-        " padding: 0 8px; background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-        " stop:0 #fffdf7, stop:1 #ece3cd); }"
-        "QPushButton:pressed { background: #d8cba9; }"
-        "QPushButton:disabled { color: #b0a48f; }"
-        "QLabel { color: #8c8070; }"));
+    setStyleSheet(ULTheme::findBarStyleSheet());
 
     m_search = new QLineEdit(this);
     m_search->setPlaceholderText(ULLocalizedString(QStringLiteral("Rechercher")));
@@ -234,11 +225,6 @@ int ULFindBar::matchCount() const
 QLineEdit *ULFindBar::searchField() const
 {
     return m_search;
-}
-
-QLineEdit *ULFindBar::replaceField() const
-{
-    return m_replace;
 }
 
 bool ULFindBar::eventFilter(QObject *watched, QEvent *event)

@@ -38,7 +38,6 @@ public:
     int matchCount() const;
 
     QLineEdit *searchField() const;
-    QLineEdit *replaceField() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

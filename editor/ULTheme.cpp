@@ -61,6 +61,39 @@ QColor ULTheme::tagsColor()
     return rgb255(48, 120, 128);
 }
 
+QString ULTheme::formatBarStyleSheet()
+{
+    return QStringLiteral(
+               "QPushButton { color: %1; border: 1px solid rgba(110, 90, 55, 0.38);"
+               " border-bottom-color: rgba(90, 70, 40, 0.5); border-radius: 5px; padding: 0;"
+               " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fffdf8,"
+               " stop:1 #efe6d2); }"
+               "QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+               " stop:0 #ffffff, stop:1 #f4ecda); }"
+               "QPushButton:pressed { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+               " stop:0 #d9ccab, stop:1 #e4d9bf); }"
+               "QPushButton:checked { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+               " stop:0 #d6c9a6, stop:1 #e2d6b9); border-color: rgba(90, 70, 40, 0.55); }"
+               "QPushButton:focus { border: 1px solid %2; }"
+               "QToolTip { color: %1; background: #fffdf5; border: 1px solid #c9b994; }")
+        .arg(inkColor().name(), tagsColor().name());
+}
+
+QString ULTheme::findBarStyleSheet()
+{
+    return QStringLiteral(
+               "QLineEdit { background: #fffdf8; border: 1px solid #cdbf9f; border-radius: 4px;"
+               " padding: 1px 6px; color: %1; }"
+               "QLineEdit[notFound=\"true\"] { background: #f6d9d3; }"
+               "QPushButton { color: %1; border: 1px solid #c4b594; border-radius: 4px;"
+               " padding: 0 8px; background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+               " stop:0 #fffdf7, stop:1 #ece3cd); }"
+               "QPushButton:pressed { background: #d8cba9; }"
+               "QPushButton:disabled { color: #b0a48f; }"
+               "QLabel { color: %2; }")
+        .arg(inkColor().name(), faintInkColor().name());
+}
+
 QColor ULTheme::colorForSection(ULSection section)
 {
     switch (section) {

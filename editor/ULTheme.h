@@ -24,6 +24,9 @@ public:
     // The page's red margin line; the one translucent colour, meant to be blended over paper.
     static QColor marginLineColor();
     static QColor tagsColor();
+    // The style sheets of the format bar's buttons and of the find bar, in the colours above.
+    static QString formatBarStyleSheet();
+    static QString findBarStyleSheet();
     // The mark of each section; any value that names no section gets faintInkColor().
     static QColor colorForSection(ULSection section);
 

@@ -27,7 +27,6 @@ constexpr double CoverHeight = 166;
 constexpr double CoverGap = 34;
 constexpr double CoverPitch = CoverWidth + CoverGap;
 constexpr double SideMargin = 40;
-constexpr double TopMargin = 30;
 constexpr double CoverRowHeight = 250;
 constexpr double CoverAreaHeight = 166;
 constexpr double SpineRowHeight = 256;

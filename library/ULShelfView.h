@@ -46,11 +46,8 @@ public:
     ULShelfViewDelegate *delegate() const { return m_delegate; }
     void setDelegate(ULShelfViewDelegate *delegate) { m_delegate = delegate; }
     double rowHeight() const { return m_rowHeight; }
-    void setRowHeight(double rowHeight) { m_rowHeight = rowHeight; }
     const QList<QRectF> &bookRects() const { return m_bookRects; }
-    void setBookRects(const QList<QRectF> &rects) { m_bookRects = rects; }
     double bookAreaHeight() const { return m_bookAreaHeight; }
-    void setBookAreaHeight(double height) { m_bookAreaHeight = height; }
     qint64 dropIndex() const { return m_dropIndex; }
     void setDropIndex(qint64 index) { m_dropIndex = index; }
     QString emptyMessage() const { return m_emptyMessage; }
@@ -100,6 +97,14 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // Books stand this far below the top of their row; the plank under them is this thick.
+    static constexpr double TopMargin = 30;
+    static constexpr double PlankThickness = 18;
+    // The plank of row `row`, across the whole width.
+    QRectF plankRectForRow(int row) const;
+    // Where a cover's label is written, under the plank.
+    static QRectF labelRectForBook(const QRectF &bookRect);
+
     QAbstractScrollArea *enclosingScrollArea() const;
     void scrollBookIntoView(qint64 index);
     void selectAtPoint(const QPointF &point);

@@ -194,8 +194,18 @@ QRectF ULShelfView::paintedAreaOfBook(qint64 index) const
     QRectF area = rect.adjusted(-12, -48, 12, 48);
     // The label under a cover is wider than the margin around the book.
     if (!m_spineMode)
-        area = area.united(QRectF(rect.x() - 15, rect.bottom() + 24, 146, 18));
+        area = area.united(labelRectForBook(rect));
     return area;
+}
+
+QRectF ULShelfView::plankRectForRow(int row) const
+{
+    return QRectF(0, row * m_rowHeight + TopMargin + m_bookAreaHeight, width(), PlankThickness);
+}
+
+QRectF ULShelfView::labelRectForBook(const QRectF &bookRect)
+{
+    return QRectF(bookRect.x() - 15, bookRect.bottom() + 24, 146, 18);
 }
 
 void ULShelfView::drawRect(QPainter &painter, const QRectF &dirty)
@@ -205,7 +215,7 @@ void ULShelfView::drawRect(QPainter &painter, const QRectF &dirty)
 
     const int planks = int(std::ceil(bounds.height() / m_rowHeight)) + 1;
     for (int r = 0; r < planks; ++r) {
-        const QRectF plank(0, r * m_rowHeight + 30 + m_bookAreaHeight, bounds.width(), 18);
+        const QRectF plank = plankRectForRow(r);
         if (plank.adjusted(0, -40, 0, 40).intersects(dirty))
             drawPlankInRect(painter, plank);
     }
@@ -260,7 +270,7 @@ void ULShelfView::drawWoodInRect(QPainter &painter, const QRectF &dirty)
 
     const int rows = int(std::ceil(height() / m_rowHeight));
     for (int r = 0; r <= rows + 1; ++r) {
-        const double y = r == 0 ? 0 : (r - 1) * m_rowHeight + 30 + m_bookAreaHeight + 18;
+        const double y = r == 0 ? 0 : plankRectForRow(r - 1).bottom();
         const QRectF band(dirty.x(), y, dirty.width(), 26);
         if (!band.intersects(dirty))
             continue;
@@ -391,7 +401,7 @@ void ULShelfView::drawLabelOfBook(QPainter &painter, const ULShelfBook &book,
 {
     painter.save();
     painter.setRenderHint(QPainter::TextAntialiasing);
-    drawTruncated(painter, QRectF(bookRect.x() - 15, bookRect.bottom() + 24, 146, 18),
+    drawTruncated(painter, labelRectForBook(bookRect),
                   labelOfBook(book), shelfFont(12, false, false, 12),
                   rgb(250, 236, 210, book.available ? 0.95 : 0.55));
     painter.restore();

@@ -70,9 +70,7 @@ public:
     QString author() const { return m_author; }
     void setAuthor(const QString &author) { m_author = author; }
     QString created() const { return m_created; }
-    void setCreated(const QString &created) { m_created = created; }
     QString notes() const { return m_notes; }
-    void setNotes(const QString &notes) { m_notes = notes; }
 
 private:
     QString m_folderURL;
