@@ -1,5 +1,6 @@
 #include "ULLiteView.h"
 
+#include "ULLiteJustify.h"
 #include "ULMarkdown.h"
 
 #include <QElapsedTimer>
@@ -34,102 +35,6 @@ QString safeLanguage(const QString &language)
 litehtml::position clipOf(const QRect &r)
 {
     return litehtml::position(r.x(), r.y(), r.width(), r.height());
-}
-
-// The leaves of a block's inline content, in reading order: words, spaces, breaks, pictures.
-void collectInline(const litehtml::element::ptr &element, std::vector<litehtml::element::ptr> &out)
-{
-    const size_t count = element->get_children_count();
-    for (size_t i = 0; i < count; ++i) {
-        const litehtml::element::ptr child = element->get_child(int(i));
-        if (!child)
-            continue;
-        const litehtml::style_display display = child->get_display();
-        if (display == litehtml::display_block || display == litehtml::display_list_item ||
-            display == litehtml::display_table || display == litehtml::display_inline_block) {
-            // Blocks inside are justified on their own; an inline block is one piece.
-            if (display == litehtml::display_inline_block)
-                out.push_back(child);
-            continue;
-        }
-        if (child->get_children_count() > 0)
-            collectInline(child, out);
-        else
-            out.push_back(child);
-    }
-}
-
-// Spreads the words of one line so that it fills its block.
-void justifyLine(const std::vector<litehtml::element::ptr> &line, int right)
-{
-    // Spaces at either end of a line do not stretch.
-    size_t first = 0;
-    size_t last = line.size();
-    while (first < last && line[first]->is_white_space())
-        ++first;
-    while (last > first && line[last - 1]->is_white_space())
-        --last;
-    if (last - first < 3)
-        return;
-    const litehtml::position end = line[last - 1]->get_placement();
-    const int extra = right - (end.x + end.width);
-    int gaps = 0;
-    for (size_t i = first; i < last; ++i)
-        gaps += line[i]->is_white_space() ? 1 : 0;
-    // A line far too short is one that the layout could not fill; leave it as it is.
-    if (gaps == 0 || extra <= 0 || extra > right / 3)
-        return;
-    int shift = 0;
-    int gap = 0;
-    for (size_t i = first; i < last; ++i) {
-        if (line[i]->is_white_space()) {
-            shift = int(qint64(extra) * ++gap / gaps);
-            continue;
-        }
-        line[i]->get_position().x += shift;
-    }
-}
-
-// The layout library cannot justify text: lines of justified blocks are spread after the
-// layout, every line but the last one of a block and those ended by a line break.
-void justify(const litehtml::element::ptr &element)
-{
-    const size_t count = element->get_children_count();
-    bool hasInline = false;
-    for (size_t i = 0; i < count; ++i) {
-        const litehtml::element::ptr child = element->get_child(int(i));
-        const litehtml::style_display display = child->get_display();
-        if (display == litehtml::display_block || display == litehtml::display_list_item)
-            justify(child);
-        else
-            hasInline = true;
-    }
-    if (!hasInline)
-        return;
-    const char *align = element->get_style_property("text-align", true, "left");
-    if (!align || std::strcmp(align, "justify") != 0)
-        return;
-    std::vector<litehtml::element::ptr> leaves;
-    collectInline(element, leaves);
-    const litehtml::position box = element->get_placement();
-    const int right = box.x + box.width;
-    std::vector<litehtml::element::ptr> line;
-    int previousX = INT_MIN;
-    for (const litehtml::element::ptr &leaf : leaves) {
-        if (leaf->is_break()) {
-            line.clear();
-            previousX = INT_MIN;
-            continue;
-        }
-        const int x = leaf->get_placement().x;
-        if (x < previousX && !line.empty()) {
-            // The line wrapped: the one before it is full and is spread.
-            justifyLine(line, right);
-            line.clear();
-        }
-        line.push_back(leaf);
-        previousX = x;
-    }
 }
 
 } // namespace
@@ -177,14 +82,15 @@ void ULLiteView::setDocument(const QString &html, const QUrl &baseURL)
                                        litehtml::media_query_list::ptr());
         m_pageStyles->sort_selectors();
     }
-    m_blocks.clear();
+    QStringList blocks;
     if (m_document.hasContentElement) {
         for (QStringView block : ULHTMLBlocks::topLevelBlocks(m_document.content))
-            m_blocks.append(block.toString());
+            blocks.append(block.toString());
     } else {
         // Someone else's document is shown whole, with its own style sheets, as one group.
         m_document.content = html;
     }
+    m_blockGroups.setBlocks(blocks);
     m_groupsLaidOut = 0;
     ++m_documentsLoaded;
     loadWhole();
@@ -194,7 +100,7 @@ void ULLiteView::setDocument(const QString &html, const QUrl &baseURL)
 void ULLiteView::loadWhole()
 {
     m_groups =
-        m_document.hasContentElement ? makeGroups(0, m_blocks.size()) : std::vector<Group>(1);
+        std::vector<Group>(m_document.hasContentElement ? m_blockGroups.groups().size() : 1);
     m_width = layoutWidth();
     m_height = viewport()->height();
     m_container.setViewportSize(m_width, m_height);
@@ -209,12 +115,12 @@ void ULLiteView::loadWhole()
         m_groups[i].last = i + 1 == m_groups.size();
         layOut(m_groups[i]);
         height += m_groups[i].height;
-        characters += m_groups[i].characters;
+        characters += charactersOf(i);
     }
     const double perCharacter = characters > 0 ? double(height) / characters : 0.1;
     for (; i < m_groups.size(); ++i) {
         Group &group = m_groups[i];
-        group.measuredHeight = qMax(1, int(std::lround(group.characters * perCharacter)));
+        group.measuredHeight = qMax(1, int(std::lround(charactersOf(i) * perCharacter)));
         group.basisWidth = m_width;
         group.height = group.measuredHeight;
     }
@@ -227,29 +133,10 @@ void ULLiteView::loadWhole()
         m_layoutTimer->start();
 }
 
-std::vector<ULLiteView::Group> ULLiteView::makeGroups(qsizetype firstBlock,
-                                                      qsizetype endBlock) const
+qsizetype ULLiteView::charactersOf(size_t index) const
 {
-    std::vector<Group> groups;
-    Group current;
-    current.firstBlock = firstBlock;
-    qsizetype size = 0;
-    for (qsizetype i = firstBlock; i < endBlock; ++i) {
-        const QString &block = m_blocks.at(i);
-        const bool full = size >= GroupSize &&
-                          (ULHTMLBlocks::beginsWithParagraph(block) || size >= 4 * GroupSize);
-        if (full && current.blockCount > 0) {
-            groups.push_back(current);
-            current = Group();
-            current.firstBlock = i;
-            size = 0;
-        }
-        ++current.blockCount;
-        size += block.size();
-        current.characters = size;
-    }
-    groups.push_back(current);
-    return groups;
+    return m_document.hasContentElement ? m_blockGroups.groups().at(index).characters
+                                        : m_document.content.size();
 }
 
 void ULLiteView::layOut(Group &group)
@@ -264,7 +151,7 @@ void ULLiteView::render(Group &group)
         return;
     group.document->render(m_width);
     if (group.document->root())
-        justify(group.document->root());
+        ULLiteJustify::justify(group.document->root());
     group.laidOutWidth = m_width;
     group.unloaded = false;
     group.basisWidth = m_width;
@@ -280,7 +167,7 @@ void ULLiteView::parse(Group &group)
     if (!m_document.hasContentElement) {
         html = m_document.content.toUtf8();
     } else {
-        html.reserve(GroupSize * 2);
+        html.reserve(ULBlockGroups::GroupSize * 2);
         html += "<html lang=\"" + safeLanguage(m_document.language).toUtf8() + "\"><body";
         if (!group.first || !group.last) {
             html += " style=\"";
@@ -291,8 +178,9 @@ void ULLiteView::parse(Group &group)
             html += "\"";
         }
         html += "><div id=\"" + ULMarkdown::contentElementId().toUtf8() + "\">";
-        for (qsizetype i = group.firstBlock; i < group.firstBlock + group.blockCount; ++i)
-            html += m_blocks.at(i).toUtf8();
+        const ULBlockGroups::Group &blocks = m_blockGroups.groups().at(indexOf(group));
+        for (qsizetype i = blocks.firstBlock; i < blocks.firstBlock + blocks.blockCount; ++i)
+            html += m_blockGroups.blocks().at(i).toUtf8();
         html += "</div></body></html>";
     }
     group.document = litehtml::document::createFromUTF8(html.constData(), &m_container,
@@ -473,56 +361,19 @@ bool ULLiteView::replaceContent(const QString &html)
     if (!m_document.hasContentElement)
         return false;
     ensureLaidOut();
-    const QList<QStringView> fresh = ULHTMLBlocks::topLevelBlocks(html);
-    const qsizetype oldCount = m_blocks.size();
-    const qsizetype newCount = fresh.size();
-    qsizetype prefix = 0;
-    while (prefix < oldCount && prefix < newCount && m_blocks.at(prefix) == fresh.at(prefix))
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < oldCount - prefix && suffix < newCount - prefix &&
-           m_blocks.at(oldCount - 1 - suffix) == fresh.at(newCount - 1 - suffix))
-        ++suffix;
+    const std::optional<ULBlockGroups::Change> change =
+        m_blockGroups.replaceBlocks(ULHTMLBlocks::topLevelBlocks(html));
     m_document.content = html;
-    if (prefix == oldCount && prefix == newCount)
+    if (!change)
         return true;
-
-    // The groups that hold the changed blocks, or the one where blocks are inserted.
-    const qsizetype changedEnd = oldCount - suffix;
-    size_t firstGroup = 0;
-    while (firstGroup + 1 < m_groups.size() &&
-           m_groups[firstGroup].firstBlock + m_groups[firstGroup].blockCount <= prefix)
-        ++firstGroup;
-    // A group must begin with a paragraph (or the page) to stack without a seam: when the change
-    // leaves another kind of block at the head of its group, the group before is redone with it.
-    while (firstGroup > 0 && m_groups[firstGroup].firstBlock == prefix && prefix < newCount &&
-           !ULHTMLBlocks::beginsWithParagraph(fresh.at(prefix)))
-        --firstGroup;
-    size_t lastGroup = firstGroup;
-    while (lastGroup + 1 < m_groups.size() &&
-           m_groups[lastGroup].firstBlock + m_groups[lastGroup].blockCount < changedEnd)
-        ++lastGroup;
-    const qsizetype rebuildFrom = m_groups[firstGroup].firstBlock;
-    const qsizetype rebuildTo = m_groups[lastGroup].firstBlock + m_groups[lastGroup].blockCount;
-    const qsizetype delta = newCount - oldCount;
-
-    m_blocks.remove(prefix, changedEnd - prefix);
-    for (qsizetype i = prefix; i < newCount - suffix; ++i)
-        m_blocks.insert(i, fresh.at(i).toString());
-
-    std::vector<Group> rebuilt = makeGroups(rebuildFrom, rebuildTo + delta);
-    for (Group &group : rebuilt) {
-        group.first = firstGroup == 0 && &group == &rebuilt.front();
-        group.last = lastGroup + 1 == m_groups.size() && &group == &rebuilt.back();
-        layOut(group);
+    const auto first = m_groups.begin() + qsizetype(change->firstGroup);
+    m_groups.erase(first, first + qsizetype(change->removed));
+    m_groups.insert(m_groups.begin() + qsizetype(change->firstGroup), change->inserted, Group());
+    for (size_t i = change->firstGroup; i < change->firstGroup + change->inserted; ++i) {
+        m_groups[i].first = i == 0;
+        m_groups[i].last = i + 1 == m_groups.size();
+        layOut(m_groups[i]);
     }
-    for (size_t i = lastGroup + 1; i < m_groups.size(); ++i)
-        m_groups[i].firstBlock += delta;
-    m_groups.erase(m_groups.begin() + qsizetype(firstGroup),
-                   m_groups.begin() + qsizetype(lastGroup) + 1);
-    m_groups.insert(m_groups.begin() + qsizetype(firstGroup),
-                    std::make_move_iterator(rebuilt.begin()),
-                    std::make_move_iterator(rebuilt.end()));
     placeGroups();
     updateScrollRange();
     viewport()->update();
@@ -543,7 +394,7 @@ QString ULLiteView::language() const
 
 QString ULLiteView::contentHTML() const
 {
-    return m_document.hasContentElement ? m_blocks.join(QString()) : QString();
+    return m_document.hasContentElement ? m_blockGroups.blocks().join(QString()) : QString();
 }
 
 bool ULLiteView::hasContentElement() const
@@ -599,7 +450,7 @@ QRect ULLiteView::elementRect(const QString &selector) const
     QRect area;
     std::vector<litehtml::element::ptr> leaves;
     if (element->get_display() == litehtml::display_inline)
-        collectInline(element, leaves);
+        ULLiteJustify::collectInline(element, leaves);
     for (const litehtml::element::ptr &leaf : leaves) {
         const litehtml::position place = leaf->get_placement();
         area |= QRect(place.x, place.y, place.width, place.height);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ULBlockGroups.h"
 #include "ULHTMLBlocks.h"
 #include "ULLiteContainer.h"
 
@@ -22,9 +23,6 @@ class ULLiteView : public QAbstractScrollArea
     Q_OBJECT
 
 public:
-    // About this many characters of HTML make one group; groups are cut before paragraphs only.
-    static constexpr qsizetype GroupSize = 3000;
-
     explicit ULLiteView(QWidget *parent = nullptr);
     ~ULLiteView() override;
 
@@ -72,10 +70,9 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    // What the view keeps of each of the block groups, in their order.
     struct Group
     {
-        qsizetype firstBlock = 0;
-        qsizetype blockCount = 0;
         std::shared_ptr<litehtml::document> document;
         int top = 0;
         // The height at the current width: measured, or while the group waits to be laid out
@@ -86,7 +83,6 @@ private:
         // (none while it is not parsed yet).
         int basisWidth = -1;
         int laidOutWidth = -1;
-        qsizetype characters = 0;
         // Laid out and measured, then let go of while far from the view.
         bool unloaded = false;
         // The page's top and bottom padding belong to the first and the last group.
@@ -98,7 +94,8 @@ private:
     };
 
     void loadWhole();
-    std::vector<Group> makeGroups(qsizetype firstBlock, qsizetype endBlock) const;
+    qsizetype charactersOf(size_t index) const;
+    size_t indexOf(const Group &group) const { return size_t(&group - m_groups.data()); }
     // Parses the group's HTML and lays it out; render() only lays it out again.
     void layOut(Group &group);
     void parse(Group &group);
@@ -142,7 +139,7 @@ private:
     std::unique_ptr<litehtml::context> m_context;
     std::unique_ptr<litehtml::css> m_pageStyles;
     ULHTMLBlocks::Document m_document;
-    QStringList m_blocks;
+    ULBlockGroups m_blockGroups;
     std::vector<Group> m_groups;
     int m_width = -1;
     int m_height = 0;
