@@ -57,6 +57,13 @@ void tst_MarkdownInline::formattedSpan_data()
     QTest::newRow("escape: the four characters, not the apostrophe")
         << u"a & b < c > d \"e\" 'f'"_qs << u"a &amp; b &lt; c &gt; d &quot;e&quot; 'f'"_qs;
     QTest::newRow("escape: an entity is escaped again") << u"&lt;"_qs << u"&amp;lt;"_qs;
+    // Raw markup and address brackets never pass through, so no link comes but from "[..](..)".
+    QTest::newRow("escape: a link in raw markup is text")
+        << u"<a href=\"javascript:x\">y</a>"_qs
+        << u"&lt;a href=&quot;javascript:x&quot;&gt;y&lt;/a&gt;"_qs;
+    QTest::newRow("escape: an address in angle brackets is text")
+        << u"<javascript:alert(1)> <https://e.fr>"_qs
+        << u"&lt;javascript:alert(1)&gt; &lt;https://e.fr&gt;"_qs;
     // A link found inside an image's address would close its attribute and add a handler.
     QTest::newRow("image: no link inside its attributes")
         << u"![A](x[)Z](onerror=alert(1)//)"_qs
