@@ -1,6 +1,7 @@
 // The Markdown converter on any text: it always answers, and what it answers is HTML made only
 // of the converter's own elements, with every character of the page escaped, so that no page
-// can put markup or script of its own into the preview.
+// can put markup or script of its own into the preview; and no link's address, read the way a
+// browser reads it, names any scheme but http, https or mailto.
 #include "FuzzSupport.h"
 #include "ULLocalization.h"
 #include "ULMarkdown.h"
@@ -24,10 +25,57 @@ const QSet<QString> &attributes()
     return names;
 }
 
+// The four escapes, and the brackets of an image's address.
 bool isEntity(QStringView rest)
 {
     return rest.startsWith(u"&amp;") || rest.startsWith(u"&lt;") || rest.startsWith(u"&gt;") ||
-           rest.startsWith(u"&quot;");
+           rest.startsWith(u"&quot;") || rest.startsWith(u"&#91;") || rest.startsWith(u"&#93;");
+}
+
+// An attribute's value as the browser reads it, with the converter's escapes resolved.
+QString attributeText(QStringView value)
+{
+    QString text = value.toString();
+    text.replace(u"&lt;"_qs, u"<"_qs)
+        .replace(u"&gt;"_qs, u">"_qs)
+        .replace(u"&quot;"_qs, u"\""_qs)
+        .replace(u"&#91;"_qs, u"["_qs)
+        .replace(u"&#93;"_qs, u"]"_qs)
+        .replace(u"&amp;"_qs, u"&"_qs);
+    return text;
+}
+
+// The scheme of an address the way the web's address parser finds it: blanks and controls at
+// either end dropped, tabs and line ends dropped anywhere, then a letter and letters, digits,
+// "+", "-" or "." up to a colon. Empty for a relative address.
+QString schemeOf(const QString &address)
+{
+    QString text;
+    for (const QChar c : address) {
+        if (c != u'\t' && c != u'\n' && c != u'\r')
+            text.append(c);
+    }
+    qsizetype start = 0;
+    while (start < text.size() && text.at(start).unicode() <= 0x20)
+        ++start;
+    auto isLetter = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    if (start >= text.size() || !isLetter(text.at(start)))
+        return QString();
+    for (qsizetype i = start + 1; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u':')
+            return text.mid(start, i - start).toLower();
+        if (!isLetter(c) && !(c >= u'0' && c <= u'9') && c != u'+' && c != u'-' && c != u'.')
+            return QString();
+    }
+    return QString();
+}
+
+bool isAllowedHref(QStringView value)
+{
+    const QString scheme = schemeOf(attributeText(value));
+    return scheme.isEmpty() || scheme == u"http"_qs || scheme == u"https"_qs ||
+           scheme == u"mailto"_qs;
 }
 
 // Walks the fragment; false at the first thing that the converter itself could not have made.
@@ -70,12 +118,16 @@ bool onlyOwnMarkup(const QString &html)
             const qsizetype attributeStart = i;
             while (i < n && html.at(i).isLetter())
                 ++i;
-            if (!attributes().contains(html.mid(attributeStart, i - attributeStart)))
+            const QString attribute = html.mid(attributeStart, i - attributeStart);
+            if (!attributes().contains(attribute))
                 return false;
             if (!QStringView(html).mid(i).startsWith(u"=\""))
                 return false;
             const qsizetype close = html.indexOf(u'"', i + 2);
             if (close < 0)
+                return false;
+            if (attribute == u"href"_qs &&
+                !isAllowedHref(QStringView(html).mid(i + 2, close - i - 2)))
                 return false;
             i = close + 1;
         }

@@ -107,6 +107,12 @@ bool ULCompiledRegex::replaceAll(QStringView text, QStringView replacement, QStr
 bool ULCompiledRegex::replaceAll(QStringView text, QStringView replacement, QString *out,
                                  const Hint &hint)
 {
+    return replaceAll(text, replacement, out, hint, nullptr);
+}
+
+bool ULCompiledRegex::replaceAll(QStringView text, QStringView replacement, QString *out,
+                                 const Hint &hint, GroupWriter writer)
+{
     const qsizetype limit = hint.limit < 0 ? text.size() : std::min(hint.limit, text.size());
     if (!hint.first.isNull() && text.left(limit).indexOf(hint.first) < 0)
         return false;
@@ -124,7 +130,9 @@ bool ULCompiledRegex::replaceAll(QStringView text, QStringView replacement, QStr
         if (U_FAILURE(status))
             break;
         out->append(text.mid(copied, start - copied));
-        for (qsizetype i = 0; i < replacement.size(); ++i) {
+        const qsizetype replacementStart = out->size();
+        bool refused = false;
+        for (qsizetype i = 0; i < replacement.size() && !refused; ++i) {
             const QChar c = replacement.at(i);
             if (c == u'$' && i + 1 < replacement.size()) {
                 const char16_t d = replacement.at(i + 1).unicode();
@@ -132,14 +140,23 @@ bool ULCompiledRegex::replaceAll(QStringView text, QStringView replacement, QStr
                     const int32_t g = int32_t(d - u'0');
                     const int64_t gs = m_matcher->start64(g, status);
                     const int64_t ge = m_matcher->end64(g, status);
-                    if (U_SUCCESS(status) && gs >= 0)
-                        out->append(text.mid(qsizetype(gs), qsizetype(ge - gs)));
+                    if (U_SUCCESS(status) && gs >= 0) {
+                        const QStringView group = text.mid(qsizetype(gs), qsizetype(ge - gs));
+                        if (!writer)
+                            out->append(group);
+                        else if (!writer(out, g, group))
+                            refused = true;
+                    }
                     status = U_ZERO_ERROR;
                     ++i;
                     continue;
                 }
             }
             out->append(c);
+        }
+        if (refused) {
+            out->truncate(replacementStart);
+            out->append(text.mid(start, end - start));
         }
         copied = end;
         // A match that begins with a given character is never empty, so the next search can

@@ -49,6 +49,12 @@ public:
     bool replaceAll(QStringView text, QStringView replacement, QString *out);
     bool replaceAll(QStringView text, QStringView replacement, QString *out, const Hint &hint);
 
+    // Writes one group of a match where the replacement names it, in place of copying it; false
+    // refuses the whole match, which then stays in the result as it was in the text.
+    using GroupWriter = bool (*)(QString *out, int group, QStringView text);
+    bool replaceAll(QStringView text, QStringView replacement, QString *out, const Hint &hint,
+                    GroupWriter writer);
+
     ULCompiledRegex(std::unique_ptr<icu::RegexPattern> pattern,
                     std::unique_ptr<icu::RegexMatcher> matcher);
 

@@ -32,31 +32,97 @@ struct Substitution
     // What every match ends with: a closing parenthesis, "]]", or an emphasis marker.
     enum Closing { Parenthesis, DoubleBracket, Pair, Single } closing;
     const char16_t *marker;
+    // Writes the groups of a match into its replacement, and may refuse the match; null copies
+    // them as they are.
+    ULCompiledRegex::GroupWriter writer;
 };
+
+// The address of an image, with its brackets as character references: the later steps look for
+// brackets, and a link or cross-reference found inside the attribute would write quotes of its
+// own there, closing it early and letting the page add attributes (a script handler) of its own.
+// The engines read the references back, so the file's name is the one that the page spells.
+bool writeImageGroup(QString *out, int group, QStringView text)
+{
+    if (group != 2) {
+        out->append(text);
+        return true;
+    }
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != u'[' && c != u']')
+            continue;
+        out->append(text.mid(run, i - run));
+        out->append(c == u'[' ? QLatin1StringView("&#91;") : QLatin1StringView("&#93;"));
+        run = i + 1;
+    }
+    out->append(text.mid(run));
+    return true;
+}
+
+// The span is escaped already; the address is judged as the page spells it.
+QStringView unescaped(QStringView text, QString &buffer)
+{
+    if (!text.contains(u'&'))
+        return text;
+    buffer.resize(0);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'&') {
+            bool found = false;
+            for (const char16_t plain : {u'&', u'<', u'>', u'"'}) {
+                const QLatin1StringView entity(ULHTMLEntity(plain));
+                if (text.mid(i).startsWith(entity)) {
+                    buffer.append(QChar(plain));
+                    i += entity.size() - 1;
+                    found = true;
+                    break;
+                }
+            }
+            if (found)
+                continue;
+        }
+        buffer.append(c);
+    }
+    return buffer;
+}
+
+// A link whose address could run a script or open something other than a page or a mail leaves
+// its markup as text, the way any other text that is not a link shows.
+bool writeLinkGroup(QString *out, int group, QStringView text)
+{
+    if (group == 2) {
+        thread_local QString buffer;
+        if (!ULIsLinkAddress(unescaped(text, buffer)))
+            return false;
+    }
+    out->append(text);
+    return true;
+}
 
 // Run in this order, each on the result of the one before; the later ones see the tags that the
 // earlier ones produced.
 const std::array<Substitution, 9> Substitutions = {{
-    // No bracket in an image's text or address: a link found later inside its attributes would
-    // close them early and let the page add attributes (a script handler) of its own.
-    {uR"(!\[([^\[\]]*)\]\(([^)\s\[\]]+)\))", u"<img src=\"$2\" alt=\"$1\">", ImageMarker, u'!',
-     Substitution::Parenthesis, u")"},
+    // No bracket in an image's text: a link found later inside its attributes would close them
+    // early. Its address may have brackets; they are written so that no later step sees them.
+    {uR"(!\[([^\[\]]*)\]\(([^)\s]+)\))", u"<img src=\"$2\" alt=\"$1\">", ImageMarker, u'!',
+     Substitution::Parenthesis, u")", writeImageGroup},
     {uR"(\[\[([^\]]+)\]\])", u"<span class=\"lien\">$1</span>", CrossReferenceMarker, u'[',
-     Substitution::DoubleBracket, u"]]"},
+     Substitution::DoubleBracket, u"]]", nullptr},
     {uR"(\[([^\]]+)\]\(([^)\s]+)\))", u"<a href=\"$2\">$1</a>", LinkMarker, u'[',
-     Substitution::Parenthesis, u")"},
+     Substitution::Parenthesis, u")", writeLinkGroup},
     {uR"(\*\*\*(?=\S)(.+?)(?<=\S)\*\*\*)", u"<strong><em>$1</em></strong>", TripleStarMarker, u'*',
-     Substitution::Pair, u"***"},
+     Substitution::Pair, u"***", nullptr},
     {uR"(\*\*(?=\S)(.+?)(?<=\S)\*\*)", u"<strong>$1</strong>", DoubleStarMarker, u'*',
-     Substitution::Pair, u"**"},
+     Substitution::Pair, u"**", nullptr},
     {uR"(__(?=\S)(.+?)(?<=\S)__)", u"<strong>$1</strong>", DoubleUnderscoreMarker, u'_',
-     Substitution::Pair, u"__"},
+     Substitution::Pair, u"__", nullptr},
     {uR"((?<![\*\w])\*(?=\S)(.+?)(?<=\S)\*(?![\*\w]))", u"<em>$1</em>", StarMarker, u'*',
-     Substitution::Single, u"*"},
+     Substitution::Single, u"*", nullptr},
     {uR"((?<![_\w])_(?=\S)(.+?)(?<=\S)_(?![_\w]))", u"<em>$1</em>", UnderscoreMarker, u'_',
-     Substitution::Single, u"_"},
+     Substitution::Single, u"_", nullptr},
     {uR"(~~(?=\S)(.+?)(?<=\S)~~)", u"<del>$1</del>", DoubleTildeMarker, u'~', Substitution::Pair,
-     u"~~"},
+     u"~~", nullptr},
 }};
 
 // Compiled through the shared cache on the first formatted span and kept from then on.
@@ -222,7 +288,8 @@ void ULInlineFormatter::appendFormatted(QString &out, QStringView span)
             continue;
         b.replaced.resize(0);
         const ULCompiledRegex::Hint hint{QChar(step.first), matchLimit(b.text, step)};
-        if (regexes[i]->replaceAll(b.text, QStringView(step.replacement), &b.replaced, hint))
+        if (regexes[i]->replaceAll(b.text, QStringView(step.replacement), &b.replaced, hint,
+                                   step.writer))
             b.text.swap(b.replaced);
     }
     out.append(b.text);

@@ -35,6 +35,18 @@ inline const char *ULHTMLEntity(char16_t c)
 // The same escaping, appended to `out`: the converter builds its whole result in one buffer.
 void ULAppendEscapedHTML(QString &out, QStringView text);
 
+// Whether a link's address, as the page spells it (before escaping), may become a live link in the
+// preview: a web or mail address (http, https, mailto, in any case), or a relative one, which
+// names a file beside the page or a place in it. Anything else, "javascript:" first, stays text,
+// whatever engine shows it and however it is spelt:
+// - a colon before the first "/", "?" or "#" reads as a scheme, so "a:b.md" is refused while
+//   "notes/a:b.md" and "./a:b.md" are relative paths;
+// - a character reference there ("&#106;avascript:", "javascript&colon;") is refused too, for a
+//   reader that would decode the address once more than the page asks;
+// - a control character anywhere is refused: address parsers drop some of them silently, so
+//   "\x01javascript:" or "java\tscript:" would reach the engine as a script address.
+bool ULIsLinkAddress(QStringView address);
+
 // Every non-overlapping match of `pattern`, scanning from the start, replaced by `replacement`,
 // in which "$1" to "$9" stand for a capture group and every other character is literal. A null
 // string stays null; a pattern that does not compile leaves the string as it is.

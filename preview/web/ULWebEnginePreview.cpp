@@ -35,6 +35,9 @@ ULWebEnginePreview::ULWebEnginePreview(QWidget *parent, const QColor &paper)
     m_page = new ULPreviewPage(previewProfile(), m_view);
     m_page->setBackgroundColor(paper);
     QWebEngineSettings *settings = m_page->settings();
+    // No script of the page runs, whatever a page holds: this only stops the page's own world,
+    // and the preview's calls run in the application's world, which it does not reach.
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);

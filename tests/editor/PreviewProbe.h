@@ -6,6 +6,8 @@
 #include "ULPreview.h"
 
 #include <QColor>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -31,8 +33,12 @@ public:
     // The absolute addresses of the first picture and the first link.
     virtual QString imageSource() = 0;
     virtual QString linkAddress() = 0;
-    // Where to click the first link, in the coordinates of clickTarget().
-    virtual QPoint linkPoint() = 0;
+    // Where to click the first element that a simple selector ("a", "#contenu p") names, in the
+    // coordinates of clickTarget(); (-1, -1) when there is none.
+    virtual QPoint elementPoint(const QString &selector) = 0;
+    QPoint linkPoint() { return elementPoint(QStringLiteral("a")); }
+    // The natural size of the first picture, invalid while it has not been read.
+    virtual QSize imageSize() = 0;
     virtual QWidget *clickTarget() = 0;
     virtual double scrollY() = 0;
     virtual double maximumScrollY() = 0;
@@ -45,6 +51,12 @@ class WebPreviewProbe : public PreviewProbe
 {
 public:
     explicit WebPreviewProbe(ULEditorView *editor) : m_editor(editor) {}
+
+    static QString scriptString(const QString &text)
+    {
+        const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+        return QString::fromUtf8(json.mid(1, json.size() - 2));
+    }
 
     QVariant evaluate(const QString &script)
     {
@@ -85,15 +97,29 @@ public:
     {
         return evaluate(QStringLiteral("document.querySelector('a').href")).toString();
     }
-    QPoint linkPoint() override
+    QPoint elementPoint(const QString &selector) override
     {
         const QVariantList rect =
-            evaluate(QStringLiteral("(function(){var r=document.querySelector('a')"
-                                    ".getBoundingClientRect();return [r.left+4, r.top+4];})()"))
+            evaluate(
+                QStringLiteral("(function(){var e=document.querySelector(%1);if(!e)return null;"
+                               "var r=e.getBoundingClientRect();return [r.left+4, r.top+4];"
+                               "})()")
+                    .arg(scriptString(selector)))
                 .toList();
         if (rect.size() != 2)
             return QPoint(-1, -1);
         return QPoint(rect.at(0).toInt(), rect.at(1).toInt());
+    }
+    QSize imageSize() override
+    {
+        const QVariantList size =
+            evaluate(QStringLiteral("(function(){var e=document.querySelector('img');"
+                                    "return e && e.complete ? [e.naturalWidth, e.naturalHeight]"
+                                    " : null;})()"))
+                .toList();
+        if (size.size() != 2 || size.at(0).toInt() == 0)
+            return QSize();
+        return QSize(size.at(0).toInt(), size.at(1).toInt());
     }
     QWidget *clickTarget() override
     {
@@ -170,10 +196,16 @@ public:
             ->resolvedURL(view()->elementAttribute(QStringLiteral("a"), QStringLiteral("href")))
             .toString();
     }
-    QPoint linkPoint() override
+    QPoint elementPoint(const QString &selector) override
     {
-        const QRect rect = view()->elementRect(QStringLiteral("a"));
+        const QRect rect = view()->elementRect(selector);
         return rect.isValid() ? rect.topLeft() + QPoint(4, 4) : QPoint(-1, -1);
+    }
+    QSize imageSize() override
+    {
+        // The layout gives a picture that could not be read no size of its own.
+        const QRect rect = view()->elementRect(QStringLiteral("img"));
+        return rect.isValid() && !rect.isEmpty() ? rect.size() : QSize();
     }
     QWidget *clickTarget() override { return view()->viewport(); }
     double scrollY() override { return view()->verticalScrollBar()->value(); }

@@ -27,6 +27,9 @@ private slots:
     void documentsOverTwoMegabytesPreview();
     void linkClicksFollowThePolicy_data();
     void linkClicksFollowThePolicy();
+    void pageScriptsNeverRun_data();
+    void pageScriptsNeverRun();
+    void imageWithBracketsInItsNameShows();
     void shortTextKeepsThePreviewAtTheTop();
     void previewStartsOnlyWhenShown();
     void deepQuotesShow();
@@ -222,19 +225,29 @@ void TestEditorPreview::documentsOverTwoMegabytesPreview()
 void TestEditorPreview::linkClicksFollowThePolicy_data()
 {
     QTest::addColumn<QString>("target");
+    // Whether the page shows a link at all, and whether a click on it opens the address.
+    QTest::addColumn<bool>("linked");
     QTest::addColumn<bool>("opened");
-    QTest::newRow("secure web address") << "https://example.org/a" << true;
-    QTest::newRow("web address") << "http://example.org/" << true;
-    QTest::newRow("mail address") << "mailto:marie@example.org" << true;
-    QTest::newRow("file address") << "file:///etc/passwd" << false;
-    QTest::newRow("relative page") << "plan.md" << false;
-    QTest::newRow("scheme that only begins with http") << "httpx://example.org/" << false;
-    QTest::newRow("script") << "javascript:void(0)" << false;
+    QTest::newRow("secure web address") << "https://example.org/a" << true << true;
+    QTest::newRow("web address") << "http://example.org/" << true << true;
+    QTest::newRow("mail address") << "mailto:marie@example.org" << true << true;
+    QTest::newRow("file address") << "file:///etc/passwd" << false << false;
+    QTest::newRow("relative page") << "plan.md" << true << false;
+    QTest::newRow("scheme that only begins with http") << "httpx://example.org/" << false << false;
+    QTest::newRow("script") << "javascript:void(0)" << false << false;
+    // Each of these would wipe the page if it ran.
+    QTest::newRow("script that rewrites the page")
+        << "javascript:document.body.textContent='ran'" << false << false;
+    QTest::newRow("script, mixed case")
+        << "JavaScript:document.body.textContent='ran'" << false << false;
+    QTest::newRow("script behind a character reference")
+        << "&#106;avascript:document.body.textContent='ran'" << false << false;
 }
 
 void TestEditorPreview::linkClicksFollowThePolicy()
 {
     QFETCH(QString, target);
+    QFETCH(bool, linked);
     QFETCH(bool, opened);
     QTemporaryDir folder;
     ShownEditor shown(true);
@@ -244,9 +257,12 @@ void TestEditorPreview::linkClicksFollowThePolicy()
                     QUrl::fromLocalFile(folder.path()));
     QTRY_VERIFY_WITH_TIMEOUT(loads.count() >= 1 && editor->isPreviewLoaded(), 20000);
     const int loadsBefore = int(loads.count());
+    const QString html = probe(editor).contentHTML();
+    QVERIFY2(html.contains(QStringLiteral("<a ")) == linked, qPrintable(html));
 
-    // A real click, at the link's place in the view.
-    const QPoint point = probe(editor).linkPoint();
+    // A real click, at the link's place in the view, or where its text shows.
+    const QPoint point =
+        probe(editor).elementPoint(linked ? QStringLiteral("a") : QStringLiteral("#contenu p"));
     QVERIFY(point.x() >= 0);
     QTest::mouseClick(probe(editor).clickTarget(), Qt::LeftButton, {}, point);
     QTest::qWait(800);
@@ -254,11 +270,74 @@ void TestEditorPreview::linkClicksFollowThePolicy()
     QCOMPARE(m_opened.size(), opened ? 1 : 0);
     if (opened)
         QCOMPARE(m_opened.first(), QUrl(target));
-    // The preview never navigates away.
+    // The preview never navigates away, and nothing rewrote it.
     QCOMPARE(loads.count(), loadsBefore);
     QVERIFY(probe(editor).contentHTML().contains(QStringLiteral("le lien")));
-    QVERIFY(probe(editor).contentHTML().contains(
-        QStringLiteral("<span class=\"lien\">Yann</span>")));
+    QVERIFY(
+        probe(editor).contentHTML().contains(QStringLiteral("<span class=\"lien\">Yann</span>")));
+}
+
+void TestEditorPreview::pageScriptsNeverRun_data()
+{
+    QTest::addColumn<QString>("href");
+    QTest::newRow("script link") << "javascript:%1";
+    QTest::newRow("script link, mixed case") << "JaVaScRiPt:%1";
+    QTest::newRow("script link after blanks") << " \t javascript:%1";
+    QTest::newRow("script link behind a reference") << "&#106;avascript:%1";
+    QTest::newRow("script link with a tab inside") << "java&#9;script:%1";
+}
+
+// Whatever a document in the preview holds, as someone else's file might: no script of its own
+// runs, neither at load nor on a click, and the editor's own calls still do.
+void TestEditorPreview::pageScriptsNeverRun()
+{
+    QFETCH(QString, href);
+    QTemporaryDir folder;
+    ShownEditor shown(true);
+    ULEditorView *editor = shown.editor;
+    editor->setText(QStringLiteral("a"), QUrl::fromLocalFile(folder.path()));
+    QTRY_VERIFY_WITH_TIMEOUT(editor->isPreviewLoaded(), 20000);
+
+    // Each script would leave its name as the whole content.
+    const QString write = QStringLiteral("document.getElementById('contenu').textContent='%1'");
+    const QString html =
+        QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>"
+                       "<div id=\"contenu\"><p><a href=\"%1\">le lien</a></p></div>"
+                       "<script>%2</script>"
+                       "<img src=\"absente.png\" onerror=\"%3\"></body></html>")
+            .arg(href.arg(write.arg(QStringLiteral("clic"))), write.arg(QStringLiteral("script")),
+                 write.arg(QStringLiteral("erreur")));
+    QSignalSpy loaded(editor->preview(), &ULPreview::loadFinished);
+    editor->preview()->loadDocument(html, QUrl::fromLocalFile(folder.path() + QLatin1Char('/')));
+    QVERIFY(loaded.wait(20000));
+    QTest::qWait(300);
+    QString content = probe(editor).contentHTML();
+    QVERIFY2(content.contains(QStringLiteral(">le lien</a>")), qPrintable(content));
+
+    const QPoint point = probe(editor).linkPoint();
+    QVERIFY(point.x() >= 0);
+    QTest::mouseClick(probe(editor).clickTarget(), Qt::LeftButton, {}, point);
+    QTest::qWait(800);
+    content = probe(editor).contentHTML();
+    QVERIFY2(content.contains(QStringLiteral(">le lien</a>")), qPrintable(content));
+    QVERIFY(m_opened.isEmpty());
+    QCOMPARE(loaded.count(), 1);
+}
+
+void TestEditorPreview::imageWithBracketsInItsNameShows()
+{
+    QTemporaryDir folder;
+    QImage red(40, 30, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(folder.filePath(QStringLiteral("plan[v2].png"))));
+    ShownEditor shown(true);
+    ULEditorView *editor = shown.editor;
+    QSignalSpy loads(editor, &ULEditorView::previewDidLoad);
+    editor->setText(QStringLiteral("![Plan](plan[v2].png)"), QUrl::fromLocalFile(folder.path()));
+    QTRY_VERIFY_WITH_TIMEOUT(loads.count() >= 1 && editor->isPreviewLoaded(), 20000);
+    QCOMPARE(QUrl(probe(editor).imageSource()).toLocalFile(),
+             folder.filePath(QStringLiteral("plan[v2].png")));
+    QTRY_COMPARE_WITH_TIMEOUT(probe(editor).imageSize(), QSize(40, 30), 10000);
 }
 
 void TestEditorPreview::shortTextKeepsThePreviewAtTheTop()

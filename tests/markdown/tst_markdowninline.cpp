@@ -17,6 +17,8 @@ private slots:
     void formattedSpan_data();
     void formattedSpan();
     void formattedSpanMatchesTheSubstitutionsOneByOne();
+    void linkAddresses_data();
+    void linkAddresses();
 };
 
 void tst_MarkdownInline::inlineHTML_data()
@@ -55,12 +57,37 @@ void tst_MarkdownInline::formattedSpan_data()
     QTest::newRow("escape: the four characters, not the apostrophe")
         << u"a & b < c > d \"e\" 'f'"_qs << u"a &amp; b &lt; c &gt; d &quot;e&quot; 'f'"_qs;
     QTest::newRow("escape: an entity is escaped again") << u"&lt;"_qs << u"&amp;lt;"_qs;
+    // Raw markup and address brackets never pass through, so no link comes but from "[..](..)".
+    QTest::newRow("escape: a link in raw markup is text")
+        << u"<a href=\"javascript:x\">y</a>"_qs
+        << u"&lt;a href=&quot;javascript:x&quot;&gt;y&lt;/a&gt;"_qs;
+    QTest::newRow("escape: an address in angle brackets is text")
+        << u"<javascript:alert(1)> <https://e.fr>"_qs
+        << u"&lt;javascript:alert(1)&gt; &lt;https://e.fr&gt;"_qs;
     // A link found inside an image's address would close its attribute and add a handler.
     QTest::newRow("image: no link inside its attributes")
         << u"![A](x[)Z](onerror=alert(1)//)"_qs
-        << u"!<a href=\"x[\">A</a>Z](onerror=alert(1)//)"_qs;
+        << u"<img src=\"x&#91;\" alt=\"A\">Z](onerror=alert(1)//)"_qs;
+    QTest::newRow("image: a link spelt in its address stays in the address")
+        << u"![A](x[y](z))"_qs << u"<img src=\"x&#91;y&#93;(z\" alt=\"A\">)"_qs;
+    QTest::newRow("image: a cross-reference spelt in its address stays in the address")
+        << u"![A](x[[y]].png)"_qs << u"<img src=\"x&#91;&#91;y&#93;&#93;.png\" alt=\"A\">"_qs;
+    QTest::newRow("image: brackets in its file name")
+        << u"![Plan](plan[v2].png)"_qs << u"<img src=\"plan&#91;v2&#93;.png\" alt=\"Plan\">"_qs;
+    QTest::newRow("image: a lone bracket in its file name")
+        << u"![Plan](plan]v2.png)"_qs << u"<img src=\"plan&#93;v2.png\" alt=\"Plan\">"_qs;
+    QTest::newRow("image: with brackets in its file name, then a link")
+        << u"![a](b[1].png) [c](d.md)"_qs
+        << u"<img src=\"b&#91;1&#93;.png\" alt=\"a\"> <a href=\"d.md\">c</a>"_qs;
+    QTest::newRow("image: inside a link")
+        << u"[![a](b[1].png)](c.md)"_qs
+        << u"<a href=\"c.md\"><img src=\"b&#91;1&#93;.png\" alt=\"a\"></a>"_qs;
     QTest::newRow("image: brackets in its text leave it as text")
         << u"![a [b]](c)"_qs << u"![a [b]](c)"_qs;
+    QTest::newRow("image: a closing bracket in its text leaves it as text")
+        << u"![a]b](c.png)"_qs << u"![a]b](c.png)"_qs;
+    QTest::newRow("image: an opening bracket in its text leaves it to the link step")
+        << u"![a[b](c.png)"_qs << u"!<a href=\"c.png\">a[b</a>"_qs;
     QTest::newRow("escape: a tag inside emphasis")
         << u"**<b>**"_qs << u"<strong>&lt;b&gt;</strong>"_qs;
 
@@ -84,6 +111,13 @@ void tst_MarkdownInline::formattedSpan_data()
     QTest::newRow("link: later steps reach into the target")
         << u"[x](/_a_/)"_qs << u"<a href=\"/<em>a</em>/\">x</a>"_qs;
     QTest::newRow("link: brackets alone are text") << u"[a] (b)"_qs << u"[a] (b)"_qs;
+    QTest::newRow("link: a refused address stays text, escaped")
+        << u"[x](javascript:alert(\"1\"))"_qs << u"[x](javascript:alert(&quot;1&quot;))"_qs;
+    QTest::newRow("link: a refused address leaves the next link alone")
+        << u"[a](javascript:x) [b](https://e.fr)"_qs
+        << u"[a](javascript:x) <a href=\"https://e.fr\">b</a>"_qs;
+    QTest::newRow("link: emphasis still applies around a refused one")
+        << u"*[a](vbscript:x)*"_qs << u"<em>[a](vbscript:x)</em>"_qs;
 
     QTest::newRow("bold italic") << u"***très***"_qs << u"<strong><em>très</em></strong>"_qs;
     QTest::newRow("bold") << u"un **gros** mot"_qs << u"un <strong>gros</strong> mot"_qs;
@@ -120,12 +154,29 @@ void tst_MarkdownInline::formattedSpan()
     QCOMPARE(ULMarkdown::inlineHTML(span), html);
 }
 
+// After escaping, every "<img src=\"" is an image's, and its address runs to the next quote.
+static QString withImageBracketsAsReferences(const QString &html)
+{
+    QString out;
+    qsizetype from = 0;
+    const QString opening = u"<img src=\""_qs;
+    for (qsizetype at = html.indexOf(opening); at >= 0; at = html.indexOf(opening, from)) {
+        const qsizetype start = at + opening.size();
+        const qsizetype end = html.indexOf(u'"', start);
+        QString address = html.mid(start, end - start);
+        address.replace(u'[', u"&#91;"_qs).replace(u']', u"&#93;"_qs);
+        out += html.mid(from, start - from) + address;
+        from = end;
+    }
+    return out + html.mid(from);
+}
+
 void tst_MarkdownInline::formattedSpanMatchesTheSubstitutionsOneByOne()
 {
     // The converter skips steps and positions that cannot match; whatever it skips, the result
     // must be that of escaping and then running each substitution over the whole span in turn.
     const QStringList steps[] = {
-        {uR"(!\[([^\]]*)\]\(([^)\s]+)\))"_qs, u"<img src=\"$2\" alt=\"$1\">"_qs},
+        {uR"(!\[([^\[\]]*)\]\(([^)\s]+)\))"_qs, u"<img src=\"$2\" alt=\"$1\">"_qs},
         {uR"(\[\[([^\]]+)\]\])"_qs, u"<span class=\"lien\">$1</span>"_qs},
         {uR"(\[([^\]]+)\]\(([^)\s]+)\))"_qs, u"<a href=\"$2\">$1</a>"_qs},
         {uR"(\*\*\*(?=\S)(.+?)(?<=\S)\*\*\*)"_qs, u"<strong><em>$1</em></strong>"_qs},
@@ -150,13 +201,75 @@ void tst_MarkdownInline::formattedSpanMatchesTheSubstitutionsOneByOne()
         for (int n = length(random); n > 0; --n)
             span += pieces.at(piece(random));
         QString expected = ULEscapeHTML(span);
-        for (const QStringList &step : steps)
+        for (const QStringList &step : steps) {
             expected = ULReplace(expected, step.at(0), step.at(1));
+            // An image's address keeps its brackets from the later steps.
+            if (&step == &steps[0])
+                expected = withImageBracketsAsReferences(expected);
+        }
         const QString actual = ULMarkdown::formattedSpan(span);
         if (actual != expected)
             QFAIL(qPrintable(u"span "_qs + span + u"\n gives   "_qs + actual + u"\n expected "_qs +
                              expected));
     }
+}
+
+void tst_MarkdownInline::linkAddresses_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("linked");
+
+    QTest::newRow("secure web address") << u"https://exemple.fr/a?b=1&c=2"_qs << true;
+    QTest::newRow("web address") << u"http://exemple.fr"_qs << true;
+    QTest::newRow("web address in capitals") << u"HTTPS://EXEMPLE.FR"_qs << true;
+    QTest::newRow("mail address") << u"mailto:marie@exemple.fr"_qs << true;
+    QTest::newRow("page beside this one") << u"plan.md"_qs << true;
+    QTest::newRow("page in another folder") << u"../Lieux/Le%20phare.md"_qs << true;
+    QTest::newRow("place in the page") << u"#chapitre-2"_qs << true;
+    QTest::newRow("colon after a slash") << u"notes/a:b.md"_qs << true;
+    QTest::newRow("colon after a dot segment") << u"./a:b.md"_qs << true;
+    QTest::newRow("colon in the query") << u"?heure=10:30"_qs << true;
+    QTest::newRow("colon in the place") << u"#a:b"_qs << true;
+    QTest::newRow("ampersand that is no reference") << u"Tom&Jerry.md"_qs << true;
+    QTest::newRow("encoded colon") << u"javascript%3Aalert(1"_qs << true;
+
+    QTest::newRow("script") << u"javascript:alert(1"_qs << false;
+    QTest::newRow("script, mixed case") << u"JavaScript:alert(1"_qs << false;
+    QTest::newRow("script, capitals") << u"JAVASCRIPT:alert(1"_qs << false;
+    QTest::newRow("script, decimal reference") << u"&#106;avascript:alert(1"_qs << false;
+    QTest::newRow("script, hexadecimal reference") << u"&#x6A;avascript:alert(1"_qs << false;
+    QTest::newRow("script, named reference") << u"javascript&colon;alert(1"_qs << false;
+    QTest::newRow("script, reference for a tab") << u"java&Tab;script:alert(1"_qs << false;
+    QTest::newRow("script, control before") << u"\x01javascript:alert(1"_qs << false;
+    QTest::newRow("script, null inside") << QString(u"java\0script:alert(1"_qs) << false;
+    QTest::newRow("script, vertical tab inside") << u"java\x0bscript:alert(1"_qs << false;
+    QTest::newRow("script, C1 control before") << u"\u0085javascript:alert(1"_qs << false;
+    QTest::newRow("script, blank before") << u" javascript:alert(1"_qs << false;
+    QTest::newRow("script, tab inside") << u"java\tscript:alert(1"_qs << false;
+    QTest::newRow("script, line feed inside") << u"java\nscript:alert(1"_qs << false;
+    QTest::newRow("data") << u"data:text/html;base64,PHNjcmlwdD4="_qs << false;
+    QTest::newRow("basic script") << u"vbscript:msgbox"_qs << false;
+    QTest::newRow("file") << u"file:///etc/passwd"_qs << false;
+    QTest::newRow("scheme that only begins with http") << u"httpx://exemple.fr"_qs << false;
+    QTest::newRow("colon before any slash") << u"a:b.md"_qs << false;
+}
+
+// A link is written with its address only when the engines could do no more with it than show a
+// page or write a mail; any other stays the text that the writer typed.
+void tst_MarkdownInline::linkAddresses()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, linked);
+    const QString span = u"[le lien](%1)"_qs.arg(address);
+    const QString html = ULMarkdown::formattedSpan(span);
+    if (linked)
+        QCOMPARE(html, u"<a href=\"%1\">le lien</a>"_qs.arg(ULEscapeHTML(address)));
+    else
+        QVERIFY2(!html.contains(u"<a"_qs), qPrintable(html));
+    QCOMPARE(ULIsLinkAddress(address), linked);
+    // The same in a heading and a list item, which format their text the same way.
+    const QString page = ULMarkdown::HTMLFromMarkdown(u"# "_qs + span + u"\n\n- "_qs + span);
+    QCOMPARE(page.count(u"<a href"_qs), linked ? 2 : 0);
 }
 
 QTEST_GUILESS_MAIN(tst_MarkdownInline)
