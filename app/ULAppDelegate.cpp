@@ -260,9 +260,14 @@ void ULAppDelegate::applicationWillTerminate()
 
 void ULAppDelegate::terminate()
 {
-    if (m_terminating)
+    // A second Quit (a stop signal, say) while the first one asks about a page waits for that
+    // answer rather than asking again on top of it.
+    if (m_terminating || m_askingToTerminate)
         return;
-    if (!applicationShouldTerminate())
+    m_askingToTerminate = true;
+    const bool allowed = applicationShouldTerminate();
+    m_askingToTerminate = false;
+    if (!allowed)
         return;
     m_terminating = true;
     applicationWillTerminate();

@@ -92,6 +92,7 @@ private:
     ULPreferencesWindowController *m_preferences = nullptr;
     bool m_relaunching = false;
     bool m_terminating = false;
+    bool m_askingToTerminate = false;
     QQueue<QStringList> m_pendingRequests;
     bool m_handlingRequests = false;
     ProcessStarter m_startProcess;

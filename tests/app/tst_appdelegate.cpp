@@ -3,6 +3,7 @@
 #include "ULFileSystem.h"
 #include "ULLibraryWindowController.h"
 #include "ULLocalization.h"
+#include "ULPageTextView.h"
 #include "ULPanels.h"
 #include "ULPreferences.h"
 #include "ULProject.h"
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void unreadableFolder_data();
     void unreadableFolder();
     void burstOfRequestsOneAlertAtATime();
+    void quitAgainWhileAsking();
 
 private:
     QString makeNotebook(const QString &name);
@@ -453,6 +455,42 @@ void tst_AppDelegate::burstOfRequestsOneAlertAtATime()
     const QString folder = makeNotebook(u"Présent"_qs);
     delegate->handleOpenRequest({folder});
     QCOMPARE(delegate->projectWindows().size(), 1);
+}
+
+void tst_AppDelegate::quitAgainWhileAsking()
+{
+    // A page that cannot be saved: its folder is closed to writing (as nobody, for root).
+    const QString folder = makeNotebook(u"Figé"_qs);
+    auto delegate = launch();
+    QVERIFY(delegate->openProjectAtURL(folder));
+    QTest::keyClicks(delegate->projectWindows().first()->textView(), u"x"_qs);
+    QVERIFY(delegate->projectWindows().first()->isDirty());
+    const QByteArray book = QFile::encodeName(folder + u"/Livre"_qs);
+    QVERIFY(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755) == 0);
+    QVERIFY(::chmod(book.constData(), 0555) == 0);
+    // A second Quit (a stop signal) comes while the program asks about the page.
+    int depth = 0;
+    int deepest = 0;
+    ULAlert::setRunner([&](const ULAlert &alert, QWidget *) {
+        m_alerts.append(alert);
+        deepest = std::max(deepest, ++depth);
+        delegate->terminate();
+        --depth;
+        return int(ULAlert::SecondButton);
+    });
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot)
+        QVERIFY(::seteuid(65534) == 0);
+    delegate->terminate();
+    if (asRoot)
+        QVERIFY(::seteuid(0) == 0);
+    QVERIFY(::chmod(book.constData(), 0755) == 0);
+    // The page's error, then the one question; neither stacked on another.
+    QCOMPARE(deepest, 1);
+    QCOMPARE(m_alerts.size(), 2);
+    QCOMPARE(m_alerts[0].messageText, u"Impossible d'enregistrer « Chapitre 1 »"_qs);
+    QCOMPARE(m_alerts[1].messageText, u"Quitter sans enregistrer ?"_qs);
+    QCOMPARE(m_quits, 1);
 }
 
 QTEST_MAIN(tst_AppDelegate)
