@@ -11,6 +11,11 @@
 namespace {
 
 constexpr int StopSignals[] = {SIGTERM, SIGHUP, SIGINT};
+constexpr int StopSignalCount = int(sizeof StopSignals / sizeof StopSignals[0]);
+
+// What each signal did before, given back when the watcher goes.
+struct sigaction previousActions[StopSignalCount];
+bool handled[StopSignalCount] = {};
 
 // [0] is read by the event loop, [1] written by the handler.
 int signalSocket[2] = {-1, -1};
@@ -33,11 +38,11 @@ ULStopSignals::~ULStopSignals()
 {
     if (!m_installed)
         return;
-    struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    for (const int signalNumber : StopSignals)
-        ::sigaction(signalNumber, &action, nullptr);
+    for (int i = 0; i < StopSignalCount; ++i) {
+        if (handled[i])
+            ::sigaction(StopSignals[i], &previousActions[i], nullptr);
+        handled[i] = false;
+    }
     delete m_notifier;
     ::close(signalSocket[0]);
     ::close(signalSocket[1]);
@@ -61,9 +66,15 @@ bool ULStopSignals::install()
     // Interrupted system calls of the program (reads and writes of pages) carry on.
     action.sa_flags = SA_RESTART;
     m_installed = true;
-    for (const int signalNumber : StopSignals) {
-        if (::sigaction(signalNumber, &action, nullptr) != 0)
+    for (int i = 0; i < StopSignalCount; ++i) {
+        if (::sigaction(StopSignals[i], nullptr, &previousActions[i]) != 0)
             return false;
+        // A signal ignored at launch stays ignored: `nohup umberleaf` must outlive its terminal.
+        if (previousActions[i].sa_handler == SIG_IGN)
+            continue;
+        if (::sigaction(StopSignals[i], &action, nullptr) != 0)
+            return false;
+        handled[i] = true;
     }
     return true;
 }

@@ -77,14 +77,19 @@ QString tst_StopSignals::xdotool(const QStringList &arguments, bool *ok)
 void tst_StopSignals::pagesAreSavedAndTheProgramQuits_data()
 {
     QTest::addColumn<int>("signalNumber");
-    QTest::newRow("SIGTERM (shutdown)") << int(SIGTERM);
-    QTest::newRow("SIGHUP (terminal closed)") << int(SIGHUP);
-    QTest::newRow("SIGINT (Ctrl+C)") << int(SIGINT);
+    // Started under nohup: SIGHUP is ignored from the launch on and must stay so; the program
+    // is then stopped by SIGTERM.
+    QTest::addColumn<bool>("nohup");
+    QTest::newRow("SIGTERM (shutdown)") << int(SIGTERM) << false;
+    QTest::newRow("SIGHUP (terminal closed)") << int(SIGHUP) << false;
+    QTest::newRow("SIGINT (Ctrl+C)") << int(SIGINT) << false;
+    QTest::newRow("SIGHUP under nohup, then SIGTERM") << int(SIGHUP) << true;
 }
 
 void tst_StopSignals::pagesAreSavedAndTheProgramQuits()
 {
     QFETCH(int, signalNumber);
+    QFETCH(bool, nohup);
     QTemporaryDir dir;
     const QString home = dir.filePath(u"home"_qs);
     const QString runtime = dir.filePath(u"run"_qs);
@@ -110,6 +115,8 @@ void tst_StopSignals::pagesAreSavedAndTheProgramQuits()
     environment.insert(u"XDG_RUNTIME_DIR"_qs, runtime);
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (nohup)
+        program.setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
     program.start(QStringLiteral(UL_PROGRAM), {notebook});
     QVERIFY(program.waitForStarted());
     auto stop = qScopeGuard([&] {
@@ -149,6 +156,10 @@ void tst_StopSignals::pagesAreSavedAndTheProgramQuits()
         QSKIP("the page saved itself before the signal was sent: nothing left to show");
 
     QCOMPARE(::kill(pid_t(program.processId()), signalNumber), 0);
+    if (nohup) {
+        QVERIFY(!program.waitForFinished(500));
+        QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
+    }
     QVERIFY(program.waitForFinished(30000));
     const Files after = ULTestFiles::filesOf(notebook);
     QStringList changed;
