@@ -69,12 +69,20 @@ void ULAppDelegate::applicationDidFinishLaunching(const QStringList &launchPaths
 
 void ULAppDelegate::handleOpenRequest(const QStringList &paths)
 {
-    if (paths.isEmpty()) {
-        applicationShouldHandleReopen();
+    // An alert runs its own event loop, where the next launch's request arrives: handled there,
+    // every request would stack one more alert on the last. Requests wait their turn instead.
+    m_pendingRequests.enqueue(paths);
+    if (m_handlingRequests)
         return;
+    m_handlingRequests = true;
+    while (!m_pendingRequests.isEmpty() && !m_terminating) {
+        const QStringList request = m_pendingRequests.dequeue();
+        if (request.isEmpty())
+            applicationShouldHandleReopen();
+        for (const QString &path : request)
+            openProjectAtURL(path);
     }
-    for (const QString &path : paths)
-        openProjectAtURL(path);
+    m_handlingRequests = false;
 }
 
 void ULAppDelegate::applicationShouldHandleReopen()
@@ -119,6 +127,22 @@ bool ULAppDelegate::openProjectAtURL(const QString &path)
             if (m_library)
                 m_library->reload();
         }
+        return false;
+    }
+
+    // A folder that cannot be listed would look empty and be offered to become a notebook.
+    QList<ULFileSystem::Entry> entries;
+    ULError listingError;
+    if (!ULFileSystem::listDirectory(folder, &entries, &listingError)) {
+        ULAlert alert;
+        alert.messageText = ULFormat(ULLocalizedString("Le dossier « %@ » ne peut pas être lu"),
+                                     {ULFileSystem::lastComponent(folder)});
+        alert.informativeText =
+            ULFormat(ULLocalizedString("Umberleaf n'a pas pu lire le contenu du dossier %@ (%@). "
+                                       "Vérifiez ses droits d'accès, puis réessayez."),
+                     {folder, listingError.description});
+        alert.buttons = {ULLocalizedString("OK")};
+        alert.run(parent);
         return false;
     }
 
@@ -236,9 +260,14 @@ void ULAppDelegate::applicationWillTerminate()
 
 void ULAppDelegate::terminate()
 {
-    if (m_terminating)
+    // A second Quit (a stop signal, say) while the first one asks about a page waits for that
+    // answer rather than asking again on top of it.
+    if (m_terminating || m_askingToTerminate)
         return;
-    if (!applicationShouldTerminate())
+    m_askingToTerminate = true;
+    const bool allowed = applicationShouldTerminate();
+    m_askingToTerminate = false;
+    if (!allowed)
         return;
     m_terminating = true;
     applicationWillTerminate();
@@ -375,9 +404,10 @@ void ULAppDelegate::libraryWindowClosed()
 
 ULProjectWindowController *ULAppDelegate::windowForFolder(const QString &folder) const
 {
-    const QString path = ULFileSystem::standardizedPath(folder);
+    // By the folder reached, not the path: two windows on one notebook would overwrite each
+    // other's pages.
     for (ULProjectWindowController *controller : m_projectWindows) {
-        if (ULFileSystem::standardizedPath(controller->project()->folderURL()) == path)
+        if (ULRecentProjects::isSameFolder(controller->project()->folderURL(), folder))
             return controller;
     }
     return nullptr;

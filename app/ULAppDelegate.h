@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QQueue>
 #include <QStringList>
 
 #include <functional>
@@ -36,7 +37,8 @@ public:
     bool applicationShouldTerminate();
     // The application is about to end; remembers and restarts when a restart was asked for.
     void applicationWillTerminate();
-    // Another launch asked to be shown (no paths) or to open paths.
+    // Another launch asked to be shown (no paths) or to open paths. Requests are taken one after
+    // the other: one that arrives while an alert of an earlier one is open waits for its answer.
     void handleOpenRequest(const QStringList &paths);
     void applicationShouldHandleReopen();
 
@@ -89,6 +91,9 @@ private:
     ULPreferencesWindowController *m_preferences = nullptr;
     bool m_relaunching = false;
     bool m_terminating = false;
+    bool m_askingToTerminate = false;
+    QQueue<QStringList> m_pendingRequests;
+    bool m_handlingRequests = false;
     ProcessStarter m_startProcess;
     std::function<void()> m_quit;
 };

@@ -1,6 +1,7 @@
 #include "ULAppDelegate.h"
 #include "ULPreviewEngine.h"
 #include "ULSingleInstance.h"
+#include "ULStopSignals.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,6 +41,18 @@ int main(int argc, char *argv[])
         return 0;
 
     ULAppDelegate delegate;
+    // A stop signal quits as the Quit command does, pages written. One that is handled inside
+    // an alert's loop before the main loop runs cannot end a loop not yet started: it is
+    // remembered and the program ends once the launch is over.
+    bool quitAsked = false;
+    delegate.setQuitter([&quitAsked] {
+        quitAsked = true;
+        QCoreApplication::quit();
+    });
+    ULStopSignals stopSignals;
+    stopSignals.install();
+    QObject::connect(&stopSignals, &ULStopSignals::stopRequested, &delegate,
+                     &ULAppDelegate::terminate);
     ULSingleInstance instance;
     instance.listen();
     QObject::connect(&instance, &ULSingleInstance::openRequested, &delegate,
@@ -51,5 +64,7 @@ int main(int argc, char *argv[])
 
     delegate.applicationWillFinishLaunching();
     delegate.applicationDidFinishLaunching(paths);
+    if (quitAsked)
+        return 0;
     return app.exec();
 }

@@ -3,6 +3,8 @@
 #include "ULFileSystem.h"
 #include "ULPreferences.h"
 
+#include <QFileInfo>
+
 namespace {
 
 QString key()
@@ -28,7 +30,28 @@ void store(const QVariantList &list)
         ULPreferences::setValue(key(), list);
 }
 
+// The folder a path leads to, links resolved; the path as written when it leads nowhere.
+QString realPath(const QString &path)
+{
+    const QString standard = ULFileSystem::standardizedPath(path);
+    const QString canonical = QFileInfo(standard).canonicalFilePath();
+    return canonical.isEmpty() ? standard : canonical;
+}
+
+void removeEntriesFor(QVariantList &list, const QString &folder)
+{
+    const QString real = realPath(folder);
+    list.removeIf([&](const QVariant &v) {
+        return v.typeId() == QMetaType::QString && realPath(v.toString()) == real;
+    });
+}
+
 } // namespace
+
+bool ULRecentProjects::isSameFolder(const QString &a, const QString &b)
+{
+    return realPath(a) == realPath(b);
+}
 
 QVariantList ULRecentProjects::paths()
 {
@@ -49,9 +72,7 @@ void ULRecentProjects::addURL(const QString &folder)
 {
     const QString path = ULFileSystem::standardizedPath(folder);
     QVariantList list = paths();
-    list.removeIf([&](const QVariant &v) {
-        return v.typeId() == QMetaType::QString && v.toString() == path;
-    });
+    removeEntriesFor(list, path);
     list.prepend(path);
     while (list.size() > MaximumCount)
         list.removeLast();
@@ -60,10 +81,17 @@ void ULRecentProjects::addURL(const QString &folder)
 
 void ULRecentProjects::removeURL(const QString &folder)
 {
-    const QString path = ULFileSystem::standardizedPath(folder);
     QVariantList list = paths();
-    list.removeIf([&](const QVariant &v) {
-        return v.typeId() == QMetaType::QString && v.toString() == path;
-    });
+    removeEntriesFor(list, folder);
     store(list);
+}
+
+bool ULRecentProjects::containsURL(const QString &folder)
+{
+    const QString real = realPath(folder);
+    for (const QString &entry : URLs()) {
+        if (realPath(entry) == real)
+            return true;
+    }
+    return false;
 }

@@ -6,6 +6,8 @@
 
 // The notebooks opened before, most recent first, kept in the preferences under
 // ULRecentProjects. Every call reads the stored list afresh and every change writes it whole.
+// One notebook reached through several paths (symbolic links) is one entry: entries are compared
+// by the folder they lead to, and the path the writer last gave is the one kept and shown.
 class ULRecentProjects
 {
 public:
@@ -18,4 +20,9 @@ public:
     static QStringList URLs();
     static void addURL(const QString &folder);
     static void removeURL(const QString &folder);
+    static bool containsURL(const QString &folder);
+
+    // Whether two paths lead to the same folder once links are resolved; paths that lead
+    // nowhere (an unplugged stick) compare as written.
+    static bool isSameFolder(const QString &a, const QString &b);
 };

@@ -3,11 +3,13 @@
 #include "ULFileSystem.h"
 #include "ULLibraryWindowController.h"
 #include "ULLocalization.h"
+#include "ULPageTextView.h"
 #include "ULPanels.h"
 #include "ULPreferences.h"
 #include "ULProject.h"
 #include "ULProjectWindowController.h"
 #include "ULRecentProjects.h"
+#include "ULTestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 class tst_AppDelegate : public QObject
@@ -39,6 +42,12 @@ private Q_SLOTS:
     void relaunchRemembersAndStartsShell();
     void reopenAfterRelaunch();
     void closingLastWindowBringsLibraryBack();
+    void sameNotebookThroughLinks_data();
+    void sameNotebookThroughLinks();
+    void unreadableFolder_data();
+    void unreadableFolder();
+    void burstOfRequestsOneAlertAtATime();
+    void quitAgainWhileAsking();
 
 private:
     QString makeNotebook(const QString &name);
@@ -145,9 +154,10 @@ void tst_AppDelegate::missingNotebook()
     QCOMPARE(m_alerts.size(), 1);
     const QString name = QFileInfo(path).fileName();
     QCOMPARE(m_alerts[0].messageText, u"Le carnet « "_qs + name + u" » est introuvable"_qs);
-    QCOMPARE(m_alerts[0].informativeText,
-             u"Le dossier "_qs + path +
-                 u" n'existe pas ou plus. S'il est sur une clé USB, branchez-la puis réessayez."_qs);
+    QCOMPARE(
+        m_alerts[0].informativeText,
+        u"Le dossier "_qs + path +
+            u" n'existe pas ou plus. S'il est sur une clé USB, branchez-la puis réessayez."_qs);
     QCOMPARE(m_alerts[0].buttons, (QStringList{u"OK"_qs, u"Retirer de la liste"_qs}));
     QCOMPARE(ULRecentProjects::URLs().contains(path), keptInList);
     QVERIFY(delegate->projectWindows().isEmpty());
@@ -230,9 +240,8 @@ void tst_AppDelegate::newNotebookPanel()
     QCOMPARE(delegate->projectWindows().size(), 1);
 
     // Cancelled: nothing at all.
-    ULPanels::setSaveRunner([](const ULPanels::SaveOptions &, QWidget *) {
-        return std::optional<QString>();
-    });
+    ULPanels::setSaveRunner(
+        [](const ULPanels::SaveOptions &, QWidget *) { return std::optional<QString>(); });
     delegate->newProject();
     QCOMPARE(m_alerts.size(), 1);
 }
@@ -299,9 +308,8 @@ void tst_AppDelegate::relaunchRemembersAndStartsShell()
     QCOMPARE(program, u"/bin/sh"_qs);
     QCOMPARE(arguments.size(), 3);
     QCOMPARE(arguments[0], u"-c"_qs);
-    QCOMPARE(arguments[1],
-             u"i=0; while kill -0 %1 2>/dev/null && [ $i -lt 100 ]; do sleep 0.2; "
-             u"i=$((i+1)); done; exec \"$0\""_qs.arg(::getpid()));
+    QCOMPARE(arguments[1], u"i=0; while kill -0 %1 2>/dev/null && [ $i -lt 100 ]; do sleep 0.2; "
+                           u"i=$((i+1)); done; exec \"$0\""_qs.arg(::getpid()));
     QCOMPARE(arguments[2], QCoreApplication::applicationFilePath());
 }
 
@@ -335,6 +343,154 @@ void tst_AppDelegate::closingLastWindowBringsLibraryBack()
     delegate->projectWindows().first()->window()->close();
     QTRY_VERIFY(delegate->projectWindows().isEmpty());
     QVERIFY(delegate->library()->window()->isVisible());
+}
+
+void tst_AppDelegate::sameNotebookThroughLinks_data()
+{
+    // Paths opened one after the other, relative to the temporary folder; "Carnet" is the
+    // notebook, "Lien" a link to it, "Lien du lien" a link to the link, "Dossier" a link to the
+    // folder that holds it.
+    QTest::addColumn<QStringList>("opened");
+    QTest::newRow("real path, link, link to the link")
+        << QStringList{"Carnet", "Lien", "Lien du lien"};
+    QTest::newRow("link first, then the real path") << QStringList{"Lien", "Carnet"};
+    QTest::newRow("projet.md through a link") << QStringList{"Carnet", "Lien/projet.md"};
+    QTest::newRow("through a linked parent") << QStringList{"Dossier/Carnet", "Carnet"};
+}
+
+void tst_AppDelegate::sameNotebookThroughLinks()
+{
+    QFETCH(QStringList, opened);
+    const QString folder = makeNotebook(u"Carnet"_qs);
+    QVERIFY(QFile::link(folder, m_dir->filePath(u"Lien"_qs)));
+    QVERIFY(QFile::link(m_dir->filePath(u"Lien"_qs), m_dir->filePath(u"Lien du lien"_qs)));
+    QVERIFY(QFile::link(m_dir->path(), m_dir->filePath(u"Dossier"_qs)));
+    auto delegate = launch();
+    for (const QString &path : opened)
+        QVERIFY(delegate->openProjectAtURL(m_dir->filePath(path)));
+    QCOMPARE(delegate->projectWindows().size(), 1);
+    // The shelf keeps the path the writer first gave, once.
+    QCOMPARE(ULRecentProjects::URLs(), QStringList{m_dir->filePath(opened.first())});
+    QVERIFY(m_alerts.isEmpty());
+}
+
+void tst_AppDelegate::unreadableFolder_data()
+{
+    QTest::addColumn<bool>("notebook");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("notebook closed to us") << true << 0;
+    QTest::newRow("plain folder closed to us") << false << 0;
+    QTest::newRow("notebook that can be entered, not listed") << true << 0111;
+}
+
+void tst_AppDelegate::unreadableFolder()
+{
+    QFETCH(bool, notebook);
+    QFETCH(int, mode);
+    const QString folder = m_dir->filePath(u"Verrouillé"_qs);
+    if (notebook)
+        makeNotebook(u"Verrouillé"_qs);
+    else
+        QVERIFY(QDir().mkpath(folder + u"/Livre"_qs));
+    const QMap<QString, QByteArray> before = ULTestFiles::filesOf(folder);
+    const QStringList entriesBefore = ULTestFiles::entries(folder);
+    const QByteArray native = QFile::encodeName(folder);
+    QVERIFY(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755) == 0);
+    QVERIFY(::chmod(native.constData(), mode_t(mode)) == 0);
+    auto delegate = launch();
+    // Root reads every folder: the opening runs as nobody, which the folder's mode shuts out.
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot)
+        QVERIFY(::seteuid(65534) == 0);
+    const bool opened = delegate->openProjectAtURL(folder);
+    if (asRoot)
+        QVERIFY(::seteuid(0) == 0);
+    QVERIFY(::chmod(native.constData(), 0755) == 0);
+
+    QVERIFY(!opened);
+    QVERIFY(delegate->projectWindows().isEmpty());
+    QCOMPARE(m_alerts.size(), 1);
+    QCOMPARE(m_alerts[0].messageText, u"Le dossier « Verrouillé » ne peut pas être lu"_qs);
+    QCOMPARE(m_alerts[0].informativeText,
+             u"Umberleaf n'a pas pu lire le contenu du dossier "_qs + folder + u" ("_qs +
+                 QString::fromLocal8Bit(strerror(EACCES)) +
+                 u"). Vérifiez ses droits d'accès, puis réessayez."_qs);
+    QCOMPARE(m_alerts[0].buttons, QStringList{u"OK"_qs});
+    // Nothing in the folder was touched.
+    QCOMPARE(ULTestFiles::entries(folder), entriesBefore);
+    QCOMPARE(ULTestFiles::filesOf(folder), before);
+}
+
+void tst_AppDelegate::burstOfRequestsOneAlertAtATime()
+{
+    // Launches that each ask for a missing notebook arrive while the first one's alert is up,
+    // as they would in the alert's own event loop.
+    constexpr int Requests = 4000;
+    const QString missing = m_dir->filePath(u"Débranché"_qs);
+    auto delegate = launch();
+    int depth = 0;
+    int deepest = 0;
+    int answered = 0;
+    int sent = 1;
+    ULAlert::setRunner([&](const ULAlert &alert, QWidget *) {
+        ++depth;
+        deepest = std::max(deepest, depth);
+        if (alert.messageText == u"Le carnet « Débranché » est introuvable"_qs)
+            ++answered;
+        if (depth == 1) {
+            while (sent < Requests) {
+                ++sent;
+                delegate->handleOpenRequest({missing});
+            }
+        }
+        --depth;
+        return int(ULAlert::FirstButton);
+    });
+    delegate->handleOpenRequest({missing});
+    QCOMPARE(deepest, 1);
+    QCOMPARE(answered, Requests);
+    QVERIFY(delegate->projectWindows().isEmpty());
+
+    // Once the burst is over, the next request is handled at once.
+    const QString folder = makeNotebook(u"Présent"_qs);
+    delegate->handleOpenRequest({folder});
+    QCOMPARE(delegate->projectWindows().size(), 1);
+}
+
+void tst_AppDelegate::quitAgainWhileAsking()
+{
+    // A page that cannot be saved: its folder is closed to writing (as nobody, for root).
+    const QString folder = makeNotebook(u"Figé"_qs);
+    auto delegate = launch();
+    QVERIFY(delegate->openProjectAtURL(folder));
+    QTest::keyClicks(delegate->projectWindows().first()->textView(), u"x"_qs);
+    QVERIFY(delegate->projectWindows().first()->isDirty());
+    const QByteArray book = QFile::encodeName(folder + u"/Livre"_qs);
+    QVERIFY(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755) == 0);
+    QVERIFY(::chmod(book.constData(), 0555) == 0);
+    // A second Quit (a stop signal) comes while the program asks about the page.
+    int depth = 0;
+    int deepest = 0;
+    ULAlert::setRunner([&](const ULAlert &alert, QWidget *) {
+        m_alerts.append(alert);
+        deepest = std::max(deepest, ++depth);
+        delegate->terminate();
+        --depth;
+        return int(ULAlert::SecondButton);
+    });
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot)
+        QVERIFY(::seteuid(65534) == 0);
+    delegate->terminate();
+    if (asRoot)
+        QVERIFY(::seteuid(0) == 0);
+    QVERIFY(::chmod(book.constData(), 0755) == 0);
+    // The page's error, then the one question; neither stacked on another.
+    QCOMPARE(deepest, 1);
+    QCOMPARE(m_alerts.size(), 2);
+    QCOMPARE(m_alerts[0].messageText, u"Impossible d'enregistrer « Chapitre 1 »"_qs);
+    QCOMPARE(m_alerts[1].messageText, u"Quitter sans enregistrer ?"_qs);
+    QCOMPARE(m_quits, 1);
 }
 
 QTEST_MAIN(tst_AppDelegate)

@@ -1,6 +1,9 @@
 #include "ULPreferences.h"
 #include "ULRecentProjects.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 class tst_RecentProjects : public QObject
@@ -19,6 +22,8 @@ private Q_SLOTS:
     void singleEntrySurvivesTheSettingsFile();
     void nonStringEntries();
     void malformedValue();
+    void linksLeadToOneEntry_data();
+    void linksLeadToOneEntry();
 };
 
 void tst_RecentProjects::init()
@@ -42,8 +47,8 @@ void tst_RecentProjects::additions_data()
         << QStringList{"/a", "/b", "/a"} << QStringList{"/a", "/b"};
     QTest::newRow("standardised before comparing")
         << QStringList{"/a/b/../c", "/a/c"} << QStringList{"/a/c"};
-    QTest::newRow("trailing slash and dot") << QStringList{"/a/./c/", "/a/c"}
-                                            << QStringList{"/a/c"};
+    QTest::newRow("trailing slash and dot")
+        << QStringList{"/a/./c/", "/a/c"} << QStringList{"/a/c"};
     QTest::newRow("letter case kept apart") << QStringList{"/A", "/a"} << QStringList{"/a", "/A"};
     QTest::newRow("missing folders still listed")
         << QStringList{"/nulle/part"} << QStringList{"/nulle/part"};
@@ -115,6 +120,58 @@ void tst_RecentProjects::malformedValue()
     QVERIFY(ULRecentProjects::URLs().isEmpty());
     ULRecentProjects::addURL(u"/a"_qs);
     QCOMPARE(ULRecentProjects::URLs(), QStringList{u"/a"_qs});
+}
+
+void tst_RecentProjects::linksLeadToOneEntry_data()
+{
+    // Names in a temporary folder: "Carnet" is a folder, "Lien" a link to it, "Lien du lien" a
+    // link to the link, "Autre" another folder. `stored` are added in order, then `changed` is
+    // added (+) or removed (-).
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QString>("changed");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("link added: replaces the real path, kept as given")
+        << QStringList{"Carnet", "Autre"} << "+Lien" << QStringList{"Lien", "Autre"};
+    QTest::newRow("real path added: replaces the link")
+        << QStringList{"Lien du lien", "Autre"} << "+Carnet" << QStringList{"Carnet", "Autre"};
+    QTest::newRow("stored twice before: one entry left")
+        << QStringList{"Carnet", "Autre", "Lien"} << "+Lien du lien"
+        << QStringList{"Lien du lien", "Autre"};
+    QTest::newRow("removed through a link")
+        << QStringList{"Carnet", "Autre"} << "-Lien du lien" << QStringList{"Autre"};
+    QTest::newRow("removed by its real path")
+        << QStringList{"Lien", "Autre"} << "-Carnet" << QStringList{"Autre"};
+}
+
+void tst_RecentProjects::linksLeadToOneEntry()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QString, changed);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath(u"Carnet"_qs)));
+    QVERIFY(QDir().mkpath(dir.filePath(u"Autre"_qs)));
+    QVERIFY(QFile::link(dir.filePath(u"Carnet"_qs), dir.filePath(u"Lien"_qs)));
+    QVERIFY(QFile::link(dir.filePath(u"Lien"_qs), dir.filePath(u"Lien du lien"_qs)));
+    // Written straight, as an older version may have left them.
+    QStringList list;
+    for (const QString &name : stored)
+        list.prepend(dir.filePath(name));
+    ULPreferences::setValue(QLatin1String(ULRecentProjects::PreferenceKey), list);
+
+    const QString path = dir.filePath(changed.mid(1));
+    if (changed.startsWith(u'+'))
+        ULRecentProjects::addURL(path);
+    else
+        ULRecentProjects::removeURL(path);
+    QStringList paths;
+    for (const QString &name : expected)
+        paths.append(dir.filePath(name));
+    QCOMPARE(ULRecentProjects::URLs(), paths);
+    for (const QString &name : {u"Carnet"_qs, u"Lien"_qs, u"Lien du lien"_qs})
+        QCOMPARE(ULRecentProjects::containsURL(dir.filePath(name)), changed.startsWith(u'+'));
+    QVERIFY(ULRecentProjects::containsURL(dir.filePath(u"Autre"_qs)));
 }
 
 QTEST_GUILESS_MAIN(tst_RecentProjects)
