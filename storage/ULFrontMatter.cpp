@@ -78,18 +78,35 @@ ULFrontMatter::Fields ULFrontMatter::fieldsFromString(const QString &text, QStri
 
     if (body) {
         qsizetype start = e;
-        for (int skipped = 0; skipped < 2 && start < normalized.size() &&
-                              normalized.at(start) == u'\n';
-             ++skipped)
+        for (int skipped = 0;
+             skipped < 2 && start < normalized.size() && normalized.at(start) == u'\n'; ++skipped)
             ++start;
         *body = normalized.mid(start);
     }
     return fields;
 }
 
+bool ULFrontMatter::wouldReadAsBlock(const QString &body)
+{
+    if (!body.startsWith(u'-'))
+        return false;
+    if (!body.contains(u'\r'))
+        return closingLineEnd(body) >= 0;
+    QString normalized = body;
+    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return closingLineEnd(normalized) >= 0;
+}
+
 QString ULFrontMatter::stringWithKeys(const QStringList &keys, const Fields &values,
                                       const QString &body)
 {
+    if (keys.isEmpty() && !body.isNull()) {
+        // A page without fields is its text alone, unless that text would itself pass for a
+        // block: then an empty block in front keeps its first lines in the body.
+        if (!wouldReadAsBlock(body))
+            return body;
+        return QStringLiteral("---\n---\n") + body;
+    }
     QString out = OpeningLine;
     for (const QString &key : keys) {
         QString value = values.value(key);
