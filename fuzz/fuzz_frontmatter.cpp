@@ -104,13 +104,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     UL_FUZZ_CHECK(body4 == normalized(text) && fields4.isEmpty() && keys4.isEmpty());
     UL_FUZZ_CHECK(alone == text || alone == QStringLiteral("---\n---\n") + text);
 
+    // Bytes without a UTF-16 or UTF-32 mark: UTF-8 where they are, Windows-1252 elsewhere.
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    const QString page = ULTextEncoding::decodePage(bytes);
-    if (!page.startsWith(QChar(0xFEFF)))
-        UL_FUZZ_CHECK(ULTextEncoding::decodePage(page.toUtf8()) == page);
     const bool marked = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") ||
                         bytes.startsWith(QByteArrayView("\0\0\xFE\xFF", 4));
-    if (!marked && !bytes.contains("\xEF\xBF\xBD"))
-        UL_FUZZ_CHECK(!page.contains(QChar(QChar::ReplacementCharacter)));
+    if (!marked) {
+        const QString page = ULTextEncoding::decodePage(bytes);
+        if (!page.startsWith(QChar(0xFEFF)))
+            UL_FUZZ_CHECK(ULTextEncoding::decodePage(page.toUtf8()) == page);
+        if (!bytes.contains("\xEF\xBF\xBD"))
+            UL_FUZZ_CHECK(!page.contains(QChar(QChar::ReplacementCharacter)));
+    }
     return 0;
 }

@@ -380,18 +380,12 @@ QString decodedPath(QByteArrayView bytes)
 QString readablePath(const QString &path)
 {
     QString out = path;
-    bool escaped = false;
-    for (QChar &c : out) {
-        if (isEscapedByte(c.unicode())) {
-            escaped = true;
-            break;
-        }
-    }
-    if (!escaped)
-        return out;
-    for (QChar &c : out) {
-        if (isEscapedByte(c.unicode()))
-            c = ULTextEncoding::windows1252Character(char(c.unicode() - 0xDC00));
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar c = out.at(i);
+        if (c.isHighSurrogate() && i + 1 < out.size() && out.at(i + 1).isLowSurrogate())
+            ++i; // a character past U+FFFF, whose second half may look like a byte
+        else if (isEscapedByte(c.unicode()))
+            out[i] = ULTextEncoding::windows1252Character(char(c.unicode() - 0xDC00));
     }
     return out;
 }

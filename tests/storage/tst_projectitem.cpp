@@ -93,6 +93,8 @@ void tst_ProjectItem::titleAndNumber_data()
     QTest::newRow("book: name not UTF-8 reads as Windows-1252")
         << u"01 - "_qs + Byte(0xE9) + u't' + Byte(0xE9) + u".md"_qs << qint64(0) << "été"
         << qint64(1);
+    QTest::newRow("notes: emoji whose second half looks like a byte")
+        << "Crâne 💀 \U0001F4FF.md" << qint64(4) << "Crâne 💀 \U0001F4FF" << qint64(0);
     QTest::newRow("notes: name not UTF-8 reads as Windows-1252")
         << u"Caf"_qs + Byte(0xE9) + u' ' + Byte(0x80) + u".md"_qs << qint64(4) << "Café €"
         << qint64(0);
@@ -328,6 +330,8 @@ void tst_ProjectItem::pathBytes_data()
         << u"/c/Livre/01 - "_qs + Byte(0xE9) + u't' + Byte(0xE9) + u".md"_qs;
     QTest::newRow("UTF-8 beside a stray byte")
         << QByteArray("\xC3\xA9\xFF\xF0\x9F\x98\x80") << u"é"_qs + Byte(0xFF) + u"\U0001F600"_qs;
+    QTest::newRow("emoji whose second half looks like a byte")
+        << QByteArray("\xF0\x9F\x92\x80\xE9") << u"💀"_qs + Byte(0xE9);
     QTest::newRow("cut sequence") << QByteArray("a\xE2\x82") << u"a"_qs + Byte(0xE2) + Byte(0x82);
     QTest::newRow("encoded surrogate")
         << QByteArray("\xED\xB3\xA9") << QString(Byte(0xED)) + Byte(0xB3) + Byte(0xA9);
