@@ -412,7 +412,28 @@ QString standardizedPath(const QString &path)
 {
     if (path.isEmpty())
         return path;
-    return QDir::cleanPath(QDir(path).absolutePath());
+    // By hand rather than through QDir, which turns the bytes of a name that is not UTF-8
+    // into U+FFFD and so names another file.
+    QString absolute = path;
+    if (!path.startsWith(u'/')) {
+        QByteArray cwd(PATH_MAX, '\0');
+        if (::getcwd(cwd.data(), size_t(cwd.size())))
+            absolute = decodedPath(QByteArrayView(cwd.constData())) + u'/' + path;
+        else
+            absolute = QDir::currentPath() + u'/' + path;
+    }
+    QStringList parts;
+    for (const QString &part : absolute.split(u'/', Qt::SkipEmptyParts)) {
+        if (part == u".")
+            continue;
+        if (part == u"..") {
+            if (!parts.isEmpty())
+                parts.removeLast();
+            continue;
+        }
+        parts.append(part);
+    }
+    return u'/' + parts.join(u'/');
 }
 
 } // namespace ULFileSystem

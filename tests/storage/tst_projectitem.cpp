@@ -485,6 +485,12 @@ void tst_ProjectItem::sameFile_data()
                                          << "/c/Livre/a.md" << false;
     QTest::newRow("different files") << "/c/Livre/a.md"
                                      << "/c/Livre/b.md" << false;
+    QTest::newRow("names of different bytes that are not UTF-8")
+        << u"/c/Livre/"_qs + Byte(0xE9) + u".md"_qs << u"/c/Livre/./"_qs + Byte(0xE8) + u".md"_qs
+        << false;
+    QTest::newRow("the same name that is not UTF-8")
+        << u"/c/Notes/../Livre/"_qs + Byte(0xE9) + u".md"_qs
+        << u"/c/Livre//"_qs + Byte(0xE9) + u".md"_qs << true;
 }
 
 void tst_ProjectItem::sameFile()
