@@ -1,7 +1,6 @@
 // Any title made a file name: never empty, never a path or a hidden file, never a line break or
 // a blank at either end, a name that fits the system's 255 bytes with ".md", no half of a
-// surrogate pair that the title did not have, and the page that gets the name reads it back as
-// its title.
+// surrogate pair, and the page that gets the name reads it back as its title.
 #include "FuzzSupport.h"
 #include "ULFileSystem.h"
 #include "ULLocalization.h"
@@ -45,8 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         UL_FUZZ_CHECK(!name.contains(QChar(u)));
     for (const QChar end : {name.front(), name.back()})
         UL_FUZZ_CHECK(end != u'\t' && end.category() != QChar::Separator_Space);
-    if (!hasLoneSurrogate(title))
-        UL_FUZZ_CHECK(!hasLoneSurrogate(name));
+    UL_FUZZ_CHECK(!hasLoneSurrogate(name));
 
     const QString file = ULProjectItem::fileNameForTitle(name, 0, ULSectionCharacters);
     const ULProjectItemPtr page = ULProjectItem::itemWithURL(

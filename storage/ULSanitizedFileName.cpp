@@ -56,6 +56,14 @@ QString ULFileNameWithinBytes(const QString &name, qsizetype maxBytes)
 QString ULSanitizedFileName(const QString &title, qsizetype reservedBytes)
 {
     QString name = title.trimmed(); // whitespace and line breaks
+    // Half of a surrogate pair has no UTF-8 of its own; written, its low halves would even
+    // stand for single bytes of an older system's name.
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name.at(i).isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (name.at(i).isSurrogate())
+            name[i] = QChar::ReplacementCharacter;
+    }
     for (QChar &c : name) {
         const char16_t u = c.unicode();
         // NUL too: the system would end the path there, and the counter of a taken name after it.

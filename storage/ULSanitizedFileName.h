@@ -6,7 +6,8 @@
 inline constexpr qsizetype ULMaximumFileNameBytes = 255;
 
 // A free-text title made safe as a file name: no path separators or reserved characters, no
-// line breaks, no leading dots, no blanks at either end, never empty, and short enough that
+// line breaks, no half of a surrogate pair (U+FFFD in its place), no leading dots, no blanks at
+// either end, never empty, and short enough that
 // `reservedBytes` more (the ".md" suffix, a chapter's "NN - " prefix) still fit in
 // ULMaximumFileNameBytes.
 QString ULSanitizedFileName(const QString &title, qsizetype reservedBytes = 3);

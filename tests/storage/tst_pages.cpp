@@ -209,6 +209,8 @@ void tst_Pages::sanitize_data()
     QTest::newRow("inner dots stay") << "v1.2"
                                      << "v1.2";
     QTest::newRow("three-byte letters") << QString(120, u'漢') << QString(84, u'漢');
+    QTest::newRow("half of a surrogate pair becomes U+FFFD")
+        << u"a"_qs + QChar(0xDCE9) + u"b"_qs + QChar(0xD83D) << u"a\uFFFDb\uFFFD"_qs;
     QTest::newRow("byte cut never splits a surrogate pair")
         << u"😀"_qs.repeated(70) << u"😀"_qs.repeated(63);
     QTest::newRow("no-break and ideographic spaces at the cut are trimmed")
