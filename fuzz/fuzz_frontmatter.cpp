@@ -68,6 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (!normalized(text).startsWith(QStringLiteral("---\n")))
         UL_FUZZ_CHECK(fields.isEmpty() && body == normalized(text));
+    // Without a field, only an empty block is a block: any other text stays whole.
+    if (fields.isEmpty() && !normalized(text).startsWith(QStringLiteral("---\n---")))
+        UL_FUZZ_CHECK(body == normalized(text));
 
     // The fields and body that were read, written and read again.
     QString body2;

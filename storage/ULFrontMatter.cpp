@@ -64,6 +64,7 @@ ULFrontMatter::Fields ULFrontMatter::fieldsFromString(const QString &text, QStri
     }
     const qsizetype m = e - 4;
     const QStringView header = m > 3 ? QStringView(normalized).mid(4, m - 4) : QStringView();
+    QStringList order;
     for (QStringView line : header.split(u'\n')) {
         const qsizetype colon = line.indexOf(u':');
         if (colon < 0)
@@ -71,10 +72,19 @@ ULFrontMatter::Fields ULFrontMatter::fieldsFromString(const QString &text, QStri
         const QString key = trimmedHorizontal(line.left(colon)).toString().toLower();
         if (key.isEmpty())
             continue;
-        if (keys && !fields.contains(key))
-            keys->append(key);
+        if (!fields.contains(key))
+            order.append(key);
         fields.insert(key, trimmedHorizontal(line.mid(colon + 1)).toString());
     }
+    if (fields.isEmpty() && m > 3) {
+        // Lines between two dashed lines, and not one field among them: the writer's own text
+        // (scene breaks), which a block would drop at the next save.
+        if (body)
+            *body = normalized;
+        return fields;
+    }
+    if (keys)
+        *keys = order;
 
     if (body) {
         qsizetype start = e;

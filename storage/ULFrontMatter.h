@@ -13,7 +13,8 @@ public:
 
     // The fields of the block, with lower-case keys. `body` receives the text after the block
     // (the whole text, line ends normalised, when there is no block); `keys` the keys in the order
-    // of their first appearance.
+    // of their first appearance. Lines between two dashed lines without a single field among
+    // them are no block but text; an empty block ("---" twice) is one.
     static Fields fieldsFromString(const QString &text, QString *body = nullptr,
                                    QStringList *keys = nullptr);
 
@@ -28,6 +29,7 @@ public:
     // Where the closing line of a block starting at the top of `text` (already with LF line ends)
     // ends, just after its three hyphens; -1 when there is no well-formed block.
     static qsizetype closingLineEnd(QStringView text);
-    // Whether `body`, written alone, would be read as a block (CR LF counted as LF).
+    // Whether `body`, written alone, would open with what looks like a block (CR LF counted as
+    // LF), here or to another Markdown program.
     static bool wouldReadAsBlock(const QString &body);
 };

@@ -51,6 +51,11 @@ void tst_FrontMatter::read_data()
     QTest::newRow("opening line with CR only is no block")
         << "---\rtitre: A\r---\r" << QStringList{} << "---\rtitre: A\r---\r";
     QTest::newRow("empty block") << "---\n---\nTexte" << QStringList{} << "Texte";
+    // Pages saved before the empty block was written in front of such text, or by others.
+    QTest::newRow("dashed lines without a field are text")
+        << "---\nScène 1\n\n---\n\nScène 2" << QStringList{} << "---\nScène 1\n\n---\n\nScène 2";
+    QTest::newRow("a blank line between dashes is text")
+        << "---\n\n---\nTexte" << QStringList{} << "---\n\n---\nTexte";
     QTest::newRow("empty block before dashed lines")
         << "---\n---\n---\nScène 1\n\n---\n\nScène 2" << QStringList{}
         << "---\nScène 1\n\n---\n\nScène 2";
