@@ -1,9 +1,26 @@
 // Reading a chapter's number and title from any file name of the book section: never a negative
 // number or an empty title, and the name that the program would write for the page reads back
-// as the same page.
+// as the same page. Any bytes of a name come back to themselves through the path text, and the
+// title of such a name holds no half of a surrogate pair.
 #include "FuzzSupport.h"
+#include "ULFileSystem.h"
 #include "ULLocalization.h"
 #include "ULProjectItem.h"
+
+namespace {
+
+bool hasLoneSurrogate(const QString &s)
+{
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s.at(i).isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (s.at(i).isSurrogate())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -13,6 +30,16 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QString path = ULFileSystem::decodedPath(bytes);
+    UL_FUZZ_CHECK(ULFileSystem::encodedPath(path) == bytes);
+    UL_FUZZ_CHECK(!hasLoneSurrogate(ULFileSystem::readablePath(path)));
+    if (!bytes.contains('/')) {
+        const ULProjectItemPtr raw =
+            ULProjectItem::itemWithURL(QStringLiteral("/carnet/Notes/") + path, ULSectionNotes);
+        UL_FUZZ_CHECK(!hasLoneSurrogate(raw->title()));
+    }
+
     const QString name = UlFuzz::textFromBytes(data, size);
     const QString folder = QStringLiteral("/carnet/Livre/");
     const ULProjectItemPtr item = ULProjectItem::itemWithURL(folder + name, ULSectionBook);

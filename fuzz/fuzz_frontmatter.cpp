@@ -1,8 +1,10 @@
 // The front-matter reader on any text, and the writer's output read back: the body comes back
-// exactly, and the fields as the writer is documented to change them (line breaks in values
-// become blanks, values are trimmed).
+// exactly, with fields or without, and the fields as the writer is documented to change them
+// (line breaks in values become blanks, values are trimmed). Any bytes read as a page and saved
+// back as UTF-8 read as the same text.
 #include "FuzzSupport.h"
 #include "ULFrontMatter.h"
+#include "ULTextEncoding.h"
 
 #include <QSet>
 
@@ -66,6 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (!normalized(text).startsWith(QStringLiteral("---\n")))
         UL_FUZZ_CHECK(fields.isEmpty() && body == normalized(text));
+    // Without a field, only an empty block is a block: any other text stays whole.
+    if (fields.isEmpty() && !normalized(text).startsWith(QStringLiteral("---\n---")))
+        UL_FUZZ_CHECK(body == normalized(text));
 
     // The fields and body that were read, written and read again.
     QString body2;
@@ -92,5 +97,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     UL_FUZZ_CHECK(body3 == normalized(text));
     UL_FUZZ_CHECK(keys3 == ownKeys);
     UL_FUZZ_CHECK(fields3.value(QStringLiteral("tags")) == written(text.left(64)));
+
+    // Any text as a page without fields: the text alone, or behind an empty block when it
+    // would read as one.
+    QString body4;
+    QStringList keys4;
+    const QString alone = ULFrontMatter::stringWithKeys({}, {}, text);
+    const ULFrontMatter::Fields fields4 = ULFrontMatter::fieldsFromString(alone, &body4, &keys4);
+    UL_FUZZ_CHECK(body4 == normalized(text) && fields4.isEmpty() && keys4.isEmpty());
+    UL_FUZZ_CHECK(alone == text || alone == QStringLiteral("---\n---\n") + text);
+
+    // Bytes without a UTF-16 or UTF-32 mark: UTF-8 where they are, Windows-1252 elsewhere.
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const bool marked = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") ||
+                        bytes.startsWith(QByteArrayView("\0\0\xFE\xFF", 4));
+    if (!marked) {
+        const QString page = ULTextEncoding::decodePage(bytes);
+        if (!page.startsWith(QChar(0xFEFF)))
+            UL_FUZZ_CHECK(ULTextEncoding::decodePage(page.toUtf8()) == page);
+        if (!bytes.contains("\xEF\xBF\xBD"))
+            UL_FUZZ_CHECK(!page.contains(QChar(QChar::ReplacementCharacter)));
+    }
     return 0;
 }

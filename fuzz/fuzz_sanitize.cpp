@@ -1,7 +1,8 @@
-// Any title made a file name: never empty, never a path or a hidden file, never a line break, at
-// most 120 code units, no half of a surrogate pair that the title did not have, and the page
-// that gets the name reads it back as its title.
+// Any title made a file name: never empty, never a path or a hidden file, never a line break or
+// a blank at either end, a name that fits the system's 255 bytes with ".md", no half of a
+// surrogate pair, and the page that gets the name reads it back as its title.
 #include "FuzzSupport.h"
+#include "ULFileSystem.h"
 #include "ULLocalization.h"
 #include "ULProjectItem.h"
 #include "ULSanitizedFileName.h"
@@ -38,13 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     UL_FUZZ_CHECK(!name.isEmpty());
     UL_FUZZ_CHECK(!name.contains(u'/') && !name.contains(QChar(0)));
     UL_FUZZ_CHECK(!name.startsWith(u'.'));
-    UL_FUZZ_CHECK(name.size() <= 120);
+    UL_FUZZ_CHECK(ULFileSystem::encodedPath(name).size() + 3 <= ULMaximumFileNameBytes);
     for (const char16_t u : {u'\n', u'\r', u'\v', u'\f', u'\u0085', u'\u2028', u'\u2029'})
         UL_FUZZ_CHECK(!name.contains(QChar(u)));
     for (const QChar end : {name.front(), name.back()})
-        UL_FUZZ_CHECK(end != u' ' && end != u'\t');
-    if (!hasLoneSurrogate(title))
-        UL_FUZZ_CHECK(!hasLoneSurrogate(name));
+        UL_FUZZ_CHECK(end != u'\t' && end.category() != QChar::Separator_Space);
+    UL_FUZZ_CHECK(!hasLoneSurrogate(name));
 
     const QString file = ULProjectItem::fileNameForTitle(name, 0, ULSectionCharacters);
     const ULProjectItemPtr page = ULProjectItem::itemWithURL(

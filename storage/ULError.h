@@ -18,7 +18,8 @@ struct ULError
 
     // An error of the program's own, with an already translated description.
     static ULError program(int code, const QString &description);
-    // The operating system's error: errno and its own message, after "what" failed ("path: …").
+    // The operating system's error: errno and its message (in the interface language for the
+    // errors a writer meets), after "what" failed ("path: …").
     static ULError system(int errnoValue, const QString &what = QString());
 };
 

@@ -1,13 +1,14 @@
 #include "ULFileSystem.h"
 
+#include "ULTextEncoding.h"
+
 #include <QDir>
-#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <climits>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,13 +20,19 @@ namespace {
 
 QByteArray native(const QString &path)
 {
-    return QFile::encodeName(path);
+    return encodedPath(path);
 }
 
-bool fail(ULError *error, int err = errno)
+// `path` is the file or folder that the failed call was about, which the message names.
+bool fail(ULError *error, const QString &path, int err = errno)
 {
-    ULSetError(error, ULError::system(err));
+    ULSetError(error, ULError::system(err, readablePath(path)));
     return false;
+}
+
+bool isEscapedByte(char16_t u)
+{
+    return u >= 0xDC80 && u <= 0xDCFF;
 }
 
 bool writeAll(int fd, const char *data, qsizetype size)
@@ -97,16 +104,16 @@ bool readFilePrefix(const QString &path, QByteArray *bytes,
     // regular files are read, since /dev/zero behind a link would never end.
     const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return fail(error);
+        return fail(error, path);
     struct stat st;
     if (::fstat(fd, &st) != 0) {
         const int err = errno;
         ::close(fd);
-        return fail(error, err);
+        return fail(error, path, err);
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        return fail(error, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        return fail(error, path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     }
     QByteArray out;
     // Most page files answer from their first line; a front matter rarely needs more than 1 KB.
@@ -123,7 +130,7 @@ bool readFilePrefix(const QString &path, QByteArray *bytes,
         if (n < 0) {
             const int err = errno;
             ::close(fd);
-            return fail(error, err);
+            return fail(error, path, err);
         }
         out.resize(used + n);
         if (n == 0 || (wantMore && !wantMore(out)))
@@ -150,12 +157,12 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, ULError *
         // Write through a link to the file it names, rather than replacing the link.
         char resolved[PATH_MAX];
         if (::realpath(native(path).constData(), resolved))
-            target = QFile::decodeName(resolved);
+            target = decodedPath(resolved);
     }
     struct stat targetStat;
     const bool targetExists = ::stat(native(target).constData(), &targetStat) == 0;
     if (targetExists && S_ISDIR(targetStat.st_mode))
-        return fail(error, EISDIR);
+        return fail(error, path, EISDIR);
 
     const QString dir = directoryOf(target);
     // Hidden, so that no listing shows it; made with open(O_EXCL) under a fresh random name.
@@ -165,18 +172,17 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, ULError *
         // Of fixed length, so that a page whose name is as long as the system allows can
         // still be saved.
         temp = native(dir) + '/' + TemporaryPrefix +
-               QByteArray::number(QRandomGenerator::global()->generate64(), 36) +
-               TemporarySuffix;
+               QByteArray::number(QRandomGenerator::global()->generate64(), 36) + TemporarySuffix;
         fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
-            return fail(error);
+            return fail(error, path);
     }
     if (fd < 0)
-        return fail(error, EEXIST);
+        return fail(error, path, EEXIST);
     auto abandon = [&](int err) {
         ::close(fd);
         ::unlink(temp.constData());
-        return fail(error, err);
+        return fail(error, path, err);
     };
     const mode_t mode = targetExists ? (targetStat.st_mode & 07777) : newFileMode();
     if (::fchmod(fd, mode) != 0 && errno != EPERM)
@@ -188,12 +194,12 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, ULError *
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(temp.constData());
-        return fail(error, err);
+        return fail(error, path, err);
     }
     if (::rename(temp.constData(), native(target).constData()) != 0) {
         const int err = errno;
         ::unlink(temp.constData());
-        return fail(error, err);
+        return fail(error, path, err);
     }
     syncDirectory(dir);
     return true;
@@ -207,7 +213,7 @@ int removeStaleTemporaries(const QString &folder, qint64 minimumAgeSeconds)
     const time_t now = ::time(nullptr);
     int removed = 0;
     for (const Entry &entry : entries) {
-        const QByteArray name = QFile::encodeName(entry.name);
+        const QByteArray name = native(entry.name);
         if (entry.isDirectory || !name.startsWith(TemporaryPrefix) ||
             !name.endsWith(TemporarySuffix))
             continue;
@@ -232,7 +238,7 @@ bool makePath(const QString &path, ULError *error)
         const int err = errno;
         if (err == EEXIST && isDirectory(clean))
             return true;
-        return fail(error, err == EEXIST ? ENOTDIR : err);
+        return fail(error, clean, err == EEXIST ? ENOTDIR : err);
     }
     return true;
 }
@@ -246,10 +252,10 @@ bool moveItem(const QString &from, const QString &to, ULError *error)
         const bool sameEntry = ::lstat(native(from).constData(), &a) == 0 &&
                                a.st_dev == b.st_dev && a.st_ino == b.st_ino;
         if (!sameEntry)
-            return fail(error, EEXIST);
+            return fail(error, to, EEXIST);
     }
     if (::rename(native(from).constData(), native(to).constData()) != 0)
-        return fail(error);
+        return fail(error, from);
     syncDirectory(directoryOf(to));
     return true;
 }
@@ -257,7 +263,7 @@ bool moveItem(const QString &from, const QString &to, ULError *error)
 bool replaceItem(const QString &from, const QString &to, ULError *error)
 {
     if (::rename(native(from).constData(), native(to).constData()) != 0)
-        return fail(error);
+        return fail(error, from);
     syncDirectory(directoryOf(to));
     return true;
 }
@@ -265,7 +271,7 @@ bool replaceItem(const QString &from, const QString &to, ULError *error)
 bool removeFile(const QString &path, ULError *error)
 {
     if (::unlink(native(path).constData()) != 0)
-        return fail(error);
+        return fail(error, path);
     return true;
 }
 
@@ -274,20 +280,20 @@ bool copyFile(const QString &from, const QString &to, ULError *error)
     QByteArray bytes;
     if (!readFile(from, &bytes, error))
         return false;
-    const int fd = ::open(native(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                          newFileMode());
+    const int fd =
+        ::open(native(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode());
     if (fd < 0)
-        return fail(error);
+        return fail(error, to);
     if (!writeAll(fd, bytes.constData(), bytes.size()) || ::fsync(fd) != 0) {
         const int err = errno;
         ::close(fd);
         ::unlink(native(to).constData());
-        return fail(error, err);
+        return fail(error, to, err);
     }
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(native(to).constData());
-        return fail(error, err);
+        return fail(error, to, err);
     }
     return true;
 }
@@ -296,7 +302,7 @@ bool listDirectory(const QString &path, QList<Entry> *entries, ULError *error)
 {
     DIR *dir = ::opendir(native(path).constData());
     if (!dir)
-        return fail(error);
+        return fail(error, path);
     entries->clear();
     errno = 0;
     while (struct dirent *d = ::readdir(dir)) {
@@ -304,7 +310,7 @@ bool listDirectory(const QString &path, QList<Entry> *entries, ULError *error)
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
         Entry entry;
-        entry.name = QFile::decodeName(name);
+        entry.name = decodedPath(QByteArrayView(name));
         if (d->d_type == DT_DIR) {
             entry.isDirectory = true;
         } else if (d->d_type == DT_UNKNOWN || d->d_type == DT_LNK) {
@@ -319,8 +325,69 @@ bool listDirectory(const QString &path, QList<Entry> *entries, ULError *error)
     const int err = errno;
     ::closedir(dir);
     if (err != 0)
-        return fail(error, err);
+        return fail(error, path, err);
     return true;
+}
+
+QByteArray encodedPath(const QString &path)
+{
+    QByteArray out;
+    out.reserve(path.size());
+    const qsizetype size = path.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t u = path.at(i).unicode();
+        if (u < 0x80) {
+            out += char(u);
+        } else if (isEscapedByte(u)) {
+            out += char(u - 0xDC00);
+        } else if (QChar::isHighSurrogate(u) && i + 1 < size && path.at(i + 1).isLowSurrogate()) {
+            out += QString(path.constData() + i, 2).toUtf8();
+            ++i;
+        } else if (QChar::isSurrogate(u)) {
+            out += "\xEF\xBF\xBD"; // U+FFFD: a lone half of a pair has no bytes of its own
+        } else {
+            out += QString(QChar(u)).toUtf8();
+        }
+    }
+    return out;
+}
+
+QString decodedPath(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype size = bytes.size();
+    QString out;
+    out.reserve(size);
+    for (qsizetype i = 0; i < size;) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            out += QChar(c);
+            ++i;
+            continue;
+        }
+        const int n = ULTextEncoding::utf8SequenceLength(p + i, size - i);
+        if (n == 0) {
+            out += QChar(char16_t(0xDC00 + c));
+            ++i;
+            continue;
+        }
+        out += QStringView(QChar::fromUcs4(ULTextEncoding::utf8CodePoint(p + i, n)));
+        i += n;
+    }
+    return out;
+}
+
+QString readablePath(const QString &path)
+{
+    QString out = path;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar c = out.at(i);
+        if (c.isHighSurrogate() && i + 1 < out.size() && out.at(i + 1).isLowSurrogate())
+            ++i; // a character past U+FFFF, whose second half may look like a byte
+        else if (isEscapedByte(c.unicode()))
+            out[i] = ULTextEncoding::windows1252Character(char(c.unicode() - 0xDC00));
+    }
+    return out;
 }
 
 QString directoryOf(const QString &path)
@@ -345,7 +412,28 @@ QString standardizedPath(const QString &path)
 {
     if (path.isEmpty())
         return path;
-    return QDir::cleanPath(QDir(path).absolutePath());
+    // By hand rather than through QDir, which turns the bytes of a name that is not UTF-8
+    // into U+FFFD and so names another file.
+    QString absolute = path;
+    if (!path.startsWith(u'/')) {
+        QByteArray cwd(PATH_MAX, '\0');
+        if (::getcwd(cwd.data(), size_t(cwd.size())))
+            absolute = decodedPath(QByteArrayView(cwd.constData())) + u'/' + path;
+        else
+            absolute = QDir::currentPath() + u'/' + path;
+    }
+    QStringList parts;
+    for (const QString &part : absolute.split(u'/', Qt::SkipEmptyParts)) {
+        if (part == u".")
+            continue;
+        if (part == u"..") {
+            if (!parts.isEmpty())
+                parts.removeLast();
+            continue;
+        }
+        parts.append(part);
+    }
+    return u'/' + parts.join(u'/');
 }
 
 } // namespace ULFileSystem

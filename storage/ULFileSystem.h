@@ -3,6 +3,7 @@
 #include "ULError.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -53,6 +54,15 @@ struct Entry
 };
 // The entries directly inside a folder, "." and ".." left out.
 bool listDirectory(const QString &path, QList<Entry> *entries, ULError *error = nullptr);
+
+// Paths as the system has them, bytes, and as text: valid UTF-8 sequences are their characters
+// and every other byte (a name written by an older system in Latin-1) the lone surrogate
+// U+DC80..U+DCFF that encodes back to that byte, so that any name opens under its own bytes.
+QByteArray encodedPath(const QString &path);
+QString decodedPath(QByteArrayView bytes);
+// The path to show: each byte that is not UTF-8 read as Windows-1252 ("été" rather than two
+// unprintable marks). Not a path to open.
+QString readablePath(const QString &path);
 
 // The folder of a path and its last component.
 QString directoryOf(const QString &path);

@@ -64,6 +64,7 @@ ULFrontMatter::Fields ULFrontMatter::fieldsFromString(const QString &text, QStri
     }
     const qsizetype m = e - 4;
     const QStringView header = m > 3 ? QStringView(normalized).mid(4, m - 4) : QStringView();
+    QStringList order;
     for (QStringView line : header.split(u'\n')) {
         const qsizetype colon = line.indexOf(u':');
         if (colon < 0)
@@ -71,25 +72,51 @@ ULFrontMatter::Fields ULFrontMatter::fieldsFromString(const QString &text, QStri
         const QString key = trimmedHorizontal(line.left(colon)).toString().toLower();
         if (key.isEmpty())
             continue;
-        if (keys && !fields.contains(key))
-            keys->append(key);
+        if (!fields.contains(key))
+            order.append(key);
         fields.insert(key, trimmedHorizontal(line.mid(colon + 1)).toString());
     }
+    if (fields.isEmpty() && m > 3) {
+        // Lines between two dashed lines, and not one field among them: the writer's own text
+        // (scene breaks), which a block would drop at the next save.
+        if (body)
+            *body = normalized;
+        return fields;
+    }
+    if (keys)
+        *keys = order;
 
     if (body) {
         qsizetype start = e;
-        for (int skipped = 0; skipped < 2 && start < normalized.size() &&
-                              normalized.at(start) == u'\n';
-             ++skipped)
+        for (int skipped = 0;
+             skipped < 2 && start < normalized.size() && normalized.at(start) == u'\n'; ++skipped)
             ++start;
         *body = normalized.mid(start);
     }
     return fields;
 }
 
+bool ULFrontMatter::wouldReadAsBlock(const QString &body)
+{
+    if (!body.startsWith(u'-'))
+        return false;
+    if (!body.contains(u'\r'))
+        return closingLineEnd(body) >= 0;
+    QString normalized = body;
+    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return closingLineEnd(normalized) >= 0;
+}
+
 QString ULFrontMatter::stringWithKeys(const QStringList &keys, const Fields &values,
                                       const QString &body)
 {
+    if (keys.isEmpty() && !body.isNull()) {
+        // A page without fields is its text alone, unless that text would itself pass for a
+        // block: then an empty block in front keeps its first lines in the body.
+        if (!wouldReadAsBlock(body))
+            return body;
+        return QStringLiteral("---\n---\n") + body;
+    }
     QString out = OpeningLine;
     for (const QString &key : keys) {
         QString value = values.value(key);

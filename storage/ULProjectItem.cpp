@@ -117,7 +117,8 @@ std::shared_ptr<ULProjectItem> ULProjectItem::itemWithURL(const QString &path, U
     auto item = std::make_shared<ULProjectItem>();
     item->m_section = section;
     item->m_fileURL = path;
-    QString name = ULFileSystem::lastComponent(path);
+    // A name of bytes that are not UTF-8 still reads as a title; the path keeps its bytes.
+    QString name = ULFileSystem::readablePath(ULFileSystem::lastComponent(path));
     const qsizetype dot = name.lastIndexOf(u'.');
     if (dot > 0)
         name.truncate(dot);
@@ -224,7 +225,12 @@ std::optional<QString> ULProjectItem::readContents(ULError *error) const
 
 bool ULProjectItem::writeContents(const QString &text, ULError *error) const
 {
-    return ULFileSystem::writeFileAtomically(m_fileURL, text.toUtf8(), error);
+    QByteArray bytes = text.toUtf8();
+    // Reading drops one leading byte-order mark; a text that begins with U+FEFF of its own
+    // keeps it through a second mark in front.
+    if (text.startsWith(QChar(0xFEFF)))
+        bytes.prepend(UTF8Mark.data(), UTF8Mark.size());
+    return ULFileSystem::writeFileAtomically(m_fileURL, bytes, error);
 }
 
 bool ULProjectItem::isSameFileAsItem(const ULProjectItem *other) const

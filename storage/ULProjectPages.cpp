@@ -13,12 +13,19 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
 QString uniqueString()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+// The bytes of a page's file name around its title: ".md", and a chapter's "NN - ".
+qsizetype reservedNameBytes(qint64 number, ULSection section)
+{
+    return ULProjectItem::fileNameForTitle(QString(), number, section).toUtf8().size();
 }
 
 } // namespace
@@ -68,12 +75,13 @@ QList<ULProjectItemPtr> ULProject::itemsInSection(ULSection section) const
     return items;
 }
 
-QString ULProject::availableURLInFolder(const QString &folder, const QString &title,
-                                        qint64 number, ULSection section,
-                                        const QString &ignoring)
+QString ULProject::availableURLInFolder(const QString &folder, const QString &title, qint64 number,
+                                        ULSection section, const QString &ignoring)
 {
     const QString ignored = ignoring.toLower();
-    QString candidateTitle = title;
+    // The title gives way to the counter, so that "Title 2" is still a name the system takes.
+    const qsizetype room = ULMaximumFileNameBytes - reservedNameBytes(number, section);
+    QString candidateTitle = ULFileNameWithinBytes(title, room);
     for (qint64 counter = 2;; ++counter) {
         const QString candidate =
             folder + u'/' + ULProjectItem::fileNameForTitle(candidateTitle, number, section);
@@ -81,7 +89,9 @@ QString ULProject::availableURLInFolder(const QString &folder, const QString &ti
             return candidate;
         if (!ULFileSystem::exists(candidate))
             return candidate;
-        candidateTitle = ULFormat(QStringLiteral("%@ %ld"), {title, counter});
+        const QString suffix = ULFormat(QStringLiteral(" %ld"), {counter});
+        candidateTitle =
+            ULFileNameWithinBytes(title, room - ULFileSystem::encodedPath(suffix).size()) + suffix;
     }
 }
 
@@ -92,7 +102,9 @@ ULProjectItemPtr ULProject::createItemInSection(ULSection section, const QString
     if (section == ULSectionBook) {
         for (const ULProjectItemPtr &item : itemsInSection(section))
             number = std::max(number, item->number());
-        ++number;
+        // Past the largest number a name can hold, the new chapter shares it.
+        if (number < std::numeric_limits<qint64>::max())
+            ++number;
     }
     QString name = title;
     if (name.isEmpty()) {
@@ -100,8 +112,9 @@ ULProjectItemPtr ULProject::createItemInSection(ULSection section, const QString
                    ? ULFormat(ULLocalizedString(QStringLiteral("Chapitre %ld")), {number})
                    : defaultTitleForSection(section);
     }
-    const QString target =
-        availableURLInFolder(URLForSection(section), ULSanitizedFileName(name), number, section);
+    const QString target = availableURLInFolder(
+        URLForSection(section), ULSanitizedFileName(name, reservedNameBytes(number, section)),
+        number, section);
     ULProjectItemPtr item = ULProjectItem::itemWithURL(target, section);
     if (!item->writeContents(templateForSection(section, item->title()), error))
         return nullptr;
@@ -112,8 +125,9 @@ bool ULProject::renameItem(ULProjectItem &item, const QString &title, ULError *e
 {
     const QString current = item.fileURL();
     const QString folder = ULFileSystem::directoryOf(current);
-    const QString target = availableURLInFolder(folder, ULSanitizedFileName(title), item.number(),
-                                                item.section(), current);
+    const QString target = availableURLInFolder(
+        folder, ULSanitizedFileName(title, reservedNameBytes(item.number(), item.section())),
+        item.number(), item.section(), current);
     if (target == current) {
         item.setTitle(ULProjectItem::itemWithURL(target, item.section())->title());
         return true;
@@ -146,17 +160,28 @@ bool ULProject::trashItem(const ULProjectItem &item, ULError *error) const
     // working directory instead. So the folder is made first, and a result outside a trash is
     // taken back.
     ULFileSystem::makePath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    // Qt names files in UTF-8 only: a name of other bytes goes to the trash under the name that
+    // its title shows.
+    QString path = item.fileURL();
+    if (QFile::encodeName(path) != ULFileSystem::encodedPath(path)) {
+        const QString readable = availableURLInFolder(ULFileSystem::directoryOf(path),
+                                                      item.title(), item.number(), item.section());
+        if (ULFileSystem::moveItem(path, readable))
+            path = readable;
+    }
     QString inTrash;
-    if (QFile::moveToTrash(item.fileURL(), &inTrash)) {
+    if (QFile::moveToTrash(path, &inTrash)) {
         const bool inATrash = inTrash.contains(QStringLiteral("/.Trash")) ||
                               inTrash.contains(QStringLiteral("/Trash/"));
         if (QFileInfo(inTrash).isAbsolute() && inATrash)
             return true;
-        ULFileSystem::moveItem(inTrash, item.fileURL());
+        ULFileSystem::moveItem(inTrash, path);
     }
-    ULSetError(error, ULError::program(
-                          1, ULFormat(ULLocalizedString(
-                                          QStringLiteral("Impossible de mettre « %@ » à la corbeille.")),
-                                      {item.title()})));
+    if (path != item.fileURL())
+        ULFileSystem::moveItem(path, item.fileURL());
+    ULSetError(error,
+               ULError::program(1, ULFormat(ULLocalizedString(QStringLiteral(
+                                                "Impossible de mettre « %@ » à la corbeille.")),
+                                            {item.title()})));
     return false;
 }

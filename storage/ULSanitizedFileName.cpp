@@ -1,6 +1,9 @@
 #include "ULSanitizedFileName.h"
 
+#include "ULFileSystem.h"
 #include "ULLocalization.h"
+
+#include <QTextBoundaryFinder>
 
 namespace {
 
@@ -9,11 +12,58 @@ bool isLineBreak(char16_t u)
     return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
 }
 
+bool isHorizontalSpace(QChar c)
+{
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+qsizetype bytesOnDisk(QStringView s)
+{
+    return ULFileSystem::encodedPath(s.toString()).size();
+}
+
+QString trimmedHorizontal(const QString &s)
+{
+    qsizetype begin = 0;
+    qsizetype end = s.size();
+    while (begin < end && isHorizontalSpace(s.at(begin)))
+        ++begin;
+    while (end > begin && isHorizontalSpace(s.at(end - 1)))
+        --end;
+    return s.mid(begin, end - begin);
+}
+
 } // namespace
 
-QString ULSanitizedFileName(const QString &title)
+QString ULFileNameWithinBytes(const QString &name, qsizetype maxBytes)
+{
+    if (bytesOnDisk(name) <= maxBytes)
+        return trimmedHorizontal(name);
+    // Cut between two characters as a reader sees them: neither a surrogate pair nor a letter
+    // and its accent are ever split.
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, name);
+    qsizetype keep = 0;
+    qsizetype bytes = 0;
+    for (qsizetype next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary()) {
+        bytes += bytesOnDisk(QStringView(name).mid(keep, next - keep));
+        if (bytes > maxBytes)
+            break;
+        keep = next;
+    }
+    return trimmedHorizontal(name.left(keep));
+}
+
+QString ULSanitizedFileName(const QString &title, qsizetype reservedBytes)
 {
     QString name = title.trimmed(); // whitespace and line breaks
+    // Half of a surrogate pair has no UTF-8 of its own; written, its low halves would even
+    // stand for single bytes of an older system's name.
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name.at(i).isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (name.at(i).isSurrogate())
+            name[i] = QChar::ReplacementCharacter;
+    }
     for (QChar &c : name) {
         const char16_t u = c.unicode();
         // NUL too: the system would end the path there, and the counter of a taken name after it.
@@ -26,29 +76,10 @@ QString ULSanitizedFileName(const QString &title)
     // Blanks between the dots go too: trimmed later, they would leave a dot in front (". .x"
     // would name a hidden file, a page that no listing shows).
     qsizetype dots = 0;
-    while (dots < name.size() && QStringView(u". \t").contains(name.at(dots)))
+    while (dots < name.size() && (name.at(dots) == u'.' || isHorizontalSpace(name.at(dots))))
         ++dots;
     name.remove(0, dots);
-    if (name.size() > 120) {
-        // Never keep half of a surrogate pair: that would not be a valid file name.
-        qsizetype keep = 120;
-        if (name.at(keep - 1).isHighSurrogate())
-            --keep;
-        name.truncate(keep);
-    }
-    // 120 code units of accented or CJK letters are up to 360 bytes on disk, past the 255 that
-    // file systems allow; keep room for a chapter number, a counter and ".md" as well.
-    constexpr qsizetype MaximumBytes = 200;
-    while (name.toUtf8().size() > MaximumBytes) {
-        name.chop(name.size() >= 2 && name.at(name.size() - 1).isLowSurrogate() ? 2 : 1);
-    }
-    qsizetype begin = 0;
-    qsizetype end = name.size();
-    while (begin < end && (name.at(begin) == u' ' || name.at(begin) == u'\t'))
-        ++begin;
-    while (end > begin && (name.at(end - 1) == u' ' || name.at(end - 1) == u'\t'))
-        --end;
-    name = name.mid(begin, end - begin);
+    name = ULFileNameWithinBytes(name, ULMaximumFileNameBytes - reservedBytes);
     if (name.isEmpty())
         return ULLocalizedString(QStringLiteral("Sans titre"));
     return name;

@@ -34,6 +34,51 @@ QString decodeWith(QStringConverter::Encoding encoding, const QByteArray &bytes)
 
 } // namespace
 
+int utf8SequenceLength(const unsigned char *p, qsizetype left)
+{
+    const unsigned char c = p[0];
+    int n = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        if (c == 0xE0)
+            low = 0xA0;
+        else if (c == 0xED)
+            high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        if (c == 0xF0)
+            low = 0x90;
+        else if (c == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (left < n || p[1] < low || p[1] > high)
+        return 0;
+    for (int k = 2; k < n; ++k) {
+        if (p[k] < 0x80 || p[k] > 0xBF)
+            return 0;
+    }
+    return n;
+}
+
+char32_t utf8CodePoint(const unsigned char *p, int length)
+{
+    char32_t u = p[0] & (0xFF >> (length + 1));
+    for (int k = 1; k < length; ++k)
+        u = (u << 6) | (p[k] & 0x3F);
+    return u;
+}
+
+QChar windows1252Character(char byte)
+{
+    const unsigned char c = static_cast<unsigned char>(byte);
+    return (c >= 0x80 && c < 0xA0) ? QChar(Windows1252High[c - 0x80]) : QChar(c);
+}
+
 std::optional<QString> decodeUTF8(const QByteArray &bytes)
 {
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
@@ -53,11 +98,28 @@ QString decodeDetected(const QByteArray &bytes)
         return decodeWith(QStringConverter::Utf16LE, bytes);
     if (startsWith(bytes, {0xFE, 0xFF}))
         return decodeWith(QStringConverter::Utf16BE, bytes);
-    QString text(bytes.size(), Qt::Uninitialized);
-    QChar *out = text.data();
-    for (char b : bytes) {
-        const unsigned char c = static_cast<unsigned char>(b);
-        *out++ = (c >= 0x80 && c < 0xA0) ? QChar(Windows1252High[c - 0x80]) : QChar(c);
+    // Byte by byte rather than the whole file one way: a page of UTF-8 accents with one stray
+    // byte keeps its accents, and a page without any UTF-8 sequence is wholly Windows-1252.
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype size = bytes.size();
+    QString text;
+    text.reserve(size);
+    qsizetype i = startsWith(bytes, {0xEF, 0xBB, 0xBF}) ? 3 : 0;
+    while (i < size) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            text += QChar(c);
+            ++i;
+            continue;
+        }
+        const int n = utf8SequenceLength(p + i, size - i);
+        if (n == 0) {
+            text += windows1252Character(char(c));
+            ++i;
+            continue;
+        }
+        text += QStringView(QChar::fromUcs4(utf8CodePoint(p + i, n)));
+        i += n;
     }
     return text;
 }

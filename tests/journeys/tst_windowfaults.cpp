@@ -5,6 +5,7 @@
 #include "ULAlert.h"
 #include "ULAppDelegate.h"
 #include "ULEditorView.h"
+#include "ULError.h"
 #include "ULLibraryWindowController.h"
 #include "ULLocalization.h"
 #include "ULMenuAction.h"
@@ -174,7 +175,7 @@ void tst_WindowFaults::autosave()
     QTRY_COMPARE_WITH_TIMEOUT(m_alerts.size(), 1, 5000);
     QCOMPARE(m_alerts[0].messageText, u"Impossible d'enregistrer « Chapitre 1 »"_qs);
     QCOMPARE(m_alerts[0].informativeText,
-             QString::fromLocal8Bit(strerror(err)) +
+             m_page + u": "_qs + ULError::system(err).description +
                  u"\n\nSi le carnet est sur une clé USB, vérifiez qu'elle est bien branchée. "
                  u"Votre texte reste affiché tant que la fenêtre est ouverte."_qs);
     QCOMPARE(window->textView()->toPlainText(), u"Le texte d'hier.\nEt ce matin encore."_qs);
@@ -252,7 +253,11 @@ void tst_WindowFaults::operations()
     QFETCH(QString, operation);
     QFETCH(QByteArray, call);
     QFETCH(int, err);
-    const QString message = QString::fromLocal8Bit(strerror(err));
+    // The alert names the file or folder that failed, then the system's error.
+    const QString message = u": "_qs + ULError::system(err).description;
+    auto namesFileAndError = [&](const QString &text) {
+        return text.startsWith(m_dir->path() + u'/') && text.endsWith(message);
+    };
 
     if (operation == u"new notebook") {
         const QString target = m_dir->filePath(u"Nouveau"_qs);
@@ -262,7 +267,7 @@ void tst_WindowFaults::operations()
         arm(call, err);
         m_delegate->newProject();
         QCOMPARE(m_alerts.size(), 1);
-        QCOMPARE(m_alerts[0].messageText, message);
+        QVERIFY2(namesFileAndError(m_alerts[0].messageText), qPrintable(m_alerts[0].messageText));
         QVERIFY(m_delegate->projectWindows().isEmpty());
         QVERIFY(!QFile::exists(target + u"/projet.md"_qs));
         m_delegate->newProject();
@@ -283,7 +288,7 @@ void tst_WindowFaults::operations()
         arm(call, err);
         library->setCoverImage(image, book);
         QCOMPARE(m_alerts.size(), 1);
-        QCOMPARE(m_alerts[0].messageText, message);
+        QVERIFY2(namesFileAndError(m_alerts[0].messageText), qPrintable(m_alerts[0].messageText));
         QCOMPARE(bytesOf(m_folder + u"/couverture.jpg"_qs), QByteArray("ancienne"));
         QVERIFY(!QFile::exists(m_folder + u"/couverture.png"_qs));
         library->setCoverImage(image, book);
@@ -303,7 +308,7 @@ void tst_WindowFaults::operations()
         arm(call, err);
         ULResponderChain::send(window->window(), menuItem(window->window(), "newCharacter"));
         QCOMPARE(m_alerts.size(), 1);
-        QCOMPARE(m_alerts[0].messageText, message);
+        QVERIFY2(namesFileAndError(m_alerts[0].messageText), qPrintable(m_alerts[0].messageText));
         QCOMPARE(QDir(m_folder + u"/Personnages"_qs).entryList(QDir::Files | QDir::Hidden),
                  QStringList());
         QCOMPARE(window->textView()->toPlainText(), typed);
@@ -328,7 +333,7 @@ void tst_WindowFaults::operations()
     arm(call, err);
     QTest::keyClick(field, Qt::Key_Return);
     QTRY_COMPARE(m_alerts.size(), 1);
-    QCOMPARE(m_alerts[0].messageText, message);
+    QVERIFY2(namesFileAndError(m_alerts[0].messageText), qPrintable(m_alerts[0].messageText));
     QVERIFY(QFile::exists(m_page));
     QVERIFY(!QFile::exists(m_folder + u"/Livre/01 - Tempete.md"_qs));
     QCOMPARE(window->textView()->toPlainText(), typed);
@@ -362,7 +367,8 @@ void tst_WindowFaults::pulledOutStick()
     QVERIFY(QDir().rename(m_folder, away));
     QTRY_COMPARE_WITH_TIMEOUT(m_alerts.size(), 1, 5000);
     QCOMPARE(m_alerts[0].messageText, u"Impossible d'enregistrer « Chapitre 1 »"_qs);
-    QVERIFY(m_alerts[0].informativeText.startsWith(QString::fromLocal8Bit(strerror(ENOENT))));
+    QVERIFY(m_alerts[0].informativeText.startsWith(m_page + u": "_qs +
+                                                   ULError::system(ENOENT).description));
     QVERIFY(window->isDirty());
     QCOMPARE(window->textView()->toPlainText(), u"Le texte d'hier.\nPendant la tempete."_qs);
     QVERIFY(!QFile::exists(m_folder)); // nothing re-created in its place

@@ -120,7 +120,10 @@ void tst_StorageFaults::fault()
     }
     QVERIFY2(!done, "the operation reported success under the fault");
     QCOMPARE(error.code, err);
-    QCOMPARE(error.description, QString::fromLocal8Bit(strerror(err)));
+    // The file or folder concerned, then the system's error.
+    QVERIFY2(error.description.startsWith(dir.path() + u'/') &&
+                 error.description.endsWith(u": "_qs + ULError::system(err).description),
+             qPrintable(error.description));
     QCOMPARE(snapshot(folder), before);
     QCOMPARE(item->fileURL(), page);
     if (operation == u"new notebook")

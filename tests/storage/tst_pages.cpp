@@ -1,13 +1,26 @@
-#include "ULTestFiles.h"
+#include "ULFileSystem.h"
 #include "ULLocalization.h"
 #include "ULProject.h"
 #include "ULSanitizedFileName.h"
+#include "ULTestFiles.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits>
+#include <unistd.h>
+
 using namespace ULTestFiles;
+
+// A byte of a file name that is not UTF-8, as paths hold it.
+static QChar Byte(int b)
+{
+    return QChar(char16_t(0xDC00 + b));
+}
 
 class tst_Pages : public QObject
 {
@@ -28,10 +41,14 @@ private Q_SLOTS:
     void create_data();
     void create();
     void createFailureWritesNothing();
+    void createAfterTheLargestNumber();
+    void longTitlesFitTheNameLimit_data();
+    void longTitlesFitTheNameLimit();
     void rename_data();
     void rename();
     void renameFailureKeepsThePage();
     void trash();
+    void pageNamedInLatin1();
 
 private:
     std::unique_ptr<ULProject> makeProject(QTemporaryDir &dir,
@@ -58,6 +75,22 @@ std::unique_ptr<ULProject> tst_Pages::makeProject(QTemporaryDir &dir,
         }
     }
     return project;
+}
+
+// The names in a folder as the system has them, sorted bytewise; QDir leaves out those that
+// are not UTF-8.
+static QList<QByteArray> rawNames(const QString &folder)
+{
+    QList<QByteArray> names;
+    if (DIR *dir = ::opendir(QFile::encodeName(folder).constData())) {
+        while (const struct dirent *d = ::readdir(dir)) {
+            if (d->d_name[0] != '.')
+                names << QByteArray(d->d_name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 static QStringList titles(const QList<ULProjectItemPtr> &items)
@@ -90,9 +123,8 @@ void tst_Pages::listing_data()
     QTest::newRow("characters: numbers stay in titles")
         << qint64(1) << QStringList{"10 - B.md", "2 - A.md"} << QStringList{"2 - A", "10 - B"};
     QTest::newRow("notes: only visible markdown files")
-        << qint64(4)
-        << QStringList{".cachée.md", "x.md/", "image.txt", "Note.MD", "sans extension", "b.md",
-                       ".md", "Archive.md.bak"}
+        << qint64(4) << QStringList{".cachée.md",     "x.md/", "image.txt", "Note.MD",
+                                    "sans extension", "b.md",  ".md",       "Archive.md.bak"}
         << QStringList{"b", "Note"};
 }
 
@@ -152,23 +184,41 @@ void tst_Pages::sanitize_data()
 
     QTest::newRow("colon and outer blanks") << "  Partie 1 : l'arrivée  "
                                             << "Partie 1 - l'arrivée";
-    QTest::newRow("all reserved characters") << "a/b\\c:d*e?f\"g<h>i|j" << "a-b-c-d-e-f-g-h-i-j";
-    QTest::newRow("line breaks inside") << "un\ndeux\u2029trois" << "un deux trois";
-    QTest::newRow("dots only") << "..." << "Sans titre";
-    QTest::newRow("blanks only") << " \t\n " << "Sans titre";
+    QTest::newRow("all reserved characters") << "a/b\\c:d*e?f\"g<h>i|j"
+                                             << "a-b-c-d-e-f-g-h-i-j";
+    QTest::newRow("line breaks inside") << "un\ndeux\u2029trois"
+                                        << "un deux trois";
+    QTest::newRow("dots only") << "..."
+                               << "Sans titre";
+    QTest::newRow("blanks only") << " \t\n "
+                                 << "Sans titre";
     QTest::newRow("null") << QString() << "Sans titre";
-    QTest::newRow("leading dots") << ".cache" << "cache";
-    QTest::newRow("dots then blanks trimmed after") << ".. x" << "x";
-    QTest::newRow("120 code units kept") << QString(130, u'a') << QString(120, u'a');
+    QTest::newRow("leading dots") << ".cache"
+                                  << "cache";
+    QTest::newRow("dots then blanks trimmed after") << ".. x"
+                                                    << "x";
+    // The system takes 255 bytes of UTF-8; three stay for ".md".
+    QTest::newRow("252 bytes kept") << QString(300, u'a') << QString(252, u'a');
+    QTest::newRow("accented title keeps 126 letters") << QString(130, u'é') << QString(126, u'é');
     QTest::newRow("blank at the cut is trimmed")
-        << QString(119, u'a') + u" b"_qs << QString(119, u'a');
+        << QString(251, u'a') + u" b"_qs << QString(251, u'a');
     QTest::newRow("surrogate pair never split")
-        << QString(119, u'a') + u"😀😀"_qs << QString(119, u'a');
-    QTest::newRow("inner dots stay") << "v1.2" << "v1.2";
-    QTest::newRow("at most 200 bytes on disk")
-        << QString(120, u'漢') << QString(66, u'漢');
+        << QString(251, u'a') + u"😀😀"_qs << QString(251, u'a');
+    QTest::newRow("letter and its accent never split")
+        << QString(251, u'a') + u"e\u0301"_qs << QString(251, u'a');
+    QTest::newRow("inner dots stay") << "v1.2"
+                                     << "v1.2";
+    QTest::newRow("three-byte letters") << QString(120, u'漢') << QString(84, u'漢');
+    QTest::newRow("half of a surrogate pair becomes U+FFFD")
+        << u"a"_qs + QChar(0xDCE9) + u"b"_qs + QChar(0xD83D) << u"a\uFFFDb\uFFFD"_qs;
     QTest::newRow("byte cut never splits a surrogate pair")
-        << u"😀"_qs.repeated(60) << u"😀"_qs.repeated(50);
+        << u"😀"_qs.repeated(70) << u"😀"_qs.repeated(63);
+    QTest::newRow("no-break and ideographic spaces at the cut are trimmed")
+        << QString(250, u'a') + u"\u00A0\u3000b"_qs << QString(250, u'a');
+    QTest::newRow("every kind of blank between the dots goes") << ".\u00A0.\u3000\u2009x"
+                                                               << "x";
+    QTest::newRow("no-break spaces at both ends") << "\u202F\u00A0Titre\u3000\u00A0"
+                                                  << "Titre";
 }
 
 void tst_Pages::sanitize()
@@ -187,17 +237,20 @@ void tst_Pages::availableURL_data()
     QTest::addColumn<QString>("ignoring");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("free") << QStringList{} << "Yann" << qint64(0) << qint64(1) << "" << "Yann.md";
-    QTest::newRow("taken twice")
-        << QStringList{"Yann.md", "Yann 2.md"} << "Yann" << qint64(0) << qint64(1) << ""
-        << "Yann 3.md";
+    QTest::newRow("free") << QStringList{} << "Yann" << qint64(0) << qint64(1) << ""
+                          << "Yann.md";
+    QTest::newRow("taken twice") << QStringList{"Yann.md", "Yann 2.md"} << "Yann" << qint64(0)
+                                 << qint64(1) << ""
+                                 << "Yann 3.md";
     QTest::newRow("book keeps its prefix")
         << QStringList{"03 - Titre.md"} << "Titre" << qint64(3) << qint64(0) << ""
         << "03 - Titre 2.md";
     QTest::newRow("own file is no collision, whatever the case")
-        << QStringList{"Yann.md"} << "yann" << qint64(0) << qint64(1) << "Yann.md" << "yann.md";
+        << QStringList{"Yann.md"} << "yann" << qint64(0) << qint64(1) << "Yann.md"
+        << "yann.md";
     QTest::newRow("a folder is a collision")
-        << QStringList{"Yann.md/"} << "Yann" << qint64(0) << qint64(1) << "" << "Yann 2.md";
+        << QStringList{"Yann.md/"} << "Yann" << qint64(0) << qint64(1) << ""
+        << "Yann 2.md";
 }
 
 void tst_Pages::availableURL()
@@ -215,10 +268,10 @@ void tst_Pages::availableURL()
         else
             QVERIFY(writeBytes(dir.filePath(name), ""));
     }
-    QCOMPARE(ULProject::availableURLInFolder(dir.path(), title, number, section,
-                                             ignoring.isEmpty() ? QString()
-                                                                : dir.filePath(ignoring)),
-             dir.filePath(expected));
+    QCOMPARE(
+        ULProject::availableURLInFolder(dir.path(), title, number, section,
+                                        ignoring.isEmpty() ? QString() : dir.filePath(ignoring)),
+        dir.filePath(expected));
 }
 
 void tst_Pages::create_data()
@@ -235,8 +288,8 @@ void tst_Pages::create_data()
         << "fr" << qint64(0) << QStringList{"01 - A.md", "07 - B.md", "Annexe.md"} << ""
         << "08 - Chapitre 8.md" << qint64(8) << "# Chapitre 8";
     QTest::newRow("wholly unnumbered book starts at 1")
-        << "fr" << qint64(0) << QStringList{"Prologue.md"} << "" << "01 - Chapitre 1.md"
-        << qint64(1) << "# Chapitre 1";
+        << "fr" << qint64(0) << QStringList{"Prologue.md"} << ""
+        << "01 - Chapitre 1.md" << qint64(1) << "# Chapitre 1";
     QTest::newRow("english chapter") << "en" << qint64(0) << QStringList{} << ""
                                      << "01 - Chapter 1.md" << qint64(1) << "# Chapter 1";
     QTest::newRow("second untitled character")
@@ -245,8 +298,8 @@ void tst_Pages::create_data()
     QTest::newRow("title sanitised") << "fr" << qint64(3) << QStringList{} << " Date : 1978 "
                                      << "Date - 1978.md" << qint64(0) << "---";
     QTest::newRow("book title beginning with digits reads back as a number")
-        << "fr" << qint64(0) << QStringList{} << "2 ans après" << "01 - 2 ans après.md"
-        << qint64(1) << "# 2 ans après";
+        << "fr" << qint64(0) << QStringList{} << "2 ans après"
+        << "01 - 2 ans après.md" << qint64(1) << "# 2 ans après";
 }
 
 void tst_Pages::create()
@@ -283,6 +336,55 @@ void tst_Pages::createFailureWritesNothing()
     QVERIFY(!QFileInfo::exists(project->URLForSection(ULSectionNotes)));
 }
 
+void tst_Pages::createAfterTheLargestNumber()
+{
+    QTemporaryDir dir;
+    const auto project =
+        makeProject(dir, {{ULSectionBook, {u"99999999999999999999999 - Loin.md"_qs}}});
+    ULError error;
+    const ULProjectItemPtr item = project->createItemInSection(ULSectionBook, QString(), &error);
+    QVERIFY2(item, qPrintable(error.description));
+    QCOMPARE(item->number(), std::numeric_limits<qint64>::max());
+    QCOMPARE(item->title(), u"Chapitre 9223372036854775807"_qs);
+}
+
+void tst_Pages::longTitlesFitTheNameLimit_data()
+{
+    QTest::addColumn<qint64>("section");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("names");
+
+    // Two pages of the same long title: the second one's counter takes letters, not bytes
+    // past the system's 255.
+    QTest::newRow("chapter") << qint64(0) << QString(200, u'é')
+                             << QStringList{u"01 - "_qs + QString(123, u'é') + u".md"_qs,
+                                            u"02 - "_qs + QString(123, u'é') + u".md"_qs};
+    QTest::newRow("character") << qint64(1) << QString(200, u'é')
+                               << QStringList{QString(125, u'é') + u" 2.md"_qs,
+                                              QString(126, u'é') + u".md"_qs};
+    QTest::newRow("three-digit chapter numbers")
+        << qint64(0) << QString(300, u'a')
+        << QStringList{u"099 - Avant.md"_qs, u"100 - "_qs + QString(246, u'a') + u".md"_qs};
+}
+
+void tst_Pages::longTitlesFitTheNameLimit()
+{
+    QFETCH(qint64, section);
+    QFETCH(QString, title);
+    QFETCH(QStringList, names);
+    QTemporaryDir dir;
+    const bool numbered = names.first().startsWith(u"099"_qs);
+    const auto project = makeProject(
+        dir, {{section, numbered ? QStringList{u"099 - Avant.md"_qs} : QStringList{}}});
+    for (int i = numbered ? 1 : 0; i < 2; ++i) {
+        ULError error;
+        const ULProjectItemPtr item = project->createItemInSection(section, title, &error);
+        QVERIFY2(item, qPrintable(error.description));
+        QVERIFY(title.startsWith(item->title().section(u' ', 0, 0)));
+    }
+    QCOMPARE(entries(project->URLForSection(section)), names);
+}
+
 void tst_Pages::rename_data()
 {
     QTest::addColumn<qint64>("section");
@@ -294,23 +396,26 @@ void tst_Pages::rename_data()
     QTest::addColumn<qint64>("newNumber");
 
     QTest::newRow("chapter keeps its number")
-        << qint64(0) << QStringList{"03 - Fuite.md"} << "03 - Fuite.md" << "Retour"
-        << QStringList{"03 - Retour.md"} << "Retour" << qint64(3);
+        << qint64(0) << QStringList{"03 - Fuite.md"} << "03 - Fuite.md"
+        << "Retour" << QStringList{"03 - Retour.md"} << "Retour" << qint64(3);
     QTest::newRow("case only goes through a temporary name")
-        << qint64(0) << QStringList{"03 - Fuite.md"} << "03 - Fuite.md" << "fuite"
-        << QStringList{"03 - fuite.md"} << "fuite" << qint64(3);
+        << qint64(0) << QStringList{"03 - Fuite.md"} << "03 - Fuite.md"
+        << "fuite" << QStringList{"03 - fuite.md"} << "fuite" << qint64(3);
     QTest::newRow("own title touches nothing")
-        << qint64(0) << QStringList{"03 - Fuite.md"} << "03 - Fuite.md" << " Fuite "
-        << QStringList{"03 - Fuite.md"} << "Fuite" << qint64(3);
+        << qint64(0) << QStringList{"03 - Fuite.md"} << "03 - Fuite.md"
+        << " Fuite " << QStringList{"03 - Fuite.md"} << "Fuite" << qint64(3);
     QTest::newRow("another page's title gets a counter")
-        << qint64(1) << QStringList{"Anne.md", "Yann.md"} << "Anne.md" << "Yann"
-        << QStringList{"Yann 2.md", "Yann.md"} << "Yann 2" << qint64(0);
+        << qint64(1) << QStringList{"Anne.md", "Yann.md"} << "Anne.md"
+        << "Yann" << QStringList{"Yann 2.md", "Yann.md"} << "Yann 2" << qint64(0);
     QTest::newRow("unnumbered chapter gains the number of its title")
-        << qint64(0) << QStringList{"Prologue.md"} << "Prologue.md" << "5 avant"
-        << QStringList{"5 avant.md"} << "avant" << qint64(5);
-    QTest::newRow("sanitised title")
-        << qint64(4) << QStringList{"Note.md"} << "Note.md" << "a/b"
-        << QStringList{"a-b.md"} << "a-b" << qint64(0);
+        << qint64(0) << QStringList{"Prologue.md"} << "Prologue.md"
+        << "5 avant" << QStringList{"5 avant.md"} << "avant" << qint64(5);
+    QTest::newRow("sanitised title") << qint64(4) << QStringList{"Note.md"} << "Note.md"
+                                     << "a/b" << QStringList{"a-b.md"} << "a-b" << qint64(0);
+    QTest::newRow("long title of a far chapter fits beside its number")
+        << qint64(0) << QStringList{"1234567 - Loin.md"} << "1234567 - Loin.md"
+        << QString(200, u'é') << QStringList{u"1234567 - "_qs + QString(121, u'é') + u".md"_qs}
+        << QString(121, u'é') << qint64(1234567);
 }
 
 void tst_Pages::rename()
@@ -347,7 +452,7 @@ void tst_Pages::renameFailureKeepsThePage()
     ULError error;
     QVERIFY(!project->renameItem(*item, u"Nouveau nom"_qs, &error));
     QCOMPARE(error.code, ENOENT);
-    QCOMPARE(error.description, QString::fromLocal8Bit(strerror(ENOENT)));
+    QCOMPARE(error.description, folder + u"/Note.md: Fichier ou dossier introuvable"_qs);
     QCOMPARE(item->fileURL(), folder + u"/Note.md"_qs);
     QCOMPARE(item->title(), u"Note"_qs);
     QCOMPARE(entries(folder), QStringList{u"Autre.md"_qs});
@@ -364,8 +469,8 @@ void tst_Pages::trash()
     QVERIFY2(project->trashItem(*item, &error), qPrintable(error.description));
     QVERIFY(!QFileInfo::exists(path));
     // In the user's trash of this test's own home, not deleted.
-    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                          u"/Trash/files"_qs;
+    const QString trash =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/Trash/files"_qs;
     QVERIFY(entries(trash).contains(u"Lampaul.md"_qs));
 
     // A page that is no longer there cannot go to the trash.
@@ -373,6 +478,51 @@ void tst_Pages::trash()
     QCOMPARE(error.domain, QLatin1String(ULErrorDomain));
     QCOMPARE(error.code, 1);
     QCOMPARE(error.description, u"Impossible de mettre « Lampaul » à la corbeille."_qs);
+}
+
+// A page that an older system named in Latin-1: listed under a readable title, opened and
+// saved under its own bytes, renamed to a UTF-8 name, and trashed.
+void tst_Pages::pageNamedInLatin1()
+{
+    QTemporaryDir dir(QDir::homePath() + u"/carnet-XXXXXX"_qs);
+    const auto project = makeProject(dir, {{ULSectionBook, {u"02 - Suite.md"_qs}}});
+    const QString folder = project->URLForSection(ULSectionBook);
+    auto put = [&](const QByteArray &name, const QByteArray &bytes) {
+        const QByteArray raw = QFile::encodeName(folder) + '/' + name;
+        const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        const bool written = fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) ==
+                                            ssize_t(bytes.size());
+        if (fd >= 0)
+            ::close(fd);
+        return written;
+    };
+    QVERIFY(put("01 - \xE9t\xE9.md", "# \xC9t\xE9\n"));
+    QVERIFY(put("Caf\xE9.md", "# Caf\xE9\n"));
+
+    const QList<ULProjectItemPtr> items = project->itemsInSection(ULSectionBook);
+    QCOMPARE(titles(items), (QStringList{u"1:été"_qs, u"2:Suite"_qs, u"Café"_qs}));
+    const ULProjectItemPtr page = items.first();
+    QCOMPARE(page->readContents(), u"# Été\n"_qs);
+    QVERIFY(page->writeContents(u"# Été\n\nUn jour de plus.\n"_qs));
+    QByteArray bytes;
+    QVERIFY(ULFileSystem::readFile(
+        folder + u"/01 - "_qs + Byte(0xE9) + u't' + Byte(0xE9) + u".md"_qs, &bytes));
+    QCOMPARE(bytes, u"# Été\n\nUn jour de plus.\n"_qs.toUtf8());
+
+    ULError error;
+    QVERIFY2(project->renameItem(*page, page->title(), &error), qPrintable(error.description));
+    QCOMPARE(page->fileURL(), folder + u"/01 - été.md"_qs);
+    QCOMPARE(readBytes(page->fileURL()), u"# Été\n\nUn jour de plus.\n"_qs.toUtf8());
+    QCOMPARE(rawNames(folder),
+             (QList<QByteArray>{"01 - \xC3\xA9t\xC3\xA9.md", "02 - Suite.md", "Caf\xE9.md"}));
+
+    const ULProjectItemPtr other = project->itemsInSection(ULSectionBook).last();
+    QCOMPARE(other->title(), u"Café"_qs);
+    QVERIFY2(project->trashItem(*other, &error), qPrintable(error.description));
+    QCOMPARE(rawNames(folder), (QList<QByteArray>{"01 - \xC3\xA9t\xC3\xA9.md", "02 - Suite.md"}));
+    const QString trash =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/Trash/files"_qs;
+    QVERIFY(entries(trash).contains(u"Café.md"_qs));
 }
 
 QTEST_GUILESS_MAIN(tst_Pages)
