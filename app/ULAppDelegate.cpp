@@ -140,7 +140,10 @@ bool ULAppDelegate::openProjectAtURL(const QString &path)
         alert.informativeText =
             ULFormat(ULLocalizedString("Umberleaf n'a pas pu lire le contenu du dossier %@ (%@). "
                                        "Vérifiez ses droits d'accès, puis réessayez."),
-                     {folder, listingError.description});
+                     {folder, listingError.domain == QLatin1String(ULPOSIXErrorDomain)
+                                  // The folder is named already: the system's reason alone.
+                                  ? ULError::system(listingError.code).description
+                                  : listingError.description});
         alert.buttons = {ULLocalizedString("OK")};
         alert.run(parent);
         return false;

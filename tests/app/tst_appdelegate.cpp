@@ -413,7 +413,7 @@ void tst_AppDelegate::unreadableFolder()
     QCOMPARE(m_alerts[0].messageText, u"Le dossier « Verrouillé » ne peut pas être lu"_qs);
     QCOMPARE(m_alerts[0].informativeText,
              u"Umberleaf n'a pas pu lire le contenu du dossier "_qs + folder + u" ("_qs +
-                 QString::fromLocal8Bit(strerror(EACCES)) +
+                 ULError::system(EACCES).description +
                  u"). Vérifiez ses droits d'accès, puis réessayez."_qs);
     QCOMPARE(m_alerts[0].buttons, QStringList{u"OK"_qs});
     // Nothing in the folder was touched.
