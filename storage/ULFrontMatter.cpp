@@ -90,6 +90,9 @@ ULFrontMatter::Fields ULFrontMatter::fieldsFromString(const QString &text, QStri
 QString ULFrontMatter::stringWithKeys(const QStringList &keys, const Fields &values,
                                       const QString &body)
 {
+    // A body that no block could be read from needs none before it.
+    if (keys.isEmpty() && !body.isNull() && closingLineEnd(body) < 0)
+        return body;
     QString out = OpeningLine;
     for (const QString &key : keys) {
         QString value = values.value(key);

@@ -227,6 +227,12 @@ bool ULProjectItem::writeContents(const QString &text, ULError *error) const
     return ULFileSystem::writeFileAtomically(m_fileURL, text.toUtf8(), error);
 }
 
+bool ULProjectItem::writeContentsWithin(const QString &text, const QString &root,
+                                        ULError *error) const
+{
+    return ULFileSystem::writeFileAtomicallyWithin(m_fileURL, text.toUtf8(), root, error);
+}
+
 bool ULProjectItem::isSameFileAsItem(const ULProjectItem *other) const
 {
     if (!other)

@@ -94,6 +94,8 @@ void tst_WindowFaults::initTestCase()
         QSKIP("needs fiu-run -x");
     ULLocalization::setCurrentLanguage(u"fr"_qs);
     ULPreferences::setValue(u"ULPreviewVisible"_qs, false);
+    // Every row waits for the autosave twice; what it meets does not depend on the delay.
+    ULProjectWindowController::setAutosaveDelayForNewWindows(200);
 }
 
 void tst_WindowFaults::init()
