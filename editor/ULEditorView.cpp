@@ -288,7 +288,9 @@ void ULEditorView::setText(const QString &text, const QUrl &baseURL)
 
 void ULEditorView::replaceTextKeepingPlace(const QString &text)
 {
-    const QTextCursor before = m_textView->textCursor();
+    // Numbers, not a cursor: a cursor would follow the text being replaced.
+    const int anchor = m_textView->textCursor().anchor();
+    const int position = m_textView->textCursor().position();
     QScrollBar *vertical = m_textView->verticalScrollBar();
     QScrollBar *horizontal = m_textView->horizontalScrollBar();
     const int top = vertical->value();
@@ -298,8 +300,8 @@ void ULEditorView::replaceTextKeepingPlace(const QString &text)
 
     const int end = m_textView->document()->characterCount() - 1;
     QTextCursor cursor(m_textView->document());
-    cursor.setPosition(qMin(before.anchor(), end));
-    cursor.setPosition(qMin(before.position(), end), QTextCursor::KeepAnchor);
+    cursor.setPosition(qMin(anchor, end));
+    cursor.setPosition(qMin(position, end), QTextCursor::KeepAnchor);
     m_textView->setTextCursor(cursor);
     const auto restoreScroll = [vertical, horizontal, top, left] {
         vertical->setValue(top);
