@@ -62,6 +62,7 @@ const char *const ButtonStyle =
     "QPushButton:checked { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
     " stop:0 #d6c9a6, stop:1 #e2d6b9); border-color: rgba(90, 70, 40, 0.55); }"
     "QPushButton:focus { border: 1px solid #307880; }"
+    "QPushButton:disabled { color: rgba(43, 38, 33, 0.35); }"
     "QToolTip { color: #2b2621; background: #fffdf5; border: 1px solid #c9b994; }";
 
 } // namespace
