@@ -119,10 +119,9 @@ void ULPageSession::setItem(const ULProjectItemPtr &item)
         close();
         return;
     }
-    const bool moved = !m_item || m_item->fileURL() != item->fileURL();
+    // A rename made in the window changes the item in place: the watch follows in any case.
     m_item = item;
-    if (moved)
-        watch();
+    watch();
 }
 
 QStringList ULPageSession::tags() const
