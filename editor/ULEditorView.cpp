@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -70,6 +71,15 @@ ULEditorView::ULEditorView(QWidget *parent) : QWidget(parent)
     buildFormatBar();
     buildTagBar();
     buildPanes();
+    m_readOnlyNotice = new QLabel(this);
+    m_readOnlyNotice->setObjectName(QStringLiteral("readOnlyNotice"));
+    m_readOnlyNotice->setWordWrap(true);
+    m_readOnlyNotice->setFont(ULTheme::systemFont(12));
+    m_readOnlyNotice->setContentsMargins(12, 6, 12, 6);
+    m_readOnlyNotice->setStyleSheet(QStringLiteral(
+        "QLabel { color: #4a3a1c; background: #f3e2b3; border-bottom: 1px solid #c9b078; }"));
+    m_readOnlyNotice->hide();
+    column->addWidget(m_readOnlyNotice);
     column->addWidget(m_formatBar);
     column->addWidget(m_tagBar);
     column->addWidget(m_splitView, 1);
@@ -261,6 +271,60 @@ void ULEditorView::setText(const QString &text, const QUrl &baseURL)
     m_previewLoaded = false;
     updatePreview();
     updateWordCount();
+}
+
+void ULEditorView::replaceTextKeepingPlace(const QString &text)
+{
+    // Numbers, not a cursor: a cursor would follow the text being replaced.
+    const int anchor = m_textView->textCursor().anchor();
+    const int position = m_textView->textCursor().position();
+    QScrollBar *vertical = m_textView->verticalScrollBar();
+    QScrollBar *horizontal = m_textView->horizontalScrollBar();
+    const int top = vertical->value();
+    const int left = horizontal->value();
+    const bool focused = m_textView->hasFocus();
+    setText(text, m_baseURL);
+
+    const int end = m_textView->document()->characterCount() - 1;
+    QTextCursor cursor(m_textView->document());
+    cursor.setPosition(qMin(anchor, end));
+    cursor.setPosition(qMin(position, end), QTextCursor::KeepAnchor);
+    m_textView->setTextCursor(cursor);
+    const auto restoreScroll = [vertical, horizontal, top, left] {
+        vertical->setValue(top);
+        horizontal->setValue(left);
+    };
+    restoreScroll();
+    // A long text may still be laid out in steps, with a scroll range too short for now.
+    if (vertical->value() != top)
+        QTimer::singleShot(0, vertical, restoreScroll);
+    if (focused)
+        m_textView->setFocus(Qt::OtherFocusReason);
+}
+
+void ULEditorView::setReadOnlyNotice(const QString &notice)
+{
+    const bool readOnly = !notice.isEmpty();
+    m_textView->setReadOnly(readOnly);
+    // Read-only text still shows its caret, so that it can be selected and copied.
+    m_textView->setTextInteractionFlags(readOnly ? Qt::TextSelectableByMouse |
+                                                       Qt::TextSelectableByKeyboard
+                                                 : Qt::TextEditorInteraction);
+    for (QPushButton *button : std::as_const(m_formatButtons))
+        button->setEnabled(!readOnly);
+    m_tagBar->setEnabled(!readOnly);
+    m_readOnlyNotice->setText(notice);
+    m_readOnlyNotice->setVisible(readOnly);
+}
+
+bool ULEditorView::isReadOnly() const
+{
+    return m_textView->isReadOnly();
+}
+
+QLabel *ULEditorView::readOnlyNotice() const
+{
+    return m_readOnlyNotice;
 }
 
 QString ULEditorView::text() const

@@ -61,10 +61,20 @@ public:
     ~ULEditorView() override;
 
     void setText(const QString &text, const QUrl &baseURL);
+    // The page's new text from its file, with the caret, the selection and the scroll kept
+    // where they were (as far as the new text reaches). Sends no textDidChange().
+    void replaceTextKeepingPlace(const QString &text);
     QString text() const;
     QUrl baseURL() const;
     QStringList tags() const;
     void setTags(const QStringList &tags);
+
+    // A page that may be read but not written: the text takes no typing, the tag field and the
+    // format commands do nothing, and `notice` says why above the text. An empty notice makes
+    // the page editable again.
+    void setReadOnlyNotice(const QString &notice);
+    bool isReadOnly() const;
+    QLabel *readOnlyNotice() const;
 
     ULPageTextView *textView() const;
     ULTokenField *tagField() const;
@@ -153,6 +163,7 @@ private:
 
     ULFormatBarView *m_formatBar = nullptr;
     ULTagBarView *m_tagBar = nullptr;
+    QLabel *m_readOnlyNotice = nullptr;
     QSplitter *m_splitView = nullptr;
     QWidget *m_textPane = nullptr;
     ULPageTextView *m_textView = nullptr;

@@ -136,5 +136,8 @@ bool ULEditorView::validateMenuItem(QAction *item)
         item->setCheckable(true);
         item->setChecked(m_previewVisible);
     }
+    // A read-only page takes no format command.
+    if (action.startsWith(QLatin1String("format")) && isReadOnly())
+        return false;
     return !isHidden();
 }

@@ -75,8 +75,12 @@ QString ULTheme::formatBarStyleSheet()
                "QPushButton:checked { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
                " stop:0 #d6c9a6, stop:1 #e2d6b9); border-color: rgba(90, 70, 40, 0.55); }"
                "QPushButton:focus { border: 1px solid %2; }"
+               "QPushButton:disabled { color: rgba(%3, %4, %5, 0.35); }"
                "QToolTip { color: %1; background: #fffdf5; border: 1px solid #c9b994; }")
-        .arg(inkColor().name(), tagsColor().name());
+        .arg(inkColor().name(), tagsColor().name())
+        .arg(inkColor().red())
+        .arg(inkColor().green())
+        .arg(inkColor().blue());
 }
 
 QString ULTheme::findBarStyleSheet()

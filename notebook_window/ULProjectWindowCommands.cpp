@@ -137,7 +137,7 @@ void ULProjectWindowController::finishTitleEditing(const ULProjectItemPtr &page,
         focusTextIfEditing(page);
         return;
     }
-    const bool isOpen = page->isSameFileAsItem(m_currentItem.get());
+    const bool isOpen = page->isSameFileAsItem(currentItem().get());
     // A page whose changes cannot be written keeps its title.
     if (isOpen && !saveCurrentItem())
         return;
@@ -148,7 +148,7 @@ void ULProjectWindowController::finishTitleEditing(const ULProjectItemPtr &page,
         return;
     }
     if (isOpen)
-        m_currentItem = page;
+        setCurrentItem(page);
     updateWindowTitle();
     m_pendingRename = page;
     m_renameTimer->start();
@@ -166,7 +166,7 @@ void ULProjectWindowController::finishRename()
 
 void ULProjectWindowController::focusTextIfEditing(const ULProjectItemPtr &page)
 {
-    if (page && page->isSameFileAsItem(m_currentItem.get()))
+    if (page && page->isSameFileAsItem(currentItem().get()))
         textView()->setFocus(Qt::OtherFocusReason);
 }
 
@@ -188,11 +188,9 @@ void ULProjectWindowController::trashSelectedItem(QAction *sender)
                      ULLocalizedString(QStringLiteral("Annuler"))};
     if (runAlert(alert) != ULAlert::FirstButton)
         return;
-    if (page->isSameFileAsItem(m_currentItem.get())) {
+    if (page->isSameFileAsItem(currentItem().get())) {
         // The user throws the page away: its unsaved changes go with it.
-        m_saveTimer->stop();
-        m_currentItem.reset();
-        m_dirty = false;
+        closeCurrentItem();
         setDocumentEdited(false);
     }
     ULError error;
@@ -233,6 +231,6 @@ bool ULProjectWindowController::validateMenuItem(QAction *item)
         return true;
     }
     if (action == "saveDocument")
-        return m_currentItem != nullptr;
+        return currentItem() != nullptr;
     return true;
 }

@@ -7,6 +7,7 @@
 #include "ULLocalization.h"
 #include "ULMakeLabel.h"
 #include "ULMenuAction.h"
+#include "ULPageSession.h"
 #include "ULPageTextView.h"
 #include "ULPaperView.h"
 #include "ULPreferences.h"
@@ -27,6 +28,12 @@
 
 namespace {
 
+int &autosaveDelayForNewWindows()
+{
+    static int delay = ULProjectWindowController::AutosaveDelay;
+    return delay;
+}
+
 QTimer *singleShotTimer(QObject *parent, int interval)
 {
     auto *timer = new QTimer(parent);
@@ -41,8 +48,11 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
                                                      QObject *parent)
     : QObject(parent), m_project(std::move(project))
 {
-    m_saveTimer = singleShotTimer(this, AutosaveDelay);
-    connect(m_saveTimer, &QTimer::timeout, this, [this] { saveCurrentItem(); });
+    m_session = new ULPageSession(m_project->folderURL(), autosaveDelayForNewWindows(), this);
+    connect(m_session, &ULPageSession::autosaveDue, this, &ULProjectWindowController::autosaveDue);
+    connect(m_session, &ULPageSession::reloaded, this, &ULProjectWindowController::pageReloaded);
+    connect(m_session, &ULPageSession::followedRename, this,
+            &ULProjectWindowController::pageFollowedRename);
     m_refreshTimer = singleShotTimer(this, 0);
     connect(m_refreshTimer, &QTimer::timeout, this, &ULProjectWindowController::refreshSidebar);
     m_renameTimer = singleShotTimer(this, 0);
@@ -65,7 +75,8 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
 
 ULProjectWindowController::~ULProjectWindowController()
 {
-    m_saveTimer->stop();
+    disconnect(m_session, nullptr, this, nullptr);
+    m_session->close();
     m_window->removeEventFilter(this);
     // The window's views must not call back into a controller that is going away.
     m_editorView->setTagFieldDelegate(nullptr);
@@ -77,6 +88,21 @@ ULProjectWindowController::~ULProjectWindowController()
     if (m_window->isVisible())
         m_frameAutosave->save();
     delete m_window;
+}
+
+void ULProjectWindowController::setAutosaveDelayForNewWindows(int milliseconds)
+{
+    autosaveDelayForNewWindows() = milliseconds > 0 ? milliseconds : AutosaveDelay;
+}
+
+ULProjectItemPtr ULProjectWindowController::currentItem() const
+{
+    return m_session->item();
+}
+
+bool ULProjectWindowController::isDirty() const
+{
+    return m_session->isDirty();
 }
 
 QWidget *ULProjectWindowController::window() const
@@ -218,8 +244,8 @@ QWidget *ULProjectWindowController::buildEditor()
 void ULProjectWindowController::updateWindowTitle()
 {
     QString title = m_project->title();
-    if (m_currentItem)
-        title = ULFormat(QStringLiteral("%@ \u2014 %@"), {title, m_currentItem->title()});
+    if (const ULProjectItemPtr page = currentItem())
+        title = ULFormat(QStringLiteral("%@ \u2014 %@"), {title, page->title()});
     // "[*]" is where the edited mark goes; a literal one in a title is written twice.
     title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     m_window->setWindowTitle(QStringLiteral("[*]") + title);
@@ -307,6 +333,8 @@ void ULProjectWindowController::refreshAfterActivation()
 {
     if (m_editingName || sections().isEmpty() || m_saving || m_alertDepth > 0)
         return;
+    // Another program may have written the open page while the window was away.
+    m_session->checkOutside();
     refreshSidebar();
 }
 
@@ -316,7 +344,7 @@ void ULProjectWindowController::windowDidResignKey()
     m_deactivatedByOwnBox =
         m_alertDepth > 0 || (active && active != m_window && active->parentWidget() &&
                              active->parentWidget()->window() == m_window);
-    saveCurrentItem();
+    savePage(false);
 }
 
 bool ULProjectWindowController::windowShouldClose()
@@ -335,7 +363,7 @@ bool ULProjectWindowController::windowShouldClose()
 
 void ULProjectWindowController::windowWillClose()
 {
-    m_saveTimer->stop();
+    m_session->stopAutosave();
     emit projectWindowWillClose(this);
 }
 

@@ -22,6 +22,7 @@ class QTimer;
 class ULAlert;
 class ULEditorView;
 class ULFrameAutosave;
+class ULPageSession;
 class ULPageTextView;
 class ULPaperView;
 class ULSidebarModel;
@@ -62,8 +63,12 @@ public:
     QString frameAutosaveName() const;
 
     // Writes the open page if it has changes. False only when the write failed (the user has
-    // been told) or another save is under way.
+    // been told), the page's file went missing and the user chose to keep the text unsaved for
+    // now, or another save is under way.
     bool saveCurrentItem();
+    // The autosave delay of the windows made afterwards (AutosaveDelay unless a test asks for
+    // a shorter one); zero or less restores it.
+    static void setAutosaveDelayForNewWindows(int milliseconds);
 
     // The parts of the window.
     QSplitter *splitView() const { return m_splitView; }
@@ -77,8 +82,9 @@ public:
     QMenu *contextMenu() const { return m_contextMenu; }
 
     // The editing state.
-    ULProjectItemPtr currentItem() const { return m_currentItem; }
-    bool isDirty() const { return m_dirty; }
+    ULProjectItemPtr currentItem() const;
+    bool isDirty() const;
+    ULPageSession *pageSession() const { return m_session; }
     const QStringList &allTags() const { return m_allTags; }
     const QSet<QString> &expandedTags() const { return m_expandedTags; }
     bool isEditingName() const { return m_editingName; }
@@ -153,6 +159,17 @@ private:
     // Editing.
     void showPlaceholder(bool flag);
     void openItem(const ULProjectItemPtr &page);
+    void setCurrentItem(const ULProjectItemPtr &page);
+    void closeCurrentItem();
+    void applyReadOnlyState();
+    void pageReloaded();
+    void pageFollowedRename();
+    void autosaveDue();
+    // `ask`: whether a page whose file went missing asks again after "not now" (leaving the
+    // page, closing, the Save command), or keeps its text quietly (autosave, another window).
+    bool savePage(bool ask);
+    bool askToSaveMissingPage();
+    void tellOfOtherVersion(const QString &title, const QString &otherTitle);
     void placeholderForNode(const ULSidebarObject &node);
     void keepCurrentPageSelected();
     void setDocumentEdited(bool edited);
@@ -179,11 +196,9 @@ private:
     void presentError(const ULError &error);
 
     std::unique_ptr<ULProject> m_project;
-    ULProjectItemPtr m_currentItem;
-    QTimer *m_saveTimer = nullptr;
-    ULFrontMatter::Fields m_currentFields;
-    QStringList m_currentKeys;
-    bool m_dirty = false;
+    ULPageSession *m_session = nullptr;
+    // The writer chose "not now" for a page whose file went missing.
+    bool m_missingDeferred = false;
     QStringList m_allTags;
     QSet<QString> m_expandedTags;
     bool m_reloading = false;

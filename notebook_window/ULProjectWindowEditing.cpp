@@ -8,6 +8,7 @@
 #include "ULFileSystem.h"
 #include "ULFormat.h"
 #include "ULLocalization.h"
+#include "ULPageSession.h"
 #include "ULSidebarModel.h"
 #include "ULSidebarView.h"
 #include "ULTokenField.h"
@@ -17,8 +18,6 @@
 #include <QUrl>
 
 namespace {
-
-const QString TagsKey = QStringLiteral("tags");
 
 // The form of a text in which letter case and accents no longer count: "Été" and "ETE" meet.
 QString foldedForComparison(const QString &text)
@@ -54,9 +53,9 @@ void ULProjectWindowController::selectionChanged()
         page = node.reference()->referencedItem;
 
     if (page) {
-        if (page->isSameFileAsItem(m_currentItem.get())) {
+        if (page->isSameFileAsItem(currentItem().get())) {
             // The same file from a newer tree: nothing is read, the text and its changes stay.
-            m_currentItem = page;
+            setCurrentItem(page);
             updateWindowTitle();
             return;
         }
@@ -71,8 +70,7 @@ void ULProjectWindowController::selectionChanged()
         keepCurrentPageSelected();
         return;
     }
-    m_currentItem.reset();
-    m_dirty = false;
+    closeCurrentItem();
     placeholderForNode(node);
     showPlaceholder(true);
     updateWindowTitle();
@@ -83,9 +81,9 @@ void ULProjectWindowController::selectionChanged()
 void ULProjectWindowController::keepCurrentPageSelected()
 {
     const ULProjectItemPtr row =
-        m_currentItem ? sectionItemForURL(m_currentItem->fileURL()) : nullptr;
+        currentItem() ? sectionItemForURL(currentItem()->fileURL()) : nullptr;
     if (row)
-        m_currentItem = row;
+        setCurrentItem(row);
     m_reloading = true;
     const QModelIndex index = m_model->indexForObject(row);
     if (index.isValid()) {
@@ -156,102 +154,184 @@ void ULProjectWindowController::showPlaceholder(bool flag)
 void ULProjectWindowController::openItem(const ULProjectItemPtr &page)
 {
     ULError error;
-    const std::optional<QString> contents = page->readContents(&error);
-    if (!contents) {
-        m_currentItem.reset();
-        m_dirty = false;
+    m_missingDeferred = false;
+    if (!m_session->open(page, &error)) {
+        setDocumentEdited(false);
         showPlaceholder(true);
         updateWindowTitle();
         presentError(error);
         return;
     }
-    QString body;
-    QStringList keys;
-    m_currentFields = ULFrontMatter::fieldsFromString(*contents, &body, &keys);
-    m_currentKeys = keys;
-    m_currentItem = page;
-    m_dirty = false;
-    m_editorView->setText(body,
+    m_editorView->setText(m_session->body(),
                           QUrl::fromLocalFile(ULFileSystem::directoryOf(page->fileURL()) + u'/'));
-    m_editorView->setTags(ULProjectItem::tagsFromString(m_currentFields.value(TagsKey)));
+    m_editorView->setTags(m_session->tags());
+    applyReadOnlyState();
     setDocumentEdited(false);
     showPlaceholder(false);
     updateWindowTitle();
 }
 
+void ULProjectWindowController::setCurrentItem(const ULProjectItemPtr &page)
+{
+    m_session->setItem(page);
+}
+
+void ULProjectWindowController::closeCurrentItem()
+{
+    m_session->close();
+    m_missingDeferred = false;
+}
+
+void ULProjectWindowController::applyReadOnlyState()
+{
+    m_editorView->setReadOnlyNotice(ULPageSession::noticeForReason(m_session->readOnlyReason()));
+}
+
+// Changed by another program while nothing was unsaved here: the window shows the new text
+// where the writer was reading.
+void ULProjectWindowController::pageReloaded()
+{
+    if (m_editorView->text() != m_session->body())
+        m_editorView->replaceTextKeepingPlace(m_session->body());
+    m_editorView->setTags(m_session->tags());
+    applyReadOnlyState();
+    m_refreshTimer->start();
+}
+
+void ULProjectWindowController::pageFollowedRename()
+{
+    updateWindowTitle();
+    m_refreshTimer->start();
+}
+
 void ULProjectWindowController::contentDidChange()
 {
-    if (!m_currentItem)
+    if (!currentItem() || m_session->isReadOnly())
         return;
-    m_dirty = true;
+    m_session->markChanged();
     setDocumentEdited(true);
-    m_saveTimer->start(AutosaveDelay);
+}
+
+void ULProjectWindowController::autosaveDue()
+{
+    savePage(false);
 }
 
 bool ULProjectWindowController::saveCurrentItem()
 {
-    m_saveTimer->stop();
-    if (!m_currentItem || !m_dirty)
+    return savePage(true);
+}
+
+bool ULProjectWindowController::savePage(bool ask)
+{
+    m_session->stopAutosave();
+    if (!currentItem() || !m_session->isDirty())
         return true;
-    if (m_saving)
+    if (m_saving || (m_missingDeferred && !ask))
         return false;
     m_saving = true;
-    const QString contents = composedFileContents();
+    const QString title = currentItem()->title();
     ULError error;
-    if (m_currentItem->writeContents(contents, &error)) {
-        m_saving = false;
-        m_dirty = false;
-        setDocumentEdited(false);
-        return true;
+    ULPageSession::SaveResult result =
+        m_session->save(m_editorView->text(), m_editorView->tags(), &error);
+    if (result == ULPageSession::SaveResult::Missing) {
+        if (!askToSaveMissingPage()) {
+            m_missingDeferred = true;
+            m_saving = false;
+            return false;
+        }
+        m_missingDeferred = false;
+        result = m_session->saveAgain(m_editorView->text(), m_editorView->tags(), &error);
+        if (result != ULPageSession::SaveResult::Failed)
+            m_refreshTimer->start();
     }
+    switch (result) {
+    case ULPageSession::SaveResult::Saved:
+    case ULPageSession::SaveResult::Missing:
+        break;
+    case ULPageSession::SaveResult::SavedBesideOther: {
+        // On the next pass: a save may run inside a change of selection, under which the tree
+        // must not be rebuilt.
+        const ULProjectItemPtr other =
+            ULProjectItem::itemWithURL(m_session->otherVersionPath(), currentItem()->section());
+        QTimer::singleShot(0, this, [this, title, other] {
+            refreshSidebar();
+            tellOfOtherVersion(title, other->title());
+        });
+        break;
+    }
+    case ULPageSession::SaveResult::Failed: {
+        ULAlert alert;
+        alert.style = ULAlert::Warning;
+        alert.messageText = ULFormat(
+            ULLocalizedString(QStringLiteral("Impossible d'enregistrer « %@ »")), {title});
+        alert.informativeText = ULFormat(
+            ULLocalizedString(QStringLiteral(
+                "%@\n\nSi le carnet est sur une clé USB, vérifiez qu'elle est bien branchée. "
+                "Votre texte reste affiché tant que la fenêtre est ouverte.")),
+            {error.description});
+        runAlert(alert);
+        m_saving = false;
+        return false;
+    }
+    }
+    m_saving = false;
+    setDocumentEdited(false);
+    return true;
+}
+
+// The page's file is no longer in its folder (renamed or removed by another program): nothing
+// is re-created behind the writer's back, and nothing typed is dropped.
+bool ULProjectWindowController::askToSaveMissingPage()
+{
     ULAlert alert;
     alert.style = ULAlert::Warning;
-    alert.messageText =
-        ULFormat(ULLocalizedString(QStringLiteral("Impossible d'enregistrer « %@ »")),
-                 {m_currentItem->title()});
+    alert.messageText = ULFormat(ULLocalizedString(QStringLiteral(
+                                     "« %@ » a été renommée ou supprimée par un autre programme")),
+                                 {currentItem()->title()});
+    alert.informativeText = ULLocalizedString(
+        QStringLiteral("Son fichier n'est plus dans le dossier. Votre texte est toujours "
+                       "affiché : voulez-vous l'enregistrer à nouveau sous son nom ?"));
+    alert.buttons = {ULLocalizedString(QStringLiteral("Enregistrer à nouveau")),
+                     ULLocalizedString(QStringLiteral("Plus tard"))};
+    return runAlert(alert) == ULAlert::FirstButton;
+}
+
+void ULProjectWindowController::tellOfOtherVersion(const QString &title, const QString &otherTitle)
+{
+    ULAlert alert;
+    alert.style = ULAlert::Informational;
+    alert.messageText = ULFormat(
+        ULLocalizedString(QStringLiteral("« %@ » a aussi été modifiée par un autre programme")),
+        {title});
     alert.informativeText =
         ULFormat(ULLocalizedString(QStringLiteral(
-                     "%@\n\nSi le carnet est sur une clé USB, vérifiez qu'elle est bien branchée. "
-                     "Votre texte reste affiché tant que la fenêtre est ouverte.")),
-                 {error.description});
+                     "Rien n'a été écrasé : votre texte est enregistré dans la page, et la "
+                     "version de l'autre programme est gardée à côté, dans « %@ ».")),
+                 {otherTitle});
     runAlert(alert);
-    m_saving = false;
-    return false;
 }
 
 QString ULProjectWindowController::composedFileContents()
 {
-    const QString text = m_editorView->text();
-    const QStringList tags = m_editorView->tags();
-    QStringList keys = m_currentKeys;
-    ULFrontMatter::Fields fields = m_currentFields;
-    if (!tags.isEmpty() && !keys.contains(TagsKey))
-        keys.append(TagsKey);
-    fields.insert(TagsKey, ULProjectItem::stringFromTags(tags));
-    m_currentKeys = keys;
-    m_currentFields = fields;
-    if (keys.isEmpty())
-        return text;
-    return ULFrontMatter::stringWithKeys(keys, fields, text);
+    return m_session->compose(m_editorView->text(), m_editorView->tags());
 }
 
 void ULProjectWindowController::saveDocument()
 {
-    if (m_currentItem)
-        m_dirty = true;
+    m_session->markForSave();
     saveCurrentItem();
 }
 
 void ULProjectWindowController::tagsDidChange()
 {
-    if (!m_currentItem)
+    if (!currentItem() || m_session->isReadOnly())
         return;
-    const QString stored = ULProjectItem::stringFromTags(
-        ULProjectItem::tagsFromString(m_currentFields.value(TagsKey)));
+    const QString stored = ULProjectItem::stringFromTags(m_session->tags());
     const QString shown = ULProjectItem::stringFromTags(m_editorView->tags());
     if (stored == shown)
         return;
-    m_dirty = true;
+    m_session->markForSave();
     setDocumentEdited(true);
     if (saveCurrentItem())
         m_refreshTimer->start();

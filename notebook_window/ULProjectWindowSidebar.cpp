@@ -111,7 +111,7 @@ void ULProjectWindowController::reloadSidebarSelectingURL(const QString &path, U
 void ULProjectWindowController::refreshSidebar()
 {
     const ULSidebarObject noted = selectedObject();
-    const QString currentURL = m_currentItem ? m_currentItem->fileURL() : QString();
+    const QString currentURL = currentItem() ? currentItem()->fileURL() : QString();
     reloadSidebarData();
 
     ULSidebarObject candidate;

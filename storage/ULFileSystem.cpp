@@ -1,5 +1,7 @@
 #include "ULFileSystem.h"
 
+#include "ULFormat.h"
+#include "ULLocalization.h"
 #include "ULTextEncoding.h"
 
 #include <QDir>
@@ -70,6 +72,14 @@ mode_t newFileMode()
     ::umask(mask);
     return 0666 & ~mask;
 }
+
+bool writableEntry(const QByteArray &path, const struct stat &st)
+{
+    return (st.st_mode & 0222) != 0 && ::access(path.constData(), W_OK) == 0;
+}
+
+// The error code of a write refused because it would leave the notebook.
+constexpr int OutsideRootCode = 2;
 
 } // namespace
 
@@ -205,6 +215,96 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, ULError *
     return true;
 }
 
+bool writeFileAtomicallyWithin(const QString &path, const QByteArray &bytes, const QString &root,
+                               ULError *error)
+{
+    // Unresolvable (a stick pulled out): the write itself tells the system's reason.
+    const QString real = resolvedPath(path);
+    const QString realRoot = resolvedPath(root);
+    if (!real.isEmpty() && !realRoot.isEmpty() && !resolvesInside(path, root)) {
+        ULSetError(error,
+                   ULError::program(OutsideRootCode,
+                                    ULFormat(ULLocalizedString(QStringLiteral(
+                                                 "« %@ » mène hors du carnet : rien n'y a été "
+                                                 "écrit.")),
+                                             {lastComponent(path)})));
+        return false;
+    }
+    struct stat st;
+    if (::stat(native(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+        !writableEntry(native(path), st))
+        return fail(error, path, EACCES);
+    return writeFileAtomically(path, bytes, error);
+}
+
+bool createFile(const QString &path, const QByteArray &bytes, ULError *error)
+{
+    const int fd =
+        ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode());
+    if (fd < 0)
+        return fail(error, path);
+    if (!writeAll(fd, bytes.constData(), bytes.size()) || ::fsync(fd) != 0) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(native(path).constData());
+        return fail(error, path, err);
+    }
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(native(path).constData());
+        return fail(error, path, err);
+    }
+    syncDirectory(directoryOf(path));
+    return true;
+}
+
+Stamp stampOf(const QString &path)
+{
+    Stamp stamp;
+    struct stat st;
+    if (::stat(native(path).constData(), &st) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.size = qint64(st.st_size);
+    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec);
+    stamp.inode = quint64(st.st_ino);
+    stamp.device = quint64(st.st_dev);
+    return stamp;
+}
+
+bool isWritable(const QString &path)
+{
+    struct stat st;
+    const QByteArray name = native(path);
+    return ::stat(name.constData(), &st) == 0 && writableEntry(name, st);
+}
+
+QString resolvedPath(const QString &path)
+{
+    char resolved[PATH_MAX];
+    if (::realpath(native(path).constData(), resolved))
+        return decodedPath(resolved);
+    if (errno != ENOENT)
+        return QString();
+    const QString clean = standardizedPath(path);
+    const QString folder = directoryOf(clean);
+    if (folder == clean || !::realpath(native(folder).constData(), resolved))
+        return QString();
+    const QString base = decodedPath(resolved);
+    return (base == QLatin1String("/") ? base : base + u'/') + lastComponent(clean);
+}
+
+bool resolvesInside(const QString &path, const QString &root)
+{
+    const QString real = resolvedPath(path);
+    const QString realRoot = resolvedPath(root);
+    if (real.isEmpty() || realRoot.isEmpty())
+        return false;
+    if (real == realRoot || realRoot == QLatin1String("/"))
+        return true;
+    return real.startsWith(realRoot + u'/');
+}
+
 int removeStaleTemporaries(const QString &folder, qint64 minimumAgeSeconds)
 {
     QList<Entry> entries;
@@ -278,24 +378,7 @@ bool removeFile(const QString &path, ULError *error)
 bool copyFile(const QString &from, const QString &to, ULError *error)
 {
     QByteArray bytes;
-    if (!readFile(from, &bytes, error))
-        return false;
-    const int fd =
-        ::open(native(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode());
-    if (fd < 0)
-        return fail(error, to);
-    if (!writeAll(fd, bytes.constData(), bytes.size()) || ::fsync(fd) != 0) {
-        const int err = errno;
-        ::close(fd);
-        ::unlink(native(to).constData());
-        return fail(error, to, err);
-    }
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(native(to).constData());
-        return fail(error, to, err);
-    }
-    return true;
+    return readFile(from, &bytes, error) && createFile(to, bytes, error);
 }
 
 bool listDirectory(const QString &path, QList<Entry> *entries, ULError *error)

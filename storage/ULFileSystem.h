@@ -30,6 +30,42 @@ bool readFilePrefix(const QString &path, QByteArray *bytes,
 // Writes the bytes to a hidden temporary file beside `path`, flushes it to the device and then
 // renames it over `path`: after any failure the old file is intact and no temporary is left.
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, ULError *error = nullptr);
+// The same, refused when `path` (through a link of its own or of a folder above it) leads out
+// of the folder `root`, as a received notebook must not turn edits into writes elsewhere, and
+// refused with EACCES for a file that isWritable() denies rather than renamed over it.
+bool writeFileAtomicallyWithin(const QString &path, const QByteArray &bytes, const QString &root,
+                               ULError *error = nullptr);
+// Writes a new file, flushed to the device; fails with EEXIST rather than replace anything.
+bool createFile(const QString &path, const QByteArray &bytes, ULError *error = nullptr);
+
+// What tells one state of a file from another (links followed); `exists` false when nothing
+// can be found at the path.
+struct Stamp
+{
+    bool exists = false;
+    qint64 size = 0;
+    qint64 modifiedNs = 0; // since the epoch
+    quint64 inode = 0;
+    quint64 device = 0;
+
+    bool operator==(const Stamp &other) const
+    {
+        return exists == other.exists && size == other.size && modifiedNs == other.modifiedNs &&
+               inode == other.inode && device == other.device;
+    }
+    bool operator!=(const Stamp &other) const { return !(*this == other); }
+};
+Stamp stampOf(const QString &path);
+
+// Whether the entry may be changed as its owner would expect from its permissions: the
+// system allows it and at least one write bit is set. The system alone would let root
+// replace a file marked read-only (0444), which its owner meant to protect.
+bool isWritable(const QString &path);
+// The path with every link resolved; for a missing last component, its folder's real path
+// with the name added. Empty when the folder cannot be resolved either.
+QString resolvedPath(const QString &path);
+// Whether the real path of `path` lies inside the real path of the folder `root`.
+bool resolvesInside(const QString &path, const QString &root);
 
 // Removes the hidden temporaries of writeFileAtomically that a program killed in the middle of a
 // save left in `folder`, once they are older than `minimumAgeSeconds` (so never one that a save

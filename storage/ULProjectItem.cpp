@@ -223,14 +223,26 @@ std::optional<QString> ULProjectItem::readContents(ULError *error) const
     return ULTextEncoding::decodePage(bytes);
 }
 
-bool ULProjectItem::writeContents(const QString &text, ULError *error) const
+QByteArray ULProjectItem::encodedContents(const QString &text)
 {
     QByteArray bytes = text.toUtf8();
     // Reading drops one leading byte-order mark; a text that begins with U+FEFF of its own
     // keeps it through a second mark in front.
     if (text.startsWith(QChar(0xFEFF)))
         bytes.prepend(UTF8Mark.data(), UTF8Mark.size());
-    return ULFileSystem::writeFileAtomically(m_fileURL, bytes, error);
+    return bytes;
+}
+
+bool ULProjectItem::writeContents(const QString &text, ULError *error) const
+{
+    return ULFileSystem::writeFileAtomically(m_fileURL, encodedContents(text), error);
+}
+
+bool ULProjectItem::writeContentsWithin(const QString &text, const QString &root,
+                                        ULError *error) const
+{
+    return ULFileSystem::writeFileAtomicallyWithin(m_fileURL, encodedContents(text), root,
+                                                   error);
 }
 
 bool ULProjectItem::isSameFileAsItem(const ULProjectItem *other) const

@@ -162,7 +162,10 @@ void tst_StoredSettings::delays()
                                          : static_cast<QObject *>(&window);
     QList<int> running;
     QStringList shown;
-    for (const QTimer *timer : parent->findChildren<QTimer *>(Qt::FindDirectChildrenOnly)) {
+    // The window's autosave timer belongs to the session of its open page, one level down.
+    const Qt::FindChildOptions depth =
+        owner == u"editor" ? Qt::FindDirectChildrenOnly : Qt::FindChildrenRecursively;
+    for (const QTimer *timer : parent->findChildren<QTimer *>(depth)) {
         if (timer->isActive() && timer->isSingleShot()) {
             running.append(timer->interval());
             shown.append(QString::number(timer->interval()));

@@ -74,6 +74,7 @@ private Q_SLOTS:
     void operations_data();
     void operations();
     void pulledOutStick();
+    void otherVersionCannotBeWritten();
 
 private:
     ULProjectWindowController *openNotebook();
@@ -95,6 +96,8 @@ void tst_WindowFaults::initTestCase()
         QSKIP("needs fiu-run -x");
     ULLocalization::setCurrentLanguage(u"fr"_qs);
     ULPreferences::setValue(u"ULPreviewVisible"_qs, false);
+    // Every row waits for the autosave twice; what it meets does not depend on the delay.
+    ULProjectWindowController::setAutosaveDelayForNewWindows(200);
 }
 
 void tst_WindowFaults::init()
@@ -377,6 +380,31 @@ void tst_WindowFaults::pulledOutStick()
     QVERIFY(QDir().rename(away, m_folder));
     QVERIFY(ULResponderChain::send(window->window(), menuItem(window->window(), "saveDocument")));
     QCOMPARE(bytesOf(m_page), QByteArray("Le texte d'hier.\nPendant la tempete."));
+    QVERIFY(!window->isDirty());
+}
+
+void tst_WindowFaults::otherVersionCannotBeWritten()
+{
+    ULProjectWindowController *window = openNotebook();
+    QVERIFY(window);
+    QTest::keyClicks(window->textView(), u"Ma suite."_qs);
+    QVERIFY(write(m_page, "Leur texte.\n"));
+    const QString other = m_folder + u"/Livre/01 - Chapitre 1 (autre version).md"_qs;
+    // The other version cannot be kept: nothing at all is written.
+    arm("write", ENOSPC);
+    QTRY_COMPARE_WITH_TIMEOUT(m_alerts.size(), 1, 5000);
+    QCOMPARE(m_alerts[0].messageText, u"Impossible d'enregistrer « Chapitre 1 »"_qs);
+    QVERIFY(m_alerts[0].informativeText.startsWith(
+        other + u": "_qs + ULError::system(ENOSPC).description));
+    QCOMPARE(bytesOf(m_page), QByteArray("Leur texte.\n"));
+    QVERIFY(!QFile::exists(other));
+    QVERIFY(window->isDirty());
+
+    // Room again: both texts end up on disk.
+    QTest::keyClicks(window->textView(), u" Fin."_qs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_alerts.size(), 2, 5000);
+    QCOMPARE(bytesOf(other), QByteArray("Leur texte.\n"));
+    QCOMPARE(bytesOf(m_page), QByteArray("Le texte d'hier.\nMa suite. Fin."));
     QVERIFY(!window->isDirty());
 }
 

@@ -332,19 +332,26 @@ void tst_PageEditing::savedTagsReachTheSidebar()
 
 void tst_PageEditing::pageChangedOutsideWhileAway()
 {
+    AlertRecorder alerts;
     Fixture f;
     f.open();
-    // An open page with changes is never read again; the other pages are.
-    f.typeAtEnd(QStringLiteral("mien"));
-    const QString mine = f.editorText();
+    // An open page with changes is never read again; the other pages are. (Leaving the window
+    // saves the page, so the changes are made after that, while the window is away.)
+    QString mine;
     f.switchAwayAndBack([&] {
         QVERIFY(writeBytes(f.path("Livre/01 - L'arrivée.md"), "Réécrit ailleurs\n"));
         QVERIFY(writeBytes(f.path("Livre/Prologue.md"), "---\ntags: Nuit\n---\n\nAutre\n"));
+        f.typeAtEnd(QStringLiteral("mien"));
+        mine = f.editorText();
     });
     QTRY_VERIFY(f.tagRow(QStringLiteral("Nuit")).isValid());
     QCOMPARE(f.editorText(), mine);
     f.clickRow(QStringLiteral("Prologue"));
     QCOMPARE(f.editorText(), QStringLiteral("Autre\n"));
+    // Both versions of the chapter were kept.
+    QCOMPARE(readBytes(f.path("Livre/01 - L'arrivée.md")), mine.toUtf8());
+    QCOMPARE(readBytes(f.path("Livre/01 - L'arrivée (autre version).md")),
+             QByteArray("Réécrit ailleurs\n"));
 }
 
 void tst_PageEditing::savedWhenWindowStopsBeingKey()

@@ -8,6 +8,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -50,6 +53,8 @@ private Q_SLOTS:
     void writeContentsIsAtomic();
     void writeContentsFailureKeepsOldFile();
     void writeContentsKeepsPermissionsAndLinks();
+    void writeContentsWithin_data();
+    void writeContentsWithin();
     void sameFile_data();
     void sameFile();
     void description();
@@ -469,6 +474,67 @@ void tst_ProjectItem::writeContentsKeepsPermissionsAndLinks()
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(readBytes(real), QByteArray("neuf"));
     QCOMPARE(QFile::permissions(real), before);
+}
+
+void tst_ProjectItem::writeContentsWithin_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<int>("code"); // 0: written; else the error code
+    QTest::newRow("a link to a file outside the notebook") << "outside link" << 2;
+    QTest::newRow("a section that is a link outside") << "outside section" << 2;
+    QTest::newRow("a link to another page of the notebook") << "inside link" << 0;
+    QTest::newRow("a file of mode 0444") << "0444" << int(EACCES);
+    QTest::newRow("the notebook folder gone") << "notebook gone" << int(ENOENT);
+}
+
+void tst_ProjectItem::writeContentsWithin()
+{
+    QFETCH(QString, setup);
+    QFETCH(int, code);
+    QTemporaryDir dir;
+    const QString root = dir.filePath(u"Carnet"_qs);
+    const QString outside = dir.filePath(u"dehors.md"_qs);
+    QVERIFY(writeBytes(outside, "à moi"));
+    QVERIFY(writeBytes(root + u"/Livre/01 - Vrai.md"_qs, "vrai"));
+    QString page = root + u"/Notes/Page.md"_qs;
+    QString target = page;
+    if (setup == u"outside link") {
+        QVERIFY(QDir().mkpath(root + u"/Notes"_qs));
+        QVERIFY(QFile::link(outside, page));
+        target = outside;
+    } else if (setup == u"outside section") {
+        QVERIFY(QFile::link(dir.path(), root + u"/Notes"_qs));
+        page = root + u"/Notes/dehors.md"_qs;
+        target = outside;
+    } else if (setup == u"inside link") {
+        QVERIFY(QDir().mkpath(root + u"/Notes"_qs));
+        QVERIFY(QFile::link(u"../Livre/01 - Vrai.md"_qs, page));
+        target = root + u"/Livre/01 - Vrai.md"_qs;
+    } else {
+        QVERIFY(writeBytes(page, "protégé"));
+        if (setup == u"0444")
+            QVERIFY(QFile::setPermissions(page,
+                                          QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        else
+            QVERIFY(QDir().rename(root, dir.filePath(u"ailleurs"_qs)));
+    }
+    const QByteArray before = QFile::exists(target) ? readBytes(target) : QByteArray();
+
+    ULError error;
+    const bool written = ULProjectItem::itemWithURL(page, ULSectionNotes)
+                             ->writeContentsWithin(u"écrit"_qs, root, &error);
+    QCOMPARE(written, code == 0);
+    if (written) {
+        QCOMPARE(readBytes(target), QByteArray("écrit"));
+        QVERIFY(QFileInfo(page).isSymLink());
+        return;
+    }
+    QCOMPARE(error.code, code);
+    QVERIFY(!error.description.isEmpty());
+    if (QFile::exists(target))
+        QCOMPARE(readBytes(target), before);
+    QCOMPARE(readBytes(outside), QByteArray("à moi"));
+    QCOMPARE(QFileInfo(page).isSymLink(), setup.startsWith(u"outside link"));
 }
 
 void tst_ProjectItem::sameFile_data()

@@ -1,0 +1,424 @@
+#include "ULPageSession.h"
+
+#include "ULFormat.h"
+#include "ULLocalization.h"
+#include "ULProject.h"
+#include "ULSanitizedFileName.h"
+#include "ULTextEncoding.h"
+
+#include <QCryptographicHash>
+#include <QFileSystemWatcher>
+#include <QTimer>
+
+#include <cerrno>
+#include <ctime>
+
+namespace {
+
+const QString TagsKey = QStringLiteral("tags");
+
+// Another editor's save may take several steps (a backup rename, a new file, its mode); the
+// file is looked at once they are over.
+constexpr int CheckDelay = 100;
+
+constexpr qint64 RacyWindowNs = 2'000'000'000;
+
+qint64 nowNs()
+{
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+QByteArray hashOf(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+// UTF-16 and UTF-32 text is full of NUL bytes; only their byte-order mark tells them apart
+// from a binary file.
+bool hasWideTextMark(const QByteArray &bytes)
+{
+    return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") ||
+           bytes.startsWith(QByteArrayView("\0\0\xFE\xFF", 4));
+}
+
+bool looksLikeText(const QByteArray &bytes)
+{
+    return !bytes.contains('\0') || hasWideTextMark(bytes);
+}
+
+bool isPageFileName(const QString &name)
+{
+    return !name.startsWith(u'.') && name.endsWith(QLatin1String(".md"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+ULPageSession::ULPageSession(const QString &notebookFolder, int autosaveDelay, QObject *parent)
+    : QObject(parent), m_notebookFolder(notebookFolder), m_autosaveDelay(autosaveDelay)
+{
+    m_autosaveTimer = new QTimer(this);
+    m_autosaveTimer->setSingleShot(true);
+    connect(m_autosaveTimer, &QTimer::timeout, this, &ULPageSession::autosaveDue);
+    m_checkTimer = new QTimer(this);
+    m_checkTimer->setSingleShot(true);
+    m_checkTimer->setInterval(CheckDelay);
+    connect(m_checkTimer, &QTimer::timeout, this, [this] {
+        checkOutside();
+        watch();
+    });
+    m_watcher = new QFileSystemWatcher(this);
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &ULPageSession::fileEvent);
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &ULPageSession::fileEvent);
+}
+
+ULPageSession::~ULPageSession() = default;
+
+bool ULPageSession::open(const ULProjectItemPtr &item, ULError *error)
+{
+    close();
+    if (!item)
+        return false;
+    QByteArray bytes;
+    ULFileSystem::Stamp stamp;
+    // The state recorded must be the one of the bytes read, even if a write lands in between.
+    for (int attempt = 0;; ++attempt) {
+        stamp = ULFileSystem::stampOf(item->fileURL());
+        if (!ULFileSystem::readFile(item->fileURL(), &bytes, error))
+            return false;
+        if (ULFileSystem::stampOf(item->fileURL()) == stamp || attempt == 3)
+            break;
+    }
+    m_item = item;
+    takeContents(bytes, stamp);
+    watch();
+    return true;
+}
+
+void ULPageSession::close()
+{
+    m_autosaveTimer->stop();
+    m_checkTimer->stop();
+    m_item.reset();
+    m_fields.clear();
+    m_keys.clear();
+    m_body.clear();
+    m_read = {};
+    m_readOnly = ReadOnlyReason::None;
+    m_notText = false;
+    m_dirty = false;
+    const QStringList watched = m_watcher->files() + m_watcher->directories();
+    if (!watched.isEmpty())
+        m_watcher->removePaths(watched);
+}
+
+void ULPageSession::setItem(const ULProjectItemPtr &item)
+{
+    if (!item) {
+        close();
+        return;
+    }
+    // A rename made in the window changes the item in place: the watch follows in any case.
+    m_item = item;
+    watch();
+}
+
+QStringList ULPageSession::tags() const
+{
+    return ULProjectItem::tagsFromString(m_fields.value(TagsKey));
+}
+
+void ULPageSession::takeContents(const QByteArray &bytes, const ULFileSystem::Stamp &stamp)
+{
+    const QString contents = ULTextEncoding::decodePage(bytes);
+    m_fields = ULFrontMatter::fieldsFromString(contents, &m_body, &m_keys);
+    m_read = {stamp, hashOf(bytes), nowNs()};
+    m_notText = !looksLikeText(bytes);
+    m_readOnly = currentReadOnlyReason();
+}
+
+ULPageSession::ReadOnlyReason ULPageSession::currentReadOnlyReason() const
+{
+    const QString path = m_item->fileURL();
+    if (!ULFileSystem::resolvesInside(path, m_notebookFolder))
+        return ReadOnlyReason::OutsideNotebook;
+    if (m_notText)
+        return ReadOnlyReason::NotText;
+    // The new text is written beside the real file, then renamed over it: its folder must
+    // take a new entry.
+    const QString real = ULFileSystem::resolvedPath(path);
+    if (!ULFileSystem::isWritable(ULFileSystem::directoryOf(real.isEmpty() ? path : real))) {
+        return ULFileSystem::isWritable(m_notebookFolder) ? ReadOnlyReason::FolderLocked
+                                                          : ReadOnlyReason::NotebookLocked;
+    }
+    if (!ULFileSystem::isWritable(path))
+        return ReadOnlyReason::FileLocked;
+    return ReadOnlyReason::None;
+}
+
+QString ULPageSession::noticeForReason(ReadOnlyReason reason)
+{
+    switch (reason) {
+    case ReadOnlyReason::None:
+        break;
+    case ReadOnlyReason::OutsideNotebook:
+        return ULLocalizedString(
+            QStringLiteral("Lecture seule : cette page renvoie à un fichier situé hors du "
+                           "carnet, qui ne sera pas modifié."));
+    case ReadOnlyReason::NotText:
+        return ULLocalizedString(
+            QStringLiteral("Lecture seule : ce fichier ne contient pas du texte ; il est "
+                           "laissé tel quel."));
+    case ReadOnlyReason::NotebookLocked:
+        return ULLocalizedString(
+            QStringLiteral("Lecture seule : ce carnet est protégé en écriture (dossier "
+                           "verrouillé ou clé protégée)."));
+    case ReadOnlyReason::FolderLocked:
+        return ULLocalizedString(
+            QStringLiteral("Lecture seule : le dossier de cette page est protégé en écriture."));
+    case ReadOnlyReason::FileLocked:
+        return ULLocalizedString(
+            QStringLiteral("Lecture seule : ce fichier est protégé en écriture."));
+    }
+    return QString();
+}
+
+QString ULPageSession::compose(const QString &text, const QStringList &tags) const
+{
+    QStringList keys = m_keys;
+    ULFrontMatter::Fields fields = m_fields;
+    if (!tags.isEmpty() && !keys.contains(TagsKey))
+        keys.append(TagsKey);
+    fields.insert(TagsKey, ULProjectItem::stringFromTags(tags));
+    // Always through the block writer, which knows which bodies need an empty block before
+    // them to be read back as they are.
+    return ULFrontMatter::stringWithKeys(keys, fields, text);
+}
+
+void ULPageSession::markChanged()
+{
+    if (!m_item || isReadOnly())
+        return;
+    m_dirty = true;
+    m_autosaveTimer->start(m_autosaveDelay);
+}
+
+void ULPageSession::markForSave()
+{
+    if (m_item && !isReadOnly())
+        m_dirty = true;
+}
+
+void ULPageSession::stopAutosave()
+{
+    m_autosaveTimer->stop();
+}
+
+ULPageSession::SaveResult ULPageSession::save(const QString &text, const QStringList &tags,
+                                              ULError *error)
+{
+    return write(text, tags, false, error);
+}
+
+ULPageSession::SaveResult ULPageSession::saveAgain(const QString &text, const QStringList &tags,
+                                                   ULError *error)
+{
+    return write(text, tags, true, error);
+}
+
+ULPageSession::SaveResult ULPageSession::write(const QString &text, const QStringList &tags,
+                                               bool allowMissing, ULError *error)
+{
+    m_autosaveTimer->stop();
+    m_otherVersionPath.clear();
+    if (!m_item || !m_dirty || isReadOnly())
+        return SaveResult::Saved;
+    m_writing = true;
+    bool besideOther = false;
+    QByteArray current;
+    ULFileSystem::Stamp stamp;
+    switch (compareWithDisk(&current, &stamp, error)) {
+    case Outside::Unreadable:
+        m_writing = false;
+        return SaveResult::Failed;
+    case Outside::Same:
+        break;
+    case Outside::Other:
+        // Not the file that was read (a folder in its place, a stick pulled out): the write
+        // tells what is wrong, and the writer, told so, expects the text written there once
+        // the way is clear again.
+        m_read.stamp = {};
+        break;
+    case Outside::Missing:
+        if (allowMissing)
+            break;
+        if (!followRename()) {
+            m_writing = false;
+            return SaveResult::Missing;
+        }
+        emit followedRename();
+        break;
+    case Outside::Changed:
+        // The other program's version is safe on disk before anything is written over it.
+        if (!writeOtherVersion(current, error)) {
+            m_writing = false;
+            return SaveResult::Failed;
+        }
+        m_read = {stamp, hashOf(current), nowNs()};
+        besideOther = true;
+        break;
+    }
+    const QString contents = compose(text, tags);
+    const QByteArray bytes = ULProjectItem::encodedContents(contents);
+    if (!ULFileSystem::writeFileAtomicallyWithin(m_item->fileURL(), bytes, m_notebookFolder,
+                                                 error)) {
+        m_writing = false;
+        return SaveResult::Failed;
+    }
+    ULFrontMatter::fieldsFromString(contents, nullptr, &m_keys);
+    m_fields = ULFrontMatter::fieldsFromString(contents);
+    m_read = {ULFileSystem::stampOf(m_item->fileURL()), hashOf(bytes), nowNs()};
+    m_dirty = false;
+    m_writing = false;
+    watch();
+    return besideOther ? SaveResult::SavedBesideOther : SaveResult::Saved;
+}
+
+ULPageSession::Outside ULPageSession::compareWithDisk(QByteArray *current,
+                                                      ULFileSystem::Stamp *stamp, ULError *error)
+{
+    const QString path = m_item->fileURL();
+    *stamp = ULFileSystem::stampOf(path);
+    if (!stamp->exists && !m_read.stamp.exists)
+        return Outside::Same; // what stood there before is gone already, the writer was told
+    if (!stamp->exists) {
+        // A folder still there lost its page; a folder gone is a stick pulled out or a notebook
+        // moved, which the write reports as it is.
+        if (!ULFileSystem::exists(path) &&
+            ULFileSystem::isDirectory(ULFileSystem::directoryOf(path)))
+            return Outside::Missing;
+        return Outside::Other;
+    }
+    if (ULFileSystem::kindOfEntry(path) != ULFileSystem::EntryKind::File)
+        return Outside::Other;
+    // File times are coarse (two seconds on a FAT stick): a change made soon after the time
+    // recorded may leave the same size and time behind, so only an older time is trusted.
+    const qint64 now = nowNs();
+    if (*stamp == m_read.stamp && m_read.stamp.modifiedNs + RacyWindowNs < m_read.checkedNs)
+        return Outside::Same;
+    if (!ULFileSystem::readFile(path, current, error))
+        return Outside::Unreadable; // changed, and what it holds now cannot be kept
+    if (hashOf(*current) == m_read.hash) {
+        // Touched, or written again with the same bytes: nothing to keep apart.
+        m_read.stamp = *stamp;
+        m_read.checkedNs = now;
+        return Outside::Same;
+    }
+    return Outside::Changed;
+}
+
+bool ULPageSession::followRename()
+{
+    const QString folder = ULFileSystem::directoryOf(m_item->fileURL());
+    QList<ULFileSystem::Entry> entries;
+    if (!ULFileSystem::listDirectory(folder, &entries))
+        return false;
+    for (const ULFileSystem::Entry &entry : entries) {
+        if (entry.isDirectory || !isPageFileName(entry.name))
+            continue;
+        const QString path = folder + u'/' + entry.name;
+        // The same file, untouched since it was read: only its name changed.
+        if (ULFileSystem::stampOf(path) == m_read.stamp) {
+            m_item = ULProjectItem::itemWithURL(path, m_item->section());
+            watch();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ULPageSession::writeOtherVersion(const QByteArray &bytes, ULError *error)
+{
+    const QString folder = ULFileSystem::directoryOf(m_item->fileURL());
+    const QString format = ULLocalizedString(QStringLiteral("%@ (autre version)"));
+    const QString marker = ULFormat(format, {QString()}).trimmed();
+    // A long title is shortened rather than the words that tell the two versions apart.
+    QString base = m_item->title();
+    QString title = ULSanitizedFileName(ULFormat(format, {base}));
+    while (!title.endsWith(marker) && !base.isEmpty()) {
+        base.chop(1);
+        title = ULSanitizedFileName(ULFormat(format, {base}));
+    }
+    // The file is made new, never over an entry that appeared since the name was found free.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString path =
+            ULProject::availableURLInFolder(folder, title, m_item->number(), m_item->section());
+        ULError failure;
+        if (ULFileSystem::createFile(path, bytes, &failure)) {
+            m_otherVersionPath = path;
+            return true;
+        }
+        if (failure.domain != QLatin1String(ULPOSIXErrorDomain) || failure.code != EEXIST) {
+            ULSetError(error, failure);
+            return false;
+        }
+    }
+    ULSetError(error, ULError::system(EEXIST));
+    return false;
+}
+
+void ULPageSession::checkOutside()
+{
+    if (!m_item || m_writing || m_dirty)
+        return; // unsaved text meets the other version at its save, where both are kept
+    QByteArray current;
+    ULFileSystem::Stamp stamp;
+    switch (compareWithDisk(&current, &stamp)) {
+    case Outside::Changed:
+        takeContents(current, stamp);
+        emit reloaded();
+        return;
+    case Outside::Missing:
+        if (followRename())
+            emit followedRename();
+        return;
+    case Outside::Same:
+        // A change of mode or of a folder's mode leaves the bytes as they were.
+        if (currentReadOnlyReason() != m_readOnly) {
+            m_readOnly = currentReadOnlyReason();
+            emit reloaded();
+        }
+        return;
+    case Outside::Other:
+    case Outside::Unreadable:
+        return;
+    }
+}
+
+void ULPageSession::watch()
+{
+    QStringList wanted;
+    if (m_item) {
+        // A replacement by another editor ends the watch of the file; its folder sees the new
+        // one come, and the file's path is added again.
+        wanted.append(ULFileSystem::directoryOf(m_item->fileURL()));
+        if (ULFileSystem::exists(m_item->fileURL()))
+            wanted.append(m_item->fileURL());
+    }
+    QStringList stale;
+    for (const QString &path : m_watcher->files() + m_watcher->directories()) {
+        if (!wanted.removeAll(path))
+            stale.append(path);
+    }
+    if (!stale.isEmpty())
+        m_watcher->removePaths(stale);
+    if (!wanted.isEmpty())
+        m_watcher->addPaths(wanted);
+}
+
+void ULPageSession::fileEvent()
+{
+    if (m_item)
+        m_checkTimer->start();
+}

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "ULError.h"
+#include "ULFileSystem.h"
+#include "ULFrontMatter.h"
+#include "ULProjectItem.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QFileSystemWatcher;
+class QTimer;
+
+// The page open in a notebook window, between the writer's text and its file: what was read
+// (the bytes' state on disk and their hash), the front-matter fields kept around the text, the
+// unsaved-changes flag and the autosave timer. Every write first compares the file with what
+// was read, so that a change made by another program is never written over, and a page that
+// must not be written (a link out of the notebook, a protected file or folder, a file that is
+// not text) is never written at all. The window shows and asks; this keeps the text safe.
+class ULPageSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int DefaultAutosaveDelay = 2000; // milliseconds after the last change
+
+    // Why the page may be read but not written.
+    enum class ReadOnlyReason {
+        None,
+        OutsideNotebook, // the page or its section is a link that leaves the notebook folder
+        NotText,         // NUL bytes in a file without a UTF-16 or UTF-32 byte-order mark
+        NotebookLocked,  // the notebook folder cannot be written
+        FolderLocked,    // the section folder cannot be written
+        FileLocked,      // the file itself is protected
+    };
+
+    enum class SaveResult {
+        Saved,            // written (or nothing to write)
+        SavedBesideOther, // changed outside too: the other version went to a new page first
+        Missing,          // the file went from its folder; nothing was written
+        Failed,           // the error says why; nothing was written
+    };
+
+    explicit ULPageSession(const QString &notebookFolder, int autosaveDelay = DefaultAutosaveDelay,
+                           QObject *parent = nullptr);
+    ~ULPageSession() override;
+
+    // Reads the page; on failure the session is left with no page.
+    bool open(const ULProjectItemPtr &item, ULError *error = nullptr);
+    void close();
+    ULProjectItemPtr item() const { return m_item; }
+    // The same file under a newer item: a rebuilt sidebar, or a rename made in the window.
+    void setItem(const ULProjectItemPtr &item);
+
+    // What was read: the text under the front matter and the page's tags.
+    QString body() const { return m_body; }
+    QStringList tags() const;
+
+    ReadOnlyReason readOnlyReason() const { return m_readOnly; }
+    bool isReadOnly() const { return m_readOnly != ReadOnlyReason::None; }
+    // The notice shown above a read-only page, in the interface language.
+    static QString noticeForReason(ReadOnlyReason reason);
+
+    // The page file's text for the editor's text and tags, with the other fields kept in place.
+    QString compose(const QString &text, const QStringList &tags) const;
+
+    // Writes the page if it has changes, unless it is read-only.
+    SaveResult save(const QString &text, const QStringList &tags, ULError *error = nullptr);
+    // Writes the page again under its name after its file went missing.
+    SaveResult saveAgain(const QString &text, const QStringList &tags, ULError *error = nullptr);
+    // After SavedBesideOther: where the other program's version now is.
+    QString otherVersionPath() const { return m_otherVersionPath; }
+
+    bool isDirty() const { return m_dirty; }
+    // A change in the editor: the page is dirty and the autosave starts again.
+    void markChanged();
+    // Forces the next save to write even without a change (the Save command).
+    void markForSave();
+    void stopAutosave();
+    int autosaveDelay() const { return m_autosaveDelay; }
+
+    // Compares the file with what was read; an unchanged page changed outside is read again
+    // (reloaded). Runs by itself when the file or its folder changes.
+    void checkOutside();
+
+signals:
+    // The autosave delay passed after the last change.
+    void autosaveDue();
+    // Nothing was unsaved here and the file changed outside: body() and tags() are the new ones.
+    void reloaded();
+    // The file was renamed in its folder by another program and the page follows it.
+    void followedRename();
+
+private:
+    struct DiskState
+    {
+        ULFileSystem::Stamp stamp;
+        QByteArray hash;
+        qint64 checkedNs = 0; // when the bytes were known to be these
+    };
+    enum class Outside { Same, Changed, Missing, Other, Unreadable };
+
+    SaveResult write(const QString &text, const QStringList &tags, bool allowMissing,
+                     ULError *error);
+    void takeContents(const QByteArray &bytes, const ULFileSystem::Stamp &stamp);
+    // What stands at the page's path compared with what was read; `current` gets the bytes
+    // when they changed, `stamp` the file's state now.
+    Outside compareWithDisk(QByteArray *current, ULFileSystem::Stamp *stamp,
+                            ULError *error = nullptr);
+    bool followRename();
+    bool writeOtherVersion(const QByteArray &bytes, ULError *error);
+    ReadOnlyReason currentReadOnlyReason() const;
+    void watch();
+    void fileEvent();
+
+    QString m_notebookFolder;
+    ULProjectItemPtr m_item;
+    ULFrontMatter::Fields m_fields;
+    QStringList m_keys;
+    QString m_body;
+    DiskState m_read;
+    ReadOnlyReason m_readOnly = ReadOnlyReason::None;
+    bool m_notText = false;
+    QString m_otherVersionPath;
+    bool m_dirty = false;
+    bool m_writing = false;
+    int m_autosaveDelay = DefaultAutosaveDelay;
+    QTimer *m_autosaveTimer = nullptr;
+    QTimer *m_checkTimer = nullptr;
+    QFileSystemWatcher *m_watcher = nullptr;
+};

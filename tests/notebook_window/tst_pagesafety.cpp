@@ -1,0 +1,256 @@
+// The open page and other programs, in the window: a page changed outside is shown anew where
+// the writer was, a change on both sides keeps both texts and says so, a page gone outside is
+// asked about, and a page that must not be written opens read-only with a notice.
+#include "WindowTestSupport.h"
+
+#include <QPushButton>
+#include <QScrollBar>
+
+#include <unistd.h>
+
+using namespace WindowTest;
+
+namespace {
+
+const char *const Arrivee = "Livre/01 - L'arrivée.md";
+
+bool setMode(const QString &path, mode_t mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+} // namespace
+
+class tst_PageSafety : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        setUpApplication();
+        ULProjectWindowController::setAutosaveDelayForNewWindows(100);
+    }
+    void init() { ULLocalization::setCurrentLanguage(QStringLiteral("fr")); }
+
+    void reloadKeepsCaretAndScroll();
+    void changedOnBothSidesKeepsBoth();
+    void pageGoneOutside_data();
+    void pageGoneOutside();
+    void readOnlyPage_data();
+    void readOnlyPage();
+};
+
+void tst_PageSafety::reloadKeepsCaretAndScroll()
+{
+    AlertRecorder alerts;
+    Fixture f;
+    QByteArray text = "# L'arrivée\n";
+    for (int line = 1; line <= 300; ++line)
+        text += "Ligne " + QByteArray::number(line) + " du chapitre.\n";
+    QVERIFY(writeBytes(f.path(Arrivee), text));
+    f.open();
+    ULPageTextView *view = f.textView();
+    const int caret = f.editorText().indexOf(QStringLiteral("Ligne 150 "));
+    QTextCursor cursor = view->textCursor();
+    cursor.setPosition(caret);
+    view->setTextCursor(cursor);
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
+    const int scroll = view->verticalScrollBar()->value();
+    QVERIFY(scroll > 0);
+
+    QVERIFY(writeBytes(f.path(Arrivee), text + "Une ligne ajoutée ailleurs.\n"));
+    QTRY_VERIFY(f.editorText().endsWith(QStringLiteral("Une ligne ajoutée ailleurs.\n")));
+    QCOMPARE(view->textCursor().position(), caret);
+    QCOMPARE(view->verticalScrollBar()->value(), scroll);
+    QVERIFY(!f.controller->isDirty());
+    QVERIFY(!f.controller->window()->isWindowModified());
+
+    // Typing goes on from the new text, which is what gets saved.
+    typeText(view, QStringLiteral("Z"));
+    QTRY_VERIFY(!f.controller->isDirty());
+    QByteArray expected = text + "Une ligne ajoutée ailleurs.\n";
+    expected.insert(expected.indexOf("Ligne 150 "), 'Z');
+    QCOMPARE(readBytes(f.path(Arrivee)), expected);
+    QVERIFY(!QFile::exists(f.path("Livre/01 - L'arrivée (autre version).md")));
+    QVERIFY(alerts.shown.isEmpty());
+}
+
+void tst_PageSafety::changedOnBothSidesKeepsBoth()
+{
+    AlertRecorder alerts;
+    Fixture f;
+    f.open();
+    f.typeAtEnd(QStringLiteral("Ma fin."));
+    const QString mine = f.editorText();
+    QVERIFY(writeBytes(f.path(Arrivee), "Leur version\n"));
+
+    QTRY_COMPARE(alerts.shown.size(), 1);
+    QCOMPARE(alerts.shown.first().message,
+             QStringLiteral("« L'arrivée » a aussi été modifiée par un autre programme"));
+    QCOMPARE(alerts.shown.first().information,
+             QStringLiteral("Rien n'a été écrasé : votre texte est enregistré dans la page, et "
+                            "la version de l'autre programme est gardée à côté, dans "
+                            "« L'arrivée (autre version) »."));
+    QCOMPARE(readBytes(f.path(Arrivee)), mine.toUtf8());
+    QCOMPARE(readBytes(f.path("Livre/01 - L'arrivée (autre version).md")),
+             QByteArray("Leur version\n"));
+    // The new page is in the book, beside the chapter; the chapter stays open.
+    const QStringList rows = f.visibleRows();
+    const qsizetype chapter = rows.indexOf(QStringLiteral("  L'arrivée"));
+    QVERIFY2(chapter >= 0, qPrintable(rows.join(u'|')));
+    QCOMPARE(rows.value(chapter + 1), QStringLiteral("  L'arrivée (autre version)"));
+    QCOMPARE(f.selectedText(), QStringLiteral("L'arrivée"));
+    QCOMPARE(f.editorText(), mine);
+    QVERIFY(!f.controller->isDirty());
+}
+
+void tst_PageSafety::pageGoneOutside_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("removed, saved again") << "removed" << int(ULAlert::FirstButton);
+    QTest::newRow("removed, not now") << "removed" << int(ULAlert::SecondButton);
+    QTest::newRow("renamed and changed, not now") << "renamed" << int(ULAlert::SecondButton);
+}
+
+void tst_PageSafety::pageGoneOutside()
+{
+    QFETCH(QString, how);
+    QFETCH(int, answer);
+    AlertRecorder alerts;
+    Fixture f;
+    f.open();
+    const QString file = f.path(Arrivee);
+    f.typeAtEnd(QStringLiteral("à garder"));
+    const QString typed = f.editorText();
+    if (how == QStringLiteral("removed")) {
+        QVERIFY(QFile::remove(file));
+    } else {
+        QVERIFY(QFile::rename(file, f.path("Livre/01 - Renommé.md")));
+        QVERIFY(writeBytes(f.path("Livre/01 - Renommé.md"), "Changé aussi\n"));
+    }
+    alerts.answers = {answer};
+
+    QTRY_COMPARE(alerts.shown.size(), 1);
+    const QString question =
+        QStringLiteral("« L'arrivée » a été renommée ou supprimée par un autre programme");
+    QCOMPARE(alerts.shown.first().message, question);
+    QCOMPARE(alerts.shown.first().buttons, QStringList({"Enregistrer à nouveau", "Plus tard"}));
+    if (answer == ULAlert::FirstButton) {
+        QTRY_VERIFY(!f.controller->isDirty());
+        QCOMPARE(readBytes(file), typed.toUtf8());
+        return;
+    }
+
+    // Not now: nothing is written, and the autosave does not ask again.
+    QVERIFY(!QFile::exists(file));
+    QVERIFY(f.controller->isDirty());
+    f.typeAtEnd(QStringLiteral(" encore"));
+    QTest::qWait(400);
+    QCOMPARE(alerts.shown.size(), 1);
+    QVERIFY(!QFile::exists(file));
+
+    // Leaving the page asks again; answered "not now", the page and its text stay.
+    alerts.answers = {ULAlert::SecondButton};
+    f.clickRow(QStringLiteral("Prologue"));
+    QCOMPARE(alerts.messages(), QStringList({question, question}));
+    QCOMPARE(f.editorText(), typed + QStringLiteral(" encore"));
+    QCOMPARE(f.controller->currentItem()->fileURL(), file);
+
+    // So does closing the window, before its own question.
+    alerts.answers = {ULAlert::SecondButton, ULAlert::FirstButton}; // not now, "Ne pas fermer"
+    QVERIFY(!f.controller->window()->close());
+    QCOMPARE(alerts.messages().mid(2),
+             QStringList({question, QStringLiteral("Fermer sans enregistrer ?")}));
+    QVERIFY(!QFile::exists(file));
+    QCOMPARE(f.editorText(), typed + QStringLiteral(" encore"));
+}
+
+void tst_PageSafety::readOnlyPage_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("notice");
+
+    QTest::newRow("mode 0444") << "0444"
+                               << "fr"
+                               << "Lecture seule : ce fichier est protégé en écriture.";
+    QTest::newRow("a link out of the notebook, in English")
+        << "outside link"
+        << "en"
+        << "Read-only: this page points to a file outside the notebook, which won't be changed.";
+    QTest::newRow("not text") << "binary"
+                              << "fr"
+                              << "Lecture seule : ce fichier ne contient pas du texte ; il est "
+                                 "laissé tel quel.";
+    QTest::newRow("a notebook that cannot be written")
+        << "locked notebook"
+        << "fr"
+        << "Lecture seule : ce carnet est protégé en écriture (dossier verrouillé ou clé "
+           "protégée).";
+}
+
+void tst_PageSafety::readOnlyPage()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, language);
+    QFETCH(QString, notice);
+    ULLocalization::setCurrentLanguage(language);
+    AlertRecorder alerts;
+    Fixture f;
+    const QString file = f.path(Arrivee);
+    QString target = file; // the bytes that must stay as they are
+    const QString outside = f.dir.path() + QStringLiteral("/dehors.md");
+    QStringList locked;
+    if (setup == QStringLiteral("0444")) {
+        QVERIFY(setMode(file, 0444));
+    } else if (setup == QStringLiteral("outside link")) {
+        QVERIFY(writeBytes(outside, "# L'arrivée\n\nÀ quelqu'un d'autre.\n"));
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QFile::link(outside, file));
+        target = outside;
+    } else if (setup == QStringLiteral("binary")) {
+        QVERIFY(writeBytes(file, QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)));
+    } else {
+        locked = QStringList{f.folder};
+        for (const char *section : {"Livre", "Personnages", "Lieux", "Fiches", "Notes"})
+            locked.append(f.path(QString::fromUtf8(section)));
+        for (const QString &folder : std::as_const(locked))
+            QVERIFY(setMode(folder, 0555));
+    }
+    const QByteArray before = readBytes(target);
+    f.open();
+    QLabel *label = f.controller->editorView()->readOnlyNotice();
+    QVERIFY(label->isVisible());
+    QCOMPARE(label->text(), notice);
+
+    // Nothing typed, formatted or tagged reaches the page, and no save is ever tried.
+    const QString shown = f.editorText();
+    f.typeAtEnd(QStringLiteral("X"));
+    QList<QPushButton *> buttons = f.controller->editorView()->formatButtons();
+    QTest::mouseClick(buttons.first(), Qt::LeftButton);
+    QCOMPARE(f.editorText(), shown);
+    QVERIFY(!f.controller->editorView()->tagField()->isEnabled());
+    QAction bold;
+    bold.setProperty("ulAction", QByteArray("formatBold"));
+    QVERIFY(!f.controller->editorView()->validateMenuItem(&bold));
+    QVERIFY(!f.controller->isDirty());
+    QTest::qWait(300);
+    f.send("saveDocument");
+    f.clickRow(QStringLiteral("Prologue"));
+    QCOMPARE(readBytes(target), before);
+    QVERIFY(alerts.shown.isEmpty());
+
+    // A page that may be written is editable again; in a locked notebook none is, and the
+    // notice stays the one word about it.
+    QCOMPARE(label->isVisible(), !locked.isEmpty());
+    f.typeAtEnd(QStringLiteral("Y"));
+    QCOMPARE(f.editorText().endsWith(u'Y'), locked.isEmpty());
+    QVERIFY(alerts.shown.isEmpty());
+    for (const QString &folder : std::as_const(locked))
+        QVERIFY(setMode(folder, 0755));
+}
+
+QTEST_MAIN(tst_PageSafety)
+#include "tst_pagesafety.moc"
