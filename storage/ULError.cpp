@@ -44,9 +44,9 @@ QString messageOf(int errnoValue)
 
 } // namespace
 
-ULError ULError::program(int code, const QString &description)
+ULError ULError::program(ULErrorCode code, const QString &description)
 {
-    return ULError{QLatin1String(ULErrorDomain), code, description};
+    return ULError{QLatin1String(ULErrorDomain), int(code), description};
 }
 
 ULError ULError::system(int errnoValue, const QString &what)

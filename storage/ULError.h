@@ -7,6 +7,17 @@ inline constexpr const char *ULErrorDomain = "org.umberleaf.Umberleaf";
 // The operating system's errors (errno values, strerror texts).
 inline constexpr const char *ULPOSIXErrorDomain = "posix";
 
+// The codes of the errors that the program creates, under ULErrorDomain. The first three have
+// always shared the code 1 that callers check for, and keep it; their texts tell them apart.
+enum class ULErrorCode : int {
+    FileWhereFolderExpected = 1,
+    ImageTypeNotAccepted = 1,
+    CannotMoveToTrash = 1,
+    NotANotebook = 2,
+    // A write refused because the page's real path leaves its notebook.
+    OutsideNotebook = 3,
+};
+
 // A failure for the user: where it comes from, its code, and the text to show.
 struct ULError
 {
@@ -17,7 +28,7 @@ struct ULError
     bool isNull() const { return domain.isEmpty() && code == 0 && description.isEmpty(); }
 
     // An error of the program's own, with an already translated description.
-    static ULError program(int code, const QString &description);
+    static ULError program(ULErrorCode code, const QString &description);
     // The operating system's error: errno and its message (in the interface language for the
     // errors a writer meets), after "what" failed ("path: …").
     static ULError system(int errnoValue, const QString &what = QString());

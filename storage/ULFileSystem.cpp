@@ -78,9 +78,6 @@ bool writableEntry(const QByteArray &path, const struct stat &st)
     return (st.st_mode & 0222) != 0 && ::access(path.constData(), W_OK) == 0;
 }
 
-// The error code of a write refused because it would leave the notebook.
-constexpr int OutsideRootCode = 2;
-
 } // namespace
 
 EntryKind kindOfEntry(const QString &path)
@@ -223,7 +220,7 @@ bool writeFileAtomicallyWithin(const QString &path, const QByteArray &bytes, con
     const QString realRoot = resolvedPath(root);
     if (!real.isEmpty() && !realRoot.isEmpty() && !resolvesInside(path, root)) {
         ULSetError(error,
-                   ULError::program(OutsideRootCode,
+                   ULError::program(ULErrorCode::OutsideNotebook,
                                     ULFormat(ULLocalizedString(QStringLiteral(
                                                  "« %@ » mène hors du carnet : rien n'y a été "
                                                  "écrit.")),

@@ -155,11 +155,13 @@ std::optional<ULFrontMatter::Fields> ULProject::metadataOfProjectAtURL(const QSt
 std::unique_ptr<ULProject> ULProject::openProjectAtURL(const QString &folder, ULError *error)
 {
     if (!isProjectFolderAtURL(folder)) {
-        ULSetError(error, ULError::program(
-                              2, ULFormat(ULLocalizedString(QStringLiteral(
-                                              "Le dossier « %@ » n'est pas un carnet Umberleaf.")),
-                                          {ULFileSystem::lastComponent(
-                                              ULFileSystem::standardizedPath(folder))})));
+        ULSetError(
+            error,
+            ULError::program(
+                ULErrorCode::NotANotebook,
+                ULFormat(ULLocalizedString(
+                             QStringLiteral("Le dossier « %@ » n'est pas un carnet Umberleaf.")),
+                         {ULFileSystem::lastComponent(ULFileSystem::standardizedPath(folder))})));
         return nullptr;
     }
     const std::optional<QString> text = readUTF8File(metadataURLForFolder(folder), error);
@@ -190,10 +192,10 @@ std::unique_ptr<ULProject> ULProject::createProjectAtURL(const QString &folder,
 {
     const QString path = ULFileSystem::standardizedPath(folder);
     if (ULFileSystem::exists(path) && !ULFileSystem::isDirectory(path)) {
-        ULSetError(error,
-                   ULError::program(1, ULFormat(ULLocalizedString(QStringLiteral(
-                                                    "« %@ » est un fichier, pas un dossier.")),
-                                                {ULFileSystem::lastComponent(path)})));
+        ULSetError(error, ULError::program(ULErrorCode::FileWhereFolderExpected,
+                                           ULFormat(ULLocalizedString(QStringLiteral(
+                                                        "« %@ » est un fichier, pas un dossier.")),
+                                                    {ULFileSystem::lastComponent(path)})));
         return nullptr;
     }
     if (isProjectFolderAtURL(path))

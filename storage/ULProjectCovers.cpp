@@ -54,9 +54,10 @@ bool ULProject::setCoverImageFromURL(const QString &image, const QString &folder
 {
     const QString extension = extensionOf(image).toLower();
     if (extension.isEmpty() || !coverImageExtensions().contains(extension)) {
-        ULSetError(error, ULError::program(1, ULLocalizedString(QStringLiteral(
-                                                  "Ce fichier n'est pas une image reconnue "
-                                                  "(JPEG, PNG, GIF, TIFF ou BMP)."))));
+        ULSetError(error, ULError::program(ULErrorCode::ImageTypeNotAccepted,
+                                           ULLocalizedString(QStringLiteral(
+                                               "Ce fichier n'est pas une image reconnue "
+                                               "(JPEG, PNG, GIF, TIFF ou BMP)."))));
         return false;
     }
     const QString target = coverPath(folder, extension);

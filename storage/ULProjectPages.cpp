@@ -180,8 +180,9 @@ bool ULProject::trashItem(const ULProjectItem &item, ULError *error) const
     if (path != item.fileURL())
         ULFileSystem::moveItem(path, item.fileURL());
     ULSetError(error,
-               ULError::program(1, ULFormat(ULLocalizedString(QStringLiteral(
-                                                "Impossible de mettre « %@ » à la corbeille.")),
-                                            {item.title()})));
+               ULError::program(ULErrorCode::CannotMoveToTrash,
+                                ULFormat(ULLocalizedString(QStringLiteral(
+                                             "Impossible de mettre « %@ » à la corbeille.")),
+                                         {item.title()})));
     return false;
 }

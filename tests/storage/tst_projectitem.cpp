@@ -480,8 +480,10 @@ void tst_ProjectItem::writeContentsWithin_data()
 {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<int>("code"); // 0: written; else the error code
-    QTest::newRow("a link to a file outside the notebook") << "outside link" << 2;
-    QTest::newRow("a section that is a link outside") << "outside section" << 2;
+    QTest::newRow("a link to a file outside the notebook")
+        << "outside link" << int(ULErrorCode::OutsideNotebook);
+    QTest::newRow("a section that is a link outside")
+        << "outside section" << int(ULErrorCode::OutsideNotebook);
     QTest::newRow("a link to another page of the notebook") << "inside link" << 0;
     QTest::newRow("a file of mode 0444") << "0444" << int(EACCES);
     QTest::newRow("the notebook folder gone") << "notebook gone" << int(ENOENT);
