@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -364,9 +365,14 @@ bool ULPageTextView::event(QEvent *event)
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
-        if (forwardMarginMouseEvent(event))
+        if (forwardMarginMouseEvent(static_cast<QMouseEvent *>(event)))
             return true;
         break;
+    case QEvent::ContextMenu:
+        // The scroll area keeps the menu to its viewport: a right click in the paper margin, or
+        // the menu key, would otherwise open nothing.
+        showContextMenuForEvent(static_cast<QContextMenuEvent *>(event));
+        return true;
     case QEvent::Paint: {
         const bool handled = QTextEdit::event(event);
         paintMargins(static_cast<QPaintEvent *>(event));
@@ -378,17 +384,61 @@ bool ULPageTextView::event(QEvent *event)
     return QTextEdit::event(event);
 }
 
-bool ULPageTextView::forwardMarginMouseEvent(QEvent *event)
+bool ULPageTextView::forwardMarginMouseEvent(QMouseEvent *mouse)
 {
-    // A click in the paper beside the column lands in the nearest text, as on a real page.
-    auto *mouse = static_cast<QMouseEvent *>(event);
-    const QPoint local = viewport()->mapFrom(this, mouse->position().toPoint());
+    // A left click or drag in the paper beside the column lands in the nearest text, as on a real
+    // page. Nothing else is handed over: the text ignores the other buttons, and what it ignores
+    // comes back up to this widget. Those events, and the ones the viewport passes up on its own,
+    // go on to the window like any ignored event.
+    if (m_forwardingMouse)
+        return false;
+    const QPoint at = mouse->position().toPoint();
+    switch (mouse->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        m_marginPressed =
+            mouse->button() == Qt::LeftButton && !viewport()->geometry().contains(at);
+        if (!m_marginPressed)
+            return false;
+        break;
+    case QEvent::MouseMove:
+        if (!m_marginPressed || !(mouse->buttons() & Qt::LeftButton))
+            return false;
+        break;
+    case QEvent::MouseButtonRelease:
+        if (!m_marginPressed || mouse->button() != Qt::LeftButton)
+            return false;
+        m_marginPressed = false;
+        break;
+    default:
+        return false;
+    }
+    const QPoint local = viewport()->mapFrom(this, at);
     const QPoint inside(qBound(0, local.x(), qMax(0, viewport()->width() - 1)), local.y());
     QMouseEvent forwarded(mouse->type(), QPointF(inside), mouse->globalPosition(), mouse->button(),
-                          mouse->buttons(), mouse->modifiers());
+                          mouse->buttons(), mouse->modifiers(), mouse->pointingDevice());
+    forwarded.setTimestamp(mouse->timestamp());
+    const QScopedValueRollback<bool> forwarding(m_forwardingMouse, true);
     QCoreApplication::sendEvent(viewport(), &forwarded);
-    event->setAccepted(forwarded.isAccepted());
+    mouse->accept();
     return true;
+}
+
+void ULPageTextView::showContextMenuForEvent(QContextMenuEvent *event)
+{
+    // The menu applies to the text under the pointer, or at the caret when asked from the
+    // keyboard; the margin counts as the nearest text.
+    QPoint at;
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        at = cursorRect().center();
+    } else {
+        const QPoint local = viewport()->mapFrom(this, event->pos());
+        at = QPoint(qBound(0, local.x(), qMax(0, viewport()->width() - 1)),
+                    qBound(0, local.y(), qMax(0, viewport()->height() - 1)));
+    }
+    QContextMenuEvent inside(event->reason(), at, viewport()->mapToGlobal(at), event->modifiers());
+    contextMenuEvent(&inside);
+    event->accept();
 }
 
 void ULPageTextView::paintMargins(QPaintEvent *event)
@@ -474,6 +524,7 @@ void ULPageTextView::keyPressEvent(QKeyEvent *event)
 
 void ULPageTextView::contextMenuEvent(QContextMenuEvent *event)
 {
+    // The position is the viewport's, as the scroll area hands it over.
     QMenu *menu = createStandardContextMenu(event->pos());
     // The menu's undo must bring back the selection too.
     for (QAction *action : menu->actions()) {
@@ -487,7 +538,7 @@ void ULPageTextView::contextMenuEvent(QContextMenuEvent *event)
     }
 
     QAction *first = menu->actions().value(0);
-    const QTextCursor at = cursorForPosition(viewport()->mapFrom(this, event->pos()));
+    const QTextCursor at = cursorForPosition(event->pos());
     const std::optional<ULTextRange> word = m_spelling->misspelledWordAt(at.position());
     if (word && !isReadOnly()) {
         const QString text = pageText().mid(word->location, word->length);
