@@ -426,17 +426,20 @@ bool ULPageTextView::forwardMarginMouseEvent(QMouseEvent *mouse)
 
 void ULPageTextView::showContextMenuForEvent(QContextMenuEvent *event)
 {
-    // The menu applies to the text under the pointer, or at the caret when asked from the
-    // keyboard; the margin counts as the nearest text.
+    // The menu applies to the text under the pointer, the margin counting as the nearest text,
+    // and opens under the pointer; asked from the keyboard, it applies to the caret and opens
+    // there.
     QPoint at;
+    QPoint global = event->globalPos();
     if (event->reason() == QContextMenuEvent::Keyboard) {
         at = cursorRect().center();
+        global = viewport()->mapToGlobal(at);
     } else {
         const QPoint local = viewport()->mapFrom(this, event->pos());
         at = QPoint(qBound(0, local.x(), qMax(0, viewport()->width() - 1)),
                     qBound(0, local.y(), qMax(0, viewport()->height() - 1)));
     }
-    QContextMenuEvent inside(event->reason(), at, viewport()->mapToGlobal(at), event->modifiers());
+    QContextMenuEvent inside(event->reason(), at, global, event->modifiers());
     contextMenuEvent(&inside);
     event->accept();
 }

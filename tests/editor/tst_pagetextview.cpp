@@ -509,6 +509,10 @@ void TestPageTextView::contextMenuOffersSpelling()
     }
     QMenu *menu = openMenu();
     QVERIFY(menu);
+    // Under the pointer, not at the edge of the column.
+    if (how == u"margin")
+        QVERIFY2(menu->x() < view->viewport()->mapToGlobal(QPoint()).x(),
+                 qPrintable(QString::number(menu->x())));
     const QStringList items = itemTexts(menu);
     const QString learnItem = ULLocalizedString(QStringLiteral("Ajouter au dictionnaire"));
     QVERIFY2(items.contains(learnItem), qPrintable(items.join(u'|')));
