@@ -29,6 +29,28 @@ QString withLineFeeds(QString text)
     return text;
 }
 
+// The title of one of the text's standard menu items, by the name Qt gives it.
+QString standardItemTitle(const QString &name)
+{
+    if (name == QLatin1String("edit-undo")) {
+        // The table's entry for "Annuler" is the alerts' "Cancel"; the item says "Undo".
+        return ULLocalization::isEnglish() ? QStringLiteral("Undo") : QStringLiteral("Annuler");
+    }
+    if (name == QLatin1String("edit-redo"))
+        return ULLocalizedString(QStringLiteral("Rétablir"));
+    if (name == QLatin1String("edit-cut"))
+        return ULLocalizedString(QStringLiteral("Couper"));
+    if (name == QLatin1String("edit-copy"))
+        return ULLocalizedString(QStringLiteral("Copier"));
+    if (name == QLatin1String("edit-paste"))
+        return ULLocalizedString(QStringLiteral("Coller"));
+    if (name == QLatin1String("edit-delete"))
+        return ULLocalizedString(QStringLiteral("Supprimer"));
+    if (name == QLatin1String("select-all"))
+        return ULLocalizedString(QStringLiteral("Tout sélectionner"));
+    return QString();
+}
+
 } // namespace
 
 ULPageTextView::ULPageTextView(QWidget *parent) : QTextEdit(parent)
@@ -529,8 +551,14 @@ void ULPageTextView::contextMenuEvent(QContextMenuEvent *event)
 {
     // The position is the viewport's, as the scroll area hands it over.
     QMenu *menu = createStandardContextMenu(event->pos());
-    // The menu's undo must bring back the selection too.
+    // The menu's undo must bring back the selection too, and its items speak the interface's
+    // language with the words of the Edit menu (Qt's own would stay in English).
     for (QAction *action : menu->actions()) {
+        const QString title = standardItemTitle(action->objectName());
+        if (!title.isEmpty()) {
+            const QString shortcut = action->text().section(u'\t', 1);
+            action->setText(shortcut.isEmpty() ? title : title + u'\t' + shortcut);
+        }
         if (action->objectName() == QLatin1String("edit-undo")) {
             disconnect(action, &QAction::triggered, nullptr, nullptr);
             connect(action, &QAction::triggered, this, &ULPageTextView::undo);

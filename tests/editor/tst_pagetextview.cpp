@@ -94,6 +94,8 @@ private slots:
     void leftClickInTheMarginReachesTheText();
     void contextMenuOffersSpelling_data();
     void contextMenuOffersSpelling();
+    void contextMenuSpeaksTheInterfaceLanguage_data();
+    void contextMenuSpeaksTheInterfaceLanguage();
 };
 
 void TestPageTextView::initTestCase()
@@ -103,6 +105,7 @@ void TestPageTextView::initTestCase()
 
 void TestPageTextView::cleanup()
 {
+    ULLocalization::setCurrentLanguage(QStringLiteral("fr"));
     ULPreferences::remove(QLatin1String(ULPageTextView::SpellCheckingKey));
 }
 
@@ -534,6 +537,38 @@ void TestPageTextView::contextMenuOffersSpelling()
         expected.replace(wordStart, int(word.size()), suggestions.first());
         QCOMPARE(shown.editor->text(), expected);
     }
+}
+
+void TestPageTextView::contextMenuSpeaksTheInterfaceLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("titles");
+    QTest::newRow("fr") << u"fr"_qs
+                        << QStringList{"Annuler", "Rétablir",  "-", "Couper",           "Copier",
+                                       "Coller",  "Supprimer", "-", "Tout sélectionner"};
+    QTest::newRow("en") << u"en"_qs << QStringList{"Undo",  "Redo",   "-", "Cut",       "Copy",
+                                                   "Paste", "Delete", "-", "Select All"};
+}
+
+void TestPageTextView::contextMenuSpeaksTheInterfaceLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QStringList, titles);
+    ULLocalization::setCurrentLanguage(language);
+    ShownEditor shown(false);
+    ULPageTextView *view = shown.editor->textView();
+    shown.editor->setText(QStringLiteral("Bonjour"), QUrl());
+    view->setFocus();
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(), view->mapToGlobal(QPoint()));
+    QApplication::sendEvent(view, &key);
+    QMenu *menu = openMenu();
+    QVERIFY(menu);
+    QStringList items;
+    for (const QAction *action : menu->actions())
+        items.append(action->isSeparator() ? u"-"_qs : action->text().section(u'\t', 0, 0));
+    menu->close();
+    // The standard items, then the spelling switch.
+    QCOMPARE(items.mid(0, titles.size()), titles);
 }
 
 UL_EDITOR_TEST_MAIN(TestPageTextView)
