@@ -18,6 +18,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -389,6 +390,23 @@ bool ULPageTextView::event(QEvent *event)
     case QEvent::MouseMove:
         if (forwardMarginMouseEvent(static_cast<QMouseEvent *>(event)))
             return true;
+        break;
+    case QEvent::Wheel:
+        // The scroll area turns only the wheel over its viewport into scrolling; over the paper
+        // margin the page scrolls all the same. What the text hands back (a scroller already at
+        // its end) goes on up.
+        if (!m_forwardingMouse &&
+            !childAt(static_cast<QWheelEvent *>(event)->position().toPoint())) {
+            const QScopedValueRollback<bool> forwarding(m_forwardingMouse, true);
+            auto *wheel = static_cast<QWheelEvent *>(event);
+            QWheelEvent forwarded(
+                viewport()->mapFrom(this, wheel->position()), wheel->globalPosition(),
+                wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(), wheel->modifiers(),
+                wheel->phase(), wheel->inverted(), wheel->source(), wheel->pointingDevice());
+            QCoreApplication::sendEvent(viewport(), &forwarded);
+            event->setAccepted(forwarded.isAccepted());
+            return true;
+        }
         break;
     case QEvent::ContextMenu:
         // The scroll area keeps the menu to its viewport: a right click in the paper margin, or

@@ -127,6 +127,7 @@ private:
     bool m_internalChange = false;
     // A left press in the margin, whose moves and release go to the text until it ends.
     bool m_marginPressed = false;
-    // While a margin event is handed to the text, whatever the text gives back stays here.
+    // While a margin event (a click or the wheel) is handed to the text, whatever the text gives
+    // back goes on up instead of round again.
     bool m_forwardingMouse = false;
 };

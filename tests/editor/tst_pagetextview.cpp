@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QWheelEvent>
 
 namespace {
 
@@ -92,6 +93,8 @@ private slots:
     void otherButtonsAreNotSentRound();
     void leftClickInTheMarginReachesTheText_data();
     void leftClickInTheMarginReachesTheText();
+    void wheelInTheMarginScrollsThePage_data();
+    void wheelInTheMarginScrollsThePage();
     void contextMenuOffersSpelling_data();
     void contextMenuOffersSpelling();
     void contextMenuSpeaksTheInterfaceLanguage_data();
@@ -459,6 +462,45 @@ void TestPageTextView::leftClickInTheMarginReachesTheText()
     // The press has ended: moving over the text afterwards selects nothing more.
     QTest::mouseMove(window, inWindow(view->viewport(), QPoint(5, 5)));
     QCOMPARE(view->selectedRange(), selected);
+}
+
+void TestPageTextView::wheelInTheMarginScrollsThePage_data()
+{
+    QTest::addColumn<bool>("leftMargin");
+    QTest::newRow("left margin") << true;
+    QTest::newRow("right margin") << false;
+}
+
+void TestPageTextView::wheelInTheMarginScrollsThePage()
+{
+    QFETCH(bool, leftMargin);
+    ShownEditor shown(false, QSize(1000, 400));
+    ULPageTextView *view = shown.editor->textView();
+    QStringList lines;
+    for (int i = 0; i < 80; ++i)
+        lines.append(QStringLiteral("Ligne %1").arg(i));
+    shown.editor->setText(lines.join(u'\n'), QUrl());
+    QScrollBar *bar = view->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    const QPoint at(leftMargin
+                        ? view->horizontalInset() / 2
+                        : view->viewport()->geometry().right() + view->horizontalInset() / 2,
+                    view->height() / 2);
+    QVERIFY(!view->childAt(at));
+    auto turn = [&](int delta) {
+        QWheelEvent wheel(QPointF(at), QPointF(view->mapToGlobal(at)), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &wheel);
+    };
+    turn(-120);
+    QVERIFY(bar->value() > 0);
+    // Past either end the scroller gives the wheel back: it goes on up, not round.
+    for (int i = 0; i < 60; ++i)
+        turn(-120);
+    QCOMPARE(bar->value(), bar->maximum());
+    for (int i = 0; i < 80; ++i)
+        turn(120);
+    QCOMPARE(bar->value(), 0);
 }
 
 void TestPageTextView::contextMenuOffersSpelling_data()

@@ -128,8 +128,13 @@ public:
         m_restore = restore;
         m_closer.setWatching(true);
         forEachWidget([this](QWidget *w, QPoint at) {
-            for (Qt::MouseButton button : allButtons())
-                directClicks(w, at, button);
+            // Plain, and with the keys that extend a selection or follow a link held down.
+            for (Qt::KeyboardModifiers keys :
+                 {Qt::KeyboardModifiers(),
+                  Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier}) {
+                for (Qt::MouseButton button : allButtons())
+                    directClicks(w, at, button, keys);
+            }
         });
         forEachWidget([this](QWidget *w, QPoint at) {
             for (Qt::MouseButton button : allButtons())
@@ -193,12 +198,11 @@ private:
     }
 
     void sendMouse(const QPointer<QWidget> &w, QEvent::Type type, QPoint at,
-                   Qt::MouseButton button, Qt::MouseButtons held)
+                   Qt::MouseButton button, Qt::MouseButtons held, Qt::KeyboardModifiers keys)
     {
         if (!isReachable(w))
             return;
-        QMouseEvent event(type, QPointF(at), QPointF(w->mapToGlobal(at)), button, held,
-                          Qt::NoModifier);
+        QMouseEvent event(type, QPointF(at), QPointF(w->mapToGlobal(at)), button, held, keys);
         QApplication::sendEvent(w.data(), &event);
         ++m_events;
         m_closer.closeAll();
@@ -206,12 +210,15 @@ private:
 
     // Straight to the widget: reaches widgets covered by others, and events arrive in orders no
     // window system would send (a release without its press).
-    void directClicks(QWidget *widget, QPoint at, Qt::MouseButton button)
+    void directClicks(QWidget *widget, QPoint at, Qt::MouseButton button,
+                      Qt::KeyboardModifiers keys)
     {
         const QPointer<QWidget> w(widget);
-        const auto press = [&](QEvent::Type type) { sendMouse(w, type, at, button, button); };
+        const auto press = [&](QEvent::Type type) {
+            sendMouse(w, type, at, button, button, keys);
+        };
         const auto release = [&] {
-            sendMouse(w, QEvent::MouseButtonRelease, at, button, Qt::NoButton);
+            sendMouse(w, QEvent::MouseButtonRelease, at, button, Qt::NoButton, keys);
         };
         release();
         press(QEvent::MouseButtonPress);
