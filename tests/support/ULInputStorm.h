@@ -250,6 +250,8 @@ private:
             ++m_events;
             m_closer.closeAll();
         };
+        // The pointer comes over the point first, as it would (hover effects, tool tips).
+        step(QTest::MouseMove);
         step(QTest::MouseRelease);
         step(QTest::MouseClick);
         step(QTest::MouseDClick);
