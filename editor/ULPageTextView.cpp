@@ -436,8 +436,10 @@ bool ULPageTextView::forwardMarginMouseEvent(QMouseEvent *mouse)
     switch (mouse->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-        m_marginPressed =
-            mouse->button() == Qt::LeftButton && !viewport()->geometry().contains(at);
+        // Another button pressed during a drag from the margin leaves the drag to its release.
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        m_marginPressed = !viewport()->geometry().contains(at);
         if (!m_marginPressed)
             return false;
         break;

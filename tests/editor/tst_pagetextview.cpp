@@ -422,41 +422,48 @@ void TestPageTextView::otherButtonsAreNotSentRound()
 void TestPageTextView::leftClickInTheMarginReachesTheText_data()
 {
     QTest::addColumn<bool>("leftMargin");
-    QTest::addColumn<bool>("drag");
+    QTest::addColumn<QString>("how");
     QTest::addColumn<ULTextRange>("selected");
     // "Première ligne\nDeux" : the second line starts at 15 and ends at 19.
-    QTest::newRow("left margin: start of the line") << true << false << ULTextRange({15, 0});
-    QTest::newRow("right margin: end of the line") << false << false << ULTextRange({19, 0});
-    QTest::newRow("drag from the left margin selects") << true << true << ULTextRange({0, 19});
+    QTest::newRow("left margin: start of the line") << true << "click" << ULTextRange({15, 0});
+    QTest::newRow("right margin: end of the line") << false << "click" << ULTextRange({19, 0});
+    QTest::newRow("drag from the left margin selects") << true << "drag" << ULTextRange({0, 19});
+    // The drag goes on, back into the first line, after another button came and went.
+    QTest::newRow("drag with a middle click on the way")
+        << true << "drag, middle click, drag back" << ULTextRange({0, 8});
 }
 
 void TestPageTextView::leftClickInTheMarginReachesTheText()
 {
     QFETCH(bool, leftMargin);
-    QFETCH(bool, drag);
+    QFETCH(QString, how);
     QFETCH(ULTextRange, selected);
     ShownEditor shown(false);
     ULPageTextView *view = shown.editor->textView();
     shown.editor->setText(QStringLiteral("Première ligne\nDeux"), QUrl());
-    QTextCursor second(view->document());
-    second.setPosition(15);
-    const QRect line = view->cursorRect(second);
-    const QPoint inText = view->viewport()->mapTo(view, line.center());
+    // A point of the view at the line of a position of the text, at `x` (the view's own).
+    const auto atLine = [&](int position, int x) {
+        QTextCursor cursor(view->document());
+        cursor.setPosition(position);
+        const QPoint centre = view->viewport()->mapTo(view, view->cursorRect(cursor).center());
+        return inWindow(view, QPoint(x < 0 ? centre.x() : x, centre.y()));
+    };
     const int x =
         leftMargin ? view->horizontalInset() / 2 : view->width() - view->horizontalInset() / 2;
+    const int right = view->width() - view->horizontalInset() / 2;
     QWindow *window = shown.window->windowHandle();
-    if (!drag) {
-        QTest::mouseClick(window, Qt::LeftButton, {}, inWindow(view, QPoint(x, inText.y())));
+    if (how == u"click") {
+        QTest::mouseClick(window, Qt::LeftButton, {}, atLine(15, x));
     } else {
-        QTextCursor first(view->document());
-        const QRect top = view->cursorRect(first);
-        const int y = view->viewport()->mapTo(view, top.center()).y();
-        QTest::mousePress(window, Qt::LeftButton, {}, inWindow(view, QPoint(x, y)));
-        const QPoint end = view->viewport()->mapTo(view, view->cursorRect().center());
-        QTest::mouseMove(window, inWindow(view, QPoint(view->width() - 10, inText.y())));
-        QTest::mouseRelease(window, Qt::LeftButton, {},
-                            inWindow(view, QPoint(view->width() - 10, inText.y())));
-        Q_UNUSED(end)
+        QTest::mousePress(window, Qt::LeftButton, {}, atLine(0, x));
+        QTest::mouseMove(window, atLine(15, right));
+        QPoint end = atLine(15, right);
+        if (how != u"drag") {
+            QTest::mouseClick(window, Qt::MiddleButton, {}, end);
+            end = atLine(8, -1);
+            QTest::mouseMove(window, end);
+        }
+        QTest::mouseRelease(window, Qt::LeftButton, {}, end);
     }
     QCOMPARE(view->selectedRange(), selected);
     // The press has ended: moving over the text afterwards selects nothing more.
