@@ -13,10 +13,12 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -26,6 +28,28 @@ QString withLineFeeds(QString text)
 {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return text;
+}
+
+// The title of one of the text's standard menu items, by the name Qt gives it.
+QString standardItemTitle(const QString &name)
+{
+    if (name == QLatin1String("edit-undo")) {
+        // The table's entry for "Annuler" is the alerts' "Cancel"; the item says "Undo".
+        return ULLocalization::isEnglish() ? QStringLiteral("Undo") : QStringLiteral("Annuler");
+    }
+    if (name == QLatin1String("edit-redo"))
+        return ULLocalizedString(QStringLiteral("Rétablir"));
+    if (name == QLatin1String("edit-cut"))
+        return ULLocalizedString(QStringLiteral("Couper"));
+    if (name == QLatin1String("edit-copy"))
+        return ULLocalizedString(QStringLiteral("Copier"));
+    if (name == QLatin1String("edit-paste"))
+        return ULLocalizedString(QStringLiteral("Coller"));
+    if (name == QLatin1String("edit-delete"))
+        return ULLocalizedString(QStringLiteral("Supprimer"));
+    if (name == QLatin1String("select-all"))
+        return ULLocalizedString(QStringLiteral("Tout sélectionner"));
+    return QString();
 }
 
 } // namespace
@@ -364,9 +388,31 @@ bool ULPageTextView::event(QEvent *event)
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
-        if (forwardMarginMouseEvent(event))
+        if (forwardMarginMouseEvent(static_cast<QMouseEvent *>(event)))
             return true;
         break;
+    case QEvent::Wheel:
+        // The scroll area turns only the wheel over its viewport into scrolling; over the paper
+        // margin the page scrolls all the same. What the text hands back (a scroller already at
+        // its end) goes on up.
+        if (!m_forwardingMouse &&
+            !childAt(static_cast<QWheelEvent *>(event)->position().toPoint())) {
+            const QScopedValueRollback<bool> forwarding(m_forwardingMouse, true);
+            auto *wheel = static_cast<QWheelEvent *>(event);
+            QWheelEvent forwarded(
+                viewport()->mapFrom(this, wheel->position()), wheel->globalPosition(),
+                wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(), wheel->modifiers(),
+                wheel->phase(), wheel->inverted(), wheel->source(), wheel->pointingDevice());
+            QCoreApplication::sendEvent(viewport(), &forwarded);
+            event->setAccepted(forwarded.isAccepted());
+            return true;
+        }
+        break;
+    case QEvent::ContextMenu:
+        // The scroll area keeps the menu to its viewport: a right click in the paper margin, or
+        // the menu key, would otherwise open nothing.
+        showContextMenuForEvent(static_cast<QContextMenuEvent *>(event));
+        return true;
     case QEvent::Paint: {
         const bool handled = QTextEdit::event(event);
         paintMargins(static_cast<QPaintEvent *>(event));
@@ -378,17 +424,66 @@ bool ULPageTextView::event(QEvent *event)
     return QTextEdit::event(event);
 }
 
-bool ULPageTextView::forwardMarginMouseEvent(QEvent *event)
+bool ULPageTextView::forwardMarginMouseEvent(QMouseEvent *mouse)
 {
-    // A click in the paper beside the column lands in the nearest text, as on a real page.
-    auto *mouse = static_cast<QMouseEvent *>(event);
-    const QPoint local = viewport()->mapFrom(this, mouse->position().toPoint());
+    // A left click or drag in the paper beside the column lands in the nearest text, as on a real
+    // page. Nothing else is handed over: the text ignores the other buttons, and what it ignores
+    // comes back up to this widget. Those events, and the ones the viewport passes up on its own,
+    // go on to the window like any ignored event.
+    if (m_forwardingMouse)
+        return false;
+    const QPoint at = mouse->position().toPoint();
+    switch (mouse->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        // Another button pressed during a drag from the margin leaves the drag to its release.
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        m_marginPressed = !viewport()->geometry().contains(at);
+        if (!m_marginPressed)
+            return false;
+        break;
+    case QEvent::MouseMove:
+        if (!m_marginPressed || !(mouse->buttons() & Qt::LeftButton))
+            return false;
+        break;
+    case QEvent::MouseButtonRelease:
+        if (!m_marginPressed || mouse->button() != Qt::LeftButton)
+            return false;
+        m_marginPressed = false;
+        break;
+    default:
+        return false;
+    }
+    const QPoint local = viewport()->mapFrom(this, at);
     const QPoint inside(qBound(0, local.x(), qMax(0, viewport()->width() - 1)), local.y());
     QMouseEvent forwarded(mouse->type(), QPointF(inside), mouse->globalPosition(), mouse->button(),
-                          mouse->buttons(), mouse->modifiers());
+                          mouse->buttons(), mouse->modifiers(), mouse->pointingDevice());
+    forwarded.setTimestamp(mouse->timestamp());
+    const QScopedValueRollback<bool> forwarding(m_forwardingMouse, true);
     QCoreApplication::sendEvent(viewport(), &forwarded);
-    event->setAccepted(forwarded.isAccepted());
+    mouse->accept();
     return true;
+}
+
+void ULPageTextView::showContextMenuForEvent(QContextMenuEvent *event)
+{
+    // The menu applies to the text under the pointer, the margin counting as the nearest text,
+    // and opens under the pointer; asked from the keyboard, it applies to the caret and opens
+    // there.
+    QPoint at;
+    QPoint global = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        at = cursorRect().center();
+        global = viewport()->mapToGlobal(at);
+    } else {
+        const QPoint local = viewport()->mapFrom(this, event->pos());
+        at = QPoint(qBound(0, local.x(), qMax(0, viewport()->width() - 1)),
+                    qBound(0, local.y(), qMax(0, viewport()->height() - 1)));
+    }
+    QContextMenuEvent inside(event->reason(), at, global, event->modifiers());
+    contextMenuEvent(&inside);
+    event->accept();
 }
 
 void ULPageTextView::paintMargins(QPaintEvent *event)
@@ -474,9 +569,16 @@ void ULPageTextView::keyPressEvent(QKeyEvent *event)
 
 void ULPageTextView::contextMenuEvent(QContextMenuEvent *event)
 {
+    // The position is the viewport's, as the scroll area hands it over.
     QMenu *menu = createStandardContextMenu(event->pos());
-    // The menu's undo must bring back the selection too.
+    // The menu's undo must bring back the selection too, and its items speak the interface's
+    // language with the words of the Edit menu (Qt's own would stay in English).
     for (QAction *action : menu->actions()) {
+        const QString title = standardItemTitle(action->objectName());
+        if (!title.isEmpty()) {
+            const QString shortcut = action->text().section(u'\t', 1);
+            action->setText(shortcut.isEmpty() ? title : title + u'\t' + shortcut);
+        }
         if (action->objectName() == QLatin1String("edit-undo")) {
             disconnect(action, &QAction::triggered, nullptr, nullptr);
             connect(action, &QAction::triggered, this, &ULPageTextView::undo);
@@ -487,7 +589,7 @@ void ULPageTextView::contextMenuEvent(QContextMenuEvent *event)
     }
 
     QAction *first = menu->actions().value(0);
-    const QTextCursor at = cursorForPosition(viewport()->mapFrom(this, event->pos()));
+    const QTextCursor at = cursorForPosition(event->pos());
     const std::optional<ULTextRange> word = m_spelling->misspelledWordAt(at.position());
     if (word && !isReadOnly()) {
         const QString text = pageText().mid(word->location, word->length);

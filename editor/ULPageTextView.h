@@ -8,6 +8,7 @@
 #include <QTextCharFormat>
 #include <QTextEdit>
 
+class QMouseEvent;
 class ULFindBar;
 class ULSpellingUnderliner;
 
@@ -112,7 +113,8 @@ private:
 
     void updateInset();
     void paintMargins(QPaintEvent *event);
-    bool forwardMarginMouseEvent(QEvent *event);
+    bool forwardMarginMouseEvent(QMouseEvent *event);
+    void showContextMenuForEvent(QContextMenuEvent *event);
     void contentsDidChange();
     void undoStepsChanged();
 
@@ -123,4 +125,9 @@ private:
     QHash<int, SelectionPair> m_commandSelections;
     int m_inset = -1;
     bool m_internalChange = false;
+    // A left press in the margin, whose moves and release go to the text until it ends.
+    bool m_marginPressed = false;
+    // While a margin event (a click or the wheel) is handed to the text, whatever the text gives
+    // back goes on up instead of round again.
+    bool m_forwardingMouse = false;
 };

@@ -6,11 +6,14 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QWheelEvent>
 
 namespace {
 
@@ -20,6 +23,51 @@ QString randomLetters(int count)
     for (int i = 0; i < count; ++i)
         word += QChar(u'a' + QRandomGenerator::global()->bounded(26));
     return word;
+}
+
+// Counts the presses a widget receives, to tell one delivery from an event going round.
+class PressCounter : public QObject
+{
+public:
+    explicit PressCounter(QWidget *widget) : QObject(widget) { widget->installEventFilter(this); }
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress ||
+            event->type() == QEvent::MouseButtonDblClick)
+            ++presses;
+        return false;
+    }
+};
+
+// A point of the window, given in the coordinates of one of its widgets.
+QPoint inWindow(QWidget *widget, QPoint point)
+{
+    return widget->mapTo(widget->window(), point);
+}
+
+QMenu *openMenu()
+{
+    return qobject_cast<QMenu *>(QApplication::activePopupWidget());
+}
+
+QStringList itemTexts(const QMenu *menu)
+{
+    QStringList texts;
+    for (const QAction *action : menu->actions())
+        texts.append(action->text());
+    return texts;
+}
+
+QAction *itemNamed(const QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -41,6 +89,16 @@ private slots:
     void misspelledWordsAreUnderlined();
     void spellCheckingCanBeSwitchedOff();
     void menuItemsReachTheText();
+    void otherButtonsAreNotSentRound_data();
+    void otherButtonsAreNotSentRound();
+    void leftClickInTheMarginReachesTheText_data();
+    void leftClickInTheMarginReachesTheText();
+    void wheelInTheMarginScrollsThePage_data();
+    void wheelInTheMarginScrollsThePage();
+    void contextMenuOffersSpelling_data();
+    void contextMenuOffersSpelling();
+    void contextMenuSpeaksTheInterfaceLanguage_data();
+    void contextMenuSpeaksTheInterfaceLanguage();
 };
 
 void TestPageTextView::initTestCase()
@@ -50,6 +108,7 @@ void TestPageTextView::initTestCase()
 
 void TestPageTextView::cleanup()
 {
+    ULLocalization::setCurrentLanguage(QStringLiteral("fr"));
     ULPreferences::remove(QLatin1String(ULPageTextView::SpellCheckingKey));
 }
 
@@ -303,6 +362,262 @@ void TestPageTextView::menuItemsReachTheText()
         view->checkSpelling();
         QCOMPARE(view->selectedRange(), ULTextRange({4, 4}));
     }
+}
+
+void TestPageTextView::otherButtonsAreNotSentRound_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("inMargin");
+    const QList<QPair<const char *, Qt::MouseButton>> buttons = {
+        {"right", Qt::RightButton},    {"middle", Qt::MiddleButton},
+        {"back (8)", Qt::BackButton},  {"forward (9)", Qt::ForwardButton},
+        {"extra 3", Qt::ExtraButton3}, {"extra 4", Qt::ExtraButton4},
+        {"extra 6", Qt::ExtraButton6},
+    };
+    for (const auto &[name, button] : buttons) {
+        QTest::addRow("%s in the text", name) << int(button) << false;
+        QTest::addRow("%s in the margin", name) << int(button) << true;
+    }
+}
+
+void TestPageTextView::otherButtonsAreNotSentRound()
+{
+    QFETCH(int, button);
+    QFETCH(bool, inMargin);
+    ShownEditor shown(false);
+    ULPageTextView *view = shown.editor->textView();
+    const QString text = QStringLiteral("Une ligne de texte.\nEt une autre.");
+    shown.editor->setText(text, QUrl());
+    view->setFocus();
+    auto *atViewport = new PressCounter(view->viewport());
+    auto *atView = new PressCounter(view);
+    const QPoint point = inMargin ? inWindow(view, QPoint(view->horizontalInset() / 2, 40))
+                                  : inWindow(view->viewport(), QPoint(30, 40));
+    QWindow *window = shown.window->windowHandle();
+    const auto mouseButton = Qt::MouseButton(button);
+
+    QTest::mousePress(window, mouseButton, {}, point);
+    QTest::mouseRelease(window, mouseButton, {}, point);
+    QTest::mouseDClick(window, mouseButton, {}, point);
+    QTest::mouseClick(window, mouseButton, {}, point);
+    // Four presses, one of them a double click, each delivered once at most (a menu left open
+    // takes the next one) and at most once again on its way up from the viewport: none goes
+    // round. The margin hands none of these buttons to the text.
+    const int sent = 4;
+    if (inMargin)
+        QCOMPARE(atViewport->presses, 0);
+    else
+        QVERIFY2(atViewport->presses >= 1 && atViewport->presses <= sent,
+                 qPrintable(QString::number(atViewport->presses)));
+    QVERIFY2(atView->presses <= sent, qPrintable(QString::number(atView->presses)));
+    QCOMPARE(shown.editor->text(), text);
+    if (mouseButton == Qt::RightButton) {
+        QVERIFY(openMenu());
+        openMenu()->close();
+    } else {
+        QVERIFY(!QApplication::activePopupWidget());
+    }
+}
+
+void TestPageTextView::leftClickInTheMarginReachesTheText_data()
+{
+    QTest::addColumn<bool>("leftMargin");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<ULTextRange>("selected");
+    // "Première ligne\nDeux" : the second line starts at 15 and ends at 19.
+    QTest::newRow("left margin: start of the line") << true << "click" << ULTextRange({15, 0});
+    QTest::newRow("right margin: end of the line") << false << "click" << ULTextRange({19, 0});
+    QTest::newRow("drag from the left margin selects") << true << "drag" << ULTextRange({0, 19});
+    // The drag goes on, back into the first line, after another button came and went.
+    QTest::newRow("drag with a middle click on the way")
+        << true << "drag, middle click, drag back" << ULTextRange({0, 8});
+}
+
+void TestPageTextView::leftClickInTheMarginReachesTheText()
+{
+    QFETCH(bool, leftMargin);
+    QFETCH(QString, how);
+    QFETCH(ULTextRange, selected);
+    ShownEditor shown(false);
+    ULPageTextView *view = shown.editor->textView();
+    shown.editor->setText(QStringLiteral("Première ligne\nDeux"), QUrl());
+    // A point of the view at the line of a position of the text, at `x` (the view's own).
+    const auto atLine = [&](int position, int x) {
+        QTextCursor cursor(view->document());
+        cursor.setPosition(position);
+        const QPoint centre = view->viewport()->mapTo(view, view->cursorRect(cursor).center());
+        return inWindow(view, QPoint(x < 0 ? centre.x() : x, centre.y()));
+    };
+    const int x =
+        leftMargin ? view->horizontalInset() / 2 : view->width() - view->horizontalInset() / 2;
+    const int right = view->width() - view->horizontalInset() / 2;
+    QWindow *window = shown.window->windowHandle();
+    if (how == u"click") {
+        QTest::mouseClick(window, Qt::LeftButton, {}, atLine(15, x));
+    } else {
+        QTest::mousePress(window, Qt::LeftButton, {}, atLine(0, x));
+        QTest::mouseMove(window, atLine(15, right));
+        QPoint end = atLine(15, right);
+        if (how != u"drag") {
+            QTest::mouseClick(window, Qt::MiddleButton, {}, end);
+            end = atLine(8, -1);
+            QTest::mouseMove(window, end);
+        }
+        QTest::mouseRelease(window, Qt::LeftButton, {}, end);
+    }
+    QCOMPARE(view->selectedRange(), selected);
+    // The press has ended: moving over the text afterwards selects nothing more.
+    QTest::mouseMove(window, inWindow(view->viewport(), QPoint(5, 5)));
+    QCOMPARE(view->selectedRange(), selected);
+}
+
+void TestPageTextView::wheelInTheMarginScrollsThePage_data()
+{
+    QTest::addColumn<bool>("leftMargin");
+    QTest::newRow("left margin") << true;
+    QTest::newRow("right margin") << false;
+}
+
+void TestPageTextView::wheelInTheMarginScrollsThePage()
+{
+    QFETCH(bool, leftMargin);
+    ShownEditor shown(false, QSize(1000, 400));
+    ULPageTextView *view = shown.editor->textView();
+    QStringList lines;
+    for (int i = 0; i < 80; ++i)
+        lines.append(QStringLiteral("Ligne %1").arg(i));
+    shown.editor->setText(lines.join(u'\n'), QUrl());
+    QScrollBar *bar = view->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    const QPoint at(leftMargin
+                        ? view->horizontalInset() / 2
+                        : view->viewport()->geometry().right() + view->horizontalInset() / 2,
+                    view->height() / 2);
+    QVERIFY(!view->childAt(at));
+    auto turn = [&](int delta) {
+        QWheelEvent wheel(QPointF(at), QPointF(view->mapToGlobal(at)), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &wheel);
+    };
+    turn(-120);
+    QVERIFY(bar->value() > 0);
+    // Past either end the scroller gives the wheel back: it goes on up, not round.
+    for (int i = 0; i < 60; ++i)
+        turn(-120);
+    QCOMPARE(bar->value(), bar->maximum());
+    for (int i = 0; i < 80; ++i)
+        turn(120);
+    QCOMPARE(bar->value(), 0);
+}
+
+void TestPageTextView::contextMenuOffersSpelling_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("wordStart");
+    QTest::addColumn<bool>("learn");
+    // "Une grande maisson blanche.\nmaisson au bord" : the misspelt words start at 11 and 28.
+    QTest::newRow("right click on the word") << "word" << 11 << false;
+    QTest::newRow("right click in the margin beside it") << "margin" << 28 << false;
+    QTest::newRow("menu key at the caret") << "keyboard" << 11 << false;
+    QTest::newRow("right click, then add to the dictionary") << "word" << 11 << true;
+}
+
+void TestPageTextView::contextMenuOffersSpelling()
+{
+    QFETCH(QString, how);
+    QFETCH(int, wordStart);
+    QFETCH(bool, learn);
+    if (!ULSpellChecker::forLanguage(QStringLiteral("fr"))->isAvailable())
+        QSKIP("no French dictionary (hunspell-fr) on this machine");
+    ShownEditor shown(false);
+    ULPageTextView *view = shown.editor->textView();
+    // A word learnt stays in the user's list, so the one learnt is new each time.
+    const QString word = learn ? QStringLiteral("zq") + randomLetters(5) : u"maisson"_qs;
+    const QString text = QStringLiteral("Une grande %1 blanche.\n%1 au bord").arg(word);
+    shown.editor->setText(text, QUrl());
+    view->spelling()->checkNow();
+    QVERIFY(view->spelling()->misspelledWordAt(wordStart + 1).has_value());
+    // An invented word may have no suggestion; the real misspelling has some.
+    const QStringList suggestions = view->spelling()->suggestions(word);
+    QVERIFY(learn || !suggestions.isEmpty());
+
+    view->setFocus();
+    QWindow *window = shown.window->windowHandle();
+    QTextCursor inWord(view->document());
+    inWord.setPosition(wordStart + 2);
+    const QPoint wordPoint = view->cursorRect(inWord).center();
+    if (how == u"word") {
+        QTest::mousePress(window, Qt::RightButton, {}, inWindow(view->viewport(), wordPoint));
+    } else if (how == u"margin") {
+        const QPoint beside(view->horizontalInset() / 2,
+                            view->viewport()->mapTo(view, wordPoint).y());
+        QTest::mousePress(window, Qt::RightButton, {}, inWindow(view, beside));
+    } else {
+        view->setTextCursor(inWord);
+        // What the window sends to the focused widget for the menu key.
+        const QPoint centre = view->rect().center();
+        QContextMenuEvent key(QContextMenuEvent::Keyboard, centre, view->mapToGlobal(centre));
+        QApplication::sendEvent(view, &key);
+    }
+    QMenu *menu = openMenu();
+    QVERIFY(menu);
+    // Under the pointer, not at the edge of the column.
+    if (how == u"margin")
+        QVERIFY2(menu->x() < view->viewport()->mapToGlobal(QPoint()).x(),
+                 qPrintable(QString::number(menu->x())));
+    const QStringList items = itemTexts(menu);
+    const QString learnItem = ULLocalizedString(QStringLiteral("Ajouter au dictionnaire"));
+    QVERIFY2(items.contains(learnItem), qPrintable(items.join(u'|')));
+    // The suggestions come first, in bold, in the dictionary's order.
+    for (int i = 0; i < suggestions.size(); ++i) {
+        QCOMPARE(items.value(i), suggestions.at(i));
+        QVERIFY(menu->actions().at(i)->font().bold());
+    }
+
+    if (learn) {
+        itemNamed(menu, learnItem)->trigger();
+        menu->close();
+        QCOMPARE(shown.editor->text(), text);
+        QVERIFY(view->spelling()->underlinedWords().isEmpty());
+    } else {
+        menu->actions().first()->trigger();
+        menu->close();
+        QString expected = text;
+        expected.replace(wordStart, int(word.size()), suggestions.first());
+        QCOMPARE(shown.editor->text(), expected);
+    }
+}
+
+void TestPageTextView::contextMenuSpeaksTheInterfaceLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("titles");
+    QTest::newRow("fr") << u"fr"_qs
+                        << QStringList{"Annuler", "Rétablir",  "-", "Couper",           "Copier",
+                                       "Coller",  "Supprimer", "-", "Tout sélectionner"};
+    QTest::newRow("en") << u"en"_qs << QStringList{"Undo",  "Redo",   "-", "Cut",       "Copy",
+                                                   "Paste", "Delete", "-", "Select All"};
+}
+
+void TestPageTextView::contextMenuSpeaksTheInterfaceLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QStringList, titles);
+    ULLocalization::setCurrentLanguage(language);
+    ShownEditor shown(false);
+    ULPageTextView *view = shown.editor->textView();
+    shown.editor->setText(QStringLiteral("Bonjour"), QUrl());
+    view->setFocus();
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(), view->mapToGlobal(QPoint()));
+    QApplication::sendEvent(view, &key);
+    QMenu *menu = openMenu();
+    QVERIFY(menu);
+    QStringList items;
+    for (const QAction *action : menu->actions())
+        items.append(action->isSeparator() ? u"-"_qs : action->text().section(u'\t', 0, 0));
+    menu->close();
+    // The standard items, then the spelling switch.
+    QCOMPARE(items.mid(0, titles.size()), titles);
 }
 
 UL_EDITOR_TEST_MAIN(TestPageTextView)
