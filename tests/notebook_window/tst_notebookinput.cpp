@@ -6,6 +6,7 @@
 #include "ULPreferences.h"
 #include "ULPreviewEngine.h"
 #include "ULSpellingUnderliner.h"
+#include "ULTheme.h"
 #include "WindowTestSupport.h"
 
 #include <QHash>
@@ -42,7 +43,8 @@ void tst_NotebookInput::stormKeepsTextAndMenu()
     QFETCH(bool, lightPreview);
     if (lightPreview) {
         ULEditorView::setPreviewFactory([](QWidget *parent) {
-            return ULPreviewEngine::createPreview(ULPreviewEngine::Kind::Light, parent);
+            return ULPreviewEngine::createPreview(ULPreviewEngine::Kind::Light, parent,
+                                                  ULTheme::paperColor());
         });
     }
     ULPreferences::setValue(QLatin1String(ULEditorView::PreviewVisibleKey), lightPreview);
