@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Sets everything up on a Debian 12 machine, builds, and runs the whole suite headless, then the
-# preview's tests once more in a build without Qt WebEngine, then each fuzzer for a few seconds
-# when clang is there.
+# Sets everything up on a Debian 12 machine, checks the sources' format, builds, and runs the
+# whole suite headless, then the preview's tests once more in a build without Qt WebEngine, then
+# each fuzzer for a few seconds when clang is there.
 #   ./test.sh [CTEST ARGS...]             the suite in build/
 #   ./test.sh --sanitize [CTEST ARGS...]  the suite built with ASan and UBSan in build-sanitize/
 set -euo pipefail
@@ -27,6 +27,8 @@ if [[ ${1:-} == --sanitize ]]; then
     exec ctest --output-on-failure --parallel "$(nproc)" "$@"
 fi
 
+# The tree keeps one style, the one of .clang-format: a source out of it fails the suite.
+(cd "$top" && git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror)
 ul_build "$top"
 (cd "$top/build" && ctest --output-on-failure --parallel "$(nproc)" "$@")
 if [[ $# -eq 0 ]]; then

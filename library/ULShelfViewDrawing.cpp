@@ -401,8 +401,8 @@ void ULShelfView::drawLabelOfBook(QPainter &painter, const ULShelfBook &book,
 {
     painter.save();
     painter.setRenderHint(QPainter::TextAntialiasing);
-    drawTruncated(painter, labelRectForBook(bookRect),
-                  labelOfBook(book), shelfFont(12, false, false, 12),
+    drawTruncated(painter, labelRectForBook(bookRect), labelOfBook(book),
+                  shelfFont(12, false, false, 12),
                   rgb(250, 236, 210, book.available ? 0.95 : 0.55));
     painter.restore();
 }

@@ -4,6 +4,7 @@
 
 #include "ULAlert.h"
 #include "ULEditorView.h"
+#include "ULFileBrowser.h"
 #include "ULFormat.h"
 #include "ULLocalization.h"
 #include "ULMenuAction.h"
@@ -11,7 +12,6 @@
 #include "ULSidebarModel.h"
 #include "ULSidebarRowDelegate.h"
 #include "ULSidebarView.h"
-#include "ULFileBrowser.h"
 
 #include <QMenu>
 #include <QTimer>

@@ -9,8 +9,8 @@
 // window, then the window's controller, then the application. The first object whose meta-object
 // has a slot `name(QAction*)`, `name(QObject*)` (given the item), `name()` or
 // `name(int)` (given the item's tag) receives it, and is asked
-// `Q_INVOKABLE bool validateMenuItem(QAction *item)` (when it has one) whether the item is enabled;
-// it may also set the item's check mark there. An action that nobody answers is disabled.
+// `Q_INVOKABLE bool validateMenuItem(QAction *item)` (when it has one) whether the item is
+// enabled; it may also set the item's check mark there. An action that nobody answers is disabled.
 //
 // A window names its controller with the dynamic property "ulController" (a QObject*).
 

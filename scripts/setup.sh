@@ -10,7 +10,7 @@ UL_PACKAGES=(
     fonts-dejavu-core qt6-qpa-plugins libqt6webenginecore6-bin libqt6svg6
     xvfb xauth xdotool imagemagick
     libcmark-dev liblitehtml-dev fiu-utils libfiu-dev
-    clang-14 libclang-rt-14-dev
+    clang-14 libclang-rt-14-dev clang-format
 )
 
 ul_missing_packages() {

@@ -47,8 +47,8 @@ QByteArray ULFileOrderKey(const QString &name)
     const icu::UnicodeString text(false, reinterpret_cast<const UChar *>(name.utf16()),
                                   int32_t(name.size()));
     QByteArray key(64, Qt::Uninitialized);
-    int32_t length = c->getSortKey(text, reinterpret_cast<uint8_t *>(key.data()),
-                                   int32_t(key.size()));
+    int32_t length =
+        c->getSortKey(text, reinterpret_cast<uint8_t *>(key.data()), int32_t(key.size()));
     if (length > key.size()) {
         key.resize(length);
         length = c->getSortKey(text, reinterpret_cast<uint8_t *>(key.data()), length);
@@ -65,6 +65,6 @@ int ULFileOrderCompare(const QString &a, const QString &b)
     UErrorCode status = U_ZERO_ERROR;
     const UCollationResult r =
         c->compare(reinterpret_cast<const UChar *>(a.utf16()), int32_t(a.size()),
-                          reinterpret_cast<const UChar *>(b.utf16()), int32_t(b.size()), status);
+                   reinterpret_cast<const UChar *>(b.utf16()), int32_t(b.size()), status);
     return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
 }

@@ -34,9 +34,8 @@ public:
     // The fields of the folder's projet.md, or nullopt when the folder is not a notebook.
     static std::optional<ULFrontMatter::Fields> metadataOfProjectAtURL(const QString &folder);
     // Creates a notebook, or turns an ordinary folder into one; an existing notebook is opened.
-    static std::unique_ptr<ULProject> createProjectAtURL(const QString &folder,
-                                                         const QString &title,
-                                                         ULError *error = nullptr);
+    static std::unique_ptr<ULProject>
+    createProjectAtURL(const QString &folder, const QString &title, ULError *error = nullptr);
     static std::unique_ptr<ULProject> openProjectAtURL(const QString &folder,
                                                        ULError *error = nullptr);
 
@@ -55,9 +54,8 @@ public:
     QList<ULProjectItemPtr> itemsInSection(ULSection section) const;
     // The first file path free for the title, "Title 2", "Title 3"... after it; `ignoring` (may
     // be empty) is the page's own file, which is no collision.
-    static QString availableURLInFolder(const QString &folder, const QString &title,
-                                        qint64 number, ULSection section,
-                                        const QString &ignoring = QString());
+    static QString availableURLInFolder(const QString &folder, const QString &title, qint64 number,
+                                        ULSection section, const QString &ignoring = QString());
     ULProjectItemPtr createItemInSection(ULSection section, const QString &title = QString(),
                                          ULError *error = nullptr) const;
     // On success the item has its new file, title and number.

@@ -49,8 +49,7 @@ bool ULProject::removeCoverImageForProjectAtURL(const QString &folder, ULError *
     return true;
 }
 
-bool ULProject::setCoverImageFromURL(const QString &image, const QString &folder,
-                                     ULError *error)
+bool ULProject::setCoverImageFromURL(const QString &image, const QString &folder, ULError *error)
 {
     const QString extension = extensionOf(image).toLower();
     if (extension.isEmpty() || !coverImageExtensions().contains(extension)) {
@@ -78,8 +77,7 @@ bool ULProject::setCoverImageFromURL(const QString &image, const QString &folder
     }
     for (const QString &other : coverImageExtensions()) {
         const QString path = coverPath(folder, other);
-        if (path != target && ULFileSystem::exists(path) &&
-            !ULFileSystem::removeFile(path, error))
+        if (path != target && ULFileSystem::exists(path) && !ULFileSystem::removeFile(path, error))
             return false;
     }
     return true;

@@ -241,8 +241,7 @@ bool ULProjectItem::writeContents(const QString &text, ULError *error) const
 bool ULProjectItem::writeContentsWithin(const QString &text, const QString &root,
                                         ULError *error) const
 {
-    return ULFileSystem::writeFileAtomicallyWithin(m_fileURL, encodedContents(text), root,
-                                                   error);
+    return ULFileSystem::writeFileAtomicallyWithin(m_fileURL, encodedContents(text), root, error);
 }
 
 bool ULProjectItem::isSameFileAsItem(const ULProjectItem *other) const

@@ -135,7 +135,6 @@ int main(int argc, char **argv)
           median(updatesAfterPause));
     print("typing: one keystroke (median of 100), no conversion", median(keystrokes));
     print("typing: slowest keystroke", *std::max_element(keystrokes.begin(), keystrokes.end()));
-    std::printf("full reloads during typing: %d (an in-place update never reloads)\n",
-                loads - 1);
+    std::printf("full reloads during typing: %d (an in-place update never reloads)\n", loads - 1);
     return 0;
 }

@@ -4,9 +4,9 @@
 //   bench_notebook_window [PAGES] [REFRESHES]
 #include "ULEditorView.h"
 #include "ULLocalization.h"
-#include "ULQuietPreview.h"
 #include "ULProject.h"
 #include "ULProjectWindowController.h"
+#include "ULQuietPreview.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -17,10 +17,10 @@
 
 namespace {
 
-const char *const Words[] = {"le",     "vent",   "tombait", "sur",    "la",     "lande",
-                             "et",     "Anne",   "regarda", "phare",  "où",     "mer",
-                             "brisée", "écume",  "gardien", "Yann",   "marée",  "nuit",
-                             "bateau", "Ouessant", "pierre", "lumière", "silence", "été"};
+const char *const Words[] = {"le",     "vent",     "tombait", "sur",     "la",      "lande",
+                             "et",     "Anne",     "regarda", "phare",   "où",      "mer",
+                             "brisée", "écume",    "gardien", "Yann",    "marée",   "nuit",
+                             "bateau", "Ouessant", "pierre",  "lumière", "silence", "été"};
 
 QByteArray page(QRandomGenerator &random, int words, bool tagged)
 {
@@ -67,9 +67,10 @@ int main(int argc, char **argv)
     for (int i = 0; i < pages; ++i) {
         // Most pages are chapters, the rest spread over the other sections.
         const ULSection section = i < 1200 ? ULSectionBook : ULSection(1 + i % 4);
-        const QString name = section == ULSectionBook
-                                 ? QStringLiteral("%1 - Chapitre %1.md").arg(i + 1, 2, 10, QLatin1Char('0'))
-                                 : QStringLiteral("Page %1.md").arg(i);
+        const QString name =
+            section == ULSectionBook
+                ? QStringLiteral("%1 - Chapitre %1.md").arg(i + 1, 2, 10, QLatin1Char('0'))
+                : QStringLiteral("Page %1.md").arg(i);
         const bool withTags = i % 3 == 0;
         tagged += withTags;
         const QByteArray text = page(random, wordsPerPage, withTags);

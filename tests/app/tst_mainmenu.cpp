@@ -91,41 +91,69 @@ void tst_MainMenu::structure_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QStringList>("items");
 
-    QTest::newRow("fr application") << "fr" << 0 << "Umberleaf"
-        << QStringList{"À propos d'Umberleaf|showAbout|", "-",
+    QTest::newRow("fr application")
+        << "fr" << 0 << "Umberleaf"
+        << QStringList{"À propos d'Umberleaf|showAbout|",
+                       "-",
                        "Préférences…|showPreferences|Ctrl+,",
-                       "Bibliothèque des carnets|showLibrary|Ctrl+Shift+L", "-", "Services>", "-",
+                       "Bibliothèque des carnets|showLibrary|Ctrl+Shift+L",
+                       "-",
+                       "Services>",
+                       "-",
                        "Masquer Umberleaf|hide|Ctrl+H",
                        "Masquer les autres|hideOtherApplications|Ctrl+Alt+H",
-                       "Tout afficher|unhideAllApplications|", "-",
+                       "Tout afficher|unhideAllApplications|",
+                       "-",
                        "Quitter Umberleaf|terminate|Ctrl+Q"};
     QTest::newRow("en file") << "en" << 1 << "File"
-        << QStringList{"New Notebook…|newProject|Ctrl+Shift+N", "Open Notebook…|openProject|Ctrl+O",
-                       "-", "New Chapter|newChapter|Ctrl+N", "New Character|newCharacter|",
-                       "New Place|newPlace|", "New Sheet|newSheet|",
-                       "New Research Note|newNote|", "-", "Close|performClose|Ctrl+W",
-                       "Save|saveDocument|Ctrl+S"};
+                             << QStringList{"New Notebook…|newProject|Ctrl+Shift+N",
+                                            "Open Notebook…|openProject|Ctrl+O",
+                                            "-",
+                                            "New Chapter|newChapter|Ctrl+N",
+                                            "New Character|newCharacter|",
+                                            "New Place|newPlace|",
+                                            "New Sheet|newSheet|",
+                                            "New Research Note|newNote|",
+                                            "-",
+                                            "Close|performClose|Ctrl+W",
+                                            "Save|saveDocument|Ctrl+S"};
     QTest::newRow("fr edit") << "fr" << 2 << "Édition"
-        << QStringList{"Annuler|undo|Ctrl+Z", "Rétablir|redo|Ctrl+Shift+Z", "-",
-                       "Couper|cut|Ctrl+X", "Copier|copy|Ctrl+C", "Coller|paste|Ctrl+V",
-                       "Tout sélectionner|selectAll|Ctrl+A", "-", "Rechercher>",
-                       "Orthographe et grammaire>"};
+                             << QStringList{"Annuler|undo|Ctrl+Z",
+                                            "Rétablir|redo|Ctrl+Shift+Z",
+                                            "-",
+                                            "Couper|cut|Ctrl+X",
+                                            "Copier|copy|Ctrl+C",
+                                            "Coller|paste|Ctrl+V",
+                                            "Tout sélectionner|selectAll|Ctrl+A",
+                                            "-",
+                                            "Rechercher>",
+                                            "Orthographe et grammaire>"};
     QTest::newRow("en format") << "en" << 3 << "Format"
-        << QStringList{"Bold|formatBold|Ctrl+B", "Italic|formatItalic|Ctrl+I",
-                       "Strikethrough|formatStrikethrough|", "-",
-                       "Heading 1|formatHeading|Ctrl+1", "Heading 2|formatHeading|Ctrl+2",
-                       "Heading 3|formatHeading|Ctrl+3", "-", "Quote|formatQuote|Ctrl+'",
-                       "Bulleted List|formatBulletList|", "Numbered List|formatNumberedList|",
-                       "Scene Break|formatSeparator|", "Link|formatLink|Ctrl+K", "-",
-                       "Show Preview|togglePreview|Ctrl+Alt+P"};
+                               << QStringList{"Bold|formatBold|Ctrl+B",
+                                              "Italic|formatItalic|Ctrl+I",
+                                              "Strikethrough|formatStrikethrough|",
+                                              "-",
+                                              "Heading 1|formatHeading|Ctrl+1",
+                                              "Heading 2|formatHeading|Ctrl+2",
+                                              "Heading 3|formatHeading|Ctrl+3",
+                                              "-",
+                                              "Quote|formatQuote|Ctrl+'",
+                                              "Bulleted List|formatBulletList|",
+                                              "Numbered List|formatNumberedList|",
+                                              "Scene Break|formatSeparator|",
+                                              "Link|formatLink|Ctrl+K",
+                                              "-",
+                                              "Show Preview|togglePreview|Ctrl+Alt+P"};
     QTest::newRow("fr notebook") << "fr" << 4 << "Carnet"
-        << QStringList{"Renommer|renameSelectedItem|",
-                       "Afficher dans le Finder|revealInFinder|Ctrl+Shift+R", "-",
-                       "Mettre à la corbeille|trashSelectedItem|"};
+                                 << QStringList{
+                                        "Renommer|renameSelectedItem|",
+                                        "Afficher dans le Finder|revealInFinder|Ctrl+Shift+R", "-",
+                                        "Mettre à la corbeille|trashSelectedItem|"};
     QTest::newRow("en window") << "en" << 5 << "Window"
-        << QStringList{"Minimize|performMiniaturize|Ctrl+M", "Zoom|performZoom|",
-                       "Enter Full Screen|toggleFullScreen|Meta+Ctrl+F", "-",
-                       "Bring All to Front|arrangeInFront|"};
+                               << QStringList{"Minimize|performMiniaturize|Ctrl+M",
+                                              "Zoom|performZoom|",
+                                              "Enter Full Screen|toggleFullScreen|Meta+Ctrl+F",
+                                              "-", "Bring All to Front|arrangeInFront|"};
 }
 
 void tst_MainMenu::structure()

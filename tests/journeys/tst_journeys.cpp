@@ -103,9 +103,8 @@ void tst_Journeys::aWritersDay()
     QVERIFY(delegate->library()->window()->isVisible());
 
     // 1. A new notebook from the panel.
-    ULPanels::setSaveRunner([&](const ULPanels::SaveOptions &, QWidget *) {
-        return std::optional<QString>(folder);
-    });
+    ULPanels::setSaveRunner(
+        [&](const ULPanels::SaveOptions &, QWidget *) { return std::optional<QString>(folder); });
     delegate->newProject();
     QCOMPARE(delegate->projectWindows().size(), 1);
     ULProjectWindowController *window = delegate->projectWindows().first();
@@ -152,16 +151,16 @@ void tst_Journeys::aWritersDay()
     QTRY_VERIFY(!window->isEditingName());
     files = filesOf(folder);
     QVERIFY(!files.contains(u"Personnages/Nouveau personnage.md"_qs));
-    QCOMPARE(files.value(u"Personnages/Yann.md"_qs),
-             ULProject::templateForSection(ULSectionCharacters, u"Nouveau personnage"_qs)
-                 .toUtf8());
+    QCOMPARE(
+        files.value(u"Personnages/Yann.md"_qs),
+        ULProject::templateForSection(ULSectionCharacters, u"Nouveau personnage"_qs).toUtf8());
     QCOMPARE(window->currentItem()->title(), u"Yann"_qs);
 
     // 5. Trash the character, after saying yes.
     m_alerts.clear();
     m_answers = {ULAlert::FirstButton};
-    QVERIFY(ULResponderChain::send(window->window(),
-                                   menuItem(window->window(), "trashSelectedItem")));
+    QVERIFY(
+        ULResponderChain::send(window->window(), menuItem(window->window(), "trashSelectedItem")));
     QCOMPARE(m_alerts.size(), 1);
     QCOMPARE(m_alerts[0].messageText, u"Mettre « Yann » à la corbeille ?"_qs);
     QVERIFY(!QFile::exists(folder + u"/Personnages/Yann.md"_qs));

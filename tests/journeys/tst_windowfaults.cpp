@@ -147,8 +147,8 @@ ULProjectWindowController *tst_WindowFaults::openNotebook()
 
 static void addFaultRows(const QList<QByteArray> &calls, bool everyError)
 {
-    const QList<QPair<const char *, int>> errors{{"ENOSPC", ENOSPC}, {"EIO", EIO},
-                                                 {"EROFS", EROFS}};
+    const QList<QPair<const char *, int>> errors{
+        {"ENOSPC", ENOSPC}, {"EIO", EIO}, {"EROFS", EROFS}};
     int rotate = 0;
     for (const QByteArray &call : calls) {
         for (int i = 0; i < errors.size(); ++i) {
@@ -232,8 +232,8 @@ void tst_WindowFaults::operations_data()
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QByteArray>("call");
     QTest::addColumn<int>("err");
-    const QList<QPair<const char *, int>> errors{{"ENOSPC", ENOSPC}, {"EIO", EIO},
-                                                 {"EROFS", EROFS}};
+    const QList<QPair<const char *, int>> errors{
+        {"ENOSPC", ENOSPC}, {"EIO", EIO}, {"EROFS", EROFS}};
     int rotate = 0;
     const QList<QPair<QString, QList<QByteArray>>> operations = {
         {u"new page"_qs, {"open", "write", "fsync", "rename"}},
@@ -244,8 +244,7 @@ void tst_WindowFaults::operations_data()
     for (const auto &[operation, calls] : operations) {
         for (const QByteArray &call : calls) {
             const auto &e = errors.at(rotate++ % errors.size());
-            QTest::addRow("%s: %s fails with %s", qPrintable(operation), call.constData(),
-                          e.first)
+            QTest::addRow("%s: %s fails with %s", qPrintable(operation), call.constData(), e.first)
                 << operation << call << e.second;
         }
     }
@@ -306,8 +305,8 @@ void tst_WindowFaults::operations()
     const QString typed = u"Le texte d'hier.\nNon enregistre."_qs;
     if (operation == u"new page") {
         // Saved first, so that only the new page's file meets the fault.
-        QVERIFY(ULResponderChain::send(window->window(),
-                                       menuItem(window->window(), "saveDocument")));
+        QVERIFY(
+            ULResponderChain::send(window->window(), menuItem(window->window(), "saveDocument")));
         arm(call, err);
         ULResponderChain::send(window->window(), menuItem(window->window(), "newCharacter"));
         QCOMPARE(m_alerts.size(), 1);
@@ -394,8 +393,8 @@ void tst_WindowFaults::otherVersionCannotBeWritten()
     arm("write", ENOSPC);
     QTRY_COMPARE_WITH_TIMEOUT(m_alerts.size(), 1, 5000);
     QCOMPARE(m_alerts[0].messageText, u"Impossible d'enregistrer « Chapitre 1 »"_qs);
-    QVERIFY(m_alerts[0].informativeText.startsWith(
-        other + u": "_qs + ULError::system(ENOSPC).description));
+    QVERIFY(m_alerts[0].informativeText.startsWith(other + u": "_qs +
+                                                   ULError::system(ENOSPC).description));
     QCOMPARE(bytesOf(m_page), QByteArray("Leur texte.\n"));
     QVERIFY(!QFile::exists(other));
     QVERIFY(window->isDirty());

@@ -18,8 +18,7 @@ void tst_Format::format_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("text") << "« %@ »" << QVariantList{"Yann"} << "« Yann »";
-    QTest::newRow("integers in order")
-        << "%lu élément%@" << QVariantList{3, "s"} << "3 éléments";
+    QTest::newRow("integers in order") << "%lu élément%@" << QVariantList{3, "s"} << "3 éléments";
     QTest::newRow("zero padded") << "%02ld - %@.md" << QVariantList{3, "Titre"} << "03 - Titre.md";
     QTest::newRow("padding never truncates")
         << "%02ld - %@.md" << QVariantList{120, "T"} << "120 - T.md";

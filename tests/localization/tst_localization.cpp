@@ -68,8 +68,7 @@ void tst_Localization::translation_data()
     QTest::newRow("english entry") << u"Nouveau carnet…"_qs << u"en"_qs << u"New Notebook…"_qs;
     QTest::newRow("french is the source")
         << u"Nouveau carnet…"_qs << u"fr"_qs << u"Nouveau carnet…"_qs;
-    QTest::newRow("other language gives the source")
-        << u"Fichier"_qs << u"de"_qs << u"Fichier"_qs;
+    QTest::newRow("other language gives the source") << u"Fichier"_qs << u"de"_qs << u"Fichier"_qs;
     QTest::newRow("missing entry stays french")
         << u"Pas dans la table"_qs << u"en"_qs << u"Pas dans la table"_qs;
     QTest::newRow("entry with line feeds")
@@ -81,9 +80,8 @@ void tst_Localization::translation_data()
            u"la liste."_qs
         << u"en"_qs << u"The tag “%@” is on %lu item%@.\nPick one under the tag, in the list."_qs;
     QTest::newRow("find bar") << u"Tout remplacer"_qs << u"en"_qs << u"Replace All"_qs;
-    QTest::newRow("last entry of the table")
-        << u"Impossible de mettre « %@ » à la corbeille."_qs << u"en"_qs
-        << u"Couldn't move “%@” to the Trash."_qs;
+    QTest::newRow("last entry of the table") << u"Impossible de mettre « %@ » à la corbeille."_qs
+                                             << u"en"_qs << u"Couldn't move “%@” to the Trash."_qs;
     QTest::newRow("character template")
         << u"# %@\n\n## En bref\n\n\n## Apparence\n\n\n## Caractère\n\n\n## Histoire\n\n\n"
            u"## Relations\n\n"_qs
@@ -164,9 +162,8 @@ void tst_Localization::setPreferredLanguageWritesBothKeysAtOnce()
 {
     ULLocalization::setPreferredLanguage(u"en"_qs);
     // Read the file itself, as the next launch would.
-    const QString path =
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-        u"/Umberleaf/Umberleaf.conf"_qs;
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                         u"/Umberleaf/Umberleaf.conf"_qs;
     QVERIFY2(QFile::exists(path), qPrintable(path));
     QSettings file(path, QSettings::IniFormat);
     QCOMPARE(file.value(u"ULInterfaceLanguage"_qs).toString(), u"en"_qs);

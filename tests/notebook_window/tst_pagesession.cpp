@@ -114,8 +114,7 @@ void tst_PageSession::roundTrip_data()
     QTest::newRow("a byte-order mark opens the text")
         << QByteArray("---\n---\n\n\xEF\xBB\xBFTexte\n")
         // Not a narrow literal: reading one as UTF-8 would drop the mark.
-        << QString(QChar(0xFEFF)) + u"Texte\n"_qs
-        << QStringList();
+        << QString(QChar(0xFEFF)) + u"Texte\n"_qs << QStringList();
     QTest::newRow("CR LF line ends")
         << QByteArray("---\r\ntags: Brest\r\n---\r\n\r\nLigne 1\r\nLigne 2\r\n")
         << "Ligne 1\nLigne 2\n"

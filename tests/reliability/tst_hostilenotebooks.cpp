@@ -413,8 +413,8 @@ void tst_HostileNotebooks::pagesBesideOddEntries_data()
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("fault");
-    QTest::newRow("beside links that loop") << u"liens/Livre"_qs << u"04 - Vraie page.md"_qs
-                                            << QString();
+    QTest::newRow("beside links that loop")
+        << u"liens/Livre"_qs << u"04 - Vraie page.md"_qs << QString();
     QTest::newRow("beside a FIFO and device links")
         << u"fichiers-speciaux/Notes"_qs << u"Tube.md"_qs << QString();
     QTest::newRow("beside a folder named .md")
@@ -464,8 +464,7 @@ void tst_HostileNotebooks::savingOddPages_data()
     QTest::newRow("a page in a section that is a link")
         << u"liens/Personnages/Quelqu'un.md"_qs << QString() << false;
     QTest::newRow("a name of 255 bytes")
-        << u"noms/Personnages/"_qs + QString(126, u'é') + u".md"_qs
-        << QString() << false;
+        << u"noms/Personnages/"_qs + QString(126, u'é') + u".md"_qs << QString() << false;
     QTest::newRow("a name that is not UTF-8")
         << QFile::decodeName("noms/Notes/Non UTF-8 \xE9\xFF.md")
         << u"the name is decoded with U+FFFD in place of the bytes, so it names another "

@@ -64,8 +64,8 @@ void tst_StorageFaults::fault_data()
                                                {"write", "posix/io/rw/write"},
                                                {"fsync", "posix/io/sync/fsync"},
                                                {"rename", "posix/io/dir/rename"}};
-    const QList<QPair<const char *, int>> errors{{"ENOSPC", ENOSPC}, {"EIO", EIO},
-                                                 {"EROFS", EROFS}};
+    const QList<QPair<const char *, int>> errors{
+        {"ENOSPC", ENOSPC}, {"EIO", EIO}, {"EROFS", EROFS}};
     for (const auto &[operation, calls] : operations) {
         for (const QByteArray &call : calls) {
             for (const auto &[name, err] : errors) {
@@ -133,11 +133,13 @@ void tst_StorageFaults::fault()
     QVERIFY2(run(&error), qPrintable(error.description));
     const Snapshot after = snapshot(folder);
     if (operation == u"save page")
-        QCOMPARE(after.value(u"Livre/01 - Chapitre 1.md"_qs), QByteArray("Le texte d'aujourd'hui.\n"));
+        QCOMPARE(after.value(u"Livre/01 - Chapitre 1.md"_qs),
+                 QByteArray("Le texte d'aujourd'hui.\n"));
     else if (operation == u"new page")
         QVERIFY(after.contains(u"Personnages/Yann.md"_qs));
     else if (operation == u"rename page")
-        QCOMPARE(after.value(u"Livre/01 - Départ.md"_qs), QByteArray("Le texte d'hier, accentué.\n"));
+        QCOMPARE(after.value(u"Livre/01 - Départ.md"_qs),
+                 QByteArray("Le texte d'hier, accentué.\n"));
     else if (operation == u"save metadata")
         QVERIFY(after.value(u"projet.md"_qs).startsWith("---\ntitre: Nouveau titre\n"));
     else if (operation == u"new notebook")

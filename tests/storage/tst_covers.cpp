@@ -1,6 +1,6 @@
-#include "ULTestFiles.h"
 #include "ULLocalization.h"
 #include "ULProject.h"
+#include "ULTestFiles.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,12 +32,11 @@ void tst_Covers::find_data()
     QTest::addColumn<QString>("cover");
 
     QTest::newRow("none") << QStringList{"image.png"} << "";
-    QTest::newRow("jpeg before png") << QStringList{"couverture.png", "couverture.jpg"}
-                                     << "couverture.jpg";
+    QTest::newRow("jpeg before png")
+        << QStringList{"couverture.png", "couverture.jpg"} << "couverture.jpg";
     QTest::newRow("bmp last") << QStringList{"couverture.bmp", "couverture.tiff"}
                               << "couverture.tiff";
-    QTest::newRow("upper-case extension is not looked for")
-        << QStringList{"couverture.PNG"} << "";
+    QTest::newRow("upper-case extension is not looked for") << QStringList{"couverture.PNG"} << "";
 }
 
 void tst_Covers::find()
@@ -72,8 +71,8 @@ void tst_Covers::set_data()
         << QStringList{"couverture.jpeg", "projet.md"};
     QTest::newRow("first cover") << "phare.gif" << QStringList{"projet.md"}
                                  << QStringList{"couverture.gif", "projet.md"};
-    QTest::newRow("same extension replaced") << "b.png" << QStringList{"couverture.png"}
-                                             << QStringList{"couverture.png"};
+    QTest::newRow("same extension replaced")
+        << "b.png" << QStringList{"couverture.png"} << QStringList{"couverture.png"};
 }
 
 void tst_Covers::set()
@@ -147,8 +146,8 @@ void tst_Covers::failedRemovalCleansUp()
     QVERIFY(QDir().mkpath(dir.filePath(u"couverture.jpg"_qs)));
     QVERIFY(writeBytes(elsewhere.filePath(u"neuve.png"_qs), "image"));
     ULError error;
-    QVERIFY(!ULProject::setCoverImageFromURL(elsewhere.filePath(u"neuve.png"_qs), dir.path(),
-                                             &error));
+    QVERIFY(
+        !ULProject::setCoverImageFromURL(elsewhere.filePath(u"neuve.png"_qs), dir.path(), &error));
     QCOMPARE(error.code, EISDIR);
     // The new cover is in place all the same, and no temporary copy is left behind.
     QCOMPARE(entries(dir.path()), (QStringList{u"couverture.jpg"_qs, u"couverture.png"_qs}));

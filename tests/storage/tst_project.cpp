@@ -1,6 +1,6 @@
-#include "ULTestFiles.h"
 #include "ULLocalization.h"
 #include "ULProject.h"
+#include "ULTestFiles.h"
 
 #include <QDate>
 #include <QTemporaryDir>
@@ -47,24 +47,42 @@ void tst_Project::sectionTexts_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("defaultTitle");
 
-    QTest::newRow("fr book") << "fr" << qint64(0) << "Livre" << "Le livre" << "Nouveau chapitre"
+    QTest::newRow("fr book") << "fr" << qint64(0) << "Livre"
+                             << "Le livre"
+                             << "Nouveau chapitre"
                              << "Chapitre";
-    QTest::newRow("en book") << "en" << qint64(0) << "Livre" << "Book" << "New Chapter"
+    QTest::newRow("en book") << "en" << qint64(0) << "Livre"
+                             << "Book"
+                             << "New Chapter"
                              << "Chapter";
-    QTest::newRow("fr characters") << "fr" << qint64(1) << "Personnages" << "Personnages"
-                                   << "Nouveau personnage" << "Nouveau personnage";
-    QTest::newRow("en places") << "en" << qint64(2) << "Lieux" << "Places" << "New Place"
+    QTest::newRow("fr characters") << "fr" << qint64(1) << "Personnages"
+                                   << "Personnages"
+                                   << "Nouveau personnage"
+                                   << "Nouveau personnage";
+    QTest::newRow("en places") << "en" << qint64(2) << "Lieux"
+                               << "Places"
+                               << "New Place"
                                << "New Place";
-    QTest::newRow("en sheets") << "en" << qint64(3) << "Fiches" << "Sheets" << "New Sheet"
+    QTest::newRow("en sheets") << "en" << qint64(3) << "Fiches"
+                               << "Sheets"
+                               << "New Sheet"
                                << "New Sheet";
-    QTest::newRow("fr notes") << "fr" << qint64(4) << "Notes" << "Notes de recherche"
-                              << "Nouvelle note de recherche" << "Nouvelle note";
-    QTest::newRow("en notes") << "en" << qint64(4) << "Notes" << "Research Notes"
-                              << "New Research Note" << "New Note";
-    QTest::newRow("en other value") << "en" << qint64(9) << "Notes" << "" << "New Item"
+    QTest::newRow("fr notes") << "fr" << qint64(4) << "Notes"
+                              << "Notes de recherche"
+                              << "Nouvelle note de recherche"
+                              << "Nouvelle note";
+    QTest::newRow("en notes") << "en" << qint64(4) << "Notes"
+                              << "Research Notes"
+                              << "New Research Note"
+                              << "New Note";
+    QTest::newRow("en other value") << "en" << qint64(9) << "Notes"
+                                    << ""
+                                    << "New Item"
                                     << "Untitled";
-    QTest::newRow("fr negative value") << "fr" << qint64(-1) << "Notes" << ""
-                                       << "Nouvel élément" << "Sans titre";
+    QTest::newRow("fr negative value") << "fr" << qint64(-1) << "Notes"
+                                       << ""
+                                       << "Nouvel élément"
+                                       << "Sans titre";
 }
 
 void tst_Project::sectionTexts()
@@ -148,7 +166,8 @@ void tst_Project::recognising()
 void tst_Project::metadataForDisplay()
 {
     QTemporaryDir dir;
-    QVERIFY(writeBytes(dir.filePath(u"projet.md"_qs), "---\nTitre: Le phare\nauteur: Anne\n---\n"));
+    QVERIFY(
+        writeBytes(dir.filePath(u"projet.md"_qs), "---\nTitre: Le phare\nauteur: Anne\n---\n"));
     const auto fields = ULProject::metadataOfProjectAtURL(dir.path());
     QVERIFY(fields);
     QCOMPARE(fields->value(u"titre"_qs), u"Le phare"_qs);
@@ -170,14 +189,27 @@ void tst_Project::open_data()
     QTest::newRow("all fields")
         << QByteArray("---\ntitre: Le phare\nauteur: Anne\ncreation: 2024-03-01\nformat: x\n---"
                       "\n\nIdées")
-        << "Le phare" << "Anne" << "2024-03-01" << "Idées";
+        << "Le phare"
+        << "Anne"
+        << "2024-03-01"
+        << "Idées";
     QTest::newRow("empty title gives the folder name")
-        << QByteArray("---\ntitre:\n---\n") << "Mon carnet" << "" << "" << "";
-    QTest::newRow("key in capitals") << QByteArray("---\nTITRE: Haut\n---\n") << "Haut" << ""
-                                     << "" << "";
-    QTest::newRow("no front matter: all notes")
-        << QByteArray("Juste des notes\n") << "Mon carnet" << "" << "" << "Juste des notes\n";
-    QTest::newRow("empty file") << QByteArray() << "Mon carnet" << "" << "" << "";
+        << QByteArray("---\ntitre:\n---\n") << "Mon carnet"
+        << ""
+        << ""
+        << "";
+    QTest::newRow("key in capitals") << QByteArray("---\nTITRE: Haut\n---\n") << "Haut"
+                                     << ""
+                                     << ""
+                                     << "";
+    QTest::newRow("no front matter: all notes") << QByteArray("Juste des notes\n") << "Mon carnet"
+                                                << ""
+                                                << ""
+                                                << "Juste des notes\n";
+    QTest::newRow("empty file") << QByteArray() << "Mon carnet"
+                                << ""
+                                << ""
+                                << "";
 }
 
 void tst_Project::open()
@@ -245,8 +277,14 @@ void tst_Project::createNewNotebook_data()
     QTest::addColumn<QString>("expectedTitle");
     QTest::addColumn<QString>("chapter");
 
-    QTest::newRow("fr, given title") << "fr" << "Le Phare" << "Le Phare" << "01 - Chapitre 1.md";
-    QTest::newRow("en, no title") << "en" << "" << "Nouveau" << "01 - Chapter 1.md";
+    QTest::newRow("fr, given title") << "fr"
+                                     << "Le Phare"
+                                     << "Le Phare"
+                                     << "01 - Chapitre 1.md";
+    QTest::newRow("en, no title") << "en"
+                                  << ""
+                                  << "Nouveau"
+                                  << "01 - Chapter 1.md";
 }
 
 void tst_Project::createNewNotebook()
@@ -267,12 +305,12 @@ void tst_Project::createNewNotebook()
     QCOMPARE(entries(folder), QStringList(SectionFolders) << u"projet.md"_qs);
     QCOMPARE(entries(folder + u"/Livre"_qs), QStringList{chapter});
     const QString chapterTitle = chapter.mid(5).chopped(3);
-    QCOMPARE(readBytes(folder + u"/Livre/"_qs + chapter), (u"# "_qs + chapterTitle + u"\n\n"_qs).toUtf8());
-    const QString expectedMetadata = u"---\ntitre: "_qs + expectedTitle + u"\nauteur:"_qs +
-                                     (project->author().isEmpty() ? QString()
-                                                                  : u" "_qs + project->author()) +
-                                     u"\ncreation: "_qs + today +
-                                     u"\nformat: umberleaf-1\n---\n\n"_qs;
+    QCOMPARE(readBytes(folder + u"/Livre/"_qs + chapter),
+             (u"# "_qs + chapterTitle + u"\n\n"_qs).toUtf8());
+    const QString expectedMetadata =
+        u"---\ntitre: "_qs + expectedTitle + u"\nauteur:"_qs +
+        (project->author().isEmpty() ? QString() : u" "_qs + project->author()) +
+        u"\ncreation: "_qs + today + u"\nformat: umberleaf-1\n---\n\n"_qs;
     QCOMPARE(QString::fromUtf8(readBytes(folder + u"/projet.md"_qs)), expectedMetadata);
 }
 
@@ -373,7 +411,8 @@ void tst_Project::openRemovesOldSaveLeftovers()
                              QFileDevice::FileModificationTime));
     file.close();
     QVERIFY(ULProject::openProjectAtURL(dir.path()));
-    // Only what a killed save left long ago goes; a save under way and the writer's own files stay.
+    // Only what a killed save left long ago goes; a save under way and the writer's own files
+    // stay.
     QVERIFY(!QFile::exists(old));
     QVERIFY(QFile::exists(fresh));
     QVERIFY(QFile::exists(other));
