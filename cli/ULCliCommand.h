@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QStringList>
+
+#include <cstdio>
+
+// One command of umberleaf-cli: its name, a line for the help, and what runs it with the
+// arguments that follow the name. A command writes its results to standard output, its errors
+// to standard error, and returns the process's exit code: 0 done, 1 failed, 2 misused.
+struct ULCliCommand
+{
+    const char *name;
+    const char *summary;
+    int (*run)(const QStringList &arguments);
+};
+
+// Every command, in the order the help lists them.
+const QList<ULCliCommand> &ULCliCommands();
+
+// Writes a message to standard error after the program's name; returns `code`.
+int ULCliFail(int code, const QString &message);
+// Writes UTF-8 text to standard output; false when the output cannot take it (a closed pipe).
+bool ULCliPrint(const QString &text);

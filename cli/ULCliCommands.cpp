@@ -1,0 +1,8 @@
+#include "ULCliCommand.h"
+
+// Each command lives in a file of its own and is listed here once.
+const QList<ULCliCommand> &ULCliCommands()
+{
+    static const QList<ULCliCommand> commands{};
+    return commands;
+}

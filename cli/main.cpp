@@ -1,0 +1,58 @@
+// umberleaf-cli: what the program does to a notebook, without a window, for scripts and for the
+// writer at a terminal. `umberleaf-cli help` lists the commands.
+
+#include "ULCliCommand.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+void printHelp()
+{
+    QString help = QStringLiteral("Usage: umberleaf-cli COMMAND [ARGUMENTS...]\n\nCommands:\n");
+    for (const ULCliCommand &command : ULCliCommands())
+        help += QStringLiteral("  %1  %2\n")
+                    .arg(QString::fromLatin1(command.name).leftJustified(10),
+                         QString::fromUtf8(command.summary));
+    help += QStringLiteral("  help        show this help\n");
+    ULCliPrint(help);
+}
+
+} // namespace
+
+int ULCliFail(int code, const QString &message)
+{
+    std::fprintf(stderr, "umberleaf-cli: %s\n", message.toUtf8().constData());
+    return code;
+}
+
+bool ULCliPrint(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) ==
+               size_t(bytes.size()) &&
+           std::fflush(stdout) == 0;
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Umberleaf"));
+    QCoreApplication::setApplicationName(QStringLiteral("Umberleaf"));
+    QStringList arguments = app.arguments().mid(1);
+    if (arguments.isEmpty()) {
+        printHelp();
+        return 2;
+    }
+    const QString name = arguments.takeFirst();
+    if (name == u"help" || name == u"--help" || name == u"-h") {
+        printHelp();
+        return 0;
+    }
+    for (const ULCliCommand &command : ULCliCommands()) {
+        if (name == QLatin1String(command.name))
+            return command.run(arguments);
+    }
+    return ULCliFail(2,
+                     QStringLiteral("unknown command \"%1\"; see umberleaf-cli help").arg(name));
+}
