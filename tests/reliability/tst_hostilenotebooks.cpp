@@ -3,6 +3,7 @@
 // that opening re-creates and the one page that is saved on purpose. Titles that try to leave
 // their section folder stay inside it.
 #include "HostileCorpus.h"
+#include "ULFileSystem.h"
 #include "ULFrontMatter.h"
 #include "ULLocalization.h"
 #include "ULMarkdown.h"
@@ -466,10 +467,7 @@ void tst_HostileNotebooks::savingOddPages_data()
     QTest::newRow("a name of 255 bytes")
         << u"noms/Personnages/"_qs + QString(126, u'é') + u".md"_qs << QString() << false;
     QTest::newRow("a name that is not UTF-8")
-        << QFile::decodeName("noms/Notes/Non UTF-8 \xE9\xFF.md")
-        << u"the name is decoded with U+FFFD in place of the bytes, so it names another "
-           "file"_qs
-        << true;
+        << ULFileSystem::decodedPath("noms/Notes/Non UTF-8 \xE9\xFF.md") << QString() << false;
 }
 
 void tst_HostileNotebooks::savingOddPages()
@@ -483,7 +481,7 @@ void tst_HostileNotebooks::savingOddPages()
     struct stat st;
     if (readFails)
         QEXPECT_FAIL("", qPrintable(fault + u" (reported)"_qs), Abort);
-    QVERIFY(::lstat(QFile::encodeName(path).constData(), &st) == 0);
+    QVERIFY(::lstat(ULFileSystem::encodedPath(path).constData(), &st) == 0);
     const bool wasLink = S_ISLNK(st.st_mode);
     const QStringList hiddenBefore = QDir(folder).entryList(QDir::Hidden | QDir::Files);
 
@@ -495,10 +493,10 @@ void tst_HostileNotebooks::savingOddPages()
         QEXPECT_FAIL("", qPrintable(fault + u" (reported)"_qs), Abort);
     QVERIFY2(item->writeContents(edited, &error), qPrintable(error.description));
     QCOMPARE(item->readContents(), edited);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), edited.toUtf8());
-    QVERIFY(::lstat(QFile::encodeName(path).constData(), &st) == 0);
+    QByteArray bytes;
+    QVERIFY(ULFileSystem::readFile(path, &bytes));
+    QCOMPARE(bytes, edited.toUtf8());
+    QVERIFY(::lstat(ULFileSystem::encodedPath(path).constData(), &st) == 0);
     QCOMPARE(S_ISLNK(st.st_mode), wasLink);
     QCOMPARE(QDir(folder).entryList(QDir::Hidden | QDir::Files), hiddenBefore);
 }
@@ -563,16 +561,9 @@ void tst_HostileNotebooks::titlesStayInSection()
     const Snapshot before = snapshot({box.path()});
 
     const QString tag = QString::fromLatin1(QTest::currentDataTag());
-    const bool tooLong = false;
     QStringList made;
     for (ULSection s : {ULSectionBook, ULSectionCharacters}) {
         ULError error;
-        if (tooLong)
-            QEXPECT_FAIL("",
-                         "names are cut at 120 UTF-16 units, which can pass 255 bytes, and the "
-                         "save's temporary name adds 15 bytes "
-                         "(reported)",
-                         Abort);
         ULProjectItemPtr created = project->createItemInSection(s, title, &error);
         QVERIFY2(created, qPrintable(error.description));
         ULProjectItemPtr renamed = project->createItemInSection(s, u"Provisoire"_qs);
