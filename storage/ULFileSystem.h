@@ -20,23 +20,25 @@ EntryKind kindOfEntry(const QString &path);
 bool exists(const QString &path);
 bool isDirectory(const QString &path);
 
-bool readFile(const QString &path, QByteArray *bytes, ULError *error = nullptr);
+[[nodiscard]] bool readFile(const QString &path, QByteArray *bytes, ULError *error = nullptr);
 // Reads the file from the start in growing chunks while `wantMore` says the bytes so far are not
 // enough; stops at the end of the file.
-bool readFilePrefix(const QString &path, QByteArray *bytes,
-                    const std::function<bool(const QByteArray &)> &wantMore,
-                    ULError *error = nullptr);
+[[nodiscard]] bool readFilePrefix(const QString &path, QByteArray *bytes,
+                                  const std::function<bool(const QByteArray &)> &wantMore,
+                                  ULError *error = nullptr);
 
 // Writes the bytes to a hidden temporary file beside `path`, flushes it to the device and then
 // renames it over `path`: after any failure the old file is intact and no temporary is left.
-bool writeFileAtomically(const QString &path, const QByteArray &bytes, ULError *error = nullptr);
+[[nodiscard]] bool writeFileAtomically(const QString &path, const QByteArray &bytes,
+                                       ULError *error = nullptr);
 // The same, refused when `path` (through a link of its own or of a folder above it) leads out
 // of the folder `root`, as a received notebook must not turn edits into writes elsewhere, and
 // refused with EACCES for a file that isWritable() denies rather than renamed over it.
-bool writeFileAtomicallyWithin(const QString &path, const QByteArray &bytes, const QString &root,
-                               ULError *error = nullptr);
+[[nodiscard]] bool writeFileAtomicallyWithin(const QString &path, const QByteArray &bytes,
+                                             const QString &root, ULError *error = nullptr);
 // Writes a new file, flushed to the device; fails with EEXIST rather than replace anything.
-bool createFile(const QString &path, const QByteArray &bytes, ULError *error = nullptr);
+[[nodiscard]] bool createFile(const QString &path, const QByteArray &bytes,
+                              ULError *error = nullptr);
 
 // What tells one state of a file from another (links followed); `exists` false when nothing
 // can be found at the path.
@@ -73,15 +75,15 @@ bool resolvesInside(const QString &path, const QString &root);
 int removeStaleTemporaries(const QString &folder, qint64 minimumAgeSeconds);
 
 // Creates the folder and its missing parents; an existing folder is accepted.
-bool makePath(const QString &path, ULError *error = nullptr);
+[[nodiscard]] bool makePath(const QString &path, ULError *error = nullptr);
 // Renames without replacing: fails with EEXIST when `to` exists (unless it is `from` itself
 // under another letter case on a case-insensitive volume).
-bool moveItem(const QString &from, const QString &to, ULError *error = nullptr);
+[[nodiscard]] bool moveItem(const QString &from, const QString &to, ULError *error = nullptr);
 // Renames over `to`, replacing what stands there in one step.
-bool replaceItem(const QString &from, const QString &to, ULError *error = nullptr);
-bool removeFile(const QString &path, ULError *error = nullptr);
+[[nodiscard]] bool replaceItem(const QString &from, const QString &to, ULError *error = nullptr);
+[[nodiscard]] bool removeFile(const QString &path, ULError *error = nullptr);
 // Copies a file's bytes to a new file `to` (which must not exist), flushed to the device.
-bool copyFile(const QString &from, const QString &to, ULError *error = nullptr);
+[[nodiscard]] bool copyFile(const QString &from, const QString &to, ULError *error = nullptr);
 
 struct Entry
 {
@@ -89,7 +91,8 @@ struct Entry
     bool isDirectory = false;
 };
 // The entries directly inside a folder, "." and ".." left out.
-bool listDirectory(const QString &path, QList<Entry> *entries, ULError *error = nullptr);
+[[nodiscard]] bool listDirectory(const QString &path, QList<Entry> *entries,
+                                 ULError *error = nullptr);
 
 // Paths as the system has them, bytes, and as text: valid UTF-8 sequences are their characters
 // and every other byte (a name written by an older system in Latin-1) the lone surrogate

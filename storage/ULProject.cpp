@@ -210,8 +210,9 @@ std::unique_ptr<ULProject> ULProject::createProjectAtURL(const QString &folder,
     project->m_created = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     if (!project->ensureFolders(error) || !project->saveMetadata(error))
         return nullptr;
+    // A first chapter to write in; without one the notebook is still whole.
     if (project->itemsInSection(ULSectionBook).isEmpty())
-        project->createItemInSection(ULSectionBook);
+        (void)project->createItemInSection(ULSectionBook);
     return project;
 }
 

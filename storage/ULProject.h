@@ -34,20 +34,21 @@ public:
     // The fields of the folder's projet.md, or nullopt when the folder is not a notebook.
     static std::optional<ULFrontMatter::Fields> metadataOfProjectAtURL(const QString &folder);
     // Creates a notebook, or turns an ordinary folder into one; an existing notebook is opened.
-    static std::unique_ptr<ULProject>
+    [[nodiscard]] static std::unique_ptr<ULProject>
     createProjectAtURL(const QString &folder, const QString &title, ULError *error = nullptr);
-    static std::unique_ptr<ULProject> openProjectAtURL(const QString &folder,
-                                                       ULError *error = nullptr);
+    [[nodiscard]] static std::unique_ptr<ULProject> openProjectAtURL(const QString &folder,
+                                                                     ULError *error = nullptr);
 
     // Cover pictures: "couverture" plus one of these extensions, in the notebook folder.
     static QStringList coverImageExtensions();
     static std::optional<QString> coverImageURLForProjectAtURL(const QString &folder);
-    static bool removeCoverImageForProjectAtURL(const QString &folder, ULError *error = nullptr);
-    static bool setCoverImageFromURL(const QString &image, const QString &folder,
-                                     ULError *error = nullptr);
+    [[nodiscard]] static bool removeCoverImageForProjectAtURL(const QString &folder,
+                                                              ULError *error = nullptr);
+    [[nodiscard]] static bool setCoverImageFromURL(const QString &image, const QString &folder,
+                                                   ULError *error = nullptr);
 
-    bool ensureFolders(ULError *error = nullptr) const;
-    bool saveMetadata(ULError *error = nullptr) const;
+    [[nodiscard]] bool ensureFolders(ULError *error = nullptr) const;
+    [[nodiscard]] bool saveMetadata(ULError *error = nullptr) const;
     QString URLForSection(ULSection section) const;
 
     // The section's pages in display order; empty when the folder is missing or unreadable.
@@ -56,11 +57,13 @@ public:
     // be empty) is the page's own file, which is no collision.
     static QString availableURLInFolder(const QString &folder, const QString &title, qint64 number,
                                         ULSection section, const QString &ignoring = QString());
-    ULProjectItemPtr createItemInSection(ULSection section, const QString &title = QString(),
-                                         ULError *error = nullptr) const;
+    [[nodiscard]] ULProjectItemPtr createItemInSection(ULSection section,
+                                                       const QString &title = QString(),
+                                                       ULError *error = nullptr) const;
     // On success the item has its new file, title and number.
-    bool renameItem(ULProjectItem &item, const QString &title, ULError *error = nullptr) const;
-    bool trashItem(const ULProjectItem &item, ULError *error = nullptr) const;
+    [[nodiscard]] bool renameItem(ULProjectItem &item, const QString &title,
+                                  ULError *error = nullptr) const;
+    [[nodiscard]] bool trashItem(const ULProjectItem &item, ULError *error = nullptr) const;
 
     QString folderURL() const { return m_folderURL; }
     QString title() const { return m_title; }

@@ -72,7 +72,8 @@ bool ULProject::setCoverImageFromURL(const QString &image, const QString &folder
     // The new picture takes its place in one rename, and only then do the covers of other
     // types go: whatever fails, the notebook keeps a cover.
     if (!ULFileSystem::replaceItem(temporary, target, error)) {
-        ULFileSystem::removeFile(temporary);
+        // A hidden copy left behind harms nothing; the error is the one of the rename.
+        (void)ULFileSystem::removeFile(temporary);
         return false;
     }
     for (const QString &other : coverImageExtensions()) {

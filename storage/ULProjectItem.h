@@ -32,15 +32,15 @@ public:
     // only as far into the file as the front matter goes.
     QStringList readTags() const;
     // The whole text: UTF-8, else a byte-order-marked UTF-16/32, else Windows-1252.
-    std::optional<QString> readContents(ULError *error = nullptr) const;
+    [[nodiscard]] std::optional<QString> readContents(ULError *error = nullptr) const;
     // Writes the text whole and atomically as UTF-8: after a failure the old file is intact.
-    bool writeContents(const QString &text, ULError *error = nullptr) const;
+    [[nodiscard]] bool writeContents(const QString &text, ULError *error = nullptr) const;
     // The bytes that a page's text is written as: UTF-8, read back to the same text.
     static QByteArray encodedContents(const QString &text);
     // The same, refused when the file (or a folder above it) is a link that leads out of the
     // notebook folder `root`.
-    bool writeContentsWithin(const QString &text, const QString &root,
-                             ULError *error = nullptr) const;
+    [[nodiscard]] bool writeContentsWithin(const QString &text, const QString &root,
+                                           ULError *error = nullptr) const;
     // Whether both denote the same file (paths with dot segments resolved, case kept).
     bool isSameFileAsItem(const ULProjectItem *other) const;
     QString description() const;

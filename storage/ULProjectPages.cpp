@@ -140,7 +140,9 @@ bool ULProject::renameItem(ULProjectItem &item, const QString &title, ULError *e
         if (!ULFileSystem::moveItem(current, temporary, error))
             return false;
         if (!ULFileSystem::moveItem(temporary, target, error)) {
-            ULFileSystem::moveItem(temporary, current);
+            // Best effort: the page is whole under either name, and the error that the writer
+            // sees is the one of the rename that failed.
+            (void)ULFileSystem::moveItem(temporary, current);
             return false;
         }
     } else if (!ULFileSystem::moveItem(current, target, error)) {
@@ -159,7 +161,9 @@ bool ULProject::trashItem(const ULProjectItem &item, ULError *error) const
     // account may not have yet; without it the file would land in a "files" folder under the
     // working directory instead. So the folder is made first, and a result outside a trash is
     // taken back.
-    ULFileSystem::makePath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    // When it cannot be made, the move below fails and says why.
+    (void)ULFileSystem::makePath(
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     // Qt names files in UTF-8 only: a name of other bytes goes to the trash under the name that
     // its title shows.
     QString path = item.fileURL();
@@ -175,10 +179,12 @@ bool ULProject::trashItem(const ULProjectItem &item, ULError *error) const
                               inTrash.contains(QStringLiteral("/Trash/"));
         if (QFileInfo(inTrash).isAbsolute() && inATrash)
             return true;
-        ULFileSystem::moveItem(inTrash, path);
+        // Taken back from a place that is no trash; the failure below is what the writer sees.
+        (void)ULFileSystem::moveItem(inTrash, path);
     }
+    // Back under its own name, best effort: the page is whole under either one.
     if (path != item.fileURL())
-        ULFileSystem::moveItem(path, item.fileURL());
+        (void)ULFileSystem::moveItem(path, item.fileURL());
     ULSetError(error,
                ULError::program(ULErrorCode::CannotMoveToTrash,
                                 ULFormat(ULLocalizedString(QStringLiteral(

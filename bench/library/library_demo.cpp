@@ -78,7 +78,8 @@ QString makeNotebook(const QString &root, const QString &name, const QString &ti
     if (!project)
         return folder;
     project->setAuthor(author);
-    project->saveMetadata();
+    if (!project->saveMetadata())
+        qWarning("library-demo: the notebook %s keeps no author", qPrintable(folder));
     return folder;
 }
 
@@ -139,7 +140,8 @@ int main(int argc, char **argv)
             makeNotebook(root.path(), QStringLiteral("ete"), QStringLiteral("L'Été indien"),
                          QStringLiteral("Claire Dumas")),
         };
-        ULProject::setCoverImageFromURL(makePicture(root.path()), folders.at(1));
+        if (!ULProject::setCoverImageFromURL(makePicture(root.path()), folders.at(1)))
+            qWarning("library-demo: the second notebook has no cover");
         // Stored most recent first: add them backwards so they stand in the order above.
         for (qsizetype i = folders.size() - 1; i >= 0; --i)
             ULRecentProjects::addURL(folders.at(i));

@@ -85,8 +85,7 @@ void tst_AppDelegate::cleanup()
 QString tst_AppDelegate::makeNotebook(const QString &name)
 {
     const QString folder = m_dir->filePath(name);
-    ULProject::createProjectAtURL(folder, name);
-    return folder;
+    return ULProject::createProjectAtURL(folder, name) ? folder : QString();
 }
 
 std::unique_ptr<ULAppDelegate> tst_AppDelegate::launch()

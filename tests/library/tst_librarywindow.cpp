@@ -148,7 +148,8 @@ QString TestLibraryWindow::notebook(const QString &name, const QString &title,
         return QString();
     project->setTitle(title);
     project->setAuthor(author);
-    project->saveMetadata();
+    if (!project->saveMetadata())
+        return QString();
     return folder;
 }
 
