@@ -44,8 +44,8 @@ ULAppDelegate::ULAppDelegate(QObject *parent)
 ULAppDelegate::~ULAppDelegate()
 {
     qDeleteAll(m_projectWindows);
-    delete m_library;
-    delete m_preferences;
+    m_library.reset();
+    m_preferences.reset();
     if (ULResponderChain::applicationDelegate() == this)
         ULResponderChain::setApplicationDelegate(nullptr);
 }
@@ -344,7 +344,7 @@ void ULAppDelegate::openProject()
 void ULAppDelegate::showLibrary()
 {
     if (!m_library) {
-        m_library = new ULLibraryWindowController();
+        m_library = std::make_unique<ULLibraryWindowController>();
         m_library->setDelegate(this);
         ULInstallMainMenu(m_library->window());
         m_library->window()->installEventFilter(this);
@@ -356,7 +356,7 @@ void ULAppDelegate::showLibrary()
 void ULAppDelegate::showPreferences()
 {
     if (!m_preferences) {
-        m_preferences = new ULPreferencesWindowController();
+        m_preferences = std::make_unique<ULPreferencesWindowController>();
         m_preferences->setRestartHandler([this] { relaunch(); });
         ULInstallMainMenu(m_preferences->window());
     }

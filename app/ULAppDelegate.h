@@ -48,8 +48,8 @@ public:
     void reopenProjectsAfterRelaunch();
 
     const QList<ULProjectWindowController *> &projectWindows() const { return m_projectWindows; }
-    ULLibraryWindowController *library() const { return m_library; }
-    ULPreferencesWindowController *preferences() const { return m_preferences; }
+    ULLibraryWindowController *library() const { return m_library.get(); }
+    ULPreferencesWindowController *preferences() const { return m_preferences.get(); }
 
     // Tests: what starts the detached shell of a restart (program, arguments).
     using ProcessStarter = std::function<bool(const QString &, const QStringList &)>;
@@ -87,8 +87,8 @@ private:
     ULProjectWindowController *windowForFolder(const QString &folder) const;
 
     QList<ULProjectWindowController *> m_projectWindows;
-    ULLibraryWindowController *m_library = nullptr;
-    ULPreferencesWindowController *m_preferences = nullptr;
+    std::unique_ptr<ULLibraryWindowController> m_library;
+    std::unique_ptr<ULPreferencesWindowController> m_preferences;
     bool m_relaunching = false;
     bool m_terminating = false;
     bool m_askingToTerminate = false;
