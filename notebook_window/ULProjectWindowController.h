@@ -104,7 +104,6 @@ public:
     // Rebuilds and selects the same thing again, found by file, tag name and section.
     void refreshSidebar();
     void selectFirstChapter();
-    QList<ULSidebarObject> childrenOfSidebarObject(const ULSidebarObject &object) const;
 
     // The editing cycle.
     void selectionChanged();

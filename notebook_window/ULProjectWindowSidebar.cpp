@@ -161,32 +161,6 @@ void ULProjectWindowController::selectFirstChapter()
         reloadSidebarSelectingURL(QString(), ULSectionBook);
 }
 
-QList<ULSidebarObject>
-ULProjectWindowController::childrenOfSidebarObject(const ULSidebarObject &object) const
-{
-    QList<ULSidebarObject> children;
-    switch (object.kind()) {
-    case ULSidebarObject::None:
-        for (const ULSidebarSectionPtr &section : sections())
-            children.append(section);
-        break;
-    case ULSidebarObject::Section:
-        for (const ULProjectItemPtr &page : object.section()->items)
-            children.append(page);
-        for (const ULSidebarTagPtr &tag : object.section()->tags)
-            children.append(tag);
-        break;
-    case ULSidebarObject::Tag:
-        for (const ULTagReferencePtr &reference : object.tag()->references)
-            children.append(reference);
-        break;
-    case ULSidebarObject::Reference:
-    case ULSidebarObject::Page:
-        break;
-    }
-    return children;
-}
-
 void ULProjectWindowController::outlineExpansionChanged(const QModelIndex &index, bool expanded)
 {
     if (m_reloading)
