@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ULFrontMatter.h"
+#include "ULPageSession.h"
 #include "ULProject.h"
 #include "ULSidebarObject.h"
 #include "ULTokenFieldDelegate.h"
@@ -22,7 +23,6 @@ class QTimer;
 class ULAlert;
 class ULEditorView;
 class ULFrameAutosave;
-class ULPageSession;
 class ULPageTextView;
 class ULPaperView;
 class ULSidebarModel;
@@ -42,7 +42,7 @@ class ULProjectWindowController : public QObject, public ULTokenFieldDelegate
 public:
     // The frame of each notebook's window is kept under this prefix and the folder's path.
     static constexpr const char *FrameAutosavePrefix = "ULProject ";
-    static constexpr int AutosaveDelay = 2000; // milliseconds after the last change
+    static constexpr int AutosaveDelay = ULPageSession::DefaultAutosaveDelay;
     static constexpr int ContentWidth = 1100;
     static constexpr int ContentHeight = 720;
     static constexpr int MinimumContentWidth = 780;
