@@ -39,7 +39,7 @@ if [[ $# -eq 0 ]]; then
     cmake --build "$top/build-noweb" --parallel "$(nproc)" \
         --target tst_editorpreview tst_previewengine tst_litepreview
     (cd "$top/build-noweb" && ctest --output-on-failure --parallel "$(nproc)" \
-        -R '^(tst_editorpreview|tst_previewengine|tst_litepreview)$')
+        -R '^(tst_editorpreview|tst_editorpreview_light|tst_previewengine|tst_litepreview)$')
 fi
 if [[ $# -eq 0 ]] && { command -v clang++-14 || command -v clang++; } >/dev/null; then
     "$top/bench/fuzz.sh" 5

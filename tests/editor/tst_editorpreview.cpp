@@ -47,8 +47,12 @@ private:
 void TestEditorPreview::initTestCase_data()
 {
     QTest::addColumn<QString>("engine");
-    QTest::newRow("web") << QStringLiteral("web");
-    QTest::newRow("light") << QStringLiteral("light");
+    // UL_TEST_PREVIEW_ENGINE runs one engine alone; by default both run.
+    const QByteArray only = qgetenv("UL_TEST_PREVIEW_ENGINE");
+    for (const char *engine : {"web", "light"}) {
+        if (only.isEmpty() || only == engine)
+            QTest::newRow(engine) << QString::fromLatin1(engine);
+    }
 }
 
 void TestEditorPreview::init()

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 using namespace WindowTest;
@@ -409,6 +410,10 @@ void tst_PageEditing::writeFailure()
 {
     QFETCH(QString, fault);
     QFETCH(QString, how);
+    // What is shown here is the failure, not the delay: a short one spares two waits a row.
+    ULProjectWindowController::setAutosaveDelayForNewWindows(200);
+    const auto restoreDelay =
+        qScopeGuard([] { ULProjectWindowController::setAutosaveDelayForNewWindows(0); });
     AlertRecorder alerts;
     Fixture f;
     f.open();
