@@ -30,7 +30,10 @@ fi
 # The tree keeps one style, the one of .clang-format: a source out of it fails the suite.
 (cd "$top" && git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror)
 ul_build "$top"
-(cd "$top/build" && ctest --output-on-failure --parallel "$(nproc)" "$@")
+# Most test programs spend their time waiting for timers, a window or the web engine's
+# processes: twice as many as there are cores keep the cores busy.
+tests_at_once=$(($(nproc) * 2))
+(cd "$top/build" && ctest --output-on-failure --parallel "$tests_at_once" "$@")
 if [[ $# -eq 0 ]]; then
     # Built without Qt WebEngine, the editor previews with the light engine alone. Only the
     # editor and its preview tests are built again: nothing above the editor depends on it.
@@ -38,7 +41,7 @@ if [[ $# -eq 0 ]]; then
         -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DUMBERLEAF_WEB_PREVIEW=OFF >/dev/null
     cmake --build "$top/build-noweb" --parallel "$(nproc)" \
         --target tst_editorpreview tst_previewengine tst_litepreview
-    (cd "$top/build-noweb" && ctest --output-on-failure --parallel "$(nproc)" \
+    (cd "$top/build-noweb" && ctest --output-on-failure --parallel "$tests_at_once" \
         -R '^(tst_editorpreview|tst_editorpreview_light|tst_previewengine|tst_litepreview)$')
 fi
 if [[ $# -eq 0 ]] && { command -v clang++-14 || command -v clang++; } >/dev/null; then
