@@ -65,7 +65,7 @@ ULNotebookSearchPanel::ULNotebookSearchPanel(QWidget *parent)
     };
     for (const auto &option : options) {
         auto *button = new QToolButton(this);
-        button->setText(QString::fromUtf8(option.label));
+        button->setText(ULLocalizedString(QString::fromUtf8(option.label)));
         button->setToolTip(ULLocalizedString(QString::fromUtf8(option.tip)));
         button->setCheckable(true);
         button->setAutoRaise(true);
@@ -198,6 +198,8 @@ void ULNotebookSearchPanel::startSearch()
     const QString text = m_field->text();
     const bool shown = !text.isEmpty();
     m_results->clear();
+    m_activated = nullptr;
+    m_chosen = false;
     m_matchCount = 0;
     m_pageCount = 0;
     if (!shown) {
@@ -234,8 +236,9 @@ QTreeWidgetItem *ULNotebookSearchPanel::itemForResult(const ULPageResult &result
     }
     if (!result.matchedTags.isEmpty()) {
         auto *tags = new QTreeWidgetItem(page);
-        const QString label = ULLocalizedString(QStringLiteral("Tags : "));
-        tags->setText(0, label + result.matchedTags.join(QStringLiteral(", ")));
+        const QString format = ULLocalizedString(QStringLiteral("Tags : %1"));
+        const QString label = format.left(format.indexOf(QStringLiteral("%1")));
+        tags->setText(0, format.arg(result.matchedTags.join(QStringLiteral(", "))));
         tags->setData(0, PathRole, result.path);
         tags->setData(0, StartRole, qsizetype(0));
         tags->setData(0, LengthRole, qsizetype(0));
@@ -286,11 +289,21 @@ void ULNotebookSearchPanel::addResults(quint64 generation, const QList<ULPageRes
         m_matchCount += int(result.matches.size());
         ++m_pageCount;
     }
-    if (!m_results->currentItem() && m_results->topLevelItemCount() > 0) {
-        QTreeWidgetItem *first = m_results->topLevelItem(0);
-        if (first->childCount() > 0)
-            first = first->child(0);
-        m_results->setCurrentItem(first, 0, QItemSelectionModel::NoUpdate);
+    // Until the writer moves, Return goes to the first match of the list as it stands: results
+    // arrive in any order, and an earlier page may come after a later one.
+    if (!m_chosen) {
+        QTreeWidgetItem *first = nullptr;
+        for (int p = 0; p < m_results->topLevelItemCount() && !first; ++p) {
+            QTreeWidgetItem *page = m_results->topLevelItem(p);
+            for (int i = 0; i < page->childCount() && !first; ++i) {
+                if (page->child(i)->data(0, LengthRole).value<qsizetype>() > 0)
+                    first = page->child(i);
+            }
+        }
+        if (!first)
+            first = m_results->topLevelItem(0);
+        if (first)
+            m_results->setCurrentItem(first, 0, QItemSelectionModel::NoUpdate);
     }
     updateStatus();
 }
@@ -342,6 +355,7 @@ void ULNotebookSearchPanel::moveCurrent(int step)
     else
         next = step > 0 ? m_results->itemBelow(current) : m_results->itemAbove(current);
     if (next) {
+        m_chosen = true;
         m_results->setCurrentItem(next);
         m_results->scrollToItem(next);
     }
@@ -351,6 +365,8 @@ void ULNotebookSearchPanel::activate(QTreeWidgetItem *item)
 {
     if (!item)
         return;
+    m_activated = item;
+    m_chosen = true;
     emit resultActivated(item->data(0, PathRole).toString(),
                          item->data(0, StartRole).value<qsizetype>(),
                          item->data(0, LengthRole).value<qsizetype>());
@@ -375,13 +391,22 @@ bool ULNotebookSearchPanel::eventFilter(QObject *watched, QEvent *event)
             return true;
         case Qt::Key_Return:
         case Qt::Key_Enter: {
+            // Return opens the row chosen; pressed again, it goes on to the next match.
             QTreeWidgetItem *current = m_results->currentItem();
-            // Return in the field goes to the first match once, then to each next one.
-            if (current && m_results->selectedItems().contains(current))
-                moveCurrent(1);
-            else if (current)
+            if (current && current == m_activated) {
+                for (QTreeWidgetItem *next = m_results->itemBelow(current); next;
+                     next = m_results->itemBelow(next)) {
+                    if (next->data(0, LengthRole).value<qsizetype>() > 0) {
+                        current = next;
+                        break;
+                    }
+                }
+            }
+            if (current) {
                 m_results->setCurrentItem(current);
-            activate(m_results->currentItem());
+                m_results->scrollToItem(current);
+            }
+            activate(current);
             return true;
         }
         default:

@@ -104,6 +104,10 @@ private:
     QLabel *m_status;
     QTreeWidget *m_results;
     ULSearchWorker *m_worker;
+    // The row last opened (never dereferenced: compared with the current one).
+    QTreeWidgetItem *m_activated = nullptr;
+    // The writer moved through the results or opened one: the current row is theirs.
+    bool m_chosen = false;
     quint64 m_generation = 0;
     bool m_searching = false;
     bool m_shown = false;
