@@ -49,7 +49,7 @@ ULSearchWorker::~ULSearchWorker()
 
 int ULSearchWorker::threadCount()
 {
-    return std::clamp(QThread::idealThreadCount(), 1, 4);
+    return std::clamp(QThread::idealThreadCount() - 1, 1, 8);
 }
 
 quint64 ULSearchWorker::currentGeneration() const

@@ -30,7 +30,7 @@ public:
     // Blocks until the threads have stopped (tests, closing windows).
     void waitForDone();
 
-    // The most threads one search uses.
+    // The threads one search uses: every core but one, which the interface keeps, and at most 8.
     static int threadCount();
 
 signals:
