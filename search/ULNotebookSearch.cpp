@@ -78,7 +78,7 @@ std::optional<QString> ULNotebookSearch::readPage(const ULSearchPage &page, ULEr
 }
 
 ULPageResult ULNotebookSearch::searchPage(ULSearchMatcher &matcher, const ULSearchPage &page,
-                                          int index)
+                                          int index, int keptMatches)
 {
     const std::optional<QString> text = readPage(page);
     if (!text) {
@@ -90,11 +90,11 @@ ULPageResult ULNotebookSearch::searchPage(ULSearchMatcher &matcher, const ULSear
         result.titleMatches = matcher.matches(page.title);
         return result;
     }
-    return searchPageText(matcher, page, index, *text);
+    return searchPageText(matcher, page, index, *text, keptMatches);
 }
 
 ULPageResult ULNotebookSearch::searchPageText(ULSearchMatcher &matcher, const ULSearchPage &page,
-                                              int index, const QString &fileText)
+                                              int index, const QString &fileText, int keptMatches)
 {
     ULPageResult result;
     result.index = index;
@@ -110,7 +110,10 @@ ULPageResult ULNotebookSearch::searchPageText(ULSearchMatcher &matcher, const UL
     }
 
     const QStringView body = split.body;
-    const QList<ULTextSpan> spans = matcher.matches(body);
+    QList<ULTextSpan> spans = matcher.matches(body);
+    result.matchCount = int(spans.size());
+    if (keptMatches >= 0 && spans.size() > keptMatches)
+        spans.resize(keptMatches);
     result.matches.reserve(spans.size());
     // Lines are counted on from the previous match instead of from the top each time.
     qsizetype counted = 0;

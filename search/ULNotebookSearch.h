@@ -42,7 +42,9 @@ struct ULPageResult
     ULSection section = ULSectionBook;
     QList<ULTextSpan> titleMatches;
     QStringList matchedTags;
+    // The matches kept, in order; matchCount counts them all, kept or not.
     QList<ULSearchMatch> matches;
+    int matchCount = 0;
 
     bool isEmpty() const
     {
@@ -76,10 +78,14 @@ PageText splitPage(const QString &fileText);
 std::optional<QString> readPage(const ULSearchPage &page, ULError *error = nullptr);
 
 // What the matcher finds in one page (an empty result when it cannot be read or nothing matches).
-ULPageResult searchPage(ULSearchMatcher &matcher, const ULSearchPage &page, int index);
+// Only the first `keptMatches` matches are kept with their context when it is not negative: a
+// list shows a few hundred lines of a page, and a word on every line of 2,000 pages would
+// otherwise hold millions of them.
+ULPageResult searchPage(ULSearchMatcher &matcher, const ULSearchPage &page, int index,
+                        int keptMatches = -1);
 // The same over the already read text of the page's file.
 ULPageResult searchPageText(ULSearchMatcher &matcher, const ULSearchPage &page, int index,
-                            const QString &fileText);
+                            const QString &fileText, int keptMatches = -1);
 
 // Every page with something matching, in the order of `pages`.
 QList<ULPageResult> searchPages(const QList<ULSearchPage> &pages, const QString &query,

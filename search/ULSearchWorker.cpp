@@ -29,6 +29,7 @@ struct ULSearchWorker::Run
     QString query;
     ULSearchOptions options;
     QString language;
+    int keptMatches = -1;
     std::atomic<int> next{0};
     std::atomic<int> working{0};
 };
@@ -93,6 +94,7 @@ quint64 ULSearchWorker::start(const QList<ULSearchPage> &pages, const QString &q
     run->query = query;
     run->options = options;
     run->language = language;
+    run->keptMatches = m_keptMatches;
     const int threads = std::max(1, std::min(threadCount(), int(pages.size())));
     run->working = threads;
     const std::shared_ptr<Shared> shared = m_shared;
@@ -113,7 +115,8 @@ quint64 ULSearchWorker::start(const QList<ULSearchPage> &pages, const QString &q
                 sinceSent.restart();
             };
             for (int i = run->next++; i < run->pages.size() && current(); i = run->next++) {
-                ULPageResult result = ULNotebookSearch::searchPage(matcher, run->pages.at(i), i);
+                ULPageResult result =
+                    ULNotebookSearch::searchPage(matcher, run->pages.at(i), i, run->keptMatches);
                 if (!result.isEmpty())
                     batch.append(std::move(result));
                 // The first match goes out alone: it is what tells the writer the search works.

@@ -30,6 +30,9 @@ public:
     // Blocks until the threads have stopped (tests, closing windows).
     void waitForDone();
 
+    // The matches kept of each page (all when negative); the counts cover them all.
+    void setKeptMatchesPerPage(int count) { m_keptMatches = count; }
+
     // The threads one search uses: every core but one, which the interface keeps, and at most 8.
     static int threadCount();
 
@@ -45,4 +48,5 @@ private:
     struct Run;
     std::shared_ptr<Shared> m_shared;
     QThreadPool *m_pool;
+    int m_keptMatches = -1;
 };

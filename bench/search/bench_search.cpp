@@ -59,6 +59,8 @@ Timing searchWithWorker(const QList<ULSearchPage> &pages, const QString &query,
                         const ULSearchOptions &options)
 {
     ULSearchWorker worker;
+    // As the window keeps them.
+    worker.setKeptMatchesPerPage(200);
     Timing timing;
     QElapsedTimer clock;
     bool done = false;
@@ -68,7 +70,7 @@ Timing searchWithWorker(const QList<ULSearchPage> &pages, const QString &query,
                              timing.first = clock.nsecsElapsed() / 1e6;
                          timing.pages += int(results.size());
                          for (const ULPageResult &result : results)
-                             timing.matches += int(result.matches.size());
+                             timing.matches += result.matchCount;
                      });
     QObject::connect(&worker, &ULSearchWorker::finished, &worker, [&] {
         timing.all = clock.nsecsElapsed() / 1e6;

@@ -29,6 +29,7 @@ QString titleOf(const ULPageResult &result)
 ULNotebookSearchPanel::ULNotebookSearchPanel(QWidget *parent)
     : QWidget(parent), m_worker(new ULSearchWorker(this))
 {
+    m_worker->setKeptMatchesPerPage(MaximumRowsPerPage);
     setObjectName(QStringLiteral("notebookSearchPanel"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 0);
@@ -229,7 +230,7 @@ QTreeWidgetItem *ULNotebookSearchPanel::itemForResult(const ULPageResult &result
     page->setData(0, StartRole, qsizetype(0));
     page->setData(0, LengthRole, qsizetype(0));
     page->setData(0, SectionRole, qint64(result.section));
-    page->setData(0, CountRole, result.matches.size());
+    page->setData(0, CountRole, result.matchCount);
     if (!result.titleMatches.isEmpty()) {
         const ULTextSpan &span = result.titleMatches.first();
         page->setData(0, SpanRole, QPoint(int(span.start), int(span.length)));
@@ -257,10 +258,11 @@ QTreeWidgetItem *ULNotebookSearchPanel::itemForResult(const ULPageResult &result
         row->setData(0, SpanRole,
                      QPoint(int(match.contextSpan.start), int(match.contextSpan.length)));
     }
-    if (result.matches.size() > shown) {
+    if (result.matchCount > shown) {
         auto *more = new QTreeWidgetItem(page);
-        more->setText(0, ULLocalizedString(QStringLiteral("… et %1 de plus"))
-                             .arg(result.matches.size() - shown));
+        more->setText(
+            0,
+            ULLocalizedString(QStringLiteral("… et %1 de plus")).arg(result.matchCount - shown));
         more->setData(0, PathRole, result.path);
         more->setData(0, StartRole, qsizetype(0));
         more->setData(0, LengthRole, qsizetype(0));
@@ -286,7 +288,7 @@ void ULNotebookSearchPanel::addResults(quint64 generation, const QList<ULPageRes
         QTreeWidgetItem *page = itemForResult(result);
         m_results->insertTopLevelItem(low, page);
         page->setExpanded(true);
-        m_matchCount += int(result.matches.size());
+        m_matchCount += result.matchCount;
         ++m_pageCount;
     }
     // Until the writer moves, Return goes to the first match of the list as it stands: results

@@ -31,7 +31,9 @@ void ULSearchResultDelegate::paint(QPainter *painter, const QStyleOptionViewItem
         painter->setBrush(mark);
         painter->drawRoundedRect(QRect(rect.left(), rect.center().y() - 4, 8, 8), 2, 2);
         rect.setLeft(rect.left() + 14);
-        const QString count = index.data(ULNotebookSearchPanel::CountRole).toString();
+        // A page found by its title or tags alone has no count to show.
+        const int matches = index.data(ULNotebookSearchPanel::CountRole).toInt();
+        const QString count = matches > 0 ? QString::number(matches) : QString();
         QFont font = opt.font;
         font.setBold(true);
         painter->setFont(opt.font);

@@ -20,6 +20,7 @@ private Q_SLOTS:
     void linesAndColumns();
     void contextAroundTheMatch();
     void unsavedTextReplacesTheFile();
+    void keptMatchesStillCountAll();
     void notebookLanguage();
     void workerStreamsEveryResult();
     void newSearchCancelsTheOldOne();
@@ -165,6 +166,20 @@ void tst_NotebookSearch::unsavedTextReplacesTheFile()
     ULSearchPage page{path, u"Un"_qs, ULSectionBook, u"Erwan sur le quai.\n"_qs};
     QVERIFY(ULNotebookSearch::searchPages({page}, u"yann"_qs, {}, u"fr"_qs).isEmpty());
     QCOMPARE(ULNotebookSearch::searchPages({page}, u"erwan"_qs, {}, u"fr"_qs).size(), 1);
+}
+
+void tst_NotebookSearch::keptMatchesStillCountAll()
+{
+    const QString path = write(u"Livre/01 - Un.md"_qs, u"Yann\nyann\nYANN\nYann\n"_qs);
+    ULSearchMatcher matcher(u"yann"_qs, {}, u"fr"_qs);
+    const ULSearchPage page{path, u"Un"_qs, ULSectionBook, std::nullopt};
+    const ULPageResult kept = ULNotebookSearch::searchPage(matcher, page, 0, 2);
+    QCOMPARE(kept.matchCount, 4);
+    QCOMPARE(kept.matches.size(), 2);
+    QCOMPARE(kept.matches.at(1).line, 2);
+    const ULPageResult all = ULNotebookSearch::searchPage(matcher, page, 0);
+    QCOMPARE(all.matchCount, 4);
+    QCOMPARE(all.matches.size(), 4);
 }
 
 void tst_NotebookSearch::notebookLanguage()
