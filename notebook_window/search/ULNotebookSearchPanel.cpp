@@ -203,6 +203,7 @@ void ULNotebookSearchPanel::startSearch()
     m_chosen = false;
     m_matchCount = 0;
     m_pageCount = 0;
+    m_rowCount = 0;
     if (!shown) {
         m_worker->cancel();
         m_searching = false;
@@ -221,7 +222,7 @@ void ULNotebookSearchPanel::startSearch()
     }
 }
 
-QTreeWidgetItem *ULNotebookSearchPanel::itemForResult(const ULPageResult &result) const
+QTreeWidgetItem *ULNotebookSearchPanel::itemForResult(const ULPageResult &result)
 {
     auto *page = new QTreeWidgetItem;
     page->setText(0, titleOf(result));
@@ -246,7 +247,10 @@ QTreeWidgetItem *ULNotebookSearchPanel::itemForResult(const ULPageResult &result
         tags->setData(0, SpanRole,
                       QPoint(int(label.size()), int(result.matchedTags.first().size())));
     }
-    const qsizetype shown = std::min<qsizetype>(result.matches.size(), MaximumRowsPerPage);
+    const qsizetype shown =
+        std::clamp<qsizetype>(std::min<qsizetype>(result.matches.size(), MaximumRows - m_rowCount),
+                              0, MaximumRowsPerPage);
+    m_rowCount += int(shown);
     for (qsizetype i = 0; i < shown; ++i) {
         const ULSearchMatch &match = result.matches.at(i);
         auto *row = new QTreeWidgetItem(page);

@@ -36,6 +36,9 @@ public:
     };
     // The rows shown under one page at most; the count still says how many there are.
     static constexpr int MaximumRowsPerPage = 200;
+    // And in the whole list: past it, pages are listed with their counts alone. A list of a
+    // few thousand lines is read; one of a million would only keep the window busy.
+    static constexpr int MaximumRows = 4000;
 
     using PagesProvider = std::function<QList<ULSearchPage>()>;
 
@@ -90,7 +93,7 @@ private:
     void updateStatus();
     void moveCurrent(int step);
     void activate(QTreeWidgetItem *item);
-    QTreeWidgetItem *itemForResult(const ULPageResult &result) const;
+    QTreeWidgetItem *itemForResult(const ULPageResult &result);
 
     PagesProvider m_provider;
     QString m_language;
@@ -113,4 +116,5 @@ private:
     bool m_shown = false;
     int m_matchCount = 0;
     int m_pageCount = 0;
+    int m_rowCount = 0;
 };
