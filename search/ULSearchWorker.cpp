@@ -2,7 +2,6 @@
 
 #include <QElapsedTimer>
 #include <QMetaObject>
-#include <QPointer>
 #include <QThread>
 #include <QThreadPool>
 
@@ -98,7 +97,9 @@ quint64 ULSearchWorker::start(const QList<ULSearchPage> &pages, const QString &q
     const int threads = std::max(1, std::min(threadCount(), int(pages.size())));
     run->working = threads;
     const std::shared_ptr<Shared> shared = m_shared;
-    const QPointer<ULSearchWorker> self(this);
+    // The worker outlives its threads (its destructor waits for them); a call queued to it is
+    // dropped if it goes first.
+    ULSearchWorker *self = this;
     for (int t = 0; t < threads; ++t) {
         m_pool->start([run, shared, self] {
             ULSearchMatcher matcher(run->query, run->options, run->language);
@@ -108,9 +109,17 @@ quint64 ULSearchWorker::start(const QList<ULSearchPage> &pages, const QString &q
             bool sentOnce = false;
             const auto current = [&] { return shared->generation.load() == run->generation; };
             const auto send = [&] {
-                if (batch.isEmpty() || !current() || !self)
+                if (batch.isEmpty() || !current())
                     return;
-                emit self->resultsFound(run->generation, batch);
+                // Sent from the worker's own thread, and only while the search is the current
+                // one: a batch queued before a new keystroke never reaches the list.
+                QMetaObject::invokeMethod(
+                    self,
+                    [self, shared, generation = run->generation, results = batch] {
+                        if (shared->generation.load() == generation)
+                            emit self->resultsFound(generation, results);
+                    },
+                    Qt::QueuedConnection);
                 batch.clear();
                 sinceSent.restart();
             };
@@ -126,8 +135,15 @@ quint64 ULSearchWorker::start(const QList<ULSearchPage> &pages, const QString &q
                 }
             }
             send();
-            if (--run->working == 0 && current() && self)
-                emit self->finished(run->generation, int(run->pages.size()));
+            if (--run->working == 0 && current()) {
+                QMetaObject::invokeMethod(
+                    self,
+                    [self, shared, generation = run->generation, count = int(run->pages.size())] {
+                        if (shared->generation.load() == generation)
+                            emit self->finished(generation, count);
+                    },
+                    Qt::QueuedConnection);
+            }
         });
     }
     return generation;

@@ -10,8 +10,8 @@ class QThreadPool;
 
 // Searches a notebook away from the interface: pages are read and matched on worker threads and
 // their results arrive in batches, in whatever order the pages finish (each carries its index).
-// Starting a search cancels the one under way; its results stop at once and none of them is
-// delivered afterwards. Signals are received in the thread the worker lives in.
+// Starting a search (or cancel()) stops the one under way: none of its results is delivered
+// afterwards, even those already found. Signals are emitted in the thread the worker lives in.
 class ULSearchWorker : public QObject
 {
     Q_OBJECT

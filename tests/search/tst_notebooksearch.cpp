@@ -239,8 +239,9 @@ void tst_NotebookSearch::newSearchCancelsTheOldOne()
         (signal.at(0).toULongLong() == second ? secondPages : firstPages) += count;
     }
     QCOMPARE(secondPages, 1);
-    // The first search stopped: far from every one of its pages was delivered.
-    QVERIFY(firstPages < 150);
+    // Nothing of the first search arrives once the second has started, not even what it had
+    // already found.
+    QCOMPARE(firstPages, 0);
 }
 
 void tst_NotebookSearch::invalidQueryFinishesAtOnce()
