@@ -202,6 +202,8 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
                          QString::fromLatin1(f.key), f.modifiers),
                f.tag);
     }
+    ULAddItem(edit, ULLocalizedString("Rechercher dans le carnet…"), "findInNotebook",
+              QStringLiteral("f"), cmdShift);
     QMenu *spelling = new QMenu(ULLocalizedString("Orthographe"), edit);
     edit->addAction(ULLocalizedString("Orthographe et grammaire"))->setMenu(spelling);
     ULAddItem(spelling, ULLocalizedString("Afficher l'orthographe et la grammaire"),

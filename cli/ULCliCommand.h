@@ -21,3 +21,6 @@ const QList<ULCliCommand> &ULCliCommands();
 int ULCliFail(int code, const QString &message);
 // Writes UTF-8 text to standard output; false when the output cannot take it (a closed pipe).
 bool ULCliPrint(const QString &text);
+
+// The commands, each in its file ULCli<Name>.cpp.
+int ULCliSearch(const QStringList &arguments);

@@ -232,5 +232,9 @@ bool ULProjectWindowController::validateMenuItem(QAction *item)
     }
     if (action == "saveDocument")
         return currentItem() != nullptr;
+    if (action == "renameTagEverywhere")
+        return targetObjectForSender(item).kind() == ULSidebarObject::Tag;
+    if (action == "undoReplaceInNotebook")
+        return !m_lastRewrite.isEmpty();
     return true;
 }

@@ -172,7 +172,8 @@ QWidget *ULProjectWindowController::buildSidebar()
     m_outlineView = new ULSidebarView(m_sidebarView);
     m_model = new ULSidebarModel(this);
     m_outlineView->setModel(m_model);
-    layout->addWidget(m_outlineView);
+    layout->addWidget(buildSearchPanel());
+    layout->addWidget(m_outlineView, 1);
     m_contextMenu = buildContextMenu();
 
     connect(m_outlineView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -209,6 +210,8 @@ QMenu *ULProjectWindowController::buildContextMenu()
     addItem("Renommer", "renameSelectedItem", &ULProjectWindowController::renameSelectedItem);
     addItem("Afficher dans le Finder", "revealInFinder",
             &ULProjectWindowController::revealInFinder);
+    addItem("Renommer le tag partout…", "renameTagEverywhere",
+            &ULProjectWindowController::renameTagEverywhere);
     menu->addSeparator();
     addItem("Mettre à la corbeille", "trashSelectedItem",
             &ULProjectWindowController::trashSelectedItem);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ULFrontMatter.h"
+#include "ULNotebookReplace.h"
 #include "ULPageSession.h"
 #include "ULProject.h"
 #include "ULSidebarObject.h"
@@ -22,6 +23,7 @@ class QSplitter;
 class QTimer;
 class ULAlert;
 class ULEditorView;
+class ULNotebookSearchPanel;
 class ULFrameAutosave;
 class ULPageTextView;
 class ULPaperView;
@@ -80,6 +82,7 @@ public:
     ULPageTextView *textView() const;
     QLabel *placeholderLabel() const { return m_placeholderLabel; }
     QMenu *contextMenu() const { return m_contextMenu; }
+    ULNotebookSearchPanel *searchPanel() const { return m_searchPanel; }
 
     // The editing state.
     ULProjectItemPtr currentItem() const;
@@ -137,8 +140,19 @@ public slots:
     void revealInFinder(QAction *sender = nullptr);
     void trashSelectedItem(QAction *sender = nullptr);
     void togglePreview();
+    // The search across the notebook.
+    void findInNotebook();
+    void replaceAllInNotebook();
+    // Writes back the texts of the pages the last Replace All (or tag rename) changed.
+    void undoReplaceInNotebook();
+    void renameTagEverywhere(QAction *sender = nullptr);
 
 signals:
+    // Emitted before a command rewrites pages of the notebook (Replace All, its undo, a tag
+    // renamed), while the files still hold their old texts: a history takes its snapshot here.
+    // Connect directly: the writes follow as soon as the receivers return.
+    void pagesWillBeRewritten(const QStringList &paths);
+
     // The window is about to close; it is hidden afterwards and the controller may be deleted.
     void projectWindowWillClose(ULProjectWindowController *controller);
 
@@ -173,6 +187,14 @@ private:
     void keepCurrentPageSelected();
     void setDocumentEdited(bool edited);
     void outlineExpansionChanged(const QModelIndex &index, bool expanded);
+
+    // Search.
+    QWidget *buildSearchPanel();
+    // The sidebar's pages in order; the open page as the editor holds it, when asked.
+    QList<ULSearchPage> pagesToSearch(bool withUnsavedText);
+    void openSearchResult(const QString &path, qsizetype start, qsizetype length);
+    void rewritePages(const QList<ULNotebookReplace::PlanEntry> &plan);
+    void finishRewrite(const ULNotebookReplace::Outcome &outcome);
 
     // Window events.
     void windowDidBecomeKey();
@@ -213,6 +235,8 @@ private:
     ULEditorView *m_editorView = nullptr;
     QLabel *m_placeholderLabel = nullptr;
     QMenu *m_contextMenu = nullptr;
+    ULNotebookSearchPanel *m_searchPanel = nullptr;
+    QList<ULNotebookReplace::Written> m_lastRewrite;
 
     // Requests for the next pass of the event loop; restarting one cancels the pending one.
     QTimer *m_refreshTimer = nullptr;

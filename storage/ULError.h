@@ -16,6 +16,9 @@ enum class ULErrorCode : int {
     NotANotebook = 2,
     // A write refused because the page's real path leaves its notebook.
     OutsideNotebook = 3,
+    // A page rewritten by a command (a replace across the notebook) that had changed since the
+    // command read it: it was left alone.
+    ChangedSinceRead = 4,
 };
 
 // A failure for the user: where it comes from, its code, and the text to show.

@@ -118,16 +118,18 @@ void tst_MainMenu::structure_data()
                                             "Close|performClose|Ctrl+W",
                                             "Save|saveDocument|Ctrl+S"};
     QTest::newRow("fr edit") << "fr" << 2 << "Édition"
-                             << QStringList{"Annuler|undo|Ctrl+Z",
-                                            "Rétablir|redo|Ctrl+Shift+Z",
-                                            "-",
-                                            "Couper|cut|Ctrl+X",
-                                            "Copier|copy|Ctrl+C",
-                                            "Coller|paste|Ctrl+V",
-                                            "Tout sélectionner|selectAll|Ctrl+A",
-                                            "-",
-                                            "Rechercher>",
-                                            "Orthographe et grammaire>"};
+                             << QStringList{
+                                    "Annuler|undo|Ctrl+Z",
+                                    "Rétablir|redo|Ctrl+Shift+Z",
+                                    "-",
+                                    "Couper|cut|Ctrl+X",
+                                    "Copier|copy|Ctrl+C",
+                                    "Coller|paste|Ctrl+V",
+                                    "Tout sélectionner|selectAll|Ctrl+A",
+                                    "-",
+                                    "Rechercher>",
+                                    "Rechercher dans le carnet…|findInNotebook|Ctrl+Shift+F",
+                                    "Orthographe et grammaire>"};
     QTest::newRow("en format") << "en" << 3 << "Format"
                                << QStringList{"Bold|formatBold|Ctrl+B",
                                               "Italic|formatItalic|Ctrl+I",

@@ -356,8 +356,8 @@ void tst_PageCommands::contextMenuItemsFollowClickedRow()
     QStringList titles;
     for (QAction *item : menu->actions())
         titles.append(item->isSeparator() ? QStringLiteral("-") : item->text());
-    QCOMPARE(titles,
-             QStringList({"Renommer", "Afficher dans le Finder", "-", "Mettre à la corbeille"}));
+    QCOMPARE(titles, QStringList({"Renommer", "Afficher dans le Finder",
+                                  "Renommer le tag partout…", "-", "Mettre à la corbeille"}));
 
     // On a section row, rename and trash are off even though a page is selected.
     const QPoint at = f.outline()->visualRect(f.sectionRow(ULSectionPlaces)).center();
@@ -375,7 +375,7 @@ void tst_PageCommands::contextMenuItemsFollowClickedRow()
     QContextMenuEvent event(QContextMenuEvent::Mouse, at,
                             f.outline()->viewport()->mapToGlobal(at));
     QApplication::sendEvent(f.outline()->viewport(), &event);
-    QCOMPARE(enabled, QList<bool>({false, true, true, false}));
+    QCOMPARE(enabled, QList<bool>({false, true, false, true, false}));
     QCOMPARE(recorder.revealed, QStringList({f.path("Lieux")}));
     // The main menu still applies to the selection.
     QVERIFY(f.isEnabled("renameSelectedItem"));
