@@ -3,6 +3,8 @@
 // Each command lives in a file of its own and is listed here once.
 const QList<ULCliCommand> &ULCliCommands()
 {
-    static const QList<ULCliCommand> commands{};
+    static const QList<ULCliCommand> commands{
+        {"export", "write the book as EPUB, DOCX, ODT, PDF, HTML or Markdown", &ULCliExport},
+    };
     return commands;
 }
