@@ -73,6 +73,7 @@ QString markdownBody(const QString &body)
     QStringList lines = body.split(u'\n');
     bool fenced = false;
     bool headingDropped = false;
+    bool skipBlank = false;
     QStringList out;
     for (QString line : lines) {
         if (line.trimmed().startsWith(QLatin1String("```")))
@@ -81,8 +82,14 @@ QString markdownBody(const QString &body)
             QString heading;
             if (!headingDropped && isLevelOneHeading(line, &heading)) {
                 headingDropped = true;
+                skipBlank = true;
                 continue;
             }
+            // The heading's own blank line goes with it.
+            if (skipBlank && line.trimmed().isEmpty() &&
+                (out.isEmpty() || out.last().trimmed().isEmpty()))
+                continue;
+            skipBlank = false;
             if (isSceneBreakLine(line))
                 line = QStringLiteral("* * *");
             line.replace(reference, QStringLiteral("\\1"));
