@@ -138,6 +138,8 @@ public slots:
     void revealInFinder(QAction *sender = nullptr);
     void trashSelectedItem(QAction *sender = nullptr);
     void togglePreview();
+    // File > Export…: the export window over this notebook, after the open page is saved.
+    void exportBook();
 
 signals:
     // The window is about to close; it is hidden afterwards and the controller may be deleted.
