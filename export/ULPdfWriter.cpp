@@ -70,10 +70,11 @@ public:
 
     void chapter(const ULManuscriptChapter &chapter)
     {
-        newPage();
-        if (!m_manuscript && m_page % 2 == 0)
-            newPage(); // a blank left-hand page
-        m_chapterOpening = true;
+        // A book's chapter opens on a right-hand page, without a number; the blank left-hand
+        // page before it has none either.
+        if (!m_manuscript && (m_page + 1) % 2 == 0)
+            newPage(false);
+        newPage(m_manuscript);
         m_y = m_manuscript ? m_height / 3.0 : m_height / 4.0;
         QFont title = m_font;
         if (!m_manuscript) {
@@ -157,13 +158,13 @@ private:
         }
     }
 
-    void newPage()
+    void newPage(bool decorated = true)
     {
         m_writer.newPage();
         ++m_page;
-        decorate();
+        if (decorated)
+            decorate();
         m_y = m_margin;
-        m_chapterOpening = false;
     }
 
     void paragraph(const QList<ULManuscriptSpan> &spans, Qt::Alignment alignment, double left,
@@ -210,11 +211,8 @@ private:
         for (const QTextLine &line : std::as_const(lines)) {
             if (m_y + m_line > m_height - m_margin)
                 newPage();
-            const double x = m_margin + left;
-            QPointF at(x, m_y);
-            if (alignment & Qt::AlignHCenter)
-                at.rx() = m_margin + left + (width - line.naturalTextWidth()) / 2 - line.x();
-            line.draw(&m_painter, at);
+            // The layout has placed the line within its width, centred or justified.
+            line.draw(&m_painter, QPointF(m_margin + left, m_y));
             m_y += m_line;
         }
     }
@@ -232,7 +230,6 @@ private:
     double m_indent = 0;
     double m_y = 0;
     int m_page = 1;
-    bool m_chapterOpening = false;
 };
 
 class PdfWriter : public ULExportWriter

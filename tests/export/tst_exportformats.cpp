@@ -34,6 +34,8 @@ private Q_SLOTS:
     void pdfPages_data();
     void pdfPages();
     void bookChaptersOpenOnRightHandPages();
+    void pdfCentresTitlesAndBreaks_data();
+    void pdfCentresTitlesAndBreaks();
 
 private:
     QString exported(const QString &book, const QString &name) const
@@ -402,6 +404,40 @@ void tst_ExportFormats::bookChaptersOpenOnRightHandPages()
         QVERIFY2(page % 2 == 0,
                  qPrintable(title + u" opens on page "_qs + QString::number(page + 1)));
     }
+    // The blank left-hand pages before them carry no page number either.
+    const QRegularExpression numberAlone(u"^\\d+$"_qs);
+    for (const QString &page : pages)
+        QVERIFY2(!numberAlone.match(page.trimmed()).hasMatch(), qPrintable(page));
+}
+
+void tst_ExportFormats::pdfCentresTitlesAndBreaks_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("word");
+    QTest::newRow("manuscript chapter title") << u"sample.pdf"_qs << 2 << u"Prologue"_qs;
+    QTest::newRow("manuscript scene break") << u"sample.pdf"_qs << 3 << u"#"_qs;
+    QTest::newRow("book chapter title") << u"sample.book.pdf"_qs << 3 << u"Prologue"_qs;
+}
+
+void tst_ExportFormats::pdfCentresTitlesAndBreaks()
+{
+    QFETCH(QString, file);
+    QFETCH(int, page);
+    QFETCH(QString, word);
+    const QString number = QString::number(page);
+    const QString boxes = run(u"pdftotext"_qs, {u"-bbox"_qs, u"-f"_qs, number, u"-l"_qs, number,
+                                                m_dir.path() + u'/' + file, u"-"_qs});
+    const QRegularExpressionMatch width =
+        QRegularExpression(u"<page width=\"([\\d.]+)\""_qs).match(boxes);
+    const QRegularExpressionMatch box =
+        QRegularExpression(u"xMin=\"([\\d.]+)\"[^>]*xMax=\"([\\d.]+)\"[^>]*>"_qs +
+                           QRegularExpression::escape(word) + u"</word>"_qs)
+            .match(boxes);
+    QVERIFY2(width.hasMatch() && box.hasMatch(), qPrintable(boxes));
+    const double centre = (box.captured(1).toDouble() + box.captured(2).toDouble()) / 2;
+    QVERIFY2(qAbs(centre - width.captured(1).toDouble() / 2) < 2,
+             qPrintable(QString::number(centre)));
 }
 
 QTEST_MAIN(tst_ExportFormats)
