@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <cerrno>
+
 namespace {
 
 QString folded(const QString &title)
@@ -121,6 +123,11 @@ bool ULExportOrder::save(const QString &notebook, const QList<ULExportPage> &pag
                            {QStringLiteral("paper"), settings.paper},
                            {QStringLiteral("destination"), settings.destinationFolder}};
     const QString path = orderFileOfNotebook(notebook);
+    // A write-protected notebook (a locked stick) stays as it is, even for root, who could.
+    if (!ULFileSystem::isWritable(notebook)) {
+        ULSetError(error, ULError::system(EACCES, ULFileSystem::readablePath(notebook)));
+        return false;
+    }
     return ULFileSystem::makePath(ULFileSystem::directoryOf(path), error) &&
            ULFileSystem::writeFileAtomically(path, QJsonDocument(root).toJson(), error);
 }

@@ -29,6 +29,7 @@ private Q_SLOTS:
     void defaultOrder();
     void savedOrder_data();
     void savedOrder();
+    void writeProtectedNotebookKeepsNoOrder();
 
     void unreadablePageStopsTheExport_data();
     void unreadablePageStopsTheExport();
@@ -274,6 +275,19 @@ void tst_Manuscript::savedOrder()
         names << (page.included ? QString() : u"-"_qs) + page.fileName;
     QCOMPARE(names, expected);
     QCOMPARE(read.format, u"odt"_qs);
+}
+
+void tst_Manuscript::writeProtectedNotebookKeepsNoOrder()
+{
+    QTemporaryDir dir;
+    const QString root = notebook(dir, {{u"01 - Un.md"_qs, u""_qs}});
+    QVERIFY(QFile::setPermissions(root, QFile::ReadOwner | QFile::ExeOwner));
+    ULError error;
+    QVERIFY(
+        !ULExportOrder::save(root, ULExportOrder::currentOrder(root), ULExportSettings(), &error));
+    QCOMPARE(error.code, EACCES);
+    QVERIFY(!QFile::exists(root + u"/.umberleaf"_qs));
+    QVERIFY(QFile::setPermissions(root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 }
 
 void tst_Manuscript::unreadablePageStopsTheExport_data()
