@@ -1,5 +1,6 @@
 #include "ULManuscript.h"
 
+#include "ULExportWriter.h"
 #include "ULFileSystem.h"
 #include "ULFrontMatter.h"
 #include "ULMarkdown.h"
@@ -101,6 +102,24 @@ QString markdownBody(const QString &body)
     while (!out.isEmpty() && out.last().trimmed().isEmpty())
         out.removeLast();
     return out.join(u'\n');
+}
+
+// A language tag that e-readers and validators accept: the field as it stands when it is one,
+// the code of a language named in words, French otherwise.
+QString languageCode(const QString &field)
+{
+    static const QRegularExpression tag(QStringLiteral("^[A-Za-z]{2,3}(-[A-Za-z0-9]{2,8})*$"));
+    const QString value = field.trimmed().replace(u'_', u'-');
+    if (tag.match(value).hasMatch())
+        return value;
+    const QString word = value.toCaseFolded();
+    if (word == u"english" || word == u"anglais")
+        return QStringLiteral("en");
+    if (word == u"deutsch" || word == u"allemand")
+        return QStringLiteral("de");
+    if (word == u"español" || word == u"espagnol")
+        return QStringLiteral("es");
+    return QStringLiteral("fr");
 }
 
 QString decodeEntity(QStringView name)
@@ -390,15 +409,17 @@ bool ULManuscriptBuilder::build(const QString &notebook, const QStringList &page
     result.language = fields->value(QStringLiteral("langue")).trimmed();
     if (result.language.isEmpty())
         result.language = fields->value(QStringLiteral("language")).trimmed();
-    if (result.language.isEmpty())
-        result.language = QStringLiteral("fr");
+    result.language = languageCode(result.language);
     for (const char *key : {"adresse", "ville", "telephone", "téléphone", "courriel", "email"}) {
         const QString value = fields->value(QString::fromUtf8(key)).trimmed();
         if (!value.isEmpty())
             result.contactLines << value.split(u';', Qt::SkipEmptyParts);
     }
+    // What XML cannot carry never reaches a writer.
+    result.title = ULExporter::xmlSafe(result.title);
+    result.author = ULExporter::xmlSafe(result.author);
     for (QString &line : result.contactLines)
-        line = line.trimmed();
+        line = ULExporter::xmlSafe(line.trimmed());
     // Stable across exports of the same book, so that a reader's library updates the book
     // rather than adding a second one.
     const QByteArray seed = (result.title + u'\n' + result.author).toUtf8();
@@ -421,6 +442,7 @@ bool ULManuscriptBuilder::build(const QString &notebook, const QStringList &page
             return false;
         }
         result.chapters.append(chapterFromMarkdown(*text, item->title()));
+        result.chapters.last().title = ULExporter::xmlSafe(result.chapters.last().title);
         result.chapters.last().sourcePath = path;
         if (progress && !progress(i + 1, total)) {
             ULSetError(error, ULError());

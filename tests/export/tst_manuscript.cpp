@@ -170,10 +170,17 @@ void tst_Manuscript::metadata()
     QVERIFY(ULManuscriptBuilder::build(root, {}, &again));
     QCOMPARE(again.identifier, book.identifier);
 
-    writeBytes(root + u"/projet.md"_qs, "---\ntitre: The Lighthouse\nlangue: en-US\n---\n");
+    writeBytes(root + u"/projet.md"_qs, "---\ntitre: The Lighthouse\nlangue: en_US\n---\n");
     QVERIFY(ULManuscriptBuilder::build(root, {}, &again));
     QCOMPARE(again.language, u"en-US"_qs);
     QVERIFY(again.identifier != book.identifier);
+    // A language named in words still gives a tag that validators accept.
+    writeBytes(root + u"/projet.md"_qs, "---\ntitre: The Lighthouse\nlangue: English\n---\n");
+    QVERIFY(ULManuscriptBuilder::build(root, {}, &again));
+    QCOMPARE(again.language, u"en"_qs);
+    writeBytes(root + u"/projet.md"_qs, "---\ntitre: Le Phare\nlangue: \"fr\" <b>\n---\n");
+    QVERIFY(ULManuscriptBuilder::build(root, {}, &again));
+    QCOMPARE(again.language, u"fr"_qs);
 }
 
 void tst_Manuscript::wordCountRounded_data()
