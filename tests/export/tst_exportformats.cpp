@@ -155,9 +155,12 @@ void tst_ExportFormats::epubcheck()
 {
     QFETCH(QString, book);
     int code = -1;
-    const QString output =
-        run(u"java"_qs,
-            {u"-jar"_qs, u"/usr/share/java/epubcheck.jar"_qs, exported(book, u"epub"_qs)}, &code);
+    // The quick compiler and one collector thread: the same answer for a quarter of the
+    // processor time, which a two-core machine running the whole suite feels.
+    const QString output = run(u"java"_qs,
+                               {u"-XX:TieredStopAtLevel=1"_qs, u"-XX:+UseSerialGC"_qs, u"-jar"_qs,
+                                u"/usr/share/java/epubcheck.jar"_qs, exported(book, u"epub"_qs)},
+                               &code);
     QVERIFY2(code == 0, qPrintable(output));
     QVERIFY2(output.contains(u"No errors or warnings detected"), qPrintable(output));
 }
