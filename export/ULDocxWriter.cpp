@@ -209,16 +209,18 @@ QByteArray stylesXml(const ULManuscript &book, const ULExportOptions &options)
                         {{"ascii", QStringLiteral("Courier New")},
                          {"hAnsi", QStringLiteral("Courier New")}});
             });
+        // The word count stands on the author's line, against the right margin.
+        const QString textWidth = QString::number(
+            twips(ULManuscriptLayout::paperMillimetres(book, options).width() / 10 -
+                  2 * ULManuscriptLayout::MarginCm));
         style(QStringLiteral("ContactBlock"), QStringLiteral("Contact Block"),
               QStringLiteral("Normal"), [&] {
+                  xml.writeStartElement(W, QStringLiteral("tabs"));
+                  element(xml, QStringLiteral("tab"),
+                          {{"val", QStringLiteral("right")}, {"pos", textWidth}});
+                  xml.writeEndElement();
                   spacing(oneLine);
                   noIndent();
-              });
-        style(QStringLiteral("WordCount"), QStringLiteral("Word Count"), QStringLiteral("Normal"),
-              [&] {
-                  spacing(oneLine);
-                  noIndent();
-                  element(xml, QStringLiteral("jc"), {{"val", QStringLiteral("right")}});
               });
         style(QStringLiteral("Title"), QStringLiteral("Title"), QStringLiteral("Normal"), [&] {
             spacing(twoLines, QString::number(twips(7)));
@@ -339,10 +341,18 @@ private:
         if (!book.author.isEmpty())
             contact << book.author;
         contact << book.contactLines;
-        for (const QString &line : std::as_const(contact))
-            paragraph(xml, QStringLiteral("ContactBlock"), [&] { run(xml, line); });
-        paragraph(xml, QStringLiteral("WordCount"),
-                  [&] { run(xml, book.roundedWordCountText()); });
+        if (contact.isEmpty())
+            contact << QString();
+        for (qsizetype i = 0; i < contact.size(); ++i)
+            paragraph(xml, QStringLiteral("ContactBlock"), [&] {
+                run(xml, contact.at(i));
+                if (i > 0)
+                    return;
+                xml.writeStartElement(W, QStringLiteral("r"));
+                element(xml, QStringLiteral("tab"));
+                xml.writeEndElement();
+                run(xml, book.roundedWordCountText());
+            });
         paragraph(xml, QStringLiteral("Title"), [&] { run(xml, book.title.toUpper()); });
         if (!book.author.isEmpty())
             paragraph(xml, QStringLiteral("Author"),

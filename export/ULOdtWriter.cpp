@@ -206,11 +206,23 @@ QByteArray stylesXml(const ULManuscript &book, const ULExportOptions &options)
         style(paragraphFamily, QStringLiteral("Preformatted_20_Text"),
               QStringLiteral("Preformatted Text"), standard, {noIndent, single},
               {{QStringLiteral("style:font-name"), QStringLiteral("Courier New")}});
-        style(paragraphFamily, QStringLiteral("Contact_20_Block"), QStringLiteral("Contact Block"),
-              standard, {noIndent, single}, none);
-        style(paragraphFamily, QStringLiteral("Word_20_Count"), QStringLiteral("Word Count"),
-              standard,
-              {noIndent, single, {QStringLiteral("fo:text-align"), QStringLiteral("end")}}, none);
+        // The word count stands on the author's line, against the right margin.
+        xml.writeStartElement(Style, QStringLiteral("style"));
+        xml.writeAttribute(Style, QStringLiteral("name"), QStringLiteral("Contact_20_Block"));
+        xml.writeAttribute(Style, QStringLiteral("display-name"), QStringLiteral("Contact Block"));
+        xml.writeAttribute(Style, QStringLiteral("family"), paragraphFamily);
+        xml.writeAttribute(Style, QStringLiteral("parent-style-name"), standard);
+        xml.writeStartElement(Style, QStringLiteral("paragraph-properties"));
+        xml.writeAttribute(Fo, QStringLiteral("text-indent"), QStringLiteral("0cm"));
+        xml.writeAttribute(Fo, QStringLiteral("line-height"), QStringLiteral("100%"));
+        xml.writeStartElement(Style, QStringLiteral("tab-stops"));
+        xml.writeEmptyElement(Style, QStringLiteral("tab-stop"));
+        xml.writeAttribute(Style, QStringLiteral("position"),
+                           cm(paper.width() / 10 - 2 * ULManuscriptLayout::MarginCm));
+        xml.writeAttribute(Style, QStringLiteral("type"), QStringLiteral("right"));
+        xml.writeEndElement();
+        xml.writeEndElement();
+        xml.writeEndElement();
         style(paragraphFamily, QStringLiteral("Title"), QStringLiteral("Title"), standard,
               {noIndent, centred, {QStringLiteral("fo:margin-top"), cm(7)}}, none);
         style(paragraphFamily, QStringLiteral("Author"), QStringLiteral("Author"), standard,
@@ -314,9 +326,13 @@ public:
                     paragraph(xml,
                               i == 0 ? QStringLiteral("TitlePageStart")
                                      : QStringLiteral("Contact_20_Block"),
-                              [&] { textWithSpaces(xml, contact.at(i)); });
-                paragraph(xml, QStringLiteral("Word_20_Count"),
-                          [&] { xml.writeCharacters(book.roundedWordCountText()); });
+                              [&] {
+                                  textWithSpaces(xml, contact.at(i));
+                                  if (i > 0)
+                                      return;
+                                  xml.writeEmptyElement(Text, QStringLiteral("tab"));
+                                  xml.writeCharacters(book.roundedWordCountText());
+                              });
                 paragraph(xml, QStringLiteral("Title"),
                           [&] { xml.writeCharacters(ULExporter::xmlSafe(book.title.toUpper())); });
                 if (!book.author.isEmpty())

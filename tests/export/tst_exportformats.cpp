@@ -262,7 +262,9 @@ print(json.dumps({
   'firstHeader': ''.join(p.text for p in sec.first_page_header.paragraphs),
   'chapters': [t for n, t in paragraphs if n == 'Heading 1'],
   'afterSceneBreak': after_break,
-  'titlePage': [t for n, t in paragraphs[:4]],
+  'titlePage': [t for n, t in paragraphs[:3]],
+  'countTab': [[t.alignment == 2, round(t.position.cm, 1)]
+               for t in s['Contact Block'].paragraph_format.tab_stops],
   'direct': direct,
 }))
 )";
@@ -289,8 +291,11 @@ print(json.dumps({
         QCOMPARE(style.toString(), u"First Paragraph"_qs);
     QCOMPARE(styles.value(u"afterSceneBreak").toArray().size(), 2);
     QCOMPARE(styles.value(u"titlePage").toVariant().toStringList(),
-             (QStringList{u"Claire Morvan"_qs, u"environ 200 mots"_qs, u"LE PHARE D'OUESSANT"_qs,
+             (QStringList{u"Claire Morvan\tenviron 200 mots"_qs, u"LE PHARE D'OUESSANT"_qs,
                           u"par Claire Morvan"_qs}));
+    // The word count against the right margin of the author's line.
+    QCOMPARE(styles.value(u"countTab").toVariant().toList(),
+             (QVariantList{QVariantList{true, 16.0}}));
     // Styles, not direct formatting.
     QCOMPARE(styles.value(u"direct").toArray().size(), 0);
 }
@@ -322,6 +327,7 @@ print(json.dumps({
   'headerMasters': [m.get(S + 'name') for m in headers],
   'headerHasPage': any(h.find('.//text:page-number', ns) is not None for h in headers),
   'directStyles': [s.get(S + 'name') for s in content.iter(S + 'style')],
+  'countTab': [[t.get(S + 'type'), t.get(S + 'position')] for t in styles.iter(S + 'tab-stop')],
 }))
 )";
     int code = -1;
@@ -342,6 +348,8 @@ print(json.dumps({
     QVERIFY(odt.value(u"headerHasPage").toBool());
     QCOMPARE(odt.value(u"directStyles").toVariant().toStringList(),
              QStringList{u"TitlePageStart"_qs});
+    QCOMPARE(odt.value(u"countTab").toVariant().toList(),
+             (QVariantList{QVariantList{u"right"_qs, u"16.000cm"_qs}}));
 }
 
 void tst_ExportFormats::pdfPages_data()
