@@ -170,6 +170,8 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
     file->addSeparator();
     ULAddItem(file, ULLocalizedString("Fermer"), "performClose", QStringLiteral("w"), cmd);
     ULAddItem(file, ULLocalizedString("Enregistrer"), "saveDocument", QStringLiteral("s"), cmd);
+    file->addSeparator();
+    ULAddItem(file, ULLocalizedString("Exporter…"), "exportBook", QStringLiteral("e"), cmdShift);
 
     QMenu *edit = ULAddSubmenu(bar, ULLocalizedString("Édition"));
     // The table's entry for "Annuler" is the alerts' "Cancel"; the menu item says "Undo".

@@ -14,6 +14,8 @@ struct ULCliCommand
     int (*run)(const QStringList &arguments);
 };
 
+int ULCliExport(const QStringList &arguments);
+
 // Every command, in the order the help lists them.
 const QList<ULCliCommand> &ULCliCommands();
 

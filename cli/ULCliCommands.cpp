@@ -5,6 +5,7 @@ const QList<ULCliCommand> &ULCliCommands()
 {
     static const QList<ULCliCommand> commands{
         {"search", "find a word or an expression in every page of a notebook", &ULCliSearch},
+        {"export", "write the book as EPUB, DOCX, ODT, PDF, HTML or Markdown", &ULCliExport},
     };
     return commands;
 }

@@ -146,6 +146,8 @@ public slots:
     // Writes back the texts of the pages the last Replace All (or tag rename) changed.
     void undoReplaceInNotebook();
     void renameTagEverywhere(QAction *sender = nullptr);
+    // File > Export…: the export window over this notebook, after the open page is saved.
+    void exportBook();
 
 signals:
     // Emitted before a command rewrites pages of the notebook (Replace All, its undo, a tag

@@ -116,7 +116,9 @@ void tst_MainMenu::structure_data()
                                             "New Research Note|newNote|",
                                             "-",
                                             "Close|performClose|Ctrl+W",
-                                            "Save|saveDocument|Ctrl+S"};
+                                            "Save|saveDocument|Ctrl+S",
+                                            "-",
+                                            "Export…|exportBook|Ctrl+Shift+E"};
     QTest::newRow("fr edit") << "fr" << 2 << "Édition"
                              << QStringList{
                                     "Annuler|undo|Ctrl+Z",

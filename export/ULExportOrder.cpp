@@ -1,0 +1,143 @@
+#include "ULExportOrder.h"
+
+#include "ULFileSystem.h"
+#include "ULProject.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+#include <cerrno>
+
+namespace {
+
+QString folded(const QString &title)
+{
+    return title.trimmed().normalized(QString::NormalizationForm_D).toCaseFolded();
+}
+
+bool titleIsOneOf(const QString &title, std::initializer_list<const char *> names)
+{
+    const QString mine = folded(title);
+    for (const char *name : names)
+        if (mine == folded(QString::fromUtf8(name)))
+            return true;
+    return false;
+}
+
+} // namespace
+
+QString ULExportOrder::orderFileOfNotebook(const QString &notebook)
+{
+    return notebook + QStringLiteral("/.umberleaf/export.json");
+}
+
+QList<ULExportPage> ULExportOrder::defaultOrder(const QString &notebook)
+{
+    const std::unique_ptr<ULProject> project = std::make_unique<ULProject>(notebook);
+    QList<ULExportPage> first, middle, last;
+    for (const ULProjectItemPtr &item : project->itemsInSection(ULSectionBook)) {
+        const ULExportPage page{ULFileSystem::lastComponent(item->fileURL()), item->title(), true};
+        if (titleIsOneOf(page.title,
+                         {"Prologue", "Avant-propos", "Préface", "Preface", "Foreword"}))
+            first << page;
+        else if (titleIsOneOf(page.title, {"Épilogue", "Epilogue"}))
+            last << page;
+        else
+            middle << page;
+    }
+    return first + middle + last;
+}
+
+QList<ULExportPage> ULExportOrder::currentOrder(const QString &notebook,
+                                                ULExportSettings *settings)
+{
+    const QList<ULExportPage> pages = defaultOrder(notebook);
+    QByteArray bytes;
+    if (!ULFileSystem::readFile(orderFileOfNotebook(notebook), &bytes))
+        return pages;
+    const QJsonObject root = QJsonDocument::fromJson(bytes).object();
+    if (settings) {
+        const auto take = [&root](const char *key, QString *slot) {
+            const QString value = root.value(QLatin1String(key)).toString();
+            if (!value.isEmpty())
+                *slot = value;
+        };
+        take("format", &settings->format);
+        take("layout", &settings->layout);
+        take("font", &settings->font);
+        take("paper", &settings->paper);
+        take("destination", &settings->destinationFolder);
+    }
+    const QJsonArray saved = root.value(QLatin1String("pages")).toArray();
+    if (saved.isEmpty())
+        return pages;
+
+    QHash<QString, ULExportPage> present;
+    for (const ULExportPage &page : pages)
+        present.insert(page.fileName, page);
+    QList<ULExportPage> result;
+    QSet<QString> placed;
+    for (const QJsonValue &value : saved) {
+        const QJsonObject entry = value.toObject();
+        const QString name = entry.value(QLatin1String("file")).toString();
+        if (!present.contains(name) || placed.contains(name))
+            continue;
+        ULExportPage page = present.value(name);
+        page.included = entry.value(QLatin1String("included")).toBool(true);
+        result << page;
+        placed.insert(name);
+    }
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (placed.contains(pages.at(i).fileName))
+            continue;
+        qsizetype at = 0;
+        for (qsizetype j = i - 1; j >= 0; --j) {
+            const QString &before = pages.at(j).fileName;
+            const auto found =
+                std::find_if(result.cbegin(), result.cend(),
+                             [&before](const ULExportPage &p) { return p.fileName == before; });
+            if (found != result.cend()) {
+                at = found - result.cbegin() + 1;
+                break;
+            }
+        }
+        result.insert(at, pages.at(i));
+        placed.insert(pages.at(i).fileName);
+    }
+    return result;
+}
+
+bool ULExportOrder::save(const QString &notebook, const QList<ULExportPage> &pages,
+                         const ULExportSettings &settings, ULError *error)
+{
+    QJsonArray list;
+    for (const ULExportPage &page : pages)
+        list.append(QJsonObject{{QStringLiteral("file"), page.fileName},
+                                {QStringLiteral("included"), page.included}});
+    const QJsonObject root{{QStringLiteral("pages"), list},
+                           {QStringLiteral("format"), settings.format},
+                           {QStringLiteral("layout"), settings.layout},
+                           {QStringLiteral("font"), settings.font},
+                           {QStringLiteral("paper"), settings.paper},
+                           {QStringLiteral("destination"), settings.destinationFolder}};
+    const QString path = orderFileOfNotebook(notebook);
+    // A write-protected notebook (a locked stick) stays as it is, even for root, who could.
+    if (!ULFileSystem::isWritable(notebook)) {
+        ULSetError(error, ULError::system(EACCES, ULFileSystem::readablePath(notebook)));
+        return false;
+    }
+    return ULFileSystem::makePath(ULFileSystem::directoryOf(path), error) &&
+           ULFileSystem::writeFileAtomically(path, QJsonDocument(root).toJson(), error);
+}
+
+QStringList ULExportOrder::includedPaths(const QString &notebook, const QList<ULExportPage> &pages)
+{
+    const QString folder = ULProject(notebook).URLForSection(ULSectionBook);
+    QStringList paths;
+    for (const ULExportPage &page : pages)
+        if (page.included)
+            paths << folder + u'/' + page.fileName;
+    return paths;
+}

@@ -1,0 +1,225 @@
+#include "ULExportWriter.h"
+
+#include "ULExportWriters.h"
+#include "ULExportXhtml.h"
+#include "ULFileSystem.h"
+#include "ULMarkdown.h"
+
+#include <QHash>
+#include <QXmlStreamWriter>
+
+namespace {
+
+struct FormatName
+{
+    ULExportFormat format;
+    const char *name;
+    const char *extension;
+};
+
+constexpr FormatName Formats[] = {
+    {ULExportFormat::Epub, "epub", "epub"}, {ULExportFormat::Docx, "docx", "docx"},
+    {ULExportFormat::Odt, "odt", "odt"},    {ULExportFormat::Pdf, "pdf", "pdf"},
+    {ULExportFormat::Html, "html", "html"}, {ULExportFormat::Markdown, "md", "md"},
+};
+
+class HtmlWriter : public ULExportWriter
+{
+public:
+    bool write(const ULManuscript &book, const ULExportOptions &, QByteArray *file, ULError *error,
+               const ULExportProgress &progress) override
+    {
+        QByteArray bytes;
+        QXmlStreamWriter xml(&bytes);
+        xml.writeDTD(QStringLiteral("<!DOCTYPE html>"));
+        xml.writeStartElement(QStringLiteral("html"));
+        xml.writeAttribute(QStringLiteral("lang"), book.language);
+        xml.writeStartElement(QStringLiteral("head"));
+        xml.writeEmptyElement(QStringLiteral("meta"));
+        xml.writeAttribute(QStringLiteral("charset"), QStringLiteral("utf-8"));
+        xml.writeTextElement(QStringLiteral("title"), ULExporter::xmlSafe(book.title));
+        if (!book.author.isEmpty()) {
+            xml.writeEmptyElement(QStringLiteral("meta"));
+            xml.writeAttribute(QStringLiteral("name"), QStringLiteral("author"));
+            xml.writeAttribute(QStringLiteral("content"), ULExporter::xmlSafe(book.author));
+        }
+        // The preview's look, with the book's own pieces: the title page, one section a chapter.
+        xml.writeTextElement(
+            QStringLiteral("style"),
+            ULMarkdown::styleSheet() +
+                QStringLiteral(".titre { text-align: center; margin: 3em 0 4em; }"
+                               ".titre h1 { font-size: 2.2em; }"
+                               "section { margin-bottom: 4em; }"
+                               "p.scene-break { text-align: center; color: #9e3434; }"));
+        xml.writeEndElement();
+        xml.writeStartElement(QStringLiteral("body"));
+        xml.writeStartElement(QStringLiteral("div"));
+        xml.writeAttribute(QStringLiteral("id"), ULMarkdown::contentElementId());
+        xml.writeStartElement(QStringLiteral("header"));
+        xml.writeAttribute(QStringLiteral("class"), QStringLiteral("titre"));
+        xml.writeTextElement(QStringLiteral("h1"), ULExporter::xmlSafe(book.title));
+        if (!book.author.isEmpty())
+            xml.writeTextElement(QStringLiteral("p"), ULExporter::xmlSafe(book.author));
+        xml.writeEndElement();
+        const int total = int(book.chapters.size());
+        for (int i = 0; i < total; ++i) {
+            const ULManuscriptChapter &chapter = book.chapters.at(i);
+            xml.writeStartElement(QStringLiteral("section"));
+            xml.writeAttribute(QStringLiteral("id"), QStringLiteral("chapitre-%1").arg(i + 1));
+            xml.writeTextElement(QStringLiteral("h1"), ULExporter::xmlSafe(chapter.title));
+            ULExportXhtml::writeBlocks(xml, chapter.blocks);
+            xml.writeEndElement();
+            if (progress && !progress(i + 1, total)) {
+                ULSetError(error, ULError());
+                return false;
+            }
+        }
+        xml.writeEndDocument();
+        *file = bytes + '\n';
+        return true;
+    }
+};
+
+class MarkdownWriter : public ULExportWriter
+{
+public:
+    bool write(const ULManuscript &book, const ULExportOptions &, QByteArray *file, ULError *error,
+               const ULExportProgress &progress) override
+    {
+        QString text;
+        const int total = int(book.chapters.size());
+        for (int i = 0; i < total; ++i) {
+            const ULManuscriptChapter &chapter = book.chapters.at(i);
+            if (!text.isEmpty())
+                text += u'\n';
+            text += QStringLiteral("# ") + chapter.title + QStringLiteral("\n\n");
+            if (!chapter.markdown.isEmpty())
+                text += chapter.markdown + u'\n';
+            if (progress && !progress(i + 1, total)) {
+                ULSetError(error, ULError());
+                return false;
+            }
+        }
+        *file = text.toUtf8();
+        return true;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<ULExportWriter> ULMakeHtmlWriter()
+{
+    return std::make_unique<HtmlWriter>();
+}
+
+std::unique_ptr<ULExportWriter> ULMakeMarkdownWriter()
+{
+    return std::make_unique<MarkdownWriter>();
+}
+
+QString ULBookText(const ULManuscript &manuscript, const char *english)
+{
+    static const QHash<QString, QString> french{
+        {QStringLiteral("Contents"), QStringLiteral("Table des matières")},
+        {QStringLiteral("by %1"), QStringLiteral("par %1")},
+    };
+    const QString key = QString::fromUtf8(english);
+    return manuscript.isFrench() ? french.value(key, key) : key;
+}
+
+std::unique_ptr<ULExportWriter> ULExportWriter::forFormat(ULExportFormat format)
+{
+    switch (format) {
+    case ULExportFormat::Epub:
+        return ULMakeEpubWriter();
+    case ULExportFormat::Docx:
+        return ULMakeDocxWriter();
+    case ULExportFormat::Odt:
+        return ULMakeOdtWriter();
+    case ULExportFormat::Pdf:
+        return ULMakePdfWriter();
+    case ULExportFormat::Html:
+        return ULMakeHtmlWriter();
+    case ULExportFormat::Markdown:
+        return ULMakeMarkdownWriter();
+    }
+    return nullptr;
+}
+
+std::optional<ULExportFormat> ULExportWriter::formatNamed(const QString &name)
+{
+    const QString lower = name.toLower();
+    for (const FormatName &f : Formats)
+        if (lower == QLatin1String(f.name))
+            return f.format;
+    if (lower == u"markdown")
+        return ULExportFormat::Markdown;
+    return std::nullopt;
+}
+
+QString ULExportWriter::nameOfFormat(ULExportFormat format)
+{
+    for (const FormatName &f : Formats)
+        if (f.format == format)
+            return QLatin1String(f.name);
+    return QString();
+}
+
+QString ULExportWriter::extensionOfFormat(ULExportFormat format)
+{
+    for (const FormatName &f : Formats)
+        if (f.format == format)
+            return QLatin1String(f.extension);
+    return QString();
+}
+
+QList<ULExportFormat> ULExportWriter::formats()
+{
+    QList<ULExportFormat> all;
+    for (const FormatName &f : Formats)
+        all << f.format;
+    return all;
+}
+
+QString ULExporter::xmlSafe(const QString &text)
+{
+    QString safe;
+    safe.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            safe += text.at(i);
+            safe += text.at(++i);
+            continue;
+        }
+        if (QChar::isSurrogate(c) || c == 0xFFFE || c == 0xFFFF ||
+            (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r'))
+            continue;
+        safe += text.at(i);
+    }
+    return safe;
+}
+
+bool ULExporter::exportBook(const QString &notebook, const QStringList &pages,
+                            ULExportFormat format, const ULExportOptions &options,
+                            const QString &destination, ULError *error,
+                            const ULExportProgress &progress)
+{
+    // Reading the pages is the first half of the work, writing the format the second.
+    const int total = int(pages.size());
+    const auto half = [&progress, total](int offset) -> ULExportProgress {
+        if (!progress)
+            return {};
+        return [&progress, total, offset](int done, int) {
+            return progress(offset + done, 2 * total);
+        };
+    };
+    ULManuscript manuscript;
+    if (!ULManuscriptBuilder::build(notebook, pages, &manuscript, error, half(0)))
+        return false;
+    const std::unique_ptr<ULExportWriter> writer = ULExportWriter::forFormat(format);
+    QByteArray bytes;
+    if (!writer || !writer->write(manuscript, options, &bytes, error, half(total)))
+        return false;
+    return ULFileSystem::writeFileAtomically(destination, bytes, error);
+}

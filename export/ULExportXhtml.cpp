@@ -1,0 +1,111 @@
+#include "ULExportXhtml.h"
+
+#include "ULExportWriter.h"
+
+#include <QXmlStreamWriter>
+
+QString ULExportXhtml::sceneBreakOrnament()
+{
+    return QString(QChar(0x2766));
+}
+
+void ULExportXhtml::writeSpans(QXmlStreamWriter &xml, const QList<ULManuscriptSpan> &spans)
+{
+    for (const ULManuscriptSpan &span : spans) {
+        if (span.text == u"\n") {
+            xml.writeEmptyElement(QStringLiteral("br"));
+            continue;
+        }
+        int opened = 0;
+        const auto open = [&](unsigned style, const char *element) {
+            if (span.style & style) {
+                xml.writeStartElement(QLatin1String(element));
+                ++opened;
+            }
+        };
+        open(ULManuscriptSpan::Bold, "strong");
+        open(ULManuscriptSpan::Italic, "em");
+        open(ULManuscriptSpan::Strike, "del");
+        open(ULManuscriptSpan::Code, "code");
+        xml.writeCharacters(ULExporter::xmlSafe(span.text));
+        while (opened-- > 0)
+            xml.writeEndElement();
+    }
+}
+
+void ULExportXhtml::writeBlocks(QXmlStreamWriter &xml, const QList<ULManuscriptBlock> &blocks)
+{
+    // The elements open around the next block: quotes, then for a list item each list level
+    // with the item of the level above still open, so that a nested list sits inside its item.
+    QStringList open;
+    bool afterBreak = true;
+    for (const ULManuscriptBlock &block : blocks) {
+        QStringList wanted;
+        for (int i = 0; i < block.quoteDepth; ++i)
+            wanted << QStringLiteral("blockquote");
+        if (block.kind == ULManuscriptBlock::ListItem) {
+            const QString list = block.number > 0 ? QStringLiteral("ol") : QStringLiteral("ul");
+            for (int level = 1; level <= block.listDepth; ++level) {
+                if (level > 1)
+                    wanted << QStringLiteral("li");
+                wanted << (level == block.listDepth ? list : QStringLiteral("list"));
+            }
+        }
+        qsizetype common = 0;
+        const auto same = [](const QString &a, const QString &b) {
+            return a == b || (b == u"list" && (a == u"ul" || a == u"ol"));
+        };
+        while (common < open.size() && common < wanted.size() &&
+               same(open.at(common), wanted.at(common)))
+            ++common;
+        // A list of the other kind at the same level starts a list of its own.
+        while (open.size() > common) {
+            xml.writeEndElement();
+            open.removeLast();
+        }
+        for (qsizetype i = common; i < wanted.size(); ++i) {
+            const QString element = wanted.at(i) == u"list" ? QStringLiteral("ul") : wanted.at(i);
+            xml.writeStartElement(element);
+            open << element;
+        }
+        switch (block.kind) {
+        case ULManuscriptBlock::SceneBreak:
+            xml.writeStartElement(QStringLiteral("p"));
+            xml.writeAttribute(QStringLiteral("class"), QStringLiteral("scene-break"));
+            xml.writeCharacters(sceneBreakOrnament());
+            xml.writeEndElement();
+            afterBreak = true;
+            continue;
+        case ULManuscriptBlock::Heading:
+            xml.writeStartElement(QStringLiteral("h%1").arg(block.level));
+            writeSpans(xml, block.spans);
+            xml.writeEndElement();
+            afterBreak = true;
+            continue;
+        case ULManuscriptBlock::ListItem:
+            xml.writeStartElement(QStringLiteral("li"));
+            open << QStringLiteral("li");
+            writeSpans(xml, block.spans);
+            afterBreak = false;
+            continue;
+        case ULManuscriptBlock::CodeBlock:
+            xml.writeStartElement(QStringLiteral("pre"));
+            xml.writeCharacters(ULExporter::xmlSafe(block.plainText()));
+            xml.writeEndElement();
+            afterBreak = false;
+            continue;
+        case ULManuscriptBlock::Paragraph:
+            xml.writeStartElement(QStringLiteral("p"));
+            if (afterBreak && block.quoteDepth == 0)
+                xml.writeAttribute(QStringLiteral("class"), QStringLiteral("first"));
+            writeSpans(xml, block.spans);
+            xml.writeEndElement();
+            afterBreak = false;
+            continue;
+        }
+    }
+    while (!open.isEmpty()) {
+        xml.writeEndElement();
+        open.removeLast();
+    }
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ULExportOrder.h"
+#include "ULExportWriter.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+
+// File > Export…: the format, the Book pages checked and dragged into order, the layout and the
+// destination. The choice is kept in the notebook for the next export; the file is shown in the
+// file manager at the end, and a failure is told in an alert that names the file.
+class ULExportWindow : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit ULExportWindow(const QString &notebook, QWidget *parent = nullptr);
+
+    // The pages as the list shows them now.
+    QList<ULExportPage> pages() const;
+    QString destination() const;
+
+public slots:
+    // Exports with the choices shown; true when the file was written.
+    bool exportBook();
+    void chooseDestination();
+    void reject() override;
+
+private:
+    void formatChanged();
+    void keepChoice() const;
+    ULExportSettings settings() const;
+    ULExportOptions options() const;
+    ULExportFormat format() const;
+    void setRunning(bool running);
+
+    QString m_notebook;
+    QString m_title;
+    QComboBox *m_format = nullptr;
+    QComboBox *m_layout = nullptr;
+    QComboBox *m_font = nullptr;
+    QComboBox *m_paper = nullptr;
+    QListWidget *m_pages = nullptr;
+    QLineEdit *m_destination = nullptr;
+    QPushButton *m_choose = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QPushButton *m_export = nullptr;
+    QPushButton *m_cancel = nullptr;
+    bool m_running = false;
+    bool m_cancelled = false;
+};
