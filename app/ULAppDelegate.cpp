@@ -293,7 +293,7 @@ void ULAppDelegate::showAbout()
     ULAlert alert;
     alert.style = ULAlert::Informational;
     alert.messageText = QStringLiteral("Umberleaf %1").arg(QCoreApplication::applicationVersion());
-    alert.informativeText = ULLocalizedString("Un carnet d'écriture pour les Mac d'hier.");
+    alert.informativeText = ULLocalizedString("Un carnet d'écriture pour les ordinateurs d'hier.");
     alert.run(activeWindow());
 }
 

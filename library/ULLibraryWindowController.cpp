@@ -202,7 +202,7 @@ QMenu *ULLibraryWindowController::buildContextMenu()
     addItem("Retirer l'image de couverture", "removeCover",
             &ULLibraryWindowController::removeCover);
     menu->addSeparator();
-    addItem("Afficher dans le Finder", "revealSelected",
+    addItem("Afficher dans le gestionnaire de fichiers", "revealSelected",
             &ULLibraryWindowController::revealSelected);
     addItem("Retirer de la bibliothèque", "removeSelected",
             &ULLibraryWindowController::removeSelected);
@@ -419,7 +419,9 @@ void ULLibraryWindowController::revealSelected()
 {
     const ULShelfBook *book = m_shelfView->selectedBook();
     if (book && book->available)
-        ULFileBrowser::showItem(book->url);
+        ULFileBrowser::showItem(book->url, this, [this](const QString &folder) {
+            ULFileBrowser::failureAlert(folder).run(m_window);
+        });
     else
         ULAlert::beep();
 }

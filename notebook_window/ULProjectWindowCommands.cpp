@@ -217,7 +217,9 @@ void ULProjectWindowController::revealInFinder(QAction *sender)
     default:
         break;
     }
-    ULFileBrowser::showItem(path);
+    ULFileBrowser::showItem(path, this, [this](const QString &folder) {
+        runAlert(ULFileBrowser::failureAlert(folder));
+    });
 }
 
 bool ULProjectWindowController::validateMenuItem(QAction *item)

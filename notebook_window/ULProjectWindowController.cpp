@@ -207,7 +207,7 @@ QMenu *ULProjectWindowController::buildContextMenu()
         connect(item, &QAction::triggered, this, [this, item, slot] { (this->*slot)(item); });
     };
     addItem("Renommer", "renameSelectedItem", &ULProjectWindowController::renameSelectedItem);
-    addItem("Afficher dans le Finder", "revealInFinder",
+    addItem("Afficher dans le gestionnaire de fichiers", "revealInFinder",
             &ULProjectWindowController::revealInFinder);
     menu->addSeparator();
     addItem("Mettre à la corbeille", "trashSelectedItem",

@@ -416,7 +416,7 @@ void TestLibraryWindow::contextMenuItems()
     QCOMPARE(seen, (QStringList{ULLocalizedString("Ouvrir"), "-",
                                 ULLocalizedString("Choisir une image de couverture…"),
                                 ULLocalizedString("Retirer l'image de couverture"), "-",
-                                ULLocalizedString("Afficher dans le Finder"),
+                                ULLocalizedString("Afficher dans le gestionnaire de fichiers"),
                                 ULLocalizedString("Retirer de la bibliothèque")}));
     QCOMPARE(library.shelfView()->menu(), menu);
 

@@ -356,8 +356,8 @@ void tst_PageCommands::contextMenuItemsFollowClickedRow()
     QStringList titles;
     for (QAction *item : menu->actions())
         titles.append(item->isSeparator() ? QStringLiteral("-") : item->text());
-    QCOMPARE(titles,
-             QStringList({"Renommer", "Afficher dans le Finder", "-", "Mettre à la corbeille"}));
+    QCOMPARE(titles, QStringList({"Renommer", "Afficher dans le gestionnaire de fichiers", "-",
+                                  "Mettre à la corbeille"}));
 
     // On a section row, rename and trash are off even though a page is selected.
     const QPoint at = f.outline()->visualRect(f.sectionRow(ULSectionPlaces)).center();
@@ -368,7 +368,7 @@ void tst_PageCommands::contextMenuItemsFollowClickedRow()
             return;
         for (QAction *item : open->actions())
             enabled.append(item->isEnabled());
-        // "Afficher dans le Finder"
+        // "Afficher dans le gestionnaire de fichiers"
         open->actions().at(1)->trigger();
         open->close();
     });
