@@ -3,14 +3,18 @@
 #include "ULLocalization.h"
 #include "ULMenuAction.h"
 #include "ULResponderChain.h"
+#include "ULSpellChecker.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace {
 
@@ -75,11 +79,19 @@ void attach(QMenu *menu, QWidget *window)
         for (QAction *item : menu->actions()) {
             if (!ULActionName(item).isEmpty())
                 item->setEnabled(ULResponderChain::validate(window, item));
+            // A submenu of choices that nobody in the window answers is of no use.
+            if (item->menu() && item->property("ulNeedsAnswer").toBool()) {
+                const QList<QAction *> choices = item->menu()->actions();
+                item->setEnabled(std::any_of(choices.cbegin(), choices.cend(), [&](QAction *c) {
+                    return ULResponderChain::validate(window, c);
+                }));
+            }
         }
     });
     QObject::connect(menu, &QMenu::aboutToHide, menu, [menu] {
         for (QAction *item : menu->actions()) {
-            if (!ULActionName(item).isEmpty() && !item->property("ulAlwaysDisabled").toBool())
+            if ((!ULActionName(item).isEmpty() || item->property("ulNeedsAnswer").toBool()) &&
+                !item->property("ulAlwaysDisabled").toBool())
                 item->setEnabled(true);
         }
     });
@@ -141,6 +153,20 @@ protected:
         return false;
     }
 };
+
+// A dictionary's language in its own words, "Français (Canada)", as language lists show them.
+QString languageName(const QString &tag)
+{
+    const QLocale locale(tag);
+    if (locale.language() == QLocale::C)
+        return tag;
+    QString name = locale.nativeLanguageName();
+    if (tag.contains(u'_') || tag.contains(u'-'))
+        name += QStringLiteral(" (") + locale.nativeTerritoryName() + u')';
+    if (!name.isEmpty())
+        name[0] = name[0].toUpper();
+    return name;
+}
 
 // The heading level or find operation of an item, readable both ways that views ask for it.
 void setTag(QAction *item, int tag)
@@ -279,6 +305,14 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
               "revealInFinder", QStringLiteral("r"), cmdShift);
     notebook->addSeparator();
     ULAddItem(notebook, ULLocalizedString("Mettre à la corbeille"), "trashSelectedItem");
+    notebook->addSeparator();
+    QMenu *textLanguage = ULAddSubmenu(notebook, ULLocalizedString("Langue du texte"));
+    textLanguage->menuAction()->setProperty("ulNeedsAnswer", true);
+    for (const QString &tag : ULSpellChecker::installedLanguages()) {
+        QAction *item = ULAddItem(textLanguage, languageName(tag), "chooseTextLanguage");
+        item->setCheckable(true);
+        item->setProperty("ulLanguage", tag);
+    }
 
     QMenu *windowMenu = ULAddSubmenu(bar, ULLocalizedString("Fenêtre"));
     ULAddItem(windowMenu, ULLocalizedString("Réduire"), "performMiniaturize", QStringLiteral("m"),
@@ -293,7 +327,8 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
     QObject::connect(windowMenu, &QMenu::aboutToShow, windowMenu,
                      [windowMenu, window] { refreshWindowList(windowMenu, window); });
 
-    for (QMenu *menu : {app, file, edit, find, spelling, format, notebook, windowMenu})
+    for (QMenu *menu :
+         {app, file, edit, find, spelling, format, notebook, textLanguage, windowMenu})
         attach(menu, window);
     return bar;
 }

@@ -221,6 +221,7 @@ QWidget *ULProjectWindowController::buildEditor()
     m_paperView->setObjectName(QStringLiteral("paperView"));
     m_paperView->setMinimumWidth(MinimumEditorSideWidth - m_splitView->handleWidth());
     m_editorView = new ULEditorView(m_paperView);
+    m_editorView->setTextLanguage(m_project->language());
     m_editorView->setTagFieldDelegate(this);
     connect(m_editorView, &ULEditorView::textDidChange, this,
             &ULProjectWindowController::contentDidChange);

@@ -159,11 +159,17 @@ void tst_MainMenu::structure_data()
         << "fr" << 4 << "Carnet"
         << QStringList{"Renommer|renameSelectedItem|",
                        "Afficher dans le gestionnaire de fichiers|revealInFinder|Ctrl+Shift+R",
-                       "-", "Mettre à la corbeille|trashSelectedItem|"};
+                       "-",
+                       "Mettre à la corbeille|trashSelectedItem|",
+                       "-",
+                       "Langue du texte>"};
     QTest::newRow("en notebook") << "en" << 4 << "Notebook"
                                  << QStringList{"Rename|renameSelectedItem|",
                                                 "Show in File Manager|revealInFinder|Ctrl+Shift+R",
-                                                "-", "Move to Trash|trashSelectedItem|"};
+                                                "-",
+                                                "Move to Trash|trashSelectedItem|",
+                                                "-",
+                                                "Text Language>"};
     QTest::newRow("fr window") << "fr" << 5 << "Fenêtre"
                                << QStringList{"Réduire|performMiniaturize|Ctrl+M",
                                               "Agrandir|performZoom|",
