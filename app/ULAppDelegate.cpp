@@ -358,7 +358,6 @@ void ULAppDelegate::showPreferences()
     if (!m_preferences) {
         m_preferences = new ULPreferencesWindowController();
         m_preferences->setRestartHandler([this] { relaunch(); });
-        ULInstallMainMenu(m_preferences->window());
     }
     m_preferences->showWindow();
 }
