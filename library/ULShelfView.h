@@ -35,6 +35,8 @@ public:
     const QList<ULShelfBook> &books() const { return m_books; }
     // Clamps the selection into the new list without telling the delegate, then lays out.
     void setBooks(const QList<ULShelfBook> &books);
+    // The cover picture of the books of that notebook, once it is ready.
+    void setCoverOfBook(const QString &url, const QImage &cover);
     bool spineMode() const { return m_spineMode; }
     void setSpineMode(bool spineMode);
     qint64 selectedIndex() const { return m_selectedIndex; }
