@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QThread>
 #include <QTimer>
@@ -124,6 +125,7 @@ void ULLibraryWindowController::buildContent()
     wall.setColor(QPalette::Window, wallColor());
     m_scrollArea->setPalette(wall);
     m_scrollArea->viewport()->setAutoFillBackground(true);
+    m_scrollArea->verticalScrollBar()->setStyleSheet(ULTheme::scrollBarStyleSheet(wallColor()));
     m_scrollArea->viewport()->setBackgroundRole(QPalette::Window);
     column->addWidget(m_scrollArea, 1);
 

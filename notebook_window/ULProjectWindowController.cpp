@@ -265,10 +265,20 @@ void ULProjectWindowController::showWindow()
         const int barHeight = bar && !bar->isHidden() ? bar->sizeHint().height() : 0;
         m_window->resize(ContentWidth, ContentHeight + barHeight);
     }
+    const bool first = !m_shownOnce;
     m_shownOnce = true;
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
+    if (first) {
+        // The selection was scrolled to while the sidebar had no size yet: it opens at its top,
+        // the Book heading in view, unless the selected row is further down than that shows.
+        m_outlineView->scrollToTop();
+        const QModelIndex selected = m_outlineView->selectedIndex();
+        if (selected.isValid() &&
+            !m_outlineView->viewport()->rect().contains(m_outlineView->visualRect(selected)))
+            m_outlineView->scrollTo(selected);
+    }
 }
 
 void ULProjectWindowController::showContextMenu(const QModelIndex &, const QPoint &position)
