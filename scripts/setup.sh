@@ -36,11 +36,17 @@ ul_install_packages() {
         "${missing[@]}"
 }
 
+# ul_build TOP [TARGET...]: configures build/ and builds the targets named, or everything.
 ul_build() {
     local top=$1
+    shift
     # Optimised without debug info: debug info makes this Qt-heavy tree build half as slowly
     # again, and the suite must build and run in minutes on two cores.
     cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null
-    cmake --build "$top/build" --parallel "$(nproc)"
+    if (($#)); then
+        cmake --build "$top/build" --parallel "$(nproc)" --target "$@"
+    else
+        cmake --build "$top/build" --parallel "$(nproc)"
+    fi
 }
