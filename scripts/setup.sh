@@ -8,7 +8,7 @@ UL_PACKAGES=(
     qt6-base-dev qt6-webengine-dev qt6-tools-dev qt6-translations-l10n libgl-dev
     libicu-dev libenchant-2-dev hunspell-fr hunspell-en-us
     fonts-dejavu-core qt6-qpa-plugins libqt6webenginecore6-bin libqt6svg6
-    xvfb xauth xdotool imagemagick
+    xvfb xauth xdotool imagemagick desktop-file-utils appstream dpkg-dev
     libcmark-dev liblitehtml-dev fiu-utils libfiu-dev
     clang-14 libclang-rt-14-dev clang-format
 )
