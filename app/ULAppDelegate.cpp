@@ -293,7 +293,7 @@ void ULAppDelegate::showAbout()
     ULAlert alert;
     alert.style = ULAlert::Informational;
     alert.messageText = QStringLiteral("Umberleaf %1").arg(QCoreApplication::applicationVersion());
-    alert.informativeText = ULLocalizedString("Un carnet d'écriture pour les Mac d'hier.");
+    alert.informativeText = ULLocalizedString("Un carnet d'écriture pour les ordinateurs d'hier.");
     alert.run(activeWindow());
 }
 
@@ -358,7 +358,6 @@ void ULAppDelegate::showPreferences()
     if (!m_preferences) {
         m_preferences = std::make_unique<ULPreferencesWindowController>();
         m_preferences->setRestartHandler([this] { relaunch(); });
-        ULInstallMainMenu(m_preferences->window());
     }
     m_preferences->showWindow();
 }

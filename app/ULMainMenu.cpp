@@ -3,13 +3,18 @@
 #include "ULLocalization.h"
 #include "ULMenuAction.h"
 #include "ULResponderChain.h"
+#include "ULSpellChecker.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLayout>
+#include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace {
 
@@ -40,9 +45,9 @@ void refreshWindowList(QMenu *menu, QWidget *window)
     }
     QList<QWidget *> windows;
     for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->isVisible() && w->isWindow() && !w->windowTitle().isEmpty() &&
-            !(w->windowFlags() & Qt::Popup) && w->windowType() != Qt::Dialog &&
-            w->windowType() != Qt::ToolTip)
+        // Popup, Dialog and ToolTip all contain the plain window bit: only the type tells them
+        // apart from the windows a writer works in.
+        if (w->isVisible() && w->windowType() == Qt::Window && !w->windowTitle().isEmpty())
             windows.append(w);
     }
     if (windows.isEmpty())
@@ -74,11 +79,19 @@ void attach(QMenu *menu, QWidget *window)
         for (QAction *item : menu->actions()) {
             if (!ULActionName(item).isEmpty())
                 item->setEnabled(ULResponderChain::validate(window, item));
+            // A submenu of choices that nobody in the window answers is of no use.
+            if (item->menu() && item->property("ulNeedsAnswer").toBool()) {
+                const QList<QAction *> choices = item->menu()->actions();
+                item->setEnabled(std::any_of(choices.cbegin(), choices.cend(), [&](QAction *c) {
+                    return ULResponderChain::validate(window, c);
+                }));
+            }
         }
     });
     QObject::connect(menu, &QMenu::aboutToHide, menu, [menu] {
         for (QAction *item : menu->actions()) {
-            if (!ULActionName(item).isEmpty() && !item->property("ulAlwaysDisabled").toBool())
+            if ((!ULActionName(item).isEmpty() || item->property("ulNeedsAnswer").toBool()) &&
+                !item->property("ulAlwaysDisabled").toBool())
                 item->setEnabled(true);
         }
     });
@@ -92,17 +105,74 @@ void attach(QMenu *menu, QWidget *window)
     }
 }
 
+// The digit of the top row's key under a press, whatever the layout prints on it: X and Wayland
+// number the keys 1 to 9 and 0 from 10 to 19. Keypad digits are not the top row.
+int topRowDigit(const QKeyEvent &key)
+{
+    if (key.key() >= Qt::Key_0 && key.key() <= Qt::Key_9 &&
+        !(key.modifiers() & Qt::KeypadModifier))
+        return key.key() - Qt::Key_0;
+    const quint32 code = key.nativeScanCode();
+    if (code >= 10 && code <= 19)
+        return code == 19 ? 0 : int(code) - 9;
+    return -1;
+}
+
+// On AZERTY layouts the digits need Shift: Ctrl with the key marked "1" reaches the shortcut map
+// as Ctrl+& and Ctrl+Shift+1 as itself, and no item carries either. Such a press, left unclaimed
+// by every shortcut, goes to the window's item of Ctrl and that digit.
+class DigitShortcuts : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        const Qt::KeyboardModifiers modifiers =
+            key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (modifiers != Qt::ControlModifier || key->isAutoRepeat())
+            return false;
+        const int digit = topRowDigit(*key);
+        if (digit < 0)
+            return false;
+        const QKeySequence wanted(
+            QKeyCombination(Qt::ControlModifier, Qt::Key(Qt::Key_0 + digit)));
+        if (key->key() == wanted[0].key() && !(key->modifiers() & Qt::ShiftModifier))
+            return false; // the shortcut map has had it and nobody wanted it
+        QWidget *window = static_cast<QWidget *>(watched)->window();
+        for (QAction *item : window->findChildren<QAction *>()) {
+            if (item->shortcut() == wanted && item->isEnabled()) {
+                item->trigger();
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// A dictionary's language in its own words, "Français (Canada)", as language lists show them.
+QString languageName(const QString &tag)
+{
+    const QLocale locale(tag);
+    if (locale.language() == QLocale::C)
+        return tag;
+    QString name = locale.nativeLanguageName();
+    if (tag.contains(u'_') || tag.contains(u'-'))
+        name += QStringLiteral(" (") + locale.nativeTerritoryName() + u')';
+    if (!name.isEmpty())
+        name[0] = name[0].toUpper();
+    return name;
+}
+
 // The heading level or find operation of an item, readable both ways that views ask for it.
 void setTag(QAction *item, int tag)
 {
     item->setProperty("ulTag", tag);
     item->setData(tag);
-}
-
-void disable(QAction *item)
-{
-    item->setEnabled(false);
-    item->setProperty("ulAlwaysDisabled", true);
 }
 
 } // namespace
@@ -135,7 +205,6 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
     const unsigned cmd = ULModifierCommand;
     const unsigned cmdShift = ULModifierCommand | ULModifierShift;
     const unsigned cmdOption = ULModifierCommand | ULModifierOption;
-    const unsigned cmdControl = ULModifierCommand | ULModifierControl;
 
     QMenu *app = ULAddSubmenu(bar, QStringLiteral("Umberleaf"));
     ULAddItem(app, ULLocalizedString("À propos d'Umberleaf"), "showAbout");
@@ -145,13 +214,7 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
     ULAddItem(app, ULLocalizedString("Bibliothèque des carnets"), "showLibrary",
               QStringLiteral("l"), cmdShift);
     app->addSeparator();
-    // Linux has no services menu: the item keeps its place, disabled.
-    QMenu *services = ULAddSubmenu(app, ULLocalizedString("Services"));
-    services->setEnabled(false);
-    app->addSeparator();
     ULAddItem(app, ULLocalizedString("Masquer Umberleaf"), "hide", QStringLiteral("h"), cmd);
-    disable(ULAddItem(app, ULLocalizedString("Masquer les autres"), "hideOtherApplications",
-                      QStringLiteral("h"), cmdOption));
     ULAddItem(app, ULLocalizedString("Tout afficher"), "unhideAllApplications");
     app->addSeparator();
     ULAddItem(app, ULLocalizedString("Quitter Umberleaf"), "terminate", QStringLiteral("q"), cmd);
@@ -242,24 +305,34 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
 
     QMenu *notebook = ULAddSubmenu(bar, ULLocalizedString("Carnet"));
     ULAddItem(notebook, ULLocalizedString("Renommer"), "renameSelectedItem");
-    ULAddItem(notebook, ULLocalizedString("Afficher dans le Finder"), "revealInFinder",
-              QStringLiteral("r"), cmdShift);
+    ULAddItem(notebook, ULLocalizedString("Afficher dans le gestionnaire de fichiers"),
+              "revealInFinder", QStringLiteral("r"), cmdShift);
     notebook->addSeparator();
     ULAddItem(notebook, ULLocalizedString("Mettre à la corbeille"), "trashSelectedItem");
+    notebook->addSeparator();
+    QMenu *textLanguage = ULAddSubmenu(notebook, ULLocalizedString("Langue du texte"));
+    textLanguage->menuAction()->setProperty("ulNeedsAnswer", true);
+    for (const QString &tag : ULSpellChecker::installedLanguages()) {
+        QAction *item = ULAddItem(textLanguage, languageName(tag), "chooseTextLanguage");
+        item->setCheckable(true);
+        item->setProperty("ulLanguage", tag);
+    }
 
     QMenu *windowMenu = ULAddSubmenu(bar, ULLocalizedString("Fenêtre"));
-    ULAddItem(windowMenu, ULLocalizedString("Placer dans le Dock"), "performMiniaturize",
-              QStringLiteral("m"), cmd);
-    ULAddItem(windowMenu, ULLocalizedString("Réduire/agrandir"), "performZoom");
-    ULAddItem(windowMenu, ULLocalizedString("Plein écran"), "toggleFullScreen",
-              QStringLiteral("f"), cmdControl)
-        ->setCheckable(true);
+    ULAddItem(windowMenu, ULLocalizedString("Réduire"), "performMiniaturize", QStringLiteral("m"),
+              cmd);
+    ULAddItem(windowMenu, ULLocalizedString("Agrandir"), "performZoom");
+    QAction *fullScreen =
+        ULAddItem(windowMenu, ULLocalizedString("Plein écran"), "toggleFullScreen");
+    fullScreen->setShortcut(QKeySequence(Qt::Key_F11));
+    fullScreen->setCheckable(true);
     windowMenu->addSeparator();
     ULAddItem(windowMenu, ULLocalizedString("Tout ramener au premier plan"), "arrangeInFront");
     QObject::connect(windowMenu, &QMenu::aboutToShow, windowMenu,
                      [windowMenu, window] { refreshWindowList(windowMenu, window); });
 
-    for (QMenu *menu : {app, file, edit, find, spelling, format, notebook, windowMenu})
+    for (QMenu *menu :
+         {app, file, edit, find, spelling, format, notebook, textLanguage, windowMenu})
         attach(menu, window);
     return bar;
 }
@@ -269,6 +342,12 @@ void ULInstallMainMenu(QWidget *window)
     if (!window || window->property("ulHasMainMenu").toBool())
         return;
     window->setProperty("ulHasMainMenu", true);
+    static DigitShortcuts *digits = [] {
+        auto *filter = new DigitShortcuts(qApp);
+        qApp->installEventFilter(filter);
+        return filter;
+    }();
+    Q_UNUSED(digits);
     new ULWindowResponder(window);
     QMenuBar *bar = ULBuildMainMenu(window);
     if (auto *main = qobject_cast<QMainWindow *>(window))

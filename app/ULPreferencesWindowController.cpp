@@ -5,15 +5,49 @@
 
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
 constexpr int ContentWidth = 480;
 constexpr int ContentHeight = 178;
+
+// The contrast of two colours as the accessibility guidelines measure it, from 1 to 21.
+double contrast(const QColor &a, const QColor &b)
+{
+    auto luminance = [](const QColor &c) {
+        auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A secondary text colour, paler than the text, that still reads at 4.5:1 on the background.
+QColor secondaryTextColor(const QColor &text, const QColor &background)
+{
+    for (double share = 0.55; share < 1.0; share += 0.05) {
+        const QColor mixed =
+            QColor::fromRgbF(float(text.redF() * share + background.redF() * (1 - share)),
+                             float(text.greenF() * share + background.greenF() * (1 - share)),
+                             float(text.blueF() * share + background.blueF() * (1 - share)));
+        if (contrast(mixed, background) >= 4.6)
+            return mixed;
+    }
+    return text;
+}
 
 QFont smallSystemFont(bool bold)
 {
@@ -60,12 +94,22 @@ ULPreferencesWindowController::ULPreferencesWindowController(QObject *parent) : 
     note->setFont(smallSystemFont(false));
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    note->setEnabled(false); // the disabled-text colour
+    note->setObjectName(QStringLiteral("preferencesNote"));
+    QPalette notePalette = note->palette();
+    notePalette.setColor(QPalette::WindowText,
+                         secondaryTextColor(notePalette.color(QPalette::WindowText),
+                                            window->palette().color(QPalette::Window)));
+    note->setPalette(notePalette);
 
     m_pendingLabel = labelWithFrame(20, 18, 440, 34);
     m_pendingLabel->setFont(smallSystemFont(true));
     m_pendingLabel->setWordWrap(true);
     m_pendingLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    // A small window of one setting has no menu bar: it closes with the usual keys.
+    for (const QKeySequence &key :
+         {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)})
+        connect(new QShortcut(key, window), &QShortcut::activated, window, &QWidget::close);
 
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();

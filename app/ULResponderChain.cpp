@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMetaMethod>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -50,7 +52,14 @@ QList<QObject *> chain(QWidget *window)
     QList<QObject *> links;
     if (!window)
         return links;
-    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+    auto *responder =
+        window->findChild<ULWindowResponder *>(QString(), Qt::FindDirectChildrenOnly);
+    // While the menu bar has the keyboard (a move from one menu to the next, Escape out of a
+    // menu), the chain still starts where the writer was typing.
+    QWidget *start = window->focusWidget();
+    if (!start || ULWindowResponder::isMenuWidget(start))
+        start = responder ? responder->lastFocusWidget() : nullptr;
+    for (QWidget *w = start; w; w = w->parentWidget()) {
         if (w->window() != window)
             break;
         links.append(w);
@@ -59,8 +68,7 @@ QList<QObject *> chain(QWidget *window)
     }
     if (links.isEmpty() || links.last() != window)
         links.append(window);
-    if (auto *responder =
-            window->findChild<ULWindowResponder *>(QString(), Qt::FindDirectChildrenOnly))
+    if (responder)
         links.append(responder);
     if (QObject *controller = window->property("ulController").value<QObject *>())
         links.append(controller);
@@ -179,7 +187,23 @@ QObject *ULResponderChain::applicationDelegate()
     return delegate();
 }
 
-ULWindowResponder::ULWindowResponder(QWidget *window) : QObject(window), m_window(window) {}
+ULWindowResponder::ULWindowResponder(QWidget *window) : QObject(window), m_window(window)
+{
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && now->window() == m_window && !isMenuWidget(now))
+            m_lastFocus = now;
+    });
+}
+
+QWidget *ULWindowResponder::lastFocusWidget() const
+{
+    return m_lastFocus;
+}
+
+bool ULWindowResponder::isMenuWidget(const QWidget *widget)
+{
+    return qobject_cast<const QMenuBar *>(widget) || qobject_cast<const QMenu *>(widget);
+}
 
 bool ULWindowResponder::validateMenuItem(QAction *item)
 {

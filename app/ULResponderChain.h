@@ -4,9 +4,9 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
 class QAction;
-class QWidget;
 
 // Sends a menu item's action to the first object of a window's chain that answers it: the focus
 // widget and its parents up to the window, the window itself (close, minimise, zoom, full screen),
@@ -36,6 +36,10 @@ public:
 
     Q_INVOKABLE bool validateMenuItem(QAction *item);
 
+    // The window's last focus widget that is not its menu bar or one of its menus.
+    QWidget *lastFocusWidget() const;
+    static bool isMenuWidget(const QWidget *widget);
+
 public Q_SLOTS:
     void performClose();
     void performMiniaturize();
@@ -45,4 +49,5 @@ public Q_SLOTS:
 
 private:
     QWidget *m_window;
+    QPointer<QWidget> m_lastFocus;
 };

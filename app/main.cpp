@@ -1,4 +1,5 @@
 #include "ULAppDelegate.h"
+#include "ULLocalization.h"
 #include "ULPreviewEngine.h"
 #include "ULSingleInstance.h"
 #include "ULStopSignals.h"
@@ -29,6 +30,7 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("org.umberleaf.Umberleaf"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/umberleaf.svg")));
     QApplication::setQuitOnLastWindowClosed(false);
+    ULLocalization::installQtTranslations();
 
     // The system asks to open folders and projet.md files by naming them on the command line.
     QStringList paths;

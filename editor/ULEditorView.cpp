@@ -10,6 +10,8 @@
 #include "ULPreview.h"
 #include "ULPreviewEngine.h"
 #include "ULProjectItem.h"
+#include "ULSpellChecker.h"
+#include "ULSpellingUnderliner.h"
 #include "ULTagBarView.h"
 #include "ULTheme.h"
 #include "ULTokenField.h"
@@ -487,11 +489,30 @@ void ULEditorView::updatePreview()
                               });
 }
 
+void ULEditorView::setTextLanguage(const QString &language)
+{
+    if (language.isEmpty())
+        return;
+    m_textView->spelling()->setChecker(ULSpellChecker::forLanguage(language));
+    if (language == m_textLanguage)
+        return;
+    m_textLanguage = language;
+    // The language is the document's: a whole new one is loaded.
+    m_previewLoaded = false;
+    if (m_preview)
+        updatePreview();
+}
+
+QString ULEditorView::textLanguage() const
+{
+    return m_textLanguage;
+}
+
 void ULEditorView::loadWholePreview(const QString &bodyHTML)
 {
     m_previewLoaded = false;
     ++m_previewGeneration;
-    m_preview->loadDocument(ULMarkdown::pageWithBodyHTML(bodyHTML), m_baseURL);
+    m_preview->loadDocument(ULMarkdown::pageWithBodyHTML(bodyHTML, m_textLanguage), m_baseURL);
 }
 
 void ULEditorView::previewDidFinishLoad()

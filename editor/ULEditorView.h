@@ -68,6 +68,10 @@ public:
     QUrl baseURL() const;
     QStringList tags() const;
     void setTags(const QStringList &tags);
+    // The language the text is written in ("fr", "en_GB"...): the spelling dictionary and the
+    // preview's language, and with it its hyphenation.
+    void setTextLanguage(const QString &language);
+    QString textLanguage() const;
 
     // A page that may be read but not written: the text takes no typing, the tag field and the
     // format commands do nothing, and `notice` says why above the text. An empty notice makes
@@ -175,6 +179,7 @@ private:
     QList<QPushButton *> m_formatButtons;
     QTimer *m_previewTimer = nullptr;
     QUrl m_baseURL;
+    QString m_textLanguage = QStringLiteral("fr");
     bool m_previewVisible = false;
     bool m_previewLoaded = false;
     bool m_previewNeedsUpdate = false;

@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <map>
 
 namespace {
@@ -53,6 +55,31 @@ ULSpellChecker *ULSpellChecker::forLanguage(const QString &language)
     if (!checker)
         checker.reset(new ULSpellChecker(language));
     return checker.get();
+}
+
+QStringList ULSpellChecker::installedLanguages()
+{
+    QStringList tags;
+    if (!broker())
+        return tags;
+    enchant_broker_list_dicts(
+        broker(),
+        [](const char *tag, const char *, const char *, const char *, void *data) {
+            static_cast<QStringList *>(data)->append(QString::fromUtf8(tag));
+        },
+        &tags);
+    tags.removeDuplicates();
+    QStringList kept;
+    for (const QString &tag : std::as_const(tags)) {
+        const bool bare = !tag.contains(u'_');
+        const bool repeated =
+            bare && std::any_of(tags.cbegin(), tags.cend(),
+                                [&](const QString &t) { return t.startsWith(tag + u'_'); });
+        if (!repeated)
+            kept.append(tag);
+    }
+    kept.sort();
+    return kept;
 }
 
 ULSpellChecker::ULSpellChecker(const QString &language)

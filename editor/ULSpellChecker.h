@@ -16,6 +16,9 @@ public:
     static ULSpellChecker *forInterfaceLanguage();
     // The checker for a language code ("fr", "en", or a full tag such as "fr_FR").
     static ULSpellChecker *forLanguage(const QString &language);
+    // The tags of the installed dictionaries ("en_US", "fr_FR"...), sorted, without the bare
+    // language codes that only repeat one of them.
+    static QStringList installedLanguages();
 
     ~ULSpellChecker();
     ULSpellChecker(const ULSpellChecker &) = delete;

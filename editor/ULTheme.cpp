@@ -83,6 +83,23 @@ QString ULTheme::formatBarStyleSheet()
         .arg(inkColor().blue());
 }
 
+QString ULTheme::scrollBarStyleSheet(const QColor &background)
+{
+    const bool dark = background.lightnessF() < 0.5;
+    const QColor handle = blended(background, dark ? QColor(Qt::white) : QColor(Qt::black), 0.28);
+    const QColor hovered = blended(background, dark ? QColor(Qt::white) : QColor(Qt::black), 0.42);
+    return QStringLiteral(
+               "QScrollBar:vertical { background: %1; width: 10px; margin: 0; border: none; }"
+               "QScrollBar::handle:vertical { background: %2; min-height: 28px;"
+               " border-radius: 3px; margin: 2px 2px; }"
+               "QScrollBar::handle:vertical:hover { background: %3; }"
+               "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical"
+               " { height: 0; border: none; background: none; }"
+               "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"
+               " { background: none; }")
+        .arg(background.name(), handle.name(), hovered.name());
+}
+
 QString ULTheme::findBarStyleSheet()
 {
     return QStringLiteral(

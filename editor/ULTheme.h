@@ -27,6 +27,8 @@ public:
     // The style sheets of the format bar's buttons and of the find bar, in the colours above.
     static QString formatBarStyleSheet();
     static QString findBarStyleSheet();
+    // A thin scroll bar without arrows, its handle a shade of the background it runs over.
+    static QString scrollBarStyleSheet(const QColor &background);
     // The mark of each section; any value that names no section gets faintInkColor().
     static QColor colorForSection(ULSection section);
 

@@ -1,6 +1,7 @@
 #include "ULLibraryWindowController.h"
 
 #include "ULAlert.h"
+#include "ULCoverCache.h"
 #include "ULFileBrowser.h"
 #include "ULFileSystem.h"
 #include "ULFormat.h"
@@ -20,18 +21,22 @@
 #include <QDateTime>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -42,9 +47,6 @@ constexpr int TopBarHeight = 56;
 constexpr int BottomBarHeight = 52;
 constexpr int ButtonInsetX = 6;
 constexpr int ButtonInsetY = 3;
-constexpr double ThumbnailSide = 360;
-// Seconds between the Unix epoch and 1 January 2001, the reference date of the cache keys.
-constexpr double ReferenceDateOffset = 978307200.0;
 
 QColor wallColor()
 {
@@ -55,6 +57,7 @@ QColor wallColor()
 
 ULLibraryWindowController::ULLibraryWindowController(QObject *parent) : QObject(parent)
 {
+    m_coverPool.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, 2));
     m_window = new QMainWindow;
     m_window->setObjectName(QString::fromLatin1(FrameAutosaveName));
     // Menu actions that the focused widgets do not answer come to this controller.
@@ -122,6 +125,7 @@ void ULLibraryWindowController::buildContent()
     wall.setColor(QPalette::Window, wallColor());
     m_scrollArea->setPalette(wall);
     m_scrollArea->viewport()->setAutoFillBackground(true);
+    m_scrollArea->verticalScrollBar()->setStyleSheet(ULTheme::scrollBarStyleSheet(wallColor()));
     m_scrollArea->viewport()->setBackgroundRole(QPalette::Window);
     column->addWidget(m_scrollArea, 1);
 
@@ -202,7 +206,7 @@ QMenu *ULLibraryWindowController::buildContextMenu()
     addItem("Retirer l'image de couverture", "removeCover",
             &ULLibraryWindowController::removeCover);
     menu->addSeparator();
-    addItem("Afficher dans le Finder", "revealSelected",
+    addItem("Afficher dans le gestionnaire de fichiers", "revealSelected",
             &ULLibraryWindowController::revealSelected);
     addItem("Retirer de la bibliothèque", "removeSelected",
             &ULLibraryWindowController::removeSelected);
@@ -256,6 +260,7 @@ void ULLibraryWindowController::reload()
     const QString remembered = selected ? selected->url : QString();
 
     QList<ULShelfBook> books;
+    QHash<QString, QString> coverKeys;
     qint64 selection = -1;
     for (const QString &url : ULRecentProjects::URLs()) {
         ULShelfBook book;
@@ -268,14 +273,23 @@ void ULLibraryWindowController::reload()
         if (metadata)
             book.author = metadata->value(QStringLiteral("auteur"));
         if (book.available) {
-            if (const std::optional<QString> cover = ULProject::coverImageURLForProjectAtURL(url))
-                book.cover = thumbnailForImageAtURL(*cover);
+            if (const std::optional<QString> cover =
+                    ULProject::coverImageURLForProjectAtURL(url)) {
+                const QString key = ULCoverCache::keyOf(*cover);
+                coverKeys.insert(url, key);
+                const auto known = m_thumbnails.constFind(key);
+                if (known != m_thumbnails.cend())
+                    book.cover = known.value();
+                else
+                    requestCover(*cover, key);
+            }
         }
         if (selected && selection < 0 && url == remembered)
             selection = books.size();
         books.append(book);
     }
 
+    m_coverKeys = coverKeys;
     m_shelfView->setBooks(books);
     if (selection < 0 && !books.isEmpty())
         selection = 0;
@@ -285,44 +299,39 @@ void ULLibraryWindowController::reload()
 
 QImage ULLibraryWindowController::thumbnailForImageAtURL(const QString &path)
 {
-    const QFileInfo info(path);
-    const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
-    const double seconds =
-        modified.isValid() ? modified.toMSecsSinceEpoch() / 1000.0 - ReferenceDateOffset : 0.0;
-    const QString key = path + u'|' + QString::number(seconds, 'f', 6);
+    const QString key = ULCoverCache::keyOf(path);
     const auto cached = m_thumbnails.constFind(key);
     if (cached != m_thumbnails.cend())
         return cached.value();
-
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    // Large photographs are decoded straight at the reduced size when the format allows it.
-    QSize stored = reader.size();
-    const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
-    QSize upright = turned ? stored.transposed() : stored;
-    std::optional<QSize> target;
-    if (upright.width() >= 1 && upright.height() >= 1) {
-        const double scale =
-            std::min(1.0, ThumbnailSide / std::max(upright.width(), upright.height()));
-        target = QSize(int(std::lround(upright.width() * scale)),
-                       int(std::lround(upright.height() * scale)));
-        if (scale < 1 && reader.supportsOption(QImageIOHandler::ScaledSize))
-            reader.setScaledSize(turned ? target->transposed() : *target);
-    }
-    QImage image = reader.read();
-    if (image.isNull() || image.width() < 1 || image.height() < 1)
-        return QImage();
-    if (!target) {
-        const double scale =
-            std::min(1.0, ThumbnailSide / std::max(image.width(), image.height()));
-        target = QSize(int(std::lround(image.width() * scale)),
-                       int(std::lround(image.height() * scale)));
-    }
-    if (image.size() != *target)
-        image = image.scaled(*target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    m_thumbnails.insert(key, image);
+    const QImage image = ULCoverCache::load(path, key);
+    if (!image.isNull())
+        m_thumbnails.insert(key, image);
     return image;
+}
+
+void ULLibraryWindowController::requestCover(const QString &path, const QString &key)
+{
+    if (m_pendingCovers.contains(key))
+        return;
+    m_pendingCovers.insert(key);
+    auto *watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, key] {
+        coverDecoded(key, watcher->result());
+        watcher->deleteLater();
+    });
+    watcher->setFuture(QtConcurrent::run(&m_coverPool, &ULCoverCache::load, path, key));
+}
+
+void ULLibraryWindowController::coverDecoded(const QString &key, const QImage &image)
+{
+    m_pendingCovers.remove(key);
+    if (image.isNull())
+        return; // the cloth stays
+    m_thumbnails.insert(key, image);
+    for (auto it = m_coverKeys.cbegin(); it != m_coverKeys.cend(); ++it) {
+        if (it.value() == key)
+            m_shelfView->setCoverOfBook(it.key(), image);
+    }
 }
 
 void ULLibraryWindowController::updateButtons()
@@ -419,7 +428,9 @@ void ULLibraryWindowController::revealSelected()
 {
     const ULShelfBook *book = m_shelfView->selectedBook();
     if (book && book->available)
-        ULFileBrowser::showItem(book->url);
+        ULFileBrowser::showItem(book->url, this, [this](const QString &folder) {
+            ULFileBrowser::failureAlert(folder).run(m_window);
+        });
     else
         ULAlert::beep();
 }
@@ -442,7 +453,9 @@ bool ULLibraryWindowController::validateMenuItem(QAction *item) const
         action == QByteArrayLiteral("revealSelected"))
         return book && book->available;
     if (action == QByteArrayLiteral("removeCover"))
-        return book && book->available && !book->cover.isNull();
+        // A cover file counts while its picture is still being decoded.
+        return book && book->available &&
+               (!book->cover.isNull() || m_coverKeys.contains(book->url));
     if (action == QByteArrayLiteral("openSelected") ||
         action == QByteArrayLiteral("removeSelected"))
         return book != nullptr;

@@ -6,7 +6,9 @@
 #include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QThreadPool>
 
 class QAction;
 class QMainWindow;
@@ -54,6 +56,9 @@ public:
     // A picture of the cover file no larger than 360 on its longer side; null when the file
     // cannot be decoded. Decoded once per file path and modification date.
     QImage thumbnailForImageAtURL(const QString &path);
+    // Whether covers are still being decoded for the shelf: until each is ready, its book shows
+    // its cloth.
+    bool coversPending() const { return !m_pendingCovers.isEmpty(); }
     void updateButtons();
     // Stores the picture as the notebook's cover and shows it, or tells the user why not.
     void setCoverImage(const QString &imageURL, const ULShelfBook &book);
@@ -91,6 +96,10 @@ private:
     void shelfAreaDidResize();
     void placeEdgeWidgets();
 
+    // Decodes the cover off the window's thread, and shows it on the books that wear it.
+    void requestCover(const QString &path, const QString &key);
+    void coverDecoded(const QString &key, const QImage &image);
+
     QMainWindow *m_window = nullptr;
     QPushButton *m_openButton = nullptr;
     QPushButton *m_newButton = nullptr;
@@ -104,4 +113,9 @@ private:
     ULFrameAutosave *m_frameAutosave = nullptr;
     ULLibraryDelegate *m_delegate = nullptr;
     QHash<QString, QImage> m_thumbnails;
+    QSet<QString> m_pendingCovers;
+    // The cover version each book of the shelf wears, by the notebook's path.
+    QHash<QString, QString> m_coverKeys;
+    // Two covers at a time at most, and never more than the machine has cores.
+    QThreadPool m_coverPool;
 };

@@ -50,6 +50,15 @@ ULShelfView::ULShelfView(QWidget *parent) : QWidget(parent)
 
 ULShelfView::~ULShelfView() = default;
 
+void ULShelfView::setCoverOfBook(const QString &url, const QImage &cover)
+{
+    for (ULShelfBook &book : m_books) {
+        if (book.url == url)
+            book.cover = cover;
+    }
+    update();
+}
+
 void ULShelfView::setBooks(const QList<ULShelfBook> &books)
 {
     m_books = books;

@@ -35,6 +35,8 @@ public:
     const QList<ULShelfBook> &books() const { return m_books; }
     // Clamps the selection into the new list without telling the delegate, then lays out.
     void setBooks(const QList<ULShelfBook> &books);
+    // The cover picture of the books of that notebook, once it is ready.
+    void setCoverOfBook(const QString &url, const QImage &cover);
     bool spineMode() const { return m_spineMode; }
     void setSpineMode(bool spineMode);
     qint64 selectedIndex() const { return m_selectedIndex; }
@@ -58,6 +60,12 @@ public:
 
     QRectF rectForBookAtIndex(qint64 index) const;
     static QColor colorForBook(const ULShelfBook &book);
+    // A cloth cover's title in a box: broken between words only. When a word is wider than the
+    // box, the font shrinks step by step down to MinimumTitleSize pixels; a word still too wide
+    // there is elided on its line. Returns the lines, `fitted` the font they are drawn in.
+    static constexpr double MinimumTitleSize = 10;
+    static QStringList titleLines(const QString &title, const QFont &font, double width,
+                                  QFont *fitted = nullptr);
     static QSizeF spineSizeForBook(const ULShelfBook &book);
     // Recomputes the book frames and the view's size from the visible area, then redraws.
     void layoutBooks();

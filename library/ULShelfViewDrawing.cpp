@@ -86,14 +86,21 @@ void drawTruncated(QPainter &painter, const QRectF &box, const QString &text, co
 
 // Word-wrapped lines centred in the box from its top. Only whole lines are shown; when the text
 // runs past the box, its last line ends with an ellipsis instead of being cut in half.
-void drawWrapped(QPainter &painter, const QRectF &box, const QString &text, const QFont &font,
+void drawWrapped(QPainter &painter, const QRectF &box, const QString &text, const QFont &given,
                  const QColor &color)
 {
-    QString flowing = text;
-    flowing.replace(u'\n', QChar::LineSeparator);
+    QFont font = given;
+    const QStringList fittedLines = ULShelfView::titleLines(text, given, box.width(), &font);
+    const QFontMetricsF lineMetrics(font, painter.device());
+    QStringList shown;
+    for (const QString &line : fittedLines)
+        shown << (lineMetrics.horizontalAdvance(line) > box.width() + 0.01
+                      ? lineMetrics.elidedText(line, Qt::ElideRight, box.width())
+                      : line);
+    QString flowing = shown.join(QChar::LineSeparator);
     QTextLayout layout(flowing, font, painter.device());
     QTextOption option(Qt::AlignHCenter);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(QTextOption::NoWrap);
     layout.setTextOption(option);
     layout.beginLayout();
     qreal y = 0;
@@ -126,6 +133,54 @@ void drawWrapped(QPainter &painter, const QRectF &box, const QString &text, cons
         line.draw(&painter, box.topLeft());
     }
 }
+
+} // namespace
+
+QStringList ULShelfView::titleLines(const QString &title, const QFont &font, double width,
+                                    QFont *fitted)
+{
+    const QStringList words = title.simplified().split(u' ', Qt::SkipEmptyParts);
+    const QStringList paragraphs = title.split(u'\n');
+    QFont current = font;
+    const bool inPixels = font.pixelSize() > 0;
+    auto size = [&current, inPixels] {
+        return inPixels ? double(current.pixelSize()) : current.pointSizeF() * 96.0 / 72.0;
+    };
+    auto widest = [&words](const QFontMetricsF &metrics) {
+        double w = 0;
+        for (const QString &word : words)
+            w = std::max(w, metrics.horizontalAdvance(word));
+        return w;
+    };
+    while (widest(QFontMetricsF(current)) > width && size() - 1 >= MinimumTitleSize) {
+        if (inPixels)
+            current.setPixelSize(current.pixelSize() - 1);
+        else
+            current.setPointSizeF(current.pointSizeF() - 0.75);
+    }
+    const QFontMetricsF metrics(current);
+    QStringList lines;
+    for (const QString &paragraph : paragraphs) {
+        QString line;
+        for (const QString &word : paragraph.simplified().split(u' ', Qt::SkipEmptyParts)) {
+            const QString longer = line.isEmpty() ? word : line + u' ' + word;
+            if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+                lines << line;
+                line = word;
+            } else {
+                line = longer;
+            }
+        }
+        lines << line;
+    }
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    if (fitted)
+        *fitted = current;
+    return lines;
+}
+
+namespace {
 
 // A left-to-right gradient over a whole rectangle, painted once into an image and kept. The
 // rasterizer steps its colours from wherever a span starts, so a gradient filled straight into a

@@ -2,9 +2,13 @@
 
 #include "ULPreferences.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
+#include <QTranslator>
 
 #include <optional>
 
@@ -153,6 +157,27 @@ int ULLocalization::tableSize()
 void ULLocalization::setCurrentLanguage(const QString &code)
 {
     cachedLanguage() = code;
+}
+
+bool ULLocalization::installQtTranslations()
+{
+    static QPointer<QTranslator> installed;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+    }
+    const QString language = currentLanguage();
+    if (language == English)
+        return true;
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_") + language,
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    installed = translator;
+    return true;
 }
 
 QString ULLocalizedString(const QString &french)

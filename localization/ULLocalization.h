@@ -35,6 +35,11 @@ public:
     // Fixes the language of this process instead of the stored choice (a command-line tool's
     // --lang, a test), as a new launch would have decided it.
     static void setCurrentLanguage(const QString &code);
+
+    // Gives Qt's own texts (file dialogs, standard buttons, context menus) the language of this
+    // process by installing Qt's translation for it, replacing one installed before. English
+    // needs none. Returns whether Qt's texts are now in the interface language.
+    static bool installQtTranslations();
 };
 
 QString ULLocalizedString(const QString &french);

@@ -28,7 +28,8 @@ public:
 
     // The complete preview document: language code, style sheet and the body unchanged (a null
     // body gives an empty content element, which a later in-place update can still find).
-    static QString pageWithBodyHTML(const QString &bodyHTML);
+    // `language` is the text's ("fr", "en_GB"), the interface's when empty.
+    static QString pageWithBodyHTML(const QString &bodyHTML, const QString &language = QString());
     // The words of the page's body (the front-matter block never counts); null counts as empty.
     static quint64 wordCountOfMarkdown(const QString &markdown);
 

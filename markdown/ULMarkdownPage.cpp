@@ -72,13 +72,15 @@ QString ULMarkdown::contentElementId()
     return QStringLiteral("contenu");
 }
 
-QString ULMarkdown::pageWithBodyHTML(const QString &bodyHTML)
+QString ULMarkdown::pageWithBodyHTML(const QString &bodyHTML, const QString &language)
 {
     // Plain concatenation, not a format: the body may itself hold "%@".
     QString page;
     page.reserve(bodyHTML.size() + int(sizeof StyleSheet) + 160);
     page.append(QLatin1StringView("<!DOCTYPE html>\n<html lang=\""));
-    page.append(ULLocalization::currentLanguage());
+    // A dictionary's tag, "fr_CA", is written as the language tag HTML knows, "fr-CA".
+    page.append(QString(language.isEmpty() ? ULLocalization::currentLanguage() : language)
+                    .replace(u'_', u'-'));
     page.append(QLatin1StringView("\"><head><meta charset=\"utf-8\"><style>"));
     page.append(QLatin1StringView(StyleSheet));
     page.append(QLatin1StringView("</style></head><body><div id=\"contenu\">"));

@@ -12,6 +12,7 @@
 #include "ULSidebarModel.h"
 #include "ULSidebarRowDelegate.h"
 #include "ULSidebarView.h"
+#include "ULSpellChecker.h"
 
 #include <QMenu>
 #include <QTimer>
@@ -217,7 +218,32 @@ void ULProjectWindowController::revealInFinder(QAction *sender)
     default:
         break;
     }
-    ULFileBrowser::showItem(path);
+    ULFileBrowser::showItem(path, this, [this](const QString &folder) {
+        runAlert(ULFileBrowser::failureAlert(folder));
+    });
+}
+
+// Whether a dictionary's tag is the language of the text: "fr" is the French dictionary that
+// spelling takes for it.
+static bool sameLanguage(const QString &tag, const QString &language)
+{
+    return tag == language || tag == ULSpellChecker::forLanguage(language)->dictionaryTag();
+}
+
+void ULProjectWindowController::chooseTextLanguage(QAction *sender)
+{
+    const QString language = sender ? sender->property("ulLanguage").toString() : QString();
+    if (language.isEmpty())
+        return;
+    const QString before = m_project->language();
+    m_project->setLanguage(language);
+    ULError error;
+    if (!m_project->saveMetadata(&error)) {
+        m_project->setLanguage(before);
+        presentError(error);
+        return;
+    }
+    m_editorView->setTextLanguage(language);
 }
 
 bool ULProjectWindowController::validateMenuItem(QAction *item)
@@ -236,5 +262,10 @@ bool ULProjectWindowController::validateMenuItem(QAction *item)
         return targetObjectForSender(item).kind() == ULSidebarObject::Tag;
     if (action == "undoReplaceInNotebook")
         return !m_lastRewrite.isEmpty();
+    if (action == "chooseTextLanguage") {
+        item->setChecked(
+            sameLanguage(item->property("ulLanguage").toString(), m_project->language()));
+        return true;
+    }
     return true;
 }

@@ -208,7 +208,7 @@ QMenu *ULProjectWindowController::buildContextMenu()
         connect(item, &QAction::triggered, this, [this, item, slot] { (this->*slot)(item); });
     };
     addItem("Renommer", "renameSelectedItem", &ULProjectWindowController::renameSelectedItem);
-    addItem("Afficher dans le Finder", "revealInFinder",
+    addItem("Afficher dans le gestionnaire de fichiers", "revealInFinder",
             &ULProjectWindowController::revealInFinder);
     addItem("Renommer le tag partout…", "renameTagEverywhere",
             &ULProjectWindowController::renameTagEverywhere);
@@ -224,6 +224,7 @@ QWidget *ULProjectWindowController::buildEditor()
     m_paperView->setObjectName(QStringLiteral("paperView"));
     m_paperView->setMinimumWidth(MinimumEditorSideWidth - m_splitView->handleWidth());
     m_editorView = new ULEditorView(m_paperView);
+    m_editorView->setTextLanguage(m_project->language());
     m_editorView->setTagFieldDelegate(this);
     connect(m_editorView, &ULEditorView::textDidChange, this,
             &ULProjectWindowController::contentDidChange);
@@ -267,10 +268,20 @@ void ULProjectWindowController::showWindow()
         const int barHeight = bar && !bar->isHidden() ? bar->sizeHint().height() : 0;
         m_window->resize(ContentWidth, ContentHeight + barHeight);
     }
+    const bool first = !m_shownOnce;
     m_shownOnce = true;
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
+    if (first) {
+        // The selection was scrolled to while the sidebar had no size yet: it opens at its top,
+        // the Book heading in view, unless the selected row is further down than that shows.
+        m_outlineView->scrollToTop();
+        const QModelIndex selected = m_outlineView->selectedIndex();
+        if (selected.isValid() &&
+            !m_outlineView->viewport()->rect().contains(m_outlineView->visualRect(selected)))
+            m_outlineView->scrollTo(selected);
+    }
 }
 
 void ULProjectWindowController::showContextMenu(const QModelIndex &, const QPoint &position)

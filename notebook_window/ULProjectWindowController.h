@@ -138,6 +138,8 @@ public slots:
     void saveDocument();
     void renameSelectedItem(QAction *sender = nullptr);
     void revealInFinder(QAction *sender = nullptr);
+    // The item's property "ulLanguage" becomes the language of the notebook's text.
+    void chooseTextLanguage(QAction *sender);
     void trashSelectedItem(QAction *sender = nullptr);
     void togglePreview();
     // The search across the notebook.

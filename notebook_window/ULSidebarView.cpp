@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 
 ULSidebarView::ULSidebarView(QWidget *parent)
     : QTreeView(parent), m_delegate(new ULSidebarRowDelegate(this))
@@ -37,6 +38,7 @@ ULSidebarView::ULSidebarView(QWidget *parent)
     palette.setColor(QPalette::Text, ULTheme::inkColor());
     setPalette(palette);
     viewport()->setAutoFillBackground(true);
+    verticalScrollBar()->setStyleSheet(ULTheme::scrollBarStyleSheet(ULTheme::coverColor()));
 }
 
 void ULSidebarView::setContextMenuOpen(bool open)

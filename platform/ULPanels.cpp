@@ -1,9 +1,15 @@
 #include "ULPanels.h"
 
+#include "ULLocalization.h"
+
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLayout>
+#include <QPushButton>
+
+#include <memory>
 
 namespace {
 
@@ -37,6 +43,46 @@ void addMessage(QFileDialog &dialog, const QString &message)
         dialog.layout()->addWidget(label);
 }
 
+// A panel where both files and folders can be chosen, which Qt's modes do not offer: confirming
+// with a folder selected chooses it instead of going into it (a double click still goes in),
+// and a button chooses the folder being shown.
+class FileOrFolderDialog : public QFileDialog
+{
+public:
+    FileOrFolderDialog(QWidget *parent, const QString &title, const QString &start)
+        : QFileDialog(parent, title, start)
+    {
+        setOption(QFileDialog::DontUseNativeDialog);
+        setFileMode(QFileDialog::ExistingFile);
+        if (auto *buttons = findChild<QDialogButtonBox *>()) {
+            QPushButton *here =
+                buttons->addButton(ULLocalizedString(QStringLiteral("Choisir ce dossier")),
+                                   QDialogButtonBox::ActionRole);
+            here->setObjectName(QStringLiteral("ULChooseShownFolder"));
+            here->setAutoDefault(false);
+            connect(here, &QPushButton::clicked, this, [this] {
+                chosen = QDir(directory()).absolutePath();
+                QDialog::accept();
+            });
+        }
+    }
+
+    QString chosen;
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (!files.isEmpty() && QFileInfo(files.constFirst()).isDir()) {
+            chosen = files.constFirst();
+            QDialog::accept();
+            return;
+        }
+        QFileDialog::accept();
+        if (result() == QDialog::Accepted && !files.isEmpty())
+            chosen = selectedFiles().value(0);
+    }
+};
+
 } // namespace
 
 std::optional<QString> ULPanels::runSavePanel(const SaveOptions &options, QWidget *parent)
@@ -64,14 +110,21 @@ std::optional<QString> ULPanels::runOpenPanel(const OpenOptions &options, QWidge
 {
     if (openRunner())
         return openRunner()(options, parent);
-    QFileDialog dialog(parent, options.title, startDirectory(options.directory));
+    const bool both = options.canChooseDirectories && options.canChooseFiles;
+    std::unique_ptr<QFileDialog> panel;
+    if (both)
+        panel = std::make_unique<FileOrFolderDialog>(parent, options.title,
+                                                     startDirectory(options.directory));
+    else
+        panel = std::make_unique<QFileDialog>(parent, options.title,
+                                              startDirectory(options.directory));
+    QFileDialog &dialog = *panel;
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (options.canChooseDirectories && !options.canChooseFiles) {
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
     } else {
-        // Folders can still be chosen by opening them and confirming with the button.
         dialog.setFileMode(QFileDialog::ExistingFile);
     }
     if (!options.allowedExtensions.isEmpty()) {
@@ -83,7 +136,13 @@ std::optional<QString> ULPanels::runOpenPanel(const OpenOptions &options, QWidge
     if (!options.prompt.isEmpty())
         dialog.setLabelText(QFileDialog::Accept, options.prompt);
     addMessage(dialog, options.message);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    if (both) {
+        const QString chosen = static_cast<FileOrFolderDialog &>(dialog).chosen;
+        return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen);
+    }
+    if (dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
 }

@@ -31,11 +31,36 @@ void justifyLine(const std::vector<litehtml::element::ptr> &line, int right)
     int gap = 0;
     for (size_t i = first; i < last; ++i) {
         if (line[i]->is_white_space()) {
+            // The space moves with the word before it and widens to the next one, so that a
+            // selection over the line has no holes.
+            const int before = shift;
             shift = int(qint64(extra) * ++gap / gaps);
+            line[i]->get_position().x += before;
+            line[i]->get_position().width += shift - before;
             continue;
         }
         line[i]->get_position().x += shift;
     }
+}
+
+// A space that the layout carried over to the start of a line would indent it: the line starts
+// at its first word instead. Spaces at either end of a line take no room.
+void dropLeadingSpaces(const std::vector<litehtml::element::ptr> &line)
+{
+    for (size_t i = line.size(); i > 0 && line[i - 1]->is_white_space(); --i)
+        line[i - 1]->get_position().width = 0;
+    size_t first = 0;
+    while (first < line.size() && line[first]->is_white_space())
+        ++first;
+    if (first == 0 || first == line.size())
+        return;
+    const int dx = line[first]->get_placement().x - line[0]->get_placement().x;
+    for (size_t i = 0; i < first; ++i)
+        line[i]->get_position().width = 0;
+    if (dx <= 0)
+        return;
+    for (size_t i = first; i < line.size(); ++i)
+        line[i]->get_position().x -= dx;
 }
 
 } // namespace
@@ -79,8 +104,7 @@ void justify(const litehtml::element::ptr &element)
     if (!hasInline)
         return;
     const char *align = element->get_style_property("text-align", true, "left");
-    if (!align || std::strcmp(align, "justify") != 0)
-        return;
+    const bool justified = align && std::strcmp(align, "justify") == 0;
     std::vector<litehtml::element::ptr> leaves;
     collectInline(element, leaves);
     const litehtml::position box = element->get_placement();
@@ -89,6 +113,7 @@ void justify(const litehtml::element::ptr &element)
     int previousX = INT_MIN;
     for (const litehtml::element::ptr &leaf : leaves) {
         if (leaf->is_break()) {
+            dropLeadingSpaces(line);
             line.clear();
             previousX = INT_MIN;
             continue;
@@ -96,12 +121,15 @@ void justify(const litehtml::element::ptr &element)
         const int x = leaf->get_placement().x;
         if (x < previousX && !line.empty()) {
             // The line wrapped: the one before it is full and is spread.
-            justifyLine(line, right);
+            dropLeadingSpaces(line);
+            if (justified)
+                justifyLine(line, right);
             line.clear();
         }
         line.push_back(leaf);
         previousX = x;
     }
+    dropLeadingSpaces(line);
 }
 
 } // namespace ULLiteJustify

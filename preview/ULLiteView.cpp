@@ -1,5 +1,6 @@
 #include "ULLiteView.h"
 
+#include "ULLiteBreaks.h"
 #include "ULLiteJustify.h"
 #include "ULMarkdown.h"
 
@@ -42,6 +43,8 @@ litehtml::position clipOf(const QRect &r)
 ULLiteView::ULLiteView(QWidget *parent) : QAbstractScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
+    // A click gives the page the keyboard, for Select All, Copy and Shift with the arrows.
+    setFocusPolicy(Qt::ClickFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
@@ -91,6 +94,8 @@ void ULLiteView::setDocument(const QString &html, const QUrl &baseURL)
         m_document.content = html;
     }
     m_blockGroups.setBlocks(blocks);
+    m_selectionAnchor = m_selectionFocus = TextPosition();
+    m_selecting = false;
     m_groupsLaidOut = 0;
     ++m_documentsLoaded;
     loadWhole();
@@ -158,6 +163,7 @@ void ULLiteView::render(Group &group)
     group.measuredHeight = group.document->height();
     group.height = group.measuredHeight;
     group.picture = QImage();
+    group.runs.reset();
     ++m_groupsLaidOut;
 }
 
@@ -180,7 +186,7 @@ void ULLiteView::parse(Group &group)
         html += "><div id=\"" + ULMarkdown::contentElementId().toUtf8() + "\">";
         const ULBlockGroups::Group &blocks = m_blockGroups.groups().at(indexOf(group));
         for (qsizetype i = blocks.firstBlock; i < blocks.firstBlock + blocks.blockCount; ++i)
-            html += m_blockGroups.blocks().at(i).toUtf8();
+            html += ULLiteBreaks::prepared(m_blockGroups.blocks().at(i)).toUtf8();
         html += "</div></body></html>";
     }
     group.document = litehtml::document::createFromUTF8(html.constData(), &m_container,
@@ -366,6 +372,11 @@ bool ULLiteView::replaceContent(const QString &html)
     m_document.content = html;
     if (!change)
         return true;
+    // The groups that held the selection are gone or moved.
+    if (hasSelection())
+        clearSelection();
+    m_selectionAnchor = m_selectionFocus = TextPosition();
+    m_selecting = false;
     const auto first = m_groups.begin() + qsizetype(change->firstGroup);
     m_groups.erase(first, first + qsizetype(change->removed));
     m_groups.insert(m_groups.begin() + qsizetype(change->firstGroup), change->inserted, Group());
@@ -501,6 +512,7 @@ void ULLiteView::paintPage(QPainter &painter, const QRect &area)
         if (y > area.bottom())
             break;
         drawGroup(painter, group, y, area);
+        paintSelection(painter, i, y, area);
         to = int(i);
     }
     // Pictures of groups well out of view are let go; those next to it stay for the next step.
@@ -683,6 +695,7 @@ void ULLiteView::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return QAbstractScrollArea::mousePressEvent(event);
+    beginSelection(event);
     int x = 0;
     int y = 0;
     m_pressedGroup = -1;
@@ -717,6 +730,8 @@ void ULLiteView::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return QAbstractScrollArea::mouseReleaseEvent(event);
+    // A press that selected text follows no link.
+    const bool selected = endSelection(event);
     int x = 0;
     int y = 0;
     Group *group = groupUnder(event->position().toPoint(), &x, &y);
@@ -732,7 +747,7 @@ void ULLiteView::mouseReleaseEvent(QMouseEvent *event)
     // A link is followed only when the button goes down and up on it, as in a browser.
     const bool onPressedLink = linkUnderMouse(*group) == m_pressedLink;
     m_pressedLink = nullptr;
-    m_container.setClicksEnabled(onPressedLink);
+    m_container.setClicksEnabled(onPressedLink && !selected);
     document->on_lbutton_up(x, y, event->position().toPoint().x(), event->position().toPoint().y(),
                             boxes);
     m_container.setClicksEnabled(true);
@@ -744,6 +759,7 @@ void ULLiteView::mouseReleaseEvent(QMouseEvent *event)
 
 void ULLiteView::mouseMoveEvent(QMouseEvent *event)
 {
+    extendSelection(event);
     int x = 0;
     int y = 0;
     Group *group = groupUnder(event->position().toPoint(), &x, &y);

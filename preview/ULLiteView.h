@@ -3,6 +3,7 @@
 #include "ULBlockGroups.h"
 #include "ULHTMLBlocks.h"
 #include "ULLiteContainer.h"
+#include "ULLiteSelection.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>
@@ -16,6 +17,7 @@
 // scrolling widget. A long page is laid out as a stack of small documents of a few dozen blocks
 // each, so that a change parses and lays out again only the groups that it touches, and a paint
 // draws only the groups in view.
+class QAction;
 class QTimer;
 
 class ULLiteView : public QAbstractScrollArea
@@ -57,8 +59,23 @@ public:
     // Lays out at once everything that waits.
     void finishLayout();
 
+    // The text selected with the mouse or the keyboard, as plain text: blocks apart by an empty
+    // line, a line break as a line feed.
+    QString selectedText() const;
+    bool hasSelection() const;
+    // The words and spaces laid out, in the page's coordinates, in reading order.
+    QList<std::pair<QRect, QString>> textRuns();
+    // Copy and Select All of the Edit menu, reached through the window's chain.
+    Q_INVOKABLE bool validateMenuItem(QAction *item);
+
+public slots:
+    void copy();
+    void selectAll();
+    void clearSelection();
+
 signals:
     void linkActivated(const QUrl &url);
+    void selectionChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -68,6 +85,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     // What the view keeps of each of the block groups, in their order.
@@ -91,7 +110,33 @@ private:
         // The group as last drawn, while it is in view or next to it: scrolling then only
         // copies pixels, and the layout library walks a group once, not at every step.
         QImage picture;
+        // The group's text and where each of its words lies, made when first asked for at the
+        // current width.
+        std::shared_ptr<ULLiteRuns> runs;
     };
+
+    // A place in the page's text: a group and a character of its text.
+    struct TextPosition
+    {
+        int group = 0;
+        int offset = 0;
+        bool operator<(const TextPosition &o) const
+        {
+            return group < o.group || (group == o.group && offset < o.offset);
+        }
+        bool operator==(const TextPosition &o) const
+        {
+            return group == o.group && offset == o.offset;
+        }
+    };
+    const ULLiteRuns *runsOf(size_t index);
+    TextPosition positionAt(const QPoint &point);
+    void setSelection(const TextPosition &anchor, const TextPosition &focus);
+    // The mouse's part in selecting; endSelection() says whether the press made a selection.
+    void beginSelection(QMouseEvent *event);
+    void extendSelection(QMouseEvent *event);
+    bool endSelection(QMouseEvent *event);
+    void paintSelection(QPainter &painter, size_t index, int y, const QRect &area);
 
     void loadWhole();
     qsizetype charactersOf(size_t index) const;
@@ -151,4 +196,7 @@ private:
     const litehtml::element *m_pressedLink = nullptr;
     QTimer *m_prepareTimer = nullptr;
     QTimer *m_layoutTimer = nullptr;
+    TextPosition m_selectionAnchor;
+    TextPosition m_selectionFocus;
+    bool m_selecting = false;
 };

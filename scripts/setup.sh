@@ -5,10 +5,10 @@ set -euo pipefail
 
 UL_PACKAGES=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-webengine-dev qt6-tools-dev libgl-dev
+    qt6-base-dev qt6-webengine-dev qt6-tools-dev qt6-translations-l10n libgl-dev
     libicu-dev libenchant-2-dev hunspell-fr hunspell-en-us
     fonts-dejavu-core qt6-qpa-plugins libqt6webenginecore6-bin libqt6svg6
-    xvfb xauth xdotool imagemagick
+    xvfb xauth xdotool imagemagick desktop-file-utils appstream dpkg-dev
     libcmark-dev liblitehtml-dev fiu-utils libfiu-dev
     clang-14 libclang-rt-14-dev clang-format
     libzip-dev fonts-liberation2 epubcheck pandoc python3-docx poppler-utils
@@ -37,11 +37,17 @@ ul_install_packages() {
         "${missing[@]}"
 }
 
+# ul_build TOP [TARGET...]: configures build/ and builds the targets named, or everything.
 ul_build() {
     local top=$1
+    shift
     # Optimised without debug info: debug info makes this Qt-heavy tree build half as slowly
     # again, and the suite must build and run in minutes on two cores.
     cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null
-    cmake --build "$top/build" --parallel "$(nproc)"
+    if (($#)); then
+        cmake --build "$top/build" --parallel "$(nproc)" --target "$@"
+    else
+        cmake --build "$top/build" --parallel "$(nproc)"
+    fi
 }

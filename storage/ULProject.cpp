@@ -16,6 +16,7 @@ const QString KeyTitle = QStringLiteral("titre");
 const QString KeyAuthor = QStringLiteral("auteur");
 const QString KeyCreated = QStringLiteral("creation");
 const QString KeyFormat = QStringLiteral("format");
+const QString KeyLanguage = QStringLiteral("langue");
 const QString FormatVersion = QStringLiteral("umberleaf-1");
 
 // The first field of the account's GECOS entry, as desktops show it.
@@ -170,6 +171,7 @@ std::unique_ptr<ULProject> ULProject::openProjectAtURL(const QString &folder, UL
     auto project = std::make_unique<ULProject>(folder);
     QString body;
     const ULFrontMatter::Fields fields = ULFrontMatter::fieldsFromString(*text, &body);
+    project->m_language = fields.value(KeyLanguage).trimmed();
     const QString title = fields.value(KeyTitle);
     if (!title.isEmpty())
         project->m_title = title;
@@ -227,14 +229,24 @@ bool ULProject::ensureFolders(ULError *error) const
 
 bool ULProject::saveMetadata(ULError *error) const
 {
-    const QStringList keys{KeyTitle, KeyAuthor, KeyCreated, KeyFormat};
-    const ULFrontMatter::Fields values{{KeyTitle, m_title},
-                                       {KeyAuthor, m_author},
-                                       {KeyCreated, m_created},
-                                       {KeyFormat, FormatVersion}};
+    QStringList keys{KeyTitle, KeyAuthor, KeyCreated, KeyFormat};
+    ULFrontMatter::Fields values;
+    values.insert(KeyTitle, m_title);
+    values.insert(KeyAuthor, m_author);
+    values.insert(KeyCreated, m_created);
+    values.insert(KeyFormat, FormatVersion);
+    if (!m_language.isEmpty()) {
+        keys.append(KeyLanguage);
+        values.insert(KeyLanguage, m_language);
+    }
     const QString text = ULFrontMatter::stringWithKeys(keys, values, m_notes);
     return ULFileSystem::writeFileAtomically(metadataURLForFolder(m_folderURL), text.toUtf8(),
                                              error);
+}
+
+QString ULProject::language() const
+{
+    return m_language.isEmpty() ? QStringLiteral("fr") : m_language;
 }
 
 QString ULProject::URLForSection(ULSection section) const

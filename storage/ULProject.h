@@ -72,6 +72,10 @@ public:
     void setAuthor(const QString &author) { m_author = author; }
     QString created() const { return m_created; }
     QString notes() const { return m_notes; }
+    // The language its text is written in (field "langue"), French when the field is absent:
+    // spelling, hyphenation and the preview follow it, whatever the interface's language.
+    QString language() const;
+    void setLanguage(const QString &code) { m_language = code; }
 
 private:
     QString m_folderURL;
@@ -79,4 +83,5 @@ private:
     QString m_author;
     QString m_created;
     QString m_notes;
+    QString m_language;
 };

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -48,6 +49,7 @@ private Q_SLOTS:
     void unreadableFolder();
     void burstOfRequestsOneAlertAtATime();
     void quitAgainWhileAsking();
+    void preferencesWindowHasNoMenuBar();
 
 private:
     QString makeNotebook(const QString &name);
@@ -493,4 +495,21 @@ void tst_AppDelegate::quitAgainWhileAsking()
 }
 
 QTEST_MAIN(tst_AppDelegate)
+// The small preferences window carries no menu bar of its own, and closes with Ctrl+W.
+void tst_AppDelegate::preferencesWindowHasNoMenuBar()
+{
+    auto delegate = launch();
+    delegate->showPreferences();
+    QWidget *preferences = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->windowTitle() == ULLocalizedString("Préférences"))
+            preferences = w;
+    }
+    QVERIFY(preferences);
+    QVERIFY(QTest::qWaitForWindowActive(preferences));
+    QCOMPARE(preferences->findChild<QMenuBar *>(), nullptr);
+    QTest::keyClick(preferences, Qt::Key_W, Qt::ControlModifier);
+    QVERIFY(!preferences->isVisible());
+}
+
 #include "tst_appdelegate.moc"

@@ -50,6 +50,10 @@ private Q_SLOTS:
     void widgetSlotsNeverAnswer();
     void textViewAnswersEditItems();
     void keyEquivalentReachesController();
+    void windowMenuListsOpenWindows();
+    void formatItemsFollowTheTextFromTheMenuBar();
+    void headingKeysOnEveryLayout_data();
+    void headingKeysOnEveryLayout();
 
 private:
     QAction *find(QMenuBar *bar, const QString &menu, const QByteArray &action, int tag = 0);
@@ -98,13 +102,20 @@ void tst_MainMenu::structure_data()
                        "Préférences…|showPreferences|Ctrl+,",
                        "Bibliothèque des carnets|showLibrary|Ctrl+Shift+L",
                        "-",
-                       "Services>",
-                       "-",
                        "Masquer Umberleaf|hide|Ctrl+H",
-                       "Masquer les autres|hideOtherApplications|Ctrl+Alt+H",
                        "Tout afficher|unhideAllApplications|",
                        "-",
                        "Quitter Umberleaf|terminate|Ctrl+Q"};
+    QTest::newRow("en application") << "en" << 0 << "Umberleaf"
+                                    << QStringList{"About Umberleaf|showAbout|",
+                                                   "-",
+                                                   "Preferences…|showPreferences|Ctrl+,",
+                                                   "Notebook Library|showLibrary|Ctrl+Shift+L",
+                                                   "-",
+                                                   "Hide Umberleaf|hide|Ctrl+H",
+                                                   "Show All|unhideAllApplications|",
+                                                   "-",
+                                                   "Quit Umberleaf|terminate|Ctrl+Q"};
     QTest::newRow("en file") << "en" << 1 << "File"
                              << QStringList{"New Notebook…|newProject|Ctrl+Shift+N",
                                             "Open Notebook…|openProject|Ctrl+O",
@@ -148,16 +159,31 @@ void tst_MainMenu::structure_data()
                                               "Link|formatLink|Ctrl+K",
                                               "-",
                                               "Show Preview|togglePreview|Ctrl+Alt+P"};
-    QTest::newRow("fr notebook") << "fr" << 4 << "Carnet"
-                                 << QStringList{
-                                        "Renommer|renameSelectedItem|",
-                                        "Afficher dans le Finder|revealInFinder|Ctrl+Shift+R", "-",
-                                        "Mettre à la corbeille|trashSelectedItem|"};
+    QTest::newRow("fr notebook")
+        << "fr" << 4 << "Carnet"
+        << QStringList{"Renommer|renameSelectedItem|",
+                       "Afficher dans le gestionnaire de fichiers|revealInFinder|Ctrl+Shift+R",
+                       "-",
+                       "Mettre à la corbeille|trashSelectedItem|",
+                       "-",
+                       "Langue du texte>"};
+    QTest::newRow("en notebook") << "en" << 4 << "Notebook"
+                                 << QStringList{"Rename|renameSelectedItem|",
+                                                "Show in File Manager|revealInFinder|Ctrl+Shift+R",
+                                                "-",
+                                                "Move to Trash|trashSelectedItem|",
+                                                "-",
+                                                "Text Language>"};
+    QTest::newRow("fr window") << "fr" << 5 << "Fenêtre"
+                               << QStringList{"Réduire|performMiniaturize|Ctrl+M",
+                                              "Agrandir|performZoom|",
+                                              "Plein écran|toggleFullScreen|F11", "-",
+                                              "Tout ramener au premier plan|arrangeInFront|"};
     QTest::newRow("en window") << "en" << 5 << "Window"
                                << QStringList{"Minimize|performMiniaturize|Ctrl+M",
-                                              "Zoom|performZoom|",
-                                              "Enter Full Screen|toggleFullScreen|Meta+Ctrl+F",
-                                              "-", "Bring All to Front|arrangeInFront|"};
+                                              "Maximize|performZoom|",
+                                              "Enter Full Screen|toggleFullScreen|F11", "-",
+                                              "Bring All to Front|arrangeInFront|"};
 }
 
 void tst_MainMenu::structure()
@@ -292,6 +318,117 @@ void tst_MainMenu::keyEquivalentReachesController()
     QTest::keyClick(text, Qt::Key_S, Qt::ControlModifier);
     QTest::keyClick(text, Qt::Key_2, Qt::ControlModifier);
     QCOMPARE(controller.received, (QStringList{u"saveDocument"_qs, u"formatHeading 2"_qs}));
+}
+
+void tst_MainMenu::windowMenuListsOpenWindows()
+{
+    ULLocalization::setCurrentLanguage(u"fr"_qs);
+    QMainWindow notebook;
+    notebook.setWindowTitle(u"Le Phare[*]"_qs);
+    QMainWindow library;
+    library.setWindowTitle(u"Bibliothèque"_qs);
+    QWidget dialog(&notebook, Qt::Dialog);
+    dialog.setWindowTitle(u"Renommer"_qs);
+    QMenu popup;
+    popup.setWindowTitle(u"Menu"_qs);
+    ULInstallMainMenu(&notebook);
+    notebook.show();
+    library.show();
+    dialog.show();
+    popup.popup(QPoint(0, 0));
+    QMenu *windowMenu = menuTitled(notebook.menuBar(), u"Fenêtre"_qs);
+    for (int opening = 0; opening < 2; ++opening) {
+        QMetaObject::invokeMethod(windowMenu, "aboutToShow");
+        QStringList listed;
+        for (QAction *a : windowMenu->actions()) {
+            if (a->property("ulWindowListEntry").toBool() && !a->isSeparator())
+                listed << a->text() + (a->isChecked() ? u" ✓"_qs : QString());
+        }
+        listed.sort();
+        // Listed once each however often the menu opens, the menu's own window checked.
+        QCOMPARE(listed, (QStringList{u"Bibliothèque"_qs, u"Le Phare ✓"_qs}));
+    }
+}
+
+// A text view that answers a formatting item, as the page's view does.
+class FormattingText : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public Q_SLOTS:
+    void formatBold() { appendPlainText(u"**"_qs); }
+};
+
+void tst_MainMenu::formatItemsFollowTheTextFromTheMenuBar()
+{
+    ULLocalization::setCurrentLanguage(u"fr"_qs);
+    QMainWindow window;
+    auto *text = new FormattingText;
+    window.setCentralWidget(text);
+    ULInstallMainMenu(&window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    text->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    // Moving through the menus with the keyboard gives the menu bar the focus.
+    window.menuBar()->setFocus(Qt::MenuBarFocusReason);
+    QCOMPARE(QApplication::focusWidget(), window.menuBar());
+    QMenu *format = menuTitled(window.menuBar(), u"Format"_qs);
+    QMetaObject::invokeMethod(format, "aboutToShow");
+    QAction *bold = find(window.menuBar(), u"Format"_qs, "formatBold");
+    QVERIFY(bold->isEnabled());
+    QCOMPARE(ULResponderChain::responderFor(&window, "formatBold"), text);
+}
+
+// Each row: the key event of a press with its X key code (10 is the top row's "1" key).
+void tst_MainMenu::headingKeysOnEveryLayout_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("scanCode");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("received");
+
+    const int ctrl = Qt::ControlModifier;
+    const int ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    QTest::newRow("qwerty ctrl+1")
+        << int(Qt::Key_1) << ctrl << 10 << "1" << QStringList{"formatHeading 1"};
+    QTest::newRow("azerty ctrl+& (key 1)")
+        << int(Qt::Key_Ampersand) << ctrl << 10 << "&" << QStringList{"formatHeading 1"};
+    QTest::newRow("azerty ctrl+é (key 2)")
+        << int(Qt::Key_Eacute) << ctrl << 11 << "é" << QStringList{"formatHeading 2"};
+    QTest::newRow("azerty ctrl+\" (key 3)")
+        << int(Qt::Key_QuoteDbl) << ctrl << 12 << "\"" << QStringList{"formatHeading 3"};
+    QTest::newRow("azerty ctrl+shift+3")
+        << int(Qt::Key_3) << ctrlShift << 12 << "3" << QStringList{"formatHeading 3"};
+    QTest::newRow("alt gr, not ctrl")
+        << int(Qt::Key_AsciiTilde) << int(Qt::ControlModifier | Qt::AltModifier) << 11 << "~"
+        << QStringList{};
+    QTest::newRow("ctrl+& elsewhere than the top row")
+        << int(Qt::Key_Ampersand) << ctrl << 30 << "&" << QStringList{};
+}
+
+void tst_MainMenu::headingKeysOnEveryLayout()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, scanCode);
+    QFETCH(QString, text);
+    QFETCH(QStringList, received);
+    QMainWindow window;
+    auto *edit = new QPlainTextEdit(&window);
+    window.setCentralWidget(edit);
+    Answerer controller;
+    window.setProperty("ulController", QVariant::fromValue<QObject *>(&controller));
+    ULInstallMainMenu(&window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    edit->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), quint32(scanCode), 0,
+                    0, text);
+    QApplication::sendEvent(edit, &press);
+    QCOMPARE(controller.received, received);
 }
 
 QTEST_MAIN(tst_MainMenu)

@@ -4,8 +4,11 @@
 #include "ULPreferencesWindowController.h"
 
 #include <QComboBox>
+#include <QImage>
+
 #include <QLabel>
 #include <QTest>
+#include <cmath>
 
 class tst_Preferences : public QObject
 {
@@ -20,6 +23,8 @@ private Q_SLOTS:
     void restartNow();
     void choosingStoredLanguageDoesNothing();
     void postponedChoiceShowsAtOpening();
+    void noteReadsClearly_data();
+    void noteReadsClearly();
 
 private:
     void choose(ULPreferencesWindowController &prefs, const QString &code);
@@ -40,6 +45,42 @@ void tst_Preferences::init()
         m_alerts.append(alert);
         return m_answer;
     });
+}
+
+void tst_Preferences::noteReadsClearly_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("fr") << u"fr"_qs;
+    QTest::newRow("en") << u"en"_qs;
+}
+
+// The explanatory note as drawn: its darkest ink against the window, at least 4.5:1.
+void tst_Preferences::noteReadsClearly()
+{
+    QFETCH(QString, language);
+    ULLocalization::setCurrentLanguage(language);
+    ULPreferencesWindowController prefs;
+    prefs.showWindow();
+    auto *note = prefs.window()->findChild<QLabel *>(u"preferencesNote"_qs);
+    QVERIFY(note);
+    QVERIFY(!note->text().isEmpty());
+    const QImage drawn = note->grab().toImage();
+    auto luminance = [](QRgb rgb) {
+        auto channel = [](double v) {
+            v /= 255.0;
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) +
+               0.0722 * channel(qBlue(rgb));
+    };
+    const double paper = luminance(drawn.pixel(drawn.width() - 1, drawn.height() - 1));
+    double ink = paper;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x)
+            ink = std::min(ink, luminance(drawn.pixel(x, y)));
+    }
+    const double ratio = (paper + 0.05) / (ink + 0.05);
+    QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio)));
 }
 
 void tst_Preferences::choose(ULPreferencesWindowController &prefs, const QString &code)

@@ -3,11 +3,15 @@
 #include "ULMarkdown.h"
 #include "ULPreviewEngine.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QFile>
 #include <QImage>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <climits>
 
 namespace {
 
@@ -89,6 +93,11 @@ private slots:
     void clicksReportLinksOnly();
     void relativeImagesShow();
     void justifiedLinesReachTheRightEdge();
+    void linesStayOnThePage_data();
+    void linesStayOnThePage();
+    void selectionCopiesWhatItCovers_data();
+    void selectionCopiesWhatItCovers();
+    void selectionShowsAndFollowsNoLink();
 };
 
 void TestLitePreview::initTestCase()
@@ -336,6 +345,178 @@ void TestLitePreview::justifiedLinesReachTheRightEdge()
     const QColor ink(0x2b, 0x26, 0x21);
     QVERIFY(pixelsNear(page, firstLineEnd, ink, 90) > 0);
     QCOMPARE(pixelsNear(page, lastLineEnd, ink, 90), 0);
+}
+
+// The page's words and spaces, in lines: each line its runs from left to right.
+static QList<QList<std::pair<QRect, QString>>> linesOf(ULLiteView &view)
+{
+    QList<QList<std::pair<QRect, QString>>> lines;
+    int top = INT_MIN;
+    for (const auto &run : view.textRuns()) {
+        if (run.first.isEmpty() || run.second.trimmed().isEmpty())
+            continue;
+        if (lines.isEmpty() || run.first.top() > top + 4)
+            lines.append(QList<std::pair<QRect, QString>>());
+        top = run.first.top();
+        lines.last().append(run);
+    }
+    return lines;
+}
+
+void TestLitePreview::linesStayOnThePage_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<QString>("check");
+
+    QString links;
+    for (int i = 0; i < 14; ++i)
+        links +=
+            QStringLiteral("Elle relut la lettre (voir [le vieux phare](x)), puis [[Yann]]. ");
+    QString paragraph;
+    for (int i = 0; i < 12; ++i)
+        paragraph += QStringLiteral("Le vent tournait sur la *lande et Marie* regardait la mer, ");
+    QTest::newRow("a word longer than the line")
+        << QStringLiteral("Un mot Anticonstitutionnellementanticonstitutionnellementanti"
+                          "constitutionnellement et https://exemple.org/un/chemin/tres/long/"
+                          "qui/ne/tient/sur/aucune/ligne.html fin.")
+        << "inside";
+    QTest::newRow("a link and the punctuation after it") << links << "glued";
+    QTest::newRow("the lines of a long paragraph") << paragraph << "aligned";
+}
+
+// At many widths: no ink past the paragraph's right edge, no line that begins with the
+// punctuation closing a link, every line begins at the paragraph's left edge.
+void TestLitePreview::linesStayOnThePage()
+{
+    QFETCH(QString, markdown);
+    QFETCH(QString, check);
+    ShownView shown;
+    shown.view->setDocument(ULMarkdown::pageWithBodyHTML(ULMarkdown::HTMLFromMarkdown(markdown)),
+                            QUrl());
+    for (int width = 380; width <= 640; width += 13) {
+        shown.view->resize(width, 500);
+        shown.view->finishLayout();
+        const QRect paragraph = shown.view->elementRect(QStringLiteral("p"));
+        const auto lines = linesOf(*shown.view);
+        QVERIFY(lines.size() > 1);
+        for (const auto &line : lines) {
+            const QString where = QStringLiteral("width %1, line \"%2\"")
+                                      .arg(width)
+                                      .arg(line.first().second + u' ' + line.last().second);
+            if (check == u"inside") {
+                QVERIFY2(line.last().first.right() <= paragraph.right() + 1, qPrintable(where));
+            } else if (check == u"glued") {
+                QVERIFY2(!line.first().second.startsWith(u')'), qPrintable(where));
+            } else {
+                QVERIFY2(line.first().first.left() <= paragraph.left() + 1, qPrintable(where));
+            }
+        }
+    }
+}
+
+void TestLitePreview::selectionCopiesWhatItCovers_data()
+{
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<QString>("copied");
+
+    QTest::newRow("drag over two words") << "drag Le..vent"
+                                         << "Le vent";
+    QTest::newRow("drag into the next paragraph") << "drag tournait..Second"
+                                                  << "tournait sur la lande.\n\nSecond";
+    QTest::newRow("double click on a word") << "double tournait"
+                                            << "tournait";
+    QTest::newRow("shift and the right arrow") << "keys Le"
+                                               << "Le v";
+    QTest::newRow("select all") << "all"
+                                << "Le vent tournait sur la lande.\n\nSecond paragraphe, "
+                                   "avec un lien.";
+    QTest::newRow("a click selects nothing") << "click vent"
+                                             << "";
+}
+
+// Selected with the mouse or the keyboard, then copied: the clipboard holds the words covered.
+void TestLitePreview::selectionCopiesWhatItCovers()
+{
+    QFETCH(QString, gesture);
+    QFETCH(QString, copied);
+    ShownView shown;
+    ULLiteView &view = *shown.view;
+    view.setDocument(ULMarkdown::pageWithBodyHTML(ULMarkdown::HTMLFromMarkdown(
+                         QStringLiteral("Le vent tournait sur la lande.\n\n"
+                                        "Second paragraphe, avec [un lien](https://x.org)."))),
+                     QUrl());
+    auto runNamed = [&view](const QString &word) {
+        for (const auto &run : view.textRuns()) {
+            if (run.second == word)
+                return run.first;
+        }
+        return QRect();
+    };
+    QWidget *viewport = view.viewport();
+    const QStringList parts = gesture.split(u' ');
+    QGuiApplication::clipboard()->clear();
+    if (parts[0] == u"drag") {
+        const QStringList words = parts[1].split(QStringLiteral(".."));
+        const QPoint from = runNamed(words[0]).topLeft() + QPoint(1, 4);
+        const QPoint to = runNamed(words[1]).topRight() + QPoint(0, 4);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        QTest::mouseMove(viewport, (from + to) / 2);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+    } else if (parts[0] == u"double") {
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, runNamed(parts[1]).center());
+    } else if (parts[0] == u"keys") {
+        QTest::mouseClick(viewport, Qt::LeftButton, {},
+                          runNamed(parts[1]).topLeft() + QPoint(0, 4));
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier);
+    } else if (parts[0] == u"click") {
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, runNamed(parts[1]).center());
+    } else {
+        QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    }
+    QCOMPARE(view.selectedText(), copied);
+    QAction copy;
+    copy.setProperty("ulAction", QByteArray("copy"));
+    QCOMPARE(view.validateMenuItem(&copy), !copied.isEmpty());
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+}
+
+// The selection is drawn over the words it covers, and a drag that starts on a link selects
+// instead of following it.
+void TestLitePreview::selectionShowsAndFollowsNoLink()
+{
+    ShownView shown;
+    ULLiteView &view = *shown.view;
+    view.setDocument(ULMarkdown::pageWithBodyHTML(ULMarkdown::HTMLFromMarkdown(
+                         QStringLiteral("Voir [le phare](https://x.org/phare) de loin."))),
+                     QUrl());
+    QSignalSpy links(&view, &ULLiteView::linkActivated);
+    const QImage before = view.grabPage();
+    const QRect link = view.elementRect(QStringLiteral("a"));
+    const QRect paragraph = view.elementRect(QStringLiteral("p"));
+    QWidget *viewport = view.viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, link.center());
+    QTest::mouseMove(viewport, QPoint(paragraph.right() - 1, link.center().y()));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {},
+                        QPoint(paragraph.right(), link.center().y()));
+    QCOMPARE(links.count(), 0);
+    QVERIFY(view.selectedText().endsWith(QStringLiteral("de loin.")));
+    const QImage after = view.grabPage();
+    QRect lastWord;
+    for (const auto &run : view.textRuns()) {
+        if (run.second == u"loin.")
+            lastWord = run.first;
+    }
+    const QRect selected(link.center().x() + 4, link.top() + 2,
+                         lastWord.right() - link.center().x() - 8, link.height() - 4);
+    const QColor paper = before.pixelColor(selected.center());
+    QVERIFY(pixelsNear(before, selected, paper, 8) > selected.width() * selected.height() / 2);
+    QVERIFY(pixelsNear(after, selected, paper, 8) < selected.width() * selected.height() / 10);
+    // Outside the selection the page is as it was.
+    const QRect untouched(paragraph.left(), link.top(), link.left() - paragraph.left() - 30,
+                          link.height());
+    QCOMPARE(after.copy(untouched), before.copy(untouched));
 }
 
 UL_EDITOR_TEST_MAIN(TestLitePreview)

@@ -2,6 +2,7 @@
 #include "LibraryTestSupport.h"
 
 #include "ULAlert.h"
+#include "ULCoverCache.h"
 #include "ULFileBrowser.h"
 #include "ULLibraryDelegate.h"
 #include "ULLibraryWindowController.h"
@@ -56,6 +57,12 @@ bool enabled(ULLibraryWindowController &library, const char *action)
 
 } // namespace
 
+// Covers are decoded off the window's thread: the shelf wears them once they are ready.
+static bool coversShown(const ULLibraryWindowController &library)
+{
+    return QTest::qWaitFor([&library] { return !library.coversPending(); });
+}
+
 class TestLibraryWindow : public QObject
 {
     Q_OBJECT
@@ -63,6 +70,7 @@ class TestLibraryWindow : public QObject
 private slots:
     void init();
     void cleanup();
+    void coversArriveOffTheWindowThreadAndStayCached();
 
     void window();
     void emptyLibrary();
@@ -253,6 +261,7 @@ void TestLibraryWindow::booksFromTheRecentList()
     setRecent({folder});
 
     ULLibraryWindowController library;
+    QVERIFY(coversShown(library));
     QCOMPARE(library.shelfView()->books().size(), 1);
     const ULShelfBook &book = library.shelfView()->books().first();
     QCOMPARE(book.url, folder);
@@ -345,6 +354,7 @@ void TestLibraryWindow::thumbnailsAreDecodedOncePerModification()
     setRecent({folder});
 
     ULLibraryWindowController library;
+    QVERIFY(coversShown(library));
     const qint64 first = library.shelfView()->books().first().cover.cacheKey();
     QCOMPARE(library.thumbnails().size(), 1);
     QVERIFY(library.thumbnails().cbegin().key().startsWith(cover + u'|'));
@@ -362,6 +372,7 @@ void TestLibraryWindow::thumbnailsAreDecodedOncePerModification()
                              QFileDevice::FileModificationTime));
     file.close();
     library.reload();
+    QVERIFY(coversShown(library));
     QCOMPARE(library.thumbnails().size(), 2);
     const ULShelfBook &book = library.shelfView()->books().first();
     QVERIFY(book.cover.cacheKey() != first);
@@ -417,7 +428,7 @@ void TestLibraryWindow::contextMenuItems()
     QCOMPARE(seen, (QStringList{ULLocalizedString("Ouvrir"), "-",
                                 ULLocalizedString("Choisir une image de couverture…"),
                                 ULLocalizedString("Retirer l'image de couverture"), "-",
-                                ULLocalizedString("Afficher dans le Finder"),
+                                ULLocalizedString("Afficher dans le gestionnaire de fichiers"),
                                 ULLocalizedString("Retirer de la bibliothèque")}));
     QCOMPARE(library.shelfView()->menu(), menu);
 
@@ -506,6 +517,7 @@ void TestLibraryWindow::chooseCover()
     library.chooseCover();
     QCOMPARE(ULProject::coverImageURLForProjectAtURL(folder),
              std::optional<QString>(folder + QStringLiteral("/couverture.jpeg")));
+    QVERIFY(coversShown(library));
     QCOMPARE(library.shelfView()->books().first().cover.size(), QSize(360, 270));
     QVERIFY(QFile::exists(picture));
     QVERIFY(m_alerts.isEmpty());
@@ -526,6 +538,7 @@ void TestLibraryWindow::droppedImageBecomesTheCover()
     QCOMPARE(shelf->updateDrag(&data, onBook), Qt::CopyAction);
     QVERIFY(shelf->performDragOperation(&data));
     QVERIFY(QFile::exists(folder + QStringLiteral("/couverture.png")));
+    QVERIFY(coversShown(library));
     QCOMPARE(shelf->books().first().cover.size(), QSize(50, 80));
 }
 
@@ -555,6 +568,7 @@ void TestLibraryWindow::removeCover()
     QVERIFY(savePicture(folder + QStringLiteral("/couverture.jpg"), QSize(20, 20)));
     setRecent({folder});
     ULLibraryWindowController library;
+    QVERIFY(coversShown(library));
     QVERIFY(!library.shelfView()->books().first().cover.isNull());
 
     library.removeCover();
@@ -680,6 +694,47 @@ void TestLibraryWindow::shelfFollowsTheWindow()
     QVERIFY(library.shelfView()->height() >= area->viewport()->height());
     // The Open button keeps to the right edge.
     QCOMPARE(library.openButton()->geometry().right() + 1 + 16 + 6, library.window()->width());
+}
+
+// The window shows at once with the books in their cloth; each cover follows once decoded, at
+// its drawn size, and the reduced picture is kept in the cache for the next launch, until the
+// cover file changes.
+void TestLibraryWindow::coversArriveOffTheWindowThreadAndStayCached()
+{
+    const QString folder = notebook(QStringLiteral("phare"), QStringLiteral("Le Phare"));
+    const QString cover = folder + QStringLiteral("/couverture.jpg");
+    QVERIFY(savePicture(cover, QSize(2000, 1500)));
+    setRecent({folder});
+    const QString cached = ULCoverCache::cacheFileOf(ULCoverCache::keyOf(cover));
+    QFile::remove(cached);
+    {
+        ULLibraryWindowController library;
+        QVERIFY(library.coversPending());
+        QVERIFY(library.shelfView()->books().first().cover.isNull());
+        QVERIFY(coversShown(library));
+        QCOMPARE(library.shelfView()->books().first().cover.size(), QSize(360, 270));
+    }
+    QVERIFY2(cached.startsWith(qEnvironmentVariable("XDG_CACHE_HOME")), qPrintable(cached));
+    QCOMPARE(QImage(cached).size(), QSize(360, 270));
+
+    // The next launch reads the cache: a red picture put there is what the shelf shows.
+    QVERIFY(savePicture(cached, QSize(360, 270), Qt::red));
+    {
+        ULLibraryWindowController library;
+        QVERIFY(coversShown(library));
+        QCOMPARE(library.shelfView()->books().first().cover.pixelColor(10, 10), QColor(Qt::red));
+    }
+    // A cover changed since is decoded again.
+    QFile file(cover);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(120),
+                             QFileDevice::FileModificationTime));
+    file.close();
+    ULLibraryWindowController library;
+    QVERIFY(coversShown(library));
+    const QImage shown = library.shelfView()->books().first().cover;
+    QCOMPARE(shown.size(), QSize(360, 270));
+    QVERIFY(shown.pixelColor(10, 10) != QColor(Qt::red));
 }
 
 UL_LIBRARY_TEST_MAIN(TestLibraryWindow)

@@ -3,6 +3,7 @@
 
 #include "ULLocalization.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 using namespace LibraryTest;
@@ -47,6 +48,8 @@ private slots:
     void emptyShelfMessage();
     void labelsOnlyUnderCovers();
     void missingBookLabel();
+    void titlesBreakBetweenWords_data();
+    void titlesBreakBetweenWords();
 };
 
 void TestShelfDrawing::grainStripes_data()
@@ -267,6 +270,55 @@ void TestShelfDrawing::missingBookLabel()
     const QString expected = ULLocalization::isEnglish() ? QStringLiteral("Marée (missing)")
                                                          : QStringLiteral("Marée (introuvable)");
     QCOMPARE(ULShelfView::labelOfBook(book), expected);
+}
+
+void TestShelfDrawing::titlesBreakBetweenWords_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("widest"); // the box is this wide at 15 pixels, less `narrower`
+    QTest::addColumn<double>("narrower");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("size"); // "15", "smaller" or "floor"
+
+    QTest::newRow("fits as it is")
+        << "Le Phare d'Ouessant"
+        << "d'Ouessant" << 0.0 << QStringList{"Le Phare", "d'Ouessant"} << "15";
+    QTest::newRow("a word a little too wide: smaller, not cut")
+        << "Le Phare d'Ouessant"
+        << "d'Ouessant" << 3.0 << QStringList{"Le Phare", "d'Ouessant"} << "smaller";
+    QTest::newRow("a word too wide even at the floor: whole, to be elided")
+        << "Anticonstitutionnellement"
+        << "Anti" << 0.0 << QStringList{"Anticonstitutionnellement"} << "floor";
+    QTest::newRow("a line break of the title stays")
+        << "Carnets\nd'hiver"
+        << "Carnets d'hiver" << 0.0 << QStringList{"Carnets", "d'hiver"} << "15";
+}
+
+// "Le Phare / d'Ouessan / t" no more: a cloth cover's title breaks between words, in a font
+// made smaller step by step when a word is wider than the cover.
+void TestShelfDrawing::titlesBreakBetweenWords()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, widest);
+    QFETCH(double, narrower);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, size);
+    QFont font(QStringLiteral("DejaVu Serif"));
+    font.setPixelSize(15);
+    font.setBold(true);
+    const double width = QFontMetricsF(font).horizontalAdvance(widest) - narrower;
+    QFont fitted;
+    QCOMPARE(ULShelfView::titleLines(title, font, width, &fitted), lines);
+    if (size == u"15")
+        QCOMPARE(fitted.pixelSize(), 15);
+    else if (size == u"floor")
+        QCOMPARE(fitted.pixelSize(), int(ULShelfView::MinimumTitleSize));
+    else
+        QVERIFY(fitted.pixelSize() < 15 && fitted.pixelSize() > ULShelfView::MinimumTitleSize);
+    for (const QString &line : lines) {
+        if (size != u"floor")
+            QVERIFY(QFontMetricsF(fitted).horizontalAdvance(line) <= width);
+    }
 }
 
 UL_LIBRARY_TEST_MAIN(TestShelfDrawing)

@@ -25,6 +25,8 @@ private Q_SLOTS:
     void plural_data();
     void plural();
     void namesAndLocale();
+    void qtTextsFollowTheInterface_data();
+    void qtTextsFollowTheInterface();
 };
 
 void tst_Localization::init()
@@ -36,7 +38,7 @@ void tst_Localization::init()
 
 void tst_Localization::table()
 {
-    QCOMPARE(ULLocalization::tableSize(), 225 + 4);
+    QCOMPARE(ULLocalization::tableSize(), 233 + 4);
     // Every English format takes the same placeholders, in the same order, as its French key.
     QFile file(QStringLiteral(":/localization/fr-en.tsv"));
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -56,7 +58,7 @@ void tst_Localization::table()
         };
         QCOMPARE(placeholders(columns.at(1)), placeholders(columns.at(0)));
     }
-    QCOMPARE(rows, 225);
+    QCOMPARE(rows, 233);
 }
 
 void tst_Localization::translation_data()
@@ -208,6 +210,34 @@ void tst_Localization::namesAndLocale()
     QCOMPARE(ULLocalizedString(u"Fichier"_qs), u"File"_qs);
     ULLocalization::setCurrentLanguage(u"fr"_qs);
     QCOMPARE(ULLocalization::localeIdentifier(), u"fr_FR"_qs);
+}
+
+void tst_Localization::qtTextsFollowTheInterface_data()
+{
+    QTest::addColumn<QStringList>("languages"); // chosen one after the other
+    QTest::addColumn<QString>("lookIn");
+    QTest::addColumn<QString>("cancel");
+
+    QTest::newRow("french") << QStringList{u"fr"_qs} << u"Voir dans :"_qs << u"Annuler"_qs;
+    QTest::newRow("english") << QStringList{u"en"_qs} << u"Look in:"_qs << u"Cancel"_qs;
+    QTest::newRow("french then english")
+        << QStringList{u"fr"_qs, u"en"_qs} << u"Look in:"_qs << u"Cancel"_qs;
+}
+
+// The file dialog's and the standard buttons' own words, as Qt looks them up.
+void tst_Localization::qtTextsFollowTheInterface()
+{
+    QFETCH(QStringList, languages);
+    QFETCH(QString, lookIn);
+    QFETCH(QString, cancel);
+    for (const QString &language : languages) {
+        ULLocalization::setCurrentLanguage(language);
+        QVERIFY(ULLocalization::installQtTranslations());
+    }
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), lookIn);
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), cancel);
+    ULLocalization::setCurrentLanguage(u"en"_qs);
+    ULLocalization::installQtTranslations();
 }
 
 QTEST_GUILESS_MAIN(tst_Localization)

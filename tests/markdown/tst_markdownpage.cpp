@@ -12,6 +12,8 @@ private slots:
     void cleanup();
     void document_data();
     void document();
+    void textLanguage_data();
+    void textLanguage();
     void styleSheet_data();
     void styleSheet();
     void styleSheetLength();
@@ -49,6 +51,28 @@ void tst_MarkdownPage::document()
         u"\"><head><meta charset=\"utf-8\"><style>"_qs + ULMarkdown::styleSheet() +
         u"</style></head><body><div id=\"contenu\">"_qs + content + u"</div></body></html>"_qs;
     QCOMPARE(ULMarkdown::pageWithBodyHTML(body), expected);
+}
+
+void tst_MarkdownPage::textLanguage_data()
+{
+    QTest::addColumn<QString>("interface");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("lang");
+
+    QTest::newRow("french novel, english interface") << u"en"_qs << u"fr"_qs << u"fr"_qs;
+    QTest::newRow("dictionary tag as a language tag") << u"fr"_qs << u"en_GB"_qs << u"en-GB"_qs;
+    QTest::newRow("none given: the interface's") << u"en"_qs << QString() << u"en"_qs;
+}
+
+// The page's language, which the preview's hyphenation follows, is the text's.
+void tst_MarkdownPage::textLanguage()
+{
+    QFETCH(QString, interface);
+    QFETCH(QString, text);
+    QFETCH(QString, lang);
+    ULLocalization::setCurrentLanguage(interface);
+    QVERIFY(ULMarkdown::pageWithBodyHTML(u"<p>x</p>"_qs, text)
+                .startsWith(u"<!DOCTYPE html>\n<html lang=\""_qs + lang + u"\">"_qs));
 }
 
 void tst_MarkdownPage::styleSheet_data()

@@ -1,5 +1,6 @@
 // The page commands: adding a page with its title ready to type, renaming in place, the trash,
 // showing in the file manager, the context menu and the enabling of the menu items.
+#include "ULSpellingUnderliner.h"
 #include "WindowTestSupport.h"
 
 #include <QContextMenuEvent>
@@ -33,6 +34,8 @@ private slots:
     void contextMenuItemsFollowClickedRow();
     void menuValidation();
     void doubleClickFocusesText();
+    void textLanguageIsTheNotebooks_data();
+    void textLanguageIsTheNotebooks();
 };
 
 void tst_PageCommands::addButtonCreatesPageWithTitleToType()
@@ -356,7 +359,7 @@ void tst_PageCommands::contextMenuItemsFollowClickedRow()
     QStringList titles;
     for (QAction *item : menu->actions())
         titles.append(item->isSeparator() ? QStringLiteral("-") : item->text());
-    QCOMPARE(titles, QStringList({"Renommer", "Afficher dans le Finder",
+    QCOMPARE(titles, QStringList({"Renommer", "Afficher dans le gestionnaire de fichiers",
                                   "Renommer le tag partout…", "-", "Mettre à la corbeille"}));
 
     // On a section row, rename and trash are off even though a page is selected.
@@ -368,7 +371,7 @@ void tst_PageCommands::contextMenuItemsFollowClickedRow()
             return;
         for (QAction *item : open->actions())
             enabled.append(item->isEnabled());
-        // "Afficher dans le Finder"
+        // "Afficher dans le gestionnaire de fichiers"
         open->actions().at(1)->trigger();
         open->close();
     });
@@ -417,6 +420,73 @@ void tst_PageCommands::doubleClickFocusesText()
     QTRY_VERIFY(f.textView()->hasFocus());
     QVERIFY(!f.titleEditor());
     QCOMPARE(f.selectedText(), QStringLiteral("Lampaul"));
+}
+
+void tst_PageCommands::textLanguageIsTheNotebooks_data()
+{
+    QTest::addColumn<QString>("interface");
+    QTest::addColumn<QString>("field"); // the notebook's "langue", empty: none
+    QTest::addColumn<QString>("textLanguage");
+
+    QTest::newRow("english interface, french novel") << "en"
+                                                     << ""
+                                                     << "fr";
+    QTest::newRow("french interface, french novel") << "fr"
+                                                    << ""
+                                                    << "fr";
+    QTest::newRow("french interface, english novel") << "fr"
+                                                     << "en_US"
+                                                     << "en_US";
+}
+
+// The spelling of a page follows the notebook's language, not the interface's, and choosing
+// another one from the menu writes it into projet.md.
+void tst_PageCommands::textLanguageIsTheNotebooks()
+{
+    QFETCH(QString, interface);
+    QFETCH(QString, field);
+    QFETCH(QString, textLanguage);
+    ULLocalization::setCurrentLanguage(interface);
+    Fixture f;
+    if (!field.isEmpty()) {
+        auto project = ULProject::openProjectAtURL(f.folder);
+        project->setLanguage(field);
+        QVERIFY(project->saveMetadata());
+    }
+    f.open();
+    if (!f.textView()->spelling()->isAvailable())
+        QSKIP("no dictionary installed");
+    f.textView()->setPlainText(u"Le bateau accosta.\n\nThe boat came in.\n"_qs);
+    auto underlined = [&f] {
+        f.textView()->spelling()->checkNow();
+        QStringList words;
+        const QString text = f.textView()->toPlainText();
+        for (const ULTextRange &range : f.textView()->spelling()->underlinedWords())
+            words << text.mid(range.location, range.length);
+        return words;
+    };
+    const QStringList english{u"The"_qs, u"boat"_qs, u"came"_qs};
+    const QStringList french{u"Le"_qs, u"bateau"_qs, u"accosta"_qs};
+    QCOMPARE(f.controller->editorView()->textLanguage(), textLanguage);
+    for (const QString &word : underlined())
+        QVERIFY2((textLanguage == u"fr" ? french : english).contains(word) == false,
+                 qPrintable(word));
+    QVERIFY(underlined().contains(textLanguage == u"fr" ? u"boat"_qs : u"bateau"_qs));
+
+    // Chosen from the Notebook menu.
+    const QString other = textLanguage == u"fr" ? u"en_US"_qs : u"fr_FR"_qs;
+    QAction item;
+    item.setProperty("ulAction", QByteArray("chooseTextLanguage"));
+    item.setProperty("ulLanguage", other);
+    item.setCheckable(true);
+    QVERIFY(f.controller->validateMenuItem(&item));
+    QVERIFY(!item.isChecked());
+    f.controller->chooseTextLanguage(&item);
+    QVERIFY(f.controller->validateMenuItem(&item));
+    QVERIFY(item.isChecked());
+    QVERIFY(readBytes(f.path(u"projet.md"_qs)).contains("\nlangue: " + other.toUtf8() + "\n"));
+    QCOMPARE(ULProject::openProjectAtURL(f.folder)->language(), other);
+    QVERIFY(underlined().contains(other == u"fr_FR" ? u"boat"_qs : u"bateau"_qs));
 }
 
 QTEST_MAIN(tst_PageCommands)

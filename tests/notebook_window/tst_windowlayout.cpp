@@ -2,6 +2,8 @@
 // and the divider between the sidebar and the editor.
 #include "WindowTestSupport.h"
 
+#include <QScrollBar>
+
 #include "ULPaperView.h"
 
 #include <QMainWindow>
@@ -56,6 +58,7 @@ private slots:
     void sidebarKeepsWidthWhenWindowGrows();
     void placeholderStaysInTheMiddle();
     void controllerIsNamedOnWindow();
+    void sidebarOpensAtTheTop();
 };
 
 void tst_WindowLayout::newWindowSize()
@@ -177,6 +180,34 @@ void tst_WindowLayout::controllerIsNamedOnWindow()
     f.open(false);
     QCOMPARE(f.controller->window()->property("ulController").value<QObject *>(),
              static_cast<QObject *>(f.controller.get()));
+}
+
+// A notebook longer than the window: the sidebar opens at its top, the Book heading in view,
+// with the first chapter selected.
+void tst_WindowLayout::sidebarOpensAtTheTop()
+{
+    Fixture f;
+    for (int i = 0; i < 40; ++i)
+        QVERIFY(writeBytes(f.path(QStringLiteral("Notes/Note %1.md").arg(i, 2, 10, QChar(u'0'))),
+                           "Une note.\n"));
+    f.open();
+    QScrollBar *scroll = f.outline()->verticalScrollBar();
+    QVERIFY(scroll->maximum() > 0);
+    QCOMPARE(scroll->value(), 0);
+    const QRect heading = f.outline()->visualRect(f.sectionRow(ULSectionBook));
+    QVERIFY(f.outline()->viewport()->rect().contains(heading));
+
+    // Its scroll bar is the sidebar's colour, without the grey arrow buttons at its ends.
+    const QImage bar = scroll->grab().toImage();
+    const QColor cover = f.outline()->palette().color(QPalette::Base);
+    for (const int y : {1, 6, bar.height() - 2}) {
+        const QColor seen = bar.pixelColor(0, y);
+        QVERIFY2(qAbs(seen.red() - cover.red()) + qAbs(seen.green() - cover.green()) +
+                         qAbs(seen.blue() - cover.blue()) <
+                     12,
+                 qPrintable(seen.name() + QStringLiteral(" at ") + QString::number(y)));
+    }
+    QVERIFY(scroll->width() <= 12);
 }
 
 QTEST_MAIN(tst_WindowLayout)

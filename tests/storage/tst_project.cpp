@@ -36,6 +36,8 @@ private Q_SLOTS:
     void saveMetadataWritesTheFourKeys();
     void openFixture();
     void openRemovesOldSaveLeftovers();
+    void textLanguage_data();
+    void textLanguage();
 };
 
 void tst_Project::sectionTexts_data()
@@ -416,6 +418,51 @@ void tst_Project::openRemovesOldSaveLeftovers()
     QVERIFY(!QFile::exists(old));
     QVERIFY(QFile::exists(fresh));
     QVERIFY(QFile::exists(other));
+}
+
+// The language of the notebook's text, read from projet.md, kept through a save, and changed.
+void tst_Project::textLanguage_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("chosen"); // set before saving; empty: unchanged
+    QTest::addColumn<QByteArray>("fieldSaved");
+
+    QTest::newRow("absent means french, and stays absent")
+        << QByteArray("---\ntitre: A\n---\n") << "fr"
+        << "" << QByteArray();
+    QTest::newRow("english text, kept through a save")
+        << QByteArray("---\ntitre: A\nlangue: en\n---\n") << "en"
+        << "" << QByteArray("langue: en\n");
+    QTest::newRow("regional dictionary")
+        << QByteArray("---\nLangue: fr_CA\ntitre: A\n---\n") << "fr_CA"
+        << "" << QByteArray("langue: fr_CA\n");
+    QTest::newRow("chosen in the window") << QByteArray("---\ntitre: A\n---\n") << "fr"
+                                          << "en_GB" << QByteArray("langue: en_GB\n");
+}
+
+void tst_Project::textLanguage()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, language);
+    QFETCH(QString, chosen);
+    QFETCH(QByteArray, fieldSaved);
+    QTemporaryDir dir;
+    QVERIFY(writeBytes(dir.filePath(u"projet.md"_qs), file));
+    auto project = ULProject::openProjectAtURL(dir.path());
+    QVERIFY(project);
+    QCOMPARE(project->language(), language);
+    if (!chosen.isEmpty())
+        project->setLanguage(chosen);
+    QVERIFY(project->saveMetadata());
+    const QByteArray saved = readBytes(dir.filePath(u"projet.md"_qs));
+    if (fieldSaved.isEmpty())
+        QVERIFY(!saved.contains("langue"));
+    else
+        QVERIFY2(saved.contains("format: umberleaf-1\n" + fieldSaved + "---\n"),
+                 saved.constData());
+    const auto reopened = ULProject::openProjectAtURL(dir.path());
+    QCOMPARE(reopened->language(), chosen.isEmpty() ? language : chosen);
 }
 
 QTEST_GUILESS_MAIN(tst_Project)

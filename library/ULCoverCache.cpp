@@ -1,0 +1,91 @@
+#include "ULCoverCache.h"
+
+#include "ULFileSystem.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace ULCoverCache {
+
+QString keyOf(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return path + QStringLiteral("|absent");
+    // Seconds since 2001, as the cache entries of earlier versions counted them.
+    constexpr double ReferenceDateOffset = 978307200.0;
+    const double seconds = info.lastModified().toMSecsSinceEpoch() / 1000.0 - ReferenceDateOffset;
+    return path + u'|' + QString::number(seconds, 'f', 6) + u'|' + QString::number(info.size());
+}
+
+QString cacheFileOf(const QString &key)
+{
+    const QByteArray name = QCryptographicHash::hash((key + u'|' + QString::number(Side)).toUtf8(),
+                                                     QCryptographicHash::Sha1)
+                                .toHex();
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+           QStringLiteral("/Umberleaf/covers/") + QString::fromLatin1(name) +
+           QStringLiteral(".png");
+}
+
+QImage decode(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    // Large photographs are decoded straight at the reduced size when the format allows it.
+    const QSize stored = reader.size();
+    const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    const QSize upright = turned ? stored.transposed() : stored;
+    std::optional<QSize> target;
+    if (upright.width() >= 1 && upright.height() >= 1) {
+        const double scale =
+            std::min(1.0, double(Side) / std::max(upright.width(), upright.height()));
+        target = QSize(int(std::lround(upright.width() * scale)),
+                       int(std::lround(upright.height() * scale)));
+        if (scale < 1 && reader.supportsOption(QImageIOHandler::ScaledSize))
+            reader.setScaledSize(turned ? target->transposed() : *target);
+    }
+    QImage image = reader.read();
+    if (image.isNull() || image.width() < 1 || image.height() < 1)
+        return QImage();
+    if (!target) {
+        const double scale = std::min(1.0, double(Side) / std::max(image.width(), image.height()));
+        target = QSize(int(std::lround(image.width() * scale)),
+                       int(std::lround(image.height() * scale)));
+    }
+    if (image.size() != *target)
+        image = image.scaled(*target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage load(const QString &path, const QString &key)
+{
+    const QString cached = cacheFileOf(key);
+    QImage image(cached);
+    if (!image.isNull())
+        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    image = decode(path);
+    if (image.isNull())
+        return image;
+    // A cache that cannot be written only means decoding again next time.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.setCompression(1);
+    if (writer.write(image) && QDir().mkpath(QFileInfo(cached).absolutePath()))
+        ULFileSystem::writeFileAtomically(cached, bytes);
+    return image;
+}
+
+} // namespace ULCoverCache

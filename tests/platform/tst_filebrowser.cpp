@@ -1,0 +1,106 @@
+#include "ULFileBrowser.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Without a session bus (as on a bare window manager) no file manager answers over D-Bus: the
+// folder goes to the opener, whose failure must reach the window.
+class tst_FileBrowser : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { ULFileBrowser::setFolderOpener(QString()); }
+    void fallsBackToTheOpener_data();
+    void fallsBackToTheOpener();
+    void closedWindowHearsNothing();
+
+private:
+    QTemporaryDir m_dir;
+    QString opener(int exitCode);
+    static void waitForOpeners();
+};
+
+// A stand-in opener that notes the folder it was given and exits with `exitCode`.
+QString tst_FileBrowser::opener(int exitCode)
+{
+    const QString path = m_dir.filePath(QStringLiteral("opener-%1").arg(exitCode));
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly))
+        return QString();
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\nexit %2\n")
+                     .arg(m_dir.filePath(QStringLiteral("opened")))
+                     .arg(exitCode)
+                     .toUtf8());
+    script.close();
+    script.setPermissions(script.permissions() | QFile::ExeOwner);
+    return path;
+}
+
+void tst_FileBrowser::waitForOpeners()
+{
+    QTRY_VERIFY(QCoreApplication::instance()->findChildren<QProcess *>().isEmpty());
+    QCoreApplication::processEvents();
+}
+
+void tst_FileBrowser::fallsBackToTheOpener_data()
+{
+    QTest::addColumn<int>("exitCode"); // -1: no opener installed
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<bool>("failed");
+
+    QTest::newRow("opener shows the folder") << 0 << true << false;
+    QTest::newRow("opener finds no program for folders") << 3 << true << true;
+    QTest::newRow("no opener installed") << -1 << false << true;
+}
+
+void tst_FileBrowser::fallsBackToTheOpener()
+{
+    QFETCH(int, exitCode);
+    QFETCH(bool, opened);
+    QFETCH(bool, failed);
+    QFile::remove(m_dir.filePath(QStringLiteral("opened")));
+    ULFileBrowser::setFolderOpener(exitCode < 0 ? m_dir.filePath(QStringLiteral("absent"))
+                                                : opener(exitCode));
+    const QString page = m_dir.filePath(QStringLiteral("Livre/01 - L'arrivée.md"));
+    QObject window;
+    QStringList reported;
+    ULFileBrowser::showItem(page, &window,
+                            [&reported](const QString &folder) { reported << folder; });
+    waitForOpeners();
+    QFile record(m_dir.filePath(QStringLiteral("opened")));
+    QCOMPARE(record.exists(), opened);
+    if (opened) {
+        QVERIFY(record.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(record.readAll()), m_dir.filePath(QStringLiteral("Livre")));
+    }
+    QCOMPARE(reported,
+             failed ? QStringList{m_dir.filePath(QStringLiteral("Livre"))} : QStringList{});
+}
+
+void tst_FileBrowser::closedWindowHearsNothing()
+{
+    ULFileBrowser::setFolderOpener(m_dir.filePath(QStringLiteral("absent")));
+    bool called = false;
+    {
+        QObject window;
+        ULFileBrowser::showItem(m_dir.path(), &window,
+                                [&called](const QString &) { called = true; });
+    }
+    waitForOpeners();
+    QVERIFY(!called);
+}
+
+int main(int argc, char **argv)
+{
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    QApplication app(argc, argv);
+    tst_FileBrowser test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_filebrowser.moc"
