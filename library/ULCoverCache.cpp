@@ -84,7 +84,8 @@ QImage load(const QString &path, const QString &key)
     QImageWriter writer(&buffer, "png");
     writer.setCompression(1);
     if (writer.write(image) && QDir().mkpath(QFileInfo(cached).absolutePath()))
-        ULFileSystem::writeFileAtomically(cached, bytes);
+        // A cache that cannot be written only costs a decode at the next launch.
+        (void)ULFileSystem::writeFileAtomically(cached, bytes);
     return image;
 }
 

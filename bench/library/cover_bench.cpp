@@ -75,7 +75,8 @@ int main(int argc, char **argv)
     QStringList folders;
     for (int i = 0; i < count; ++i) {
         const QString folder = home.filePath(QStringLiteral("carnet %1").arg(i));
-        ULProject::createProjectAtURL(folder, QStringLiteral("Carnet %1").arg(i));
+        if (!ULProject::createProjectAtURL(folder, QStringLiteral("Carnet %1").arg(i)))
+            qFatal("cover_bench: cannot make %s", qPrintable(folder));
         folders.append(folder);
     }
     for (const QString &folder : folders)
