@@ -11,6 +11,7 @@ UL_PACKAGES=(
     xvfb xauth xdotool imagemagick
     libcmark-dev liblitehtml-dev fiu-utils libfiu-dev
     clang-14 libclang-rt-14-dev clang-format
+    libgit2-dev libdtl-dev git
 )
 
 ul_missing_packages() {

@@ -16,6 +16,8 @@ enum class ULErrorCode : int {
     NotANotebook = 2,
     // A write refused because the page's real path leaves its notebook.
     OutsideNotebook = 3,
+    // The notebook's history (its hidden repository) could not be read or written.
+    HistoryUnavailable = 20,
 };
 
 // A failure for the user: where it comes from, its code, and the text to show.
