@@ -242,6 +242,10 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
               QStringLiteral("r"), cmdShift);
     notebook->addSeparator();
     ULAddItem(notebook, ULLocalizedString("Mettre à la corbeille"), "trashSelectedItem");
+    notebook->addSeparator();
+    ULAddItem(notebook, ULLocalizedString("Historique de la page…"), "showPageHistory",
+              QStringLiteral("h"), cmdOption);
+    ULAddItem(notebook, ULLocalizedString("Pages supprimées…"), "showDeletedPages");
 
     QMenu *windowMenu = ULAddSubmenu(bar, ULLocalizedString("Fenêtre"));
     ULAddItem(windowMenu, ULLocalizedString("Placer dans le Dock"), "performMiniaturize",

@@ -113,19 +113,27 @@ private:
         }
         while (m_waiting.size() > size_t(MaximumWaiting))
             m_waiting.pop_front();
+        ULNotebookHistory *owner = m_owner;
+        if (!failure.isNull())
+            QMetaObject::invokeMethod(
+                owner, [owner, failure] { owner->report(failure); }, Qt::QueuedConnection);
         if (!m_history.setAsidePath().isEmpty() && !m_toldOfSetAside) {
             m_toldOfSetAside = true;
-            failure = ULError::program(
+            const ULError notice = ULError::program(
                 ULErrorCode::HistoryUnavailable,
                 ULFormat(ULLocalizedString(QStringLiteral(
                              "L'historique de ce carnet était endommagé : il a été mis de côté "
                              "dans « %@ » et un nouvel historique a été commencé.")),
                          {m_history.setAsidePath()}));
-        }
-        ULNotebookHistory *owner = m_owner;
-        if (!failure.isNull())
             QMetaObject::invokeMethod(
-                owner, [owner, failure] { owner->report(failure); }, Qt::QueuedConnection);
+                owner, [owner, notice] { emit owner->startedAfresh(notice); },
+                Qt::QueuedConnection);
+        }
+        const bool wasFailing = m_failing;
+        m_failing = !m_waiting.empty();
+        if (wasFailing && !m_failing)
+            QMetaObject::invokeMethod(
+                owner, [owner] { emit owner->recovered(); }, Qt::QueuedConnection);
         if (madeAny)
             QMetaObject::invokeMethod(
                 owner, [owner] { emit owner->snapshotTaken(); }, Qt::QueuedConnection);
@@ -141,6 +149,7 @@ private:
     bool m_busy = false;
     bool m_stopping = false;
     bool m_toldOfSetAside = false;
+    bool m_failing = false; // worker thread only
 };
 
 ULNotebookHistory::ULNotebookHistory(const QString &notebookFolder, const QString &author,
@@ -254,8 +263,5 @@ void ULNotebookHistory::waitForIdle()
 
 void ULNotebookHistory::report(const ULError &error)
 {
-    if (m_told)
-        return;
-    m_told = true;
     emit problem(error);
 }

@@ -15,8 +15,9 @@
 // own so that typing never waits for one. Saves are throttled: a page gets at most one
 // "autosave" snapshot every ten minutes of writing, and whatever was saved since is taken when
 // the writer leaves the page or the window. A history that cannot be written never stops
-// anything: its snapshots wait and are tried again with the next one, and problem() tells the
-// window once. Pages are given by their absolute paths.
+// anything: its snapshots wait and are tried again with the next one; problem() and
+// recovered() let the window choose when to tell the writer. Pages are given by their absolute
+// paths.
 class ULNotebookHistory : public QObject
 {
     Q_OBJECT
@@ -56,8 +57,13 @@ public:
     QString relativePath(const QString &page) const;
 
 signals:
-    // The history cannot be written, or was damaged and started again; sent once.
+    // A snapshot could not be written (it waits); sent at each failed try.
     void problem(const ULError &error);
+    // The repository could not be read: it was set aside under a new name and a new one
+    // started. The error says where the old one went.
+    void startedAfresh(const ULError &error);
+    // The snapshots that waited are written: the history works again.
+    void recovered();
     // A snapshot was made.
     void snapshotTaken();
 
@@ -70,6 +76,5 @@ private:
     ULHistory::Clock m_clock;
     QHash<QString, qint64> m_lastSnapshot;
     QHash<QString, QByteArray> m_pending;
-    bool m_told = false;
     std::unique_ptr<Worker> m_worker;
 };

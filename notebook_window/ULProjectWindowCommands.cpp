@@ -8,6 +8,7 @@
 #include "ULFormat.h"
 #include "ULLocalization.h"
 #include "ULMenuAction.h"
+#include "ULNotebookHistory.h"
 #include "ULPageTextView.h"
 #include "ULSidebarModel.h"
 #include "ULSidebarRowDelegate.h"
@@ -142,11 +143,13 @@ void ULProjectWindowController::finishTitleEditing(const ULProjectItemPtr &page,
     if (isOpen && !saveCurrentItem())
         return;
     ULError error;
+    const QString oldPath = page->fileURL();
     if (!m_project->renameItem(*page, title, &error)) {
         m_outlineView->viewport()->update();
         presentError(error);
         return;
     }
+    recordRenameInHistory(oldPath, *page);
     if (isOpen)
         setCurrentItem(page);
     updateWindowTitle();
@@ -188,13 +191,17 @@ void ULProjectWindowController::trashSelectedItem(QAction *sender)
                      ULLocalizedString(QStringLiteral("Annuler"))};
     if (runAlert(alert) != ULAlert::FirstButton)
         return;
-    if (page->isSameFileAsItem(currentItem().get())) {
+    const bool isOpen = page->isSameFileAsItem(currentItem().get());
+    recordTrashInHistory(*page, isOpen);
+    if (isOpen) {
         // The user throws the page away: its unsaved changes go with it.
         closeCurrentItem();
         setDocumentEdited(false);
     }
     ULError error;
-    if (!m_project->trashItem(*page, &error))
+    if (m_project->trashItem(*page, &error))
+        m_history->pageTrashed(page->fileURL());
+    else
         presentError(error);
     reloadSidebarSelectingURL(QString(), page->section());
 }
@@ -230,7 +237,7 @@ bool ULProjectWindowController::validateMenuItem(QAction *item)
         item->setChecked(m_editorView->isPreviewVisible());
         return true;
     }
-    if (action == "saveDocument")
+    if (action == "saveDocument" || action == "showPageHistory")
         return currentItem() != nullptr;
     return true;
 }

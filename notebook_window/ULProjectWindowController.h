@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 
@@ -20,6 +21,9 @@ class QMenu;
 class QSplitter;
 class QTimer;
 class ULAlert;
+class ULDeletedPagesWindow;
+class ULNotebookHistory;
+class ULPageHistoryWindow;
 class ULEditorView;
 class ULFrameAutosave;
 class ULPageSession;
@@ -126,6 +130,16 @@ public:
     ULProjectItemPtr targetItemForSender(QAction *sender) const;
     Q_INVOKABLE bool validateMenuItem(QAction *item);
 
+    // The history of the notebook's pages, and its windows while they are shown.
+    ULNotebookHistory *history() const { return m_history; }
+    ULPageHistoryWindow *pageHistoryWindow() const;
+    ULDeletedPagesWindow *deletedPagesWindow() const;
+    // Puts a version's text in the open page as one step to undo, the text it replaces kept
+    // in the history first; false when the page cannot take it (read-only, a failed save).
+    bool restorePageVersion(const QByteArray &bytes);
+    // Writes a deleted page back into its folder (under a free name) and opens it.
+    bool restoreDeletedPage(const QString &page, const QByteArray &bytes);
+
 public slots:
     void newChapter();
     void newCharacter();
@@ -138,6 +152,8 @@ public slots:
     void revealInFinder(QAction *sender = nullptr);
     void trashSelectedItem(QAction *sender = nullptr);
     void togglePreview();
+    void showPageHistory();
+    void showDeletedPages();
 
 signals:
     // The window is about to close; it is hidden afterwards and the controller may be deleted.
@@ -191,12 +207,28 @@ private:
     void focusTextIfEditing(const ULProjectItemPtr &page);
     void startEditingTitleOfSelectedRow();
 
+    // History.
+    void setUpHistory();
+    void leaveCurrentPageInHistory();
+    void recordRenameInHistory(const QString &from, const ULProjectItem &page);
+    void recordTrashInHistory(const ULProjectItem &page, bool isOpen);
+    void tellOfHistoryProblem(const ULError &error);
+    QByteArray currentPageBytes();
+
     // Every question and error box of the window, so that a refresh never runs under one.
     int runAlert(const ULAlert &alert);
     void presentError(const ULError &error);
 
     std::unique_ptr<ULProject> m_project;
     ULPageSession *m_session = nullptr;
+    ULNotebookHistory *m_history = nullptr;
+    QPointer<ULPageHistoryWindow> m_pageHistoryWindow;
+    QPointer<ULDeletedPagesWindow> m_deletedPagesWindow;
+    // The writer hears of a history that cannot be written once, and only while the pages
+    // themselves are being saved: a failed save has told of the same cause already.
+    bool m_historyTold = false;
+    bool m_pageSavedOnce = false;
+    bool m_lastSaveFailed = false;
     // The writer chose "not now" for a page whose file went missing.
     bool m_missingDeferred = false;
     QStringList m_allTags;

@@ -147,8 +147,12 @@ void tst_MainMenu::structure_data()
     QTest::newRow("fr notebook") << "fr" << 4 << "Carnet"
                                  << QStringList{
                                         "Renommer|renameSelectedItem|",
-                                        "Afficher dans le Finder|revealInFinder|Ctrl+Shift+R", "-",
-                                        "Mettre à la corbeille|trashSelectedItem|"};
+                                        "Afficher dans le Finder|revealInFinder|Ctrl+Shift+R",
+                                        "-",
+                                        "Mettre à la corbeille|trashSelectedItem|",
+                                        "-",
+                                        "Historique de la page…|showPageHistory|Ctrl+Alt+H",
+                                        "Pages supprimées…|showDeletedPages|"};
     QTest::newRow("en window") << "en" << 5 << "Window"
                                << QStringList{"Minimize|performMiniaturize|Ctrl+M",
                                               "Zoom|performZoom|",

@@ -19,7 +19,7 @@ private Q_SLOTS:
     void closingTakesEveryPendingPage();
     void pageReadRecordsTheTextFromBefore();
     void renameAndTrash();
-    void unwritableHistoryWaitsAndTellsOnce();
+    void unwritableHistoryWaits();
 
 private:
     // The page's texts in the history, newest first.
@@ -175,18 +175,19 @@ void tst_NotebookHistory::renameAndTrash()
     QCOMPARE(older, QStringList({"trois", "deux", "un", "Yann garde le phare.\n"}));
 }
 
-void tst_NotebookHistory::unwritableHistoryWaitsAndTellsOnce()
+void tst_NotebookHistory::unwritableHistoryWaits()
 {
     const QString hidden = m_notebook + QStringLiteral("/.umberleaf");
     QVERIFY(ULTestFiles::writeBytes(hidden, "not a folder"));
     ULNotebookHistory history(m_notebook, QStringLiteral("Marie"), m_clock.function());
     QSignalSpy problems(&history, &ULNotebookHistory::problem);
+    QSignalSpy recoveries(&history, &ULNotebookHistory::recovered);
     history.pageSaved(m_page, "un");
     history.waitForIdle();
     m_clock.advanceMinutes(11);
     history.pageSaved(m_page, "deux");
     history.waitForIdle();
-    QTRY_COMPARE(problems.size(), 1);
+    QTRY_COMPARE(problems.size(), 2);
     QVERIFY(!problems.first().first().value<ULError>().description.isEmpty());
     // The way is clear again: what waited is taken with the next snapshot, in its order.
     QVERIFY(QFile::remove(hidden));
@@ -195,8 +196,8 @@ void tst_NotebookHistory::unwritableHistoryWaitsAndTellsOnce()
     history.waitForIdle();
     QCOMPARE(texts(QStringLiteral("Personnages/Yann.md")),
              QStringList({"trois", "deux", "un", "Yann garde le phare.\n"}));
-    QTest::qWait(50);
-    QCOMPARE(problems.size(), 1);
+    QTRY_COMPARE(recoveries.size(), 1);
+    QCOMPARE(problems.size(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_NotebookHistory)
