@@ -210,6 +210,18 @@ QList<ULHistory::Version> ULHistory::deletedPages(ULError *error) const
     OwnedTree headTree;
     if (!head(&headCommit.p, &headTree.p, error) || !headTree.p)
         return list;
+    // A text still in the notebook, under any name (a page restored beside a new one that
+    // took its name), is no deleted page.
+    QSet<QString> kept;
+    git_tree_walk(
+        headTree.p, GIT_TREEWALK_PRE,
+        [](const char *, const git_tree_entry *entry, void *payload) {
+            if (git_tree_entry_type(entry) == GIT_OBJECT_BLOB)
+                static_cast<QSet<QString> *>(payload)->insert(
+                    idString(git_tree_entry_id(entry), GIT_OID_HEXSZ));
+            return 0;
+        },
+        &kept);
     OwnedWalk walk;
     if (git_revwalk_new(&walk.p, m_repository) != 0)
         return list;
@@ -245,7 +257,8 @@ QList<ULHistory::Version> ULHistory::deletedPages(ULError *error) const
             const QByteArray path(delta->old_file.path);
             const QString blob = idString(&delta->old_file.id, GIT_OID_HEXSZ);
             git_oid now;
-            if (seen.contains(path) || entryAt(headTree.p, path, &now) || added.contains(blob))
+            if (seen.contains(path) || entryAt(headTree.p, path, &now) || added.contains(blob) ||
+                kept.contains(blob))
                 continue;
             seen.insert(path);
             // The last version is the parent's; the time is the removal's.

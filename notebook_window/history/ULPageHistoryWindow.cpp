@@ -135,11 +135,11 @@ void ULPageHistoryWindow::showComparison()
         m_history->blobBytes(version.blob).value_or(QByteArray()));
     const QList<ULWordDiff::Segment> segments = ULWordDiff::compare(before, m_currentText());
     const ULWordDiff::WordCounts counts = ULWordDiff::countWords(segments);
-    m_comparisonTitle->setText(
-        ULFormat(ULLocalizedString(QStringLiteral(
-                     "Du %@ au texte actuel : %@ mots ajoutés (soulignés), %@ retirés (barrés).")),
-                 {ULHistoryPresentation::dateText(version.time), QString::number(counts.added),
-                  QString::number(counts.removed)}));
+    m_comparisonTitle->setText(ULFormat(
+        ULLocalizedString(QStringLiteral(
+            "Du %@ au texte actuel — mots ajoutés (soulignés) : %@, retirés (barrés) : %@.")),
+        {ULHistoryPresentation::dateText(version.time), QString::number(counts.added),
+         QString::number(counts.removed)}));
     m_comparison->setHtml(ULHistoryPresentation::comparisonHTML(segments));
 }
 
