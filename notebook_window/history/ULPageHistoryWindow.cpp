@@ -73,6 +73,7 @@ ULPageHistoryWindow::ULPageHistoryWindow(const QString &notebookFolder, const QS
     layout->addWidget(split, 1);
     layout->addWidget(buttons);
     reload();
+    m_list->setFocus();
 }
 
 ULPageHistoryWindow::~ULPageHistoryWindow() = default;
@@ -112,6 +113,13 @@ void ULPageHistoryWindow::reload()
         row->setText(EventColumn, ULHistoryPresentation::eventName(version.what));
         if (version.fullId == selected)
             current = row;
+    }
+    // At first the newest version that differs from the text now: the one the writer means
+    // to compare with.
+    const QString now = m_currentText();
+    for (qsizetype i = 0; !current && i < bodies.size(); ++i) {
+        if (bodies.at(i) != now)
+            current = m_list->topLevelItem(int(i));
     }
     if (!current && m_list->topLevelItemCount() > 0)
         current = m_list->topLevelItem(0);

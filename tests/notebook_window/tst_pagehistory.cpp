@@ -89,7 +89,8 @@ void tst_PageHistory::historyWindowComparesWithTheCurrentText()
              QString::number(ULHistory::wordsOfBytes(readBytes(f.path("Personnages/Yann.md")))));
     QCOMPARE(list->topLevelItem(1)->text(3), QStringLiteral("Début de l'historique"));
 
-    list->setCurrentItem(list->topLevelItem(1));
+    // The newest version is the text now: the one before it is shown at first.
+    QCOMPARE(list->currentItem(), list->topLevelItem(1));
     QVERIFY(window->comparisonTitle()->text().contains(
         QStringLiteral("ajoutés (soulignés) : 1, retirés (barrés) : 0.")));
     const QString html = window->comparisonView()->toHtml();
