@@ -84,7 +84,8 @@ public:
     // with its last version (a page renamed away is no deleted page).
     QList<Version> deletedPages(ULError *error = nullptr) const;
 
-    // Packs every object into one pack file and drops the loose ones, as `git gc` would.
+    // Packs the objects written since the last pack into one pack file, each version stored
+    // as its difference from a similar one, and drops the loose files, as `git gc` would.
     bool pack(ULError *error = nullptr);
 
     // The word count of a page's bytes (front matter left out).

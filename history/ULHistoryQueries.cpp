@@ -282,32 +282,45 @@ bool ULHistory::pack(ULError *error)
     int lock = -1;
     if (!lockForWriting(&lock, error))
         return false;
+    // Only the loose objects go into the new pack: what earlier packs hold stays there, so
+    // that a pack costs what was written since the last one.
+    const QString objects = m_path + QStringLiteral("/objects");
+    QList<ULFileSystem::Entry> folders;
+    ULFileSystem::listDirectory(objects, &folders);
+    QStringList looseFiles;
     git_packbuilder *builder = nullptr;
-    OwnedWalk walk;
-    bool packed = git_packbuilder_new(&builder, m_repository) == 0 &&
-                  git_revwalk_new(&walk.p, m_repository) == 0 &&
-                  git_revwalk_push_head(walk.p) == 0 &&
-                  git_packbuilder_insert_walk(builder, walk.p) == 0 &&
-                  git_packbuilder_write(builder, nullptr, 0, nullptr, nullptr) == 0;
+    bool packed = git_packbuilder_new(&builder, m_repository) == 0;
+    for (const ULFileSystem::Entry &folder : folders) {
+        if (!packed || !folder.isDirectory || folder.name.size() != 2)
+            continue;
+        QList<ULFileSystem::Entry> files;
+        ULFileSystem::listDirectory(objects + u'/' + folder.name, &files);
+        for (const ULFileSystem::Entry &file : files) {
+            git_oid id;
+            const QByteArray hex = (folder.name + file.name).toLatin1();
+            // A write cut short leaves a temporary beside the objects: it is no object.
+            if (hex.size() != GIT_OID_HEXSZ || git_oid_fromstr(&id, hex.constData()) != 0)
+                continue;
+            if (git_packbuilder_insert(builder, &id, nullptr) != 0) {
+                packed = false;
+                break;
+            }
+            looseFiles.append(objects + u'/' + folder.name + u'/' + file.name);
+        }
+    }
+    packed = packed && (looseFiles.isEmpty() ||
+                        git_packbuilder_write(builder, nullptr, 0, nullptr, nullptr) == 0);
     git_packbuilder_free(builder);
     if (!packed) {
         ULSetError(error, lastError(QString()));
         ::close(lock);
         return false;
     }
-    // Every object a snapshot reaches is in the pack now; what is left loose is either in it
-    // too or was never part of a snapshot (a write cut short).
-    const QString objects = m_path + QStringLiteral("/objects");
-    QList<ULFileSystem::Entry> folders;
-    ULFileSystem::listDirectory(objects, &folders);
+    for (const QString &file : looseFiles)
+        ULFileSystem::removeFile(file);
     for (const ULFileSystem::Entry &folder : folders) {
-        if (!folder.isDirectory || folder.name.size() != 2)
-            continue;
-        QList<ULFileSystem::Entry> files;
-        ULFileSystem::listDirectory(objects + u'/' + folder.name, &files);
-        for (const ULFileSystem::Entry &file : files)
-            ULFileSystem::removeFile(objects + u'/' + folder.name + u'/' + file.name);
-        ::rmdir(ULFileSystem::encodedPath(objects + u'/' + folder.name).constData());
+        if (folder.isDirectory && folder.name.size() == 2)
+            ::rmdir(ULFileSystem::encodedPath(objects + u'/' + folder.name).constData());
     }
     git_odb *odb = nullptr;
     if (git_repository_odb(&odb, m_repository) == 0) {

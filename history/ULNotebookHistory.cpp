@@ -80,6 +80,12 @@ protected:
     }
 
 private:
+    bool isQueueEmpty()
+    {
+        QMutexLocker locker(&m_mutex);
+        return m_queue.empty();
+    }
+
     bool attempt(const Job &job, bool *made, ULError *error)
     {
         switch (job.kind) {
@@ -137,6 +143,9 @@ private:
         if (madeAny)
             QMetaObject::invokeMethod(
                 owner, [owner] { emit owner->snapshotTaken(); }, Qt::QueuedConnection);
+        // A stick holds the versions packed: each one then costs its difference only.
+        if (madeAny && ++m_sincePack >= PackEvery && isQueueEmpty() && m_history.pack())
+            m_sincePack = 0;
     }
 
     ULNotebookHistory *m_owner;
@@ -150,6 +159,7 @@ private:
     bool m_stopping = false;
     bool m_toldOfSetAside = false;
     bool m_failing = false; // worker thread only
+    int m_sincePack = 0;    // worker thread only
 };
 
 ULNotebookHistory::ULNotebookHistory(const QString &notebookFolder, const QString &author,

@@ -26,6 +26,8 @@ public:
     static constexpr qint64 ThrottleMs = 10 * 60 * 1000;
     // Snapshots that could not be written and wait for the next try, oldest dropped first.
     static constexpr int MaximumWaiting = 200;
+    // The repository is packed after this many snapshots, when nothing else waits.
+    static constexpr int PackEvery = 100;
 
     // `clock` (milliseconds since the epoch) is called on both threads.
     explicit ULNotebookHistory(const QString &notebookFolder, const QString &author,

@@ -224,10 +224,12 @@ private:
     ULNotebookHistory *m_history = nullptr;
     QPointer<ULPageHistoryWindow> m_pageHistoryWindow;
     QPointer<ULDeletedPagesWindow> m_deletedPagesWindow;
-    // The writer hears of a history that cannot be written once, and only while the pages
-    // themselves are being saved: a failed save has told of the same cause already.
+    // The writer hears of a history that cannot be written once, when it failed at two
+    // different saves while the pages themselves were saved: a passing fault that the next
+    // snapshot gets over is no news, and a failed save has told of the same cause already.
     bool m_historyTold = false;
-    bool m_pageSavedOnce = false;
+    int m_pageSaves = 0;
+    int m_historyFailedAtSave = -1;
     bool m_lastSaveFailed = false;
     // The writer chose "not now" for a page whose file went missing.
     bool m_missingDeferred = false;

@@ -29,13 +29,15 @@ void ULProjectWindowController::setUpHistory()
                                                  : QStringLiteral("found"));
             });
     connect(m_session, &ULPageSession::contentsWritten, this, [this](const QByteArray &bytes) {
-        m_pageSavedOnce = true;
+        ++m_pageSaves;
         m_lastSaveFailed = false;
         if (currentItem())
             m_history->pageSaved(currentItem()->fileURL(), bytes);
     });
     connect(m_history, &ULNotebookHistory::problem, this,
             &ULProjectWindowController::tellOfHistoryProblem);
+    connect(m_history, &ULNotebookHistory::recovered, this,
+            [this] { m_historyFailedAtSave = -1; });
     connect(m_history, &ULNotebookHistory::startedAfresh, this, [this](const ULError &error) {
         QTimer::singleShot(0, this, [this, error] {
             ULAlert alert;
@@ -89,7 +91,13 @@ QByteArray ULProjectWindowController::currentPageBytes()
 
 void ULProjectWindowController::tellOfHistoryProblem(const ULError &error)
 {
-    if (m_historyTold || !m_pageSavedOnce || m_lastSaveFailed)
+    if (m_historyTold || m_pageSaves == 0 || m_lastSaveFailed)
+        return;
+    if (m_historyFailedAtSave < 0) {
+        m_historyFailedAtSave = m_pageSaves;
+        return;
+    }
+    if (m_pageSaves == m_historyFailedAtSave)
         return;
     m_historyTold = true;
     // On the next pass, never under the save that met it.

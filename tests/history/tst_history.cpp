@@ -275,18 +275,28 @@ void tst_History::packKeepsEveryVersion()
                                  QStringLiteral("autosave")));
     ULError error;
     QVERIFY2(history.pack(&error), qPrintable(error.description));
+    // Packed again after more snapshots: the new objects go into a second pack.
+    for (int i = 5; i < 7; ++i)
+        QVERIFY(history.snapshot({Change{page, QByteArray::number(i), false}},
+                                 QStringLiteral("autosave")));
+    QVERIFY2(history.pack(&error), qPrintable(error.description));
     QStringList loose;
+    QStringList packs;
     for (const QString &file :
          ULTestFiles::filesOf(ULHistory::repositoryPathForNotebook(m_notebook)).keys()) {
         if (QRegularExpression(QStringLiteral("^objects/[0-9a-f]{2}/")).match(file).hasMatch())
             loose.append(file);
+        if (file.endsWith(QLatin1String(".pack")))
+            packs.append(file);
     }
     QCOMPARE(loose, QStringList());
+    QCOMPARE(packs.size(), 2);
     ULHistory reopened(m_notebook, m_clock.function());
     QVERIFY(reopened.open(false));
     const QList<ULHistory::Version> versions = reopened.versions(page);
-    QCOMPARE(versions.size(), 6); // the page as found and the five texts
-    QCOMPARE(versionBytes(reopened, versions.at(1)), QByteArray("3"));
+    QCOMPARE(versions.size(), 8); // the page as found and the seven texts
+    QCOMPARE(versionBytes(reopened, versions.at(0)), QByteArray("6"));
+    QCOMPARE(versionBytes(reopened, versions.at(3)), QByteArray("3"));
 }
 
 QTEST_GUILESS_MAIN(tst_History)

@@ -1,6 +1,7 @@
 #include "HistoryTestSupport.h"
 #include "ULNotebookHistory.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +21,7 @@ private Q_SLOTS:
     void pageReadRecordsTheTextFromBefore();
     void renameAndTrash();
     void unwritableHistoryWaits();
+    void packsAsSnapshotsGather();
 
 private:
     // The page's texts in the history, newest first.
@@ -198,6 +200,25 @@ void tst_NotebookHistory::unwritableHistoryWaits()
              QStringList({"trois", "deux", "un", "Yann garde le phare.\n"}));
     QTRY_COMPARE(recoveries.size(), 1);
     QCOMPARE(problems.size(), 2);
+}
+
+void tst_NotebookHistory::packsAsSnapshotsGather()
+{
+    ULNotebookHistory history(m_notebook, QStringLiteral("Marie"), m_clock.function());
+    for (int i = 0; i < ULNotebookHistory::PackEvery; ++i) {
+        m_clock.advanceMinutes(11);
+        history.pageSaved(m_page, QByteArray::number(i));
+        history.waitForIdle();
+    }
+    QStringList loose;
+    for (const QString &file :
+         ULTestFiles::filesOf(ULHistory::repositoryPathForNotebook(m_notebook)).keys()) {
+        if (QRegularExpression(QStringLiteral("^objects/[0-9a-f]{2}/")).match(file).hasMatch())
+            loose.append(file);
+    }
+    QCOMPARE(loose, QStringList());
+    QCOMPARE(texts(QStringLiteral("Personnages/Yann.md")).size(),
+             ULNotebookHistory::PackEvery + 1);
 }
 
 QTEST_GUILESS_MAIN(tst_NotebookHistory)

@@ -26,6 +26,7 @@ private slots:
     void restoreIsOneUndoStep();
     void deletedPageComesBack();
     void unwritableHistoryTellsOnceAndPagesAreSaved();
+    void passingFaultIsNotTold();
 
 private:
     // The page's texts in the history, newest first.
@@ -176,21 +177,50 @@ void tst_PageHistory::unwritableHistoryTellsOnceAndPagesAreSaved()
     Fixture f;
     QVERIFY(writeBytes(f.path(".umberleaf"), "not a folder"));
     f.open();
+    QString written = QString::fromUtf8(readBytes(f.path("Personnages/Yann.md")));
+    // Told once it is clear that the history cannot be written: at a later save than the
+    // first one it failed at. Leaving the page takes a snapshot each time.
+    for (const QString &word : {QStringLiteral(" Un."), QStringLiteral(" Deux."),
+                                QStringLiteral(" Trois."), QStringLiteral(" Quatre.")}) {
+        f.clickRow(QStringLiteral("Yann"));
+        f.typeAtEnd(word);
+        f.send("saveDocument");
+        written += word;
+        QCOMPARE(QString::fromUtf8(readBytes(f.path("Personnages/Yann.md"))), written);
+        f.clickRow(QStringLiteral("Lampaul"));
+        f.controller->history()->waitForIdle();
+        QTest::qWait(20);
+    }
+    QCOMPARE(alerts.shown.size(), 1);
+    QCOMPARE(alerts.shown.first().message,
+             QStringLiteral("L'historique des versions de ce carnet a rencontré un problème"));
+}
+
+// A fault that passes (one failed snapshot, the next one written) is no news for the writer.
+void tst_PageHistory::passingFaultIsNotTold()
+{
+    AlertRecorder alerts;
+    Fixture f;
+    f.open();
     f.clickRow(QStringLiteral("Yann"));
     f.typeAtEnd(QStringLiteral(" Un."));
     f.send("saveDocument");
-    QVERIFY(readBytes(f.path("Personnages/Yann.md")).endsWith(" Un."));
     f.controller->history()->waitForIdle();
-    QTRY_COMPARE(alerts.shown.size(), 1);
-    QCOMPARE(alerts.shown.first().message,
-             QStringLiteral("L'historique des versions de ce carnet a rencontré un problème"));
-    f.typeAtEnd(QStringLiteral(" Deux."));
+    QVERIFY(writeBytes(f.path(".umberleaf/history/umberleaf.lock"), ""));
+    const QString lock = f.path(".umberleaf/history/umberleaf.lock");
+    QVERIFY(QFile::remove(lock));
+    QVERIFY(QDir().mkpath(lock)); // the snapshot cannot take its lock
+    f.controller->history()->flush(QStringLiteral("leave"));
+    f.controller->history()->snapshotNow(f.path("Personnages/Yann.md"), "deux",
+                                         QStringLiteral("autosave"));
+    f.controller->history()->waitForIdle();
+    QVERIFY(QDir().rmdir(lock));
+    f.typeAtEnd(QStringLiteral(" Trois."));
     f.send("saveDocument");
     f.clickRow(QStringLiteral("Lampaul"));
-    f.controller->history()->waitForIdle();
+    QTRY_VERIFY(texts(f, QStringLiteral("Personnages/Yann.md")).value(0).endsWith(" Trois."));
     QTest::qWait(20);
-    QVERIFY(readBytes(f.path("Personnages/Yann.md")).endsWith(" Un. Deux."));
-    QCOMPARE(alerts.shown.size(), 1);
+    QCOMPARE(alerts.shown.size(), 0);
 }
 
 QTEST_MAIN(tst_PageHistory)
