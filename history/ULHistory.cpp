@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QMap>
+#include <QSet>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -396,6 +397,44 @@ bool ULHistory::recordIfMissing(const QString &path, const QByteArray &bytes, co
             return true;
     }
     return snapshot({Change{path, bytes, false}}, what, made, error);
+}
+
+bool ULHistory::recordNotebook(const QString &what, bool *made, ULError *error)
+{
+    if (made)
+        *made = false;
+    if (!open(true, error))
+        return false;
+    QList<Change> changes;
+    if (!fillFromDisk(&changes, error))
+        return false;
+    QSet<QString> onDisk;
+    for (const Change &change : changes)
+        onDisk.insert(change.path);
+    {
+        OwnedCommit parent;
+        OwnedTree base;
+        if (head(&parent.p, &base.p, nullptr) && base.p) {
+            struct Walk
+            {
+                QStringList paths;
+            } walk;
+            git_tree_walk(
+                base.p, GIT_TREEWALK_PRE,
+                [](const char *root, const git_tree_entry *entry, void *payload) {
+                    if (git_tree_entry_type(entry) == GIT_OBJECT_BLOB)
+                        static_cast<Walk *>(payload)->paths.append(ULFileSystem::decodedPath(
+                            QByteArray(root) + QByteArray(git_tree_entry_name(entry))));
+                    return 0;
+                },
+                &walk);
+            for (const QString &path : walk.paths) {
+                if (!onDisk.contains(path))
+                    changes.append(Change{path, {}, true});
+            }
+        }
+    }
+    return snapshot(changes, what, made, error);
 }
 
 bool ULHistory::recordRename(const QString &from, const QString &to, const QByteArray &bytes,

@@ -58,6 +58,9 @@ public:
     // Records the page's bytes unless the newest snapshot holds them already.
     bool recordIfMissing(const QString &path, const QByteArray &bytes, const QString &what,
                          bool *made = nullptr, ULError *error = nullptr);
+    // Records the notebook as it is on disk: pages changed, added or removed by another
+    // program since the newest snapshot (a removed page is then among the deleted pages).
+    bool recordNotebook(const QString &what, bool *made = nullptr, ULError *error = nullptr);
     // Moves the page in the newest snapshot, then records its bytes at the new path.
     bool recordRename(const QString &from, const QString &to, const QByteArray &bytes,
                       ULError *error = nullptr);

@@ -12,7 +12,7 @@
 
 namespace {
 
-enum JobKind { Snapshot, RecordIfMissing, Rename };
+enum JobKind { Snapshot, RecordIfMissing, Rename, RecordNotebook };
 
 struct Job
 {
@@ -92,6 +92,8 @@ private:
         case RecordIfMissing:
             return m_history.recordIfMissing(job.changes.first().path, job.changes.first().bytes,
                                              job.what, made, error);
+        case RecordNotebook:
+            return m_history.recordNotebook(job.what, made, error);
         case Rename:
             *made = true;
             return m_history.recordRename(job.changes.at(0).path, job.changes.at(1).path,
@@ -195,6 +197,11 @@ void ULNotebookHistory::enqueue(int kind, const QList<ULHistory::Change> &change
     if (changes.isEmpty())
         return;
     m_worker->add(Job{kind, changes, what});
+}
+
+void ULNotebookHistory::notebookOpened()
+{
+    m_worker->add(Job{RecordNotebook, {}, QStringLiteral("found")});
 }
 
 void ULNotebookHistory::pageRead(const QString &page, const QByteArray &bytes, const QString &what)

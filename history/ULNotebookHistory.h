@@ -36,6 +36,9 @@ public:
     // Takes the snapshots still queued, then stops the thread.
     ~ULNotebookHistory() override;
 
+    // The window opened the notebook: what other programs changed in it since the newest
+    // snapshot is recorded (pages changed, added, removed).
+    void notebookOpened();
     // The bytes just read from the page's file (opened, or reloaded after an outside change):
     // recorded unless the history holds them already, so that the text from before the
     // writer's first change is always there.

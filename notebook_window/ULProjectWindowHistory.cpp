@@ -21,6 +21,7 @@ void ULProjectWindowController::setUpHistory()
 {
     m_history = new ULNotebookHistory(m_project->folderURL(), m_project->author(),
                                       ULHistory::Clock(), this);
+    m_history->notebookOpened();
     connect(m_session, &ULPageSession::contentsRead, this,
             [this](const QByteArray &bytes, bool reloaded) {
                 if (currentItem())

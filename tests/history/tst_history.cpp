@@ -29,6 +29,7 @@ private Q_SLOTS:
     void versionsNewestFirstAcrossARename();
     void recordIfMissingKeepsTheTextFoundOnDisk();
     void deletedPages();
+    void recordNotebookFindsOutsideChanges();
     void versionById();
     void damagedRepositoryIsSetAside_data();
     void damagedRepositoryIsSetAside();
@@ -190,6 +191,32 @@ void tst_History::deletedPages()
     QCOMPARE(deleted.first().path, trashed);
     QCOMPARE(deleted.first().what, QStringLiteral("trash"));
     QCOMPARE(versionBytes(history, deleted.first()), QByteArray("Yann, dernière version.\n"));
+}
+
+// Between two sessions another program changed one page, added one and removed one.
+void tst_History::recordNotebookFindsOutsideChanges()
+{
+    makeNotebook(m_notebook);
+    ULHistory history(m_notebook, m_clock.function());
+    bool made = false;
+    QVERIFY(history.recordNotebook(QStringLiteral("found"), &made));
+    QVERIFY(!made); // the first snapshot took the notebook as it is: nothing more to record
+    QVERIFY(ULTestFiles::writeBytes(m_notebook + "/Personnages/Yann.md", "Yann, ailleurs.\n"));
+    QVERIFY(ULTestFiles::writeBytes(m_notebook + "/Lieux/Ouessant.md", "Île.\n"));
+    QVERIFY(QFile::remove(m_notebook + "/Livre/01 - L'arrivée.md"));
+    QVERIFY(history.recordNotebook(QStringLiteral("found"), &made));
+    QVERIFY(made);
+    QVERIFY(history.recordNotebook(QStringLiteral("found"), &made));
+    QVERIFY(!made);
+    const QString id = history.snapshots().first().id;
+    QCOMPARE(history.bytesAt(QStringLiteral("Personnages/Yann.md"), id).value_or(""),
+             QByteArray("Yann, ailleurs.\n"));
+    QCOMPARE(history.bytesAt(QStringLiteral("Lieux/Ouessant.md"), id).value_or(""),
+             QByteArray("Île.\n"));
+    const QList<ULHistory::Version> deleted = history.deletedPages();
+    QCOMPARE(deleted.size(), 1);
+    QCOMPARE(deleted.first().path, QStringLiteral("Livre/01 - L'arrivée.md"));
+    QCOMPARE(versionBytes(history, deleted.first()), QByteArray("Anne arrive au phare.\n"));
 }
 
 void tst_History::versionById()
