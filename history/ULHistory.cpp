@@ -15,6 +15,7 @@
 #include <QMap>
 #include <QSet>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -170,6 +171,14 @@ bool ULHistory::open(bool create, ULError *error)
 
 bool ULHistory::startNew(ULError *error)
 {
+    // A notebook its owner protected (a locked folder, a stick set read-only) gets no hidden
+    // folder written into it, as it gets no page written.
+    if (ULFileSystem::kindOfEntry(ULFileSystem::directoryOf(m_path)) ==
+            ULFileSystem::EntryKind::Missing &&
+        !ULFileSystem::isWritable(m_notebook)) {
+        ULSetError(error, ULError::system(EACCES, ULFileSystem::readablePath(m_notebook)));
+        return false;
+    }
     if (!ULFileSystem::makePath(ULFileSystem::directoryOf(m_path), error))
         return false;
     git_repository_init_options options = GIT_REPOSITORY_INIT_OPTIONS_INIT;
@@ -206,6 +215,10 @@ bool ULHistory::lockForWriting(int *descriptor, ULError *error) const
 {
     // Every writer of the repository holds this lock during a snapshot, and the system lets go
     // of it when a writer is killed: a git lock file found under it was left by a killed one.
+    if (!ULFileSystem::isWritable(m_path)) {
+        ULSetError(error, ULError::system(EACCES, ULFileSystem::readablePath(m_path)));
+        return false;
+    }
     const QByteArray path = ULFileSystem::encodedPath(m_path + QStringLiteral("/umberleaf.lock"));
     *descriptor = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (*descriptor < 0 || ::flock(*descriptor, LOCK_EX) != 0) {

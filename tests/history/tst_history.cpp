@@ -33,6 +33,7 @@ private Q_SLOTS:
     void versionById();
     void damagedRepositoryIsSetAside_data();
     void damagedRepositoryIsSetAside();
+    void unwritableHistoryLeavesThePagesAlone_data();
     void unwritableHistoryLeavesThePagesAlone();
     void packKeepsEveryVersion();
 
@@ -278,16 +279,41 @@ void tst_History::damagedRepositoryIsSetAside()
     QCOMPARE(ULTestFiles::filesOf(m_notebook + "/Livre"), pages);
 }
 
+void tst_History::unwritableHistoryLeavesThePagesAlone_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("a file where the hidden folder goes") << "file";
+    QTest::newRow("read-only notebook") << "notebook";
+    QTest::newRow("read-only history") << "history";
+}
+
 void tst_History::unwritableHistoryLeavesThePagesAlone()
 {
+    QFETCH(QString, how);
     makeNotebook(m_notebook);
-    // The hidden folder cannot hold a repository: a file stands in its place.
-    QVERIFY(ULTestFiles::writeBytes(m_notebook + QStringLiteral("/.umberleaf"), "not a folder"));
+    const QString repository = ULHistory::repositoryPathForNotebook(m_notebook);
+    const QFile::Permissions locked = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                      QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    if (how == QLatin1String("file")) {
+        QVERIFY(
+            ULTestFiles::writeBytes(m_notebook + QStringLiteral("/.umberleaf"), "not a folder"));
+    } else if (how == QLatin1String("notebook")) {
+        QVERIFY(QFile::setPermissions(m_notebook, locked));
+    } else {
+        ULHistory first(m_notebook, m_clock.function());
+        QVERIFY(first.snapshot({Change{QStringLiteral("Personnages/Yann.md"), "Un.\n", false}},
+                               QStringLiteral("autosave")));
+        QVERIFY(QFile::setPermissions(repository, locked));
+    }
     const QMap<QString, QByteArray> before = ULTestFiles::filesOf(m_notebook);
     ULHistory history(m_notebook, m_clock.function());
     ULError error;
-    QVERIFY(!history.snapshot({Change{QStringLiteral("Personnages/Yann.md"), "Un.\n", false}},
-                              QStringLiteral("autosave"), nullptr, &error));
+    const bool taken =
+        history.snapshot({Change{QStringLiteral("Personnages/Yann.md"), "Deux.\n", false}},
+                         QStringLiteral("autosave"), nullptr, &error);
+    QFile::setPermissions(m_notebook, locked | QFile::WriteOwner);
+    QFile::setPermissions(repository, locked | QFile::WriteOwner);
+    QVERIFY(!taken);
     QVERIFY(!error.isNull());
     QCOMPARE(ULTestFiles::filesOf(m_notebook), before);
 }
