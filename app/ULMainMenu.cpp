@@ -310,6 +310,10 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
     notebook->addSeparator();
     ULAddItem(notebook, ULLocalizedString("Mettre à la corbeille"), "trashSelectedItem");
     notebook->addSeparator();
+    ULAddItem(notebook, ULLocalizedString("Historique de la page…"), "showPageHistory",
+              QStringLiteral("h"), cmdOption);
+    ULAddItem(notebook, ULLocalizedString("Pages supprimées…"), "showDeletedPages");
+    notebook->addSeparator();
     QMenu *textLanguage = ULAddSubmenu(notebook, ULLocalizedString("Langue du texte"));
     textLanguage->menuAction()->setProperty("ulNeedsAnswer", true);
     for (const QString &tag : ULSpellChecker::installedLanguages()) {

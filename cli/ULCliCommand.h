@@ -19,6 +19,11 @@ int ULCliExport(const QStringList &arguments);
 // Every command, in the order the help lists them.
 const QList<ULCliCommand> &ULCliCommands();
 
+// The commands, each in its own file.
+int ULCliHistory(const QStringList &arguments);
+int ULCliShow(const QStringList &arguments);
+int ULCliRestore(const QStringList &arguments);
+
 // Writes a message to standard error after the program's name; returns `code`.
 int ULCliFail(int code, const QString &message);
 // Writes UTF-8 text to standard output; false when the output cannot take it (a closed pipe).

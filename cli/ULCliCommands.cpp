@@ -6,6 +6,9 @@ const QList<ULCliCommand> &ULCliCommands()
     static const QList<ULCliCommand> commands{
         {"search", "find a word or an expression in every page of a notebook", &ULCliSearch},
         {"export", "write the book as EPUB, DOCX, ODT, PDF, HTML or Markdown", &ULCliExport},
+        {"history", "list the versions of a page, or every snapshot", &ULCliHistory},
+        {"show", "print a page as it was in one version", &ULCliShow},
+        {"restore", "put a page back as it was in one version", &ULCliRestore},
     };
     return commands;
 }

@@ -93,6 +93,7 @@ bool ULPageSession::open(const ULProjectItemPtr &item, ULError *error)
     m_item = item;
     takeContents(bytes, stamp);
     watch();
+    emit contentsRead(bytes, false);
     return true;
 }
 
@@ -282,6 +283,7 @@ ULPageSession::SaveResult ULPageSession::write(const QString &text, const QStrin
     m_dirty = false;
     m_writing = false;
     watch();
+    emit contentsWritten(bytes);
     return besideOther ? SaveResult::SavedBesideOther : SaveResult::Saved;
 }
 
@@ -377,6 +379,7 @@ void ULPageSession::checkOutside()
     switch (compareWithDisk(&current, &stamp)) {
     case Outside::Changed:
         takeContents(current, stamp);
+        emit contentsRead(current, true);
         emit reloaded();
         return;
     case Outside::Missing:

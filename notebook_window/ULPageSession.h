@@ -92,6 +92,10 @@ signals:
     void reloaded();
     // The file was renamed in its folder by another program and the page follows it.
     void followedRename();
+    // The file's bytes as just read: the page was opened, or reloaded (before reloaded()).
+    void contentsRead(const QByteArray &bytes, bool reloaded);
+    // The file's bytes as just written by a save.
+    void contentsWritten(const QByteArray &bytes);
 
 private:
     struct DiskState

@@ -8,6 +8,7 @@
 #include "ULFormat.h"
 #include "ULLocalization.h"
 #include "ULMenuAction.h"
+#include "ULNotebookHistory.h"
 #include "ULPageTextView.h"
 #include "ULSidebarModel.h"
 #include "ULSidebarRowDelegate.h"
@@ -143,11 +144,13 @@ void ULProjectWindowController::finishTitleEditing(const ULProjectItemPtr &page,
     if (isOpen && !saveCurrentItem())
         return;
     ULError error;
+    const QString oldPath = page->fileURL();
     if (!m_project->renameItem(*page, title, &error)) {
         m_outlineView->viewport()->update();
         presentError(error);
         return;
     }
+    recordRenameInHistory(oldPath, *page);
     if (isOpen)
         setCurrentItem(page);
     updateWindowTitle();
@@ -189,13 +192,17 @@ void ULProjectWindowController::trashSelectedItem(QAction *sender)
                      ULLocalizedString(QStringLiteral("Annuler"))};
     if (runAlert(alert) != ULAlert::FirstButton)
         return;
-    if (page->isSameFileAsItem(currentItem().get())) {
+    const bool isOpen = page->isSameFileAsItem(currentItem().get());
+    recordTrashInHistory(*page, isOpen);
+    if (isOpen) {
         // The user throws the page away: its unsaved changes go with it.
         closeCurrentItem();
         setDocumentEdited(false);
     }
     ULError error;
-    if (!m_project->trashItem(*page, &error))
+    if (m_project->trashItem(*page, &error))
+        m_history->pageTrashed(page->fileURL());
+    else
         presentError(error);
     reloadSidebarSelectingURL(QString(), page->section());
 }
@@ -256,7 +263,7 @@ bool ULProjectWindowController::validateMenuItem(QAction *item)
         item->setChecked(m_editorView->isPreviewVisible());
         return true;
     }
-    if (action == "saveDocument")
+    if (action == "saveDocument" || action == "showPageHistory")
         return currentItem() != nullptr;
     if (action == "renameTagEverywhere")
         return targetObjectForSender(item).kind() == ULSidebarObject::Tag;

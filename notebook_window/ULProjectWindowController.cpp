@@ -7,6 +7,7 @@
 #include "ULLocalization.h"
 #include "ULMakeLabel.h"
 #include "ULMenuAction.h"
+#include "ULNotebookHistory.h"
 #include "ULPageSession.h"
 #include "ULPageTextView.h"
 #include "ULPaperView.h"
@@ -53,6 +54,7 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
     connect(m_session, &ULPageSession::reloaded, this, &ULProjectWindowController::pageReloaded);
     connect(m_session, &ULPageSession::followedRename, this,
             &ULProjectWindowController::pageFollowedRename);
+    setUpHistory();
     m_refreshTimer = singleShotTimer(this, 0);
     connect(m_refreshTimer, &QTimer::timeout, this, &ULProjectWindowController::refreshSidebar);
     m_renameTimer = singleShotTimer(this, 0);
@@ -76,6 +78,7 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
 ULProjectWindowController::~ULProjectWindowController()
 {
     disconnect(m_session, nullptr, this, nullptr);
+    m_history->flush(QStringLiteral("close"));
     m_session->close();
     m_window->removeEventFilter(this);
     // The window's views must not call back into a controller that is going away.
@@ -378,6 +381,7 @@ bool ULProjectWindowController::windowShouldClose()
 void ULProjectWindowController::windowWillClose()
 {
     m_session->stopAutosave();
+    m_history->flush(QStringLiteral("close"));
     emit projectWindowWillClose(this);
 }
 

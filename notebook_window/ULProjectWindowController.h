@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 
@@ -22,6 +23,9 @@ class QMenu;
 class QSplitter;
 class QTimer;
 class ULAlert;
+class ULDeletedPagesWindow;
+class ULNotebookHistory;
+class ULPageHistoryWindow;
 class ULEditorView;
 class ULNotebookSearchPanel;
 class ULFrameAutosave;
@@ -128,6 +132,16 @@ public:
     ULProjectItemPtr targetItemForSender(QAction *sender) const;
     Q_INVOKABLE bool validateMenuItem(QAction *item);
 
+    // The history of the notebook's pages, and its windows while they are shown.
+    ULNotebookHistory *history() const { return m_history; }
+    ULPageHistoryWindow *pageHistoryWindow() const;
+    ULDeletedPagesWindow *deletedPagesWindow() const;
+    // Puts a version's text in the open page as one step to undo, the text it replaces kept
+    // in the history first; false when the page cannot take it (read-only, a failed save).
+    bool restorePageVersion(const QByteArray &bytes);
+    // Writes a deleted page back into its folder (under a free name) and opens it.
+    bool restoreDeletedPage(const QString &page, const QByteArray &bytes);
+
 public slots:
     void newChapter();
     void newCharacter();
@@ -150,6 +164,8 @@ public slots:
     void renameTagEverywhere(QAction *sender = nullptr);
     // File > Export…: the export window over this notebook, after the open page is saved.
     void exportBook();
+    void showPageHistory();
+    void showDeletedPages();
 
 signals:
     // Emitted before a command rewrites pages of the notebook (Replace All, its undo, a tag
@@ -216,12 +232,30 @@ private:
     void focusTextIfEditing(const ULProjectItemPtr &page);
     void startEditingTitleOfSelectedRow();
 
+    // History.
+    void setUpHistory();
+    void leaveCurrentPageInHistory();
+    void recordRenameInHistory(const QString &from, const ULProjectItem &page);
+    void recordTrashInHistory(const ULProjectItem &page, bool isOpen);
+    void tellOfHistoryProblem(const ULError &error);
+    QByteArray currentPageBytes();
+
     // Every question and error box of the window, so that a refresh never runs under one.
     int runAlert(const ULAlert &alert);
     void presentError(const ULError &error);
 
     std::unique_ptr<ULProject> m_project;
     ULPageSession *m_session = nullptr;
+    ULNotebookHistory *m_history = nullptr;
+    QPointer<ULPageHistoryWindow> m_pageHistoryWindow;
+    QPointer<ULDeletedPagesWindow> m_deletedPagesWindow;
+    // The writer hears of a history that cannot be written once, when it failed at two
+    // different saves while the pages themselves were saved: a passing fault that the next
+    // snapshot gets over is no news, and a failed save has told of the same cause already.
+    bool m_historyTold = false;
+    int m_pageSaves = 0;
+    int m_historyFailedAtSave = -1;
+    bool m_lastSaveFailed = false;
     // The writer chose "not now" for a page whose file went missing.
     bool m_missingDeferred = false;
     QStringList m_allTags;

@@ -155,6 +155,7 @@ void ULProjectWindowController::openItem(const ULProjectItemPtr &page)
 {
     ULError error;
     m_missingDeferred = false;
+    leaveCurrentPageInHistory();
     if (!m_session->open(page, &error)) {
         setDocumentEdited(false);
         showPlaceholder(true);
@@ -178,6 +179,7 @@ void ULProjectWindowController::setCurrentItem(const ULProjectItemPtr &page)
 
 void ULProjectWindowController::closeCurrentItem()
 {
+    leaveCurrentPageInHistory();
     m_session->close();
     m_missingDeferred = false;
 }
@@ -261,6 +263,7 @@ bool ULProjectWindowController::savePage(bool ask)
         break;
     }
     case ULPageSession::SaveResult::Failed: {
+        m_lastSaveFailed = true;
         ULAlert alert;
         alert.style = ULAlert::Warning;
         alert.messageText = ULFormat(

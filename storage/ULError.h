@@ -19,6 +19,8 @@ enum class ULErrorCode : int {
     // A page rewritten by a command (a replace across the notebook) that had changed since the
     // command read it: it was left alone.
     ChangedSinceRead = 4,
+    // The notebook's history (its hidden repository) could not be read or written.
+    HistoryUnavailable = 20,
 };
 
 // A failure for the user: where it comes from, its code, and the text to show.

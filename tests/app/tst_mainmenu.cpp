@@ -166,12 +166,18 @@ void tst_MainMenu::structure_data()
                        "-",
                        "Mettre à la corbeille|trashSelectedItem|",
                        "-",
+                       "Historique de la page…|showPageHistory|Ctrl+Alt+H",
+                       "Pages supprimées…|showDeletedPages|",
+                       "-",
                        "Langue du texte>"};
     QTest::newRow("en notebook") << "en" << 4 << "Notebook"
                                  << QStringList{"Rename|renameSelectedItem|",
                                                 "Show in File Manager|revealInFinder|Ctrl+Shift+R",
                                                 "-",
                                                 "Move to Trash|trashSelectedItem|",
+                                                "-",
+                                                "Page History…|showPageHistory|Ctrl+Alt+H",
+                                                "Deleted Pages…|showDeletedPages|",
                                                 "-",
                                                 "Text Language>"};
     QTest::newRow("fr window") << "fr" << 5 << "Fenêtre"

@@ -5,9 +5,11 @@
 #include "ULAlert.h"
 #include "ULAppDelegate.h"
 #include "ULEditorView.h"
+#include "ULHistory.h"
 #include "ULLibraryWindowController.h"
 #include "ULLocalization.h"
 #include "ULMenuAction.h"
+#include "ULNotebookHistory.h"
 #include "ULPageTextView.h"
 #include "ULPanels.h"
 #include "ULPreferences.h"
@@ -28,8 +30,15 @@
 
 namespace {
 
-using ULTestFiles::filesOf;
 using Files = QMap<QString, QByteArray>;
+
+// The notebook's files but for its history (.umberleaf/), which every save may add to.
+Files filesOf(const QString &folder)
+{
+    Files files = ULTestFiles::filesOf(folder);
+    files.removeIf([](const auto &file) { return file.key().startsWith(u".umberleaf/"_qs); });
+    return files;
+}
 
 // Types like a keyboard, accents included (QTest::keyClicks knows ASCII only).
 void type(QWidget *widget, const QString &text)
@@ -216,6 +225,16 @@ void tst_Journeys::aWritersDay()
     QVERIFY(!ULPreferences::contains(QLatin1String(ULAppDelegate::ReopenProjectsKey)));
     QCOMPARE(filesOf(folder), beforeRestart);
     QVERIFY(m_alerts.size() == 1); // only the trash question was ever asked
+
+    // Every step is in the notebook's history: the chapter's last text and the trashed page.
+    next.projectWindows().first()->history()->waitForIdle();
+    ULHistory history(folder);
+    QVERIFY(history.open(false));
+    const QList<ULHistory::Version> versions = history.versions(u"Livre/01 - Chapitre 1.md"_qs);
+    QVERIFY(versions.size() >= 2);
+    QCOMPARE(history.blobBytes(versions.first().blob).value_or(QByteArray()),
+             beforeRestart.value(u"Livre/01 - Chapitre 1.md"_qs));
+    QCOMPARE(history.deletedPages().value(0).path, u"Personnages/Yann.md"_qs);
 }
 
 QTEST_MAIN(tst_Journeys)

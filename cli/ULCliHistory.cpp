@@ -1,0 +1,57 @@
+#include "ULCliCommand.h"
+#include "ULCliHistorySupport.h"
+
+namespace {
+
+const char *const Usage =
+    "Usage: umberleaf-cli history NOTEBOOK [PAGE]\n\n"
+    "Lists the versions of PAGE kept in the notebook's history, newest first, one a line:\n"
+    "the version's id, its date, its words and what took it (autosave, rename, restore...).\n"
+    "Without PAGE, lists every snapshot of the notebook. PAGE is the page's path in the\n"
+    "notebook folder (Livre/01 - Titre.md) or its title when no other page has it.\n";
+
+} // namespace
+
+int ULCliHistory(const QStringList &arguments)
+{
+    if (ULCliHistorySupport::wantsHelp(arguments)) {
+        ULCliPrint(QString::fromUtf8(Usage));
+        return 0;
+    }
+    if (arguments.isEmpty() || arguments.size() > 2 || arguments.first().startsWith(u'-'))
+        return ULCliFail(2, QStringLiteral("usage: umberleaf-cli history NOTEBOOK [PAGE]"));
+    int code = 0;
+    const std::optional<QString> notebook =
+        ULCliHistorySupport::notebookFolder(arguments.first(), &code);
+    if (!notebook)
+        return code;
+    ULHistory history(*notebook);
+    ULError error;
+    if (!history.open(false, &error))
+        return ULCliFail(1, error.description);
+    const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    if (arguments.size() == 1) {
+        for (const ULHistory::Version &snapshot : history.snapshots()) {
+            QString line =
+                snapshot.id + u'\t' + snapshot.time.toString(format) + u'\t' + snapshot.what;
+            if (!snapshot.path.isEmpty())
+                line += QStringLiteral(": ") + snapshot.path;
+            if (!ULCliPrint(line + u'\n'))
+                return 1;
+        }
+        return 0;
+    }
+    const std::optional<QString> page =
+        ULCliHistorySupport::pagePath(history, *notebook, arguments.at(1), &code);
+    if (!page)
+        return code;
+    for (const ULHistory::Version &version : history.versions(*page)) {
+        const quint64 words =
+            ULHistory::wordsOfBytes(history.blobBytes(version.blob).value_or(QByteArray()));
+        const QString line = version.id + u'\t' + version.time.toString(format) + u'\t' +
+                             QString::number(words) + u'\t' + version.what + u'\n';
+        if (!ULCliPrint(line))
+            return 1;
+    }
+    return 0;
+}

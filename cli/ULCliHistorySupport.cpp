@@ -1,0 +1,81 @@
+#include "ULCliHistorySupport.h"
+
+#include "ULCliCommand.h"
+#include "ULFileSystem.h"
+#include "ULProject.h"
+#include "ULProjectItem.h"
+
+#include <QSet>
+
+namespace {
+
+ULSection sectionOfFolder(const QString &folder)
+{
+    for (ULSection section = 0; section < ULSectionCount; ++section) {
+        if (ULProject::folderNameForSection(section) == folder)
+            return section;
+    }
+    return ULSectionNotes;
+}
+
+QString titleOf(const QString &path)
+{
+    return ULProjectItem::itemWithURL(path, sectionOfFolder(path.section(u'/', 0, 0)))->title();
+}
+
+} // namespace
+
+bool ULCliHistorySupport::wantsHelp(const QStringList &arguments)
+{
+    return arguments.contains(QStringLiteral("--help")) ||
+           arguments.contains(QStringLiteral("-h"));
+}
+
+std::optional<QString> ULCliHistorySupport::notebookFolder(const QString &argument, int *exitCode)
+{
+    const QString folder = ULFileSystem::standardizedPath(argument);
+    if (!ULProject::isProjectFolderAtURL(folder)) {
+        *exitCode = ULCliFail(1, QStringLiteral("%1 is not a notebook (no %2 in it)")
+                                     .arg(argument, QLatin1String(ULProjectFileName)));
+        return std::nullopt;
+    }
+    return folder;
+}
+
+std::optional<QString> ULCliHistorySupport::pagePath(const ULHistory &history,
+                                                     const QString &notebook,
+                                                     const QString &argument, int *exitCode)
+{
+    QString relative = argument;
+    const QString absolute = ULFileSystem::standardizedPath(argument);
+    if (absolute.startsWith(notebook + u'/') && ULFileSystem::exists(absolute))
+        relative = absolute.mid(notebook.size() + 1);
+    if (ULFileSystem::kindOfEntry(notebook + u'/' + relative) == ULFileSystem::EntryKind::File ||
+        !history.versions(relative).isEmpty())
+        return relative;
+    // A title: the notebook's pages first, then the pages only the history still has.
+    QStringList matches;
+    for (const QString &path : ULHistory::textFilesOfNotebook(notebook)) {
+        if (titleOf(path) == argument)
+            matches.append(path);
+    }
+    if (matches.isEmpty()) {
+        QSet<QString> seen;
+        for (const ULHistory::Version &page : history.deletedPages()) {
+            if (titleOf(page.path) == argument && !seen.contains(page.path)) {
+                seen.insert(page.path);
+                matches.append(page.path);
+            }
+        }
+    }
+    if (matches.size() == 1)
+        return matches.first();
+    if (matches.isEmpty()) {
+        *exitCode = ULCliFail(1, QStringLiteral("no page \"%1\" in %2").arg(argument, notebook));
+    } else {
+        *exitCode = ULCliFail(2, QStringLiteral("more than one page is titled \"%1\": %2; give "
+                                                "its path instead")
+                                     .arg(argument, matches.join(QStringLiteral(", "))));
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,66 @@
+#include "ULCliCommand.h"
+#include "ULCliHistorySupport.h"
+#include "ULFileSystem.h"
+#include "ULProject.h"
+
+namespace {
+
+const char *const Usage =
+    "Usage: umberleaf-cli restore NOTEBOOK PAGE VERSION\n\n"
+    "Puts PAGE back as it was in VERSION. The page's text as it is now is kept in the\n"
+    "history first, so the restore can itself be undone with another restore. A deleted\n"
+    "page is written back under its name.\n";
+
+} // namespace
+
+int ULCliRestore(const QStringList &arguments)
+{
+    if (ULCliHistorySupport::wantsHelp(arguments)) {
+        ULCliPrint(QString::fromUtf8(Usage));
+        return 0;
+    }
+    if (arguments.size() != 3)
+        return ULCliFail(2, QStringLiteral("usage: umberleaf-cli restore NOTEBOOK PAGE VERSION"));
+    int code = 0;
+    const std::optional<QString> notebook =
+        ULCliHistorySupport::notebookFolder(arguments.first(), &code);
+    if (!notebook)
+        return code;
+    ULHistory history(*notebook);
+    ULError error;
+    if (!history.open(false, &error))
+        return ULCliFail(1, error.description);
+    std::unique_ptr<ULProject> project = ULProject::openProjectAtURL(*notebook);
+    if (project)
+        history.setAuthor(project->author());
+    const std::optional<QString> page =
+        ULCliHistorySupport::pagePath(history, *notebook, arguments.at(1), &code);
+    if (!page)
+        return code;
+    const std::optional<QByteArray> bytes = history.bytesAt(*page, arguments.at(2), &error);
+    if (!bytes)
+        return ULCliFail(1, error.description);
+
+    const QString path = *notebook + u'/' + *page;
+    QByteArray current;
+    const bool exists = ULFileSystem::kindOfEntry(path) == ULFileSystem::EntryKind::File;
+    if (exists) {
+        if (!ULFileSystem::readFile(path, &current, &error))
+            return ULCliFail(1, error.description);
+        // The text it replaces goes into the history before anything is written.
+        if (!history.recordIfMissing(*page, current, QStringLiteral("before restore"), nullptr,
+                                     &error))
+            return ULCliFail(1, error.description);
+    }
+    const bool written =
+        exists ? ULFileSystem::writeFileAtomicallyWithin(path, *bytes, *notebook, &error)
+               : ULFileSystem::makePath(ULFileSystem::directoryOf(path), &error) &&
+                     ULFileSystem::createFile(path, *bytes, &error);
+    if (!written)
+        return ULCliFail(1, error.description);
+    if (!history.snapshot({ULHistory::Change{*page, *bytes, false}}, QStringLiteral("restore"),
+                          nullptr, &error))
+        std::fprintf(stderr, "umberleaf-cli: restored, but not kept in the history: %s\n",
+                     error.description.toUtf8().constData());
+    return 0;
+}

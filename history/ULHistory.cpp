@@ -1,0 +1,488 @@
+// The repository side of the history: opening, setting a damaged one aside, snapshots.
+#include "ULHistory.h"
+
+#include "ULFileSystem.h"
+#include "ULFrontMatter.h"
+#include "ULLocalization.h"
+#include "ULMarkdown.h"
+#include "ULProject.h"
+#include "ULTextEncoding.h"
+
+#include <git2.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QMap>
+#include <QSet>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// libgit2's global state lives as long as one history does.
+struct LibraryUse
+{
+    LibraryUse()
+    {
+        git_libgit2_init();
+        // A stick pulled out right after a snapshot must not leave a reference to objects that
+        // never reached it.
+        git_libgit2_opts(GIT_OPT_ENABLE_FSYNC_GITDIR, 1);
+    }
+    ~LibraryUse() { git_libgit2_shutdown(); }
+};
+
+template <typename T, void (*Free)(T *)> struct Owned
+{
+    T *p = nullptr;
+    Owned() = default;
+    Owned(const Owned &) = delete;
+    Owned &operator=(const Owned &) = delete;
+    ~Owned()
+    {
+        if (p)
+            Free(p);
+    }
+};
+using OwnedTree = Owned<git_tree, git_tree_free>;
+using OwnedCommit = Owned<git_commit, git_commit_free>;
+using OwnedSignature = Owned<git_signature, git_signature_free>;
+
+QString folderOfSection(ULSection section)
+{
+    return ULProject::folderNameForSection(section);
+}
+
+} // namespace
+
+QString ULHistory::repositoryPathForNotebook(const QString &notebookFolder)
+{
+    return notebookFolder + QStringLiteral("/.umberleaf/history");
+}
+
+QStringList ULHistory::textFilesOfNotebook(const QString &notebookFolder)
+{
+    QStringList paths;
+    if (ULFileSystem::kindOfEntry(notebookFolder + u'/' + QLatin1String(ULProjectFileName)) ==
+        ULFileSystem::EntryKind::File)
+        paths.append(QLatin1String(ULProjectFileName));
+    for (ULSection section = 0; section < ULSectionCount; ++section) {
+        const QString folder = folderOfSection(section);
+        QList<ULFileSystem::Entry> entries;
+        if (!ULFileSystem::listDirectory(notebookFolder + u'/' + folder, &entries))
+            continue;
+        for (const ULFileSystem::Entry &entry : entries) {
+            if (entry.isDirectory || entry.name.startsWith(u'.') ||
+                !entry.name.endsWith(QLatin1String(".md"), Qt::CaseInsensitive))
+                continue;
+            const QString path = folder + u'/' + entry.name;
+            // A link is followed only when it stays inside the notebook, as the pages do.
+            if (ULFileSystem::resolvesInside(notebookFolder + u'/' + path, notebookFolder))
+                paths.append(path);
+        }
+    }
+    return paths;
+}
+
+ULHistory::ULHistory(const QString &notebookFolder, Clock clock)
+    : m_notebook(notebookFolder), m_path(repositoryPathForNotebook(notebookFolder)),
+      m_clock(std::move(clock))
+{
+    static LibraryUse library;
+    if (!m_clock)
+        m_clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+}
+
+ULHistory::~ULHistory()
+{
+    if (m_repository)
+        git_repository_free(m_repository);
+}
+
+ULError ULHistory::lastError(const QString &what) const
+{
+    const git_error *failure = git_error_last();
+    const QString detail =
+        failure && failure->message ? QString::fromUtf8(failure->message) : QString();
+    QString text =
+        ULLocalizedString(QStringLiteral("L'historique du carnet n'a pas pu être enregistré."));
+    if (!what.isEmpty())
+        text += u' ' + what;
+    if (!detail.isEmpty())
+        text += QStringLiteral(" (%1)").arg(detail);
+    return ULError::program(ULErrorCode::HistoryUnavailable, text);
+}
+
+bool ULHistory::open(bool create, ULError *error)
+{
+    if (m_repository)
+        return true;
+    m_setAside.clear();
+    const ULFileSystem::EntryKind kind = ULFileSystem::kindOfEntry(m_path);
+    if (kind == ULFileSystem::EntryKind::Missing) {
+        if (!create) {
+            ULSetError(error, ULError::program(ULErrorCode::HistoryUnavailable,
+                                               ULLocalizedString(QStringLiteral(
+                                                   "Ce carnet n'a pas encore d'historique."))));
+            return false;
+        }
+        return startNew(error);
+    }
+    bool damaged = git_repository_open_bare(&m_repository, ULFileSystem::encodedPath(m_path)) != 0;
+    if (!damaged) {
+        git_reference *reference = nullptr;
+        const int result = git_repository_head(&reference, m_repository);
+        if (result == 0) {
+            git_object *tree = nullptr;
+            damaged = git_reference_peel(&tree, reference, GIT_OBJECT_TREE) != 0;
+            git_object_free(tree);
+            git_reference_free(reference);
+        } else {
+            damaged = result != GIT_EUNBORNBRANCH && result != GIT_ENOTFOUND;
+        }
+    }
+    if (!damaged)
+        return true;
+    if (m_repository) {
+        git_repository_free(m_repository);
+        m_repository = nullptr;
+    }
+    if (!create) {
+        ULSetError(error, lastError(QString()));
+        return false;
+    }
+    // Set aside, never deleted: what it still holds may be read back by hand.
+    const QString stamp =
+        QDateTime::fromMSecsSinceEpoch(m_clock()).toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString aside = m_path + QStringLiteral("-damaged-") + stamp;
+    for (int n = 2; ULFileSystem::kindOfEntry(aside) != ULFileSystem::EntryKind::Missing; ++n)
+        aside = m_path + QStringLiteral("-damaged-%1-%2").arg(stamp).arg(n);
+    if (!ULFileSystem::moveItem(m_path, aside, error))
+        return false;
+    m_setAside = aside;
+    return startNew(error);
+}
+
+bool ULHistory::startNew(ULError *error)
+{
+    // A notebook its owner protected (a locked folder, a stick set read-only) gets no hidden
+    // folder written into it, as it gets no page written.
+    if (ULFileSystem::kindOfEntry(ULFileSystem::directoryOf(m_path)) ==
+            ULFileSystem::EntryKind::Missing &&
+        !ULFileSystem::isWritable(m_notebook)) {
+        ULSetError(error, ULError::system(EACCES, ULFileSystem::readablePath(m_notebook)));
+        return false;
+    }
+    if (!ULFileSystem::makePath(ULFileSystem::directoryOf(m_path), error))
+        return false;
+    git_repository_init_options options = GIT_REPOSITORY_INIT_OPTIONS_INIT;
+    options.flags = GIT_REPOSITORY_INIT_BARE | GIT_REPOSITORY_INIT_MKPATH;
+    options.initial_head = "main";
+    options.description = "The versions of this notebook's pages, kept by Umberleaf.";
+    if (git_repository_init_ext(&m_repository, ULFileSystem::encodedPath(m_path), &options) != 0) {
+        m_repository = nullptr;
+        ULSetError(error, lastError(QString()));
+        return false;
+    }
+    return true;
+}
+
+bool ULHistory::head(git_commit **commit, git_tree **tree, ULError *error) const
+{
+    *commit = nullptr;
+    *tree = nullptr;
+    git_oid id;
+    const int result = git_reference_name_to_id(&id, m_repository, "HEAD");
+    if (result == GIT_ENOTFOUND || result == GIT_EUNBORNBRANCH)
+        return true;
+    if (result != 0 || git_commit_lookup(commit, m_repository, &id) != 0 ||
+        git_commit_tree(tree, *commit) != 0) {
+        ULSetError(error, lastError(QString()));
+        git_commit_free(*commit);
+        *commit = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool ULHistory::lockForWriting(int *descriptor, ULError *error) const
+{
+    // Every writer of the repository holds this lock during a snapshot, and the system lets go
+    // of it when a writer is killed: a git lock file found under it was left by a killed one.
+    if (!ULFileSystem::isWritable(m_path)) {
+        ULSetError(error, ULError::system(EACCES, ULFileSystem::readablePath(m_path)));
+        return false;
+    }
+    const QByteArray path = ULFileSystem::encodedPath(m_path + QStringLiteral("/umberleaf.lock"));
+    *descriptor = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (*descriptor < 0 || ::flock(*descriptor, LOCK_EX) != 0) {
+        ULSetError(error, ULError::system(errno, ULFileSystem::readablePath(m_path)));
+        if (*descriptor >= 0)
+            ::close(*descriptor);
+        return false;
+    }
+    for (const QString &stale : {QStringLiteral("/HEAD.lock"), QStringLiteral("/packed-refs.lock"),
+                                 QStringLiteral("/refs/heads/main.lock")}) {
+        if (ULFileSystem::exists(m_path + stale))
+            ULFileSystem::removeFile(m_path + stale);
+    }
+    return true;
+}
+
+bool ULHistory::fillFromDisk(QList<Change> *changes, ULError *error) const
+{
+    for (const QString &path : textFilesOfNotebook(m_notebook)) {
+        Change change{path, {}, false};
+        if (!ULFileSystem::readFile(m_notebook + u'/' + path, &change.bytes, error))
+            return false;
+        changes->append(change);
+    }
+    return true;
+}
+
+bool ULHistory::commitTree(const git_oid &treeId, git_commit *parent, const QString &message,
+                           ULError *error)
+{
+    OwnedTree tree;
+    if (git_tree_lookup(&tree.p, m_repository, &treeId) != 0) {
+        ULSetError(error, lastError(QString()));
+        return false;
+    }
+    const qint64 ms = m_clock();
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(ms);
+    const QString name = m_author.trimmed().isEmpty()
+                             ? QStringLiteral("Umberleaf")
+                             : QString(m_author).remove(u'<').remove(u'>').trimmed();
+    OwnedSignature signature;
+    // Git wants an address; a notebook's author has none to give.
+    if (git_signature_new(&signature.p, name.toUtf8().constData(), "umberleaf",
+                          git_time_t(ms / 1000), when.offsetFromUtc() / 60) != 0) {
+        ULSetError(error, lastError(QString()));
+        return false;
+    }
+    const git_commit *parents[] = {parent};
+    git_oid commitId;
+    if (git_commit_create(&commitId, m_repository, "HEAD", signature.p, signature.p, nullptr,
+                          message.toUtf8().constData(), tree.p, parent ? 1 : 0, parents) != 0) {
+        ULSetError(error, lastError(QString()));
+        return false;
+    }
+    return true;
+}
+
+bool ULHistory::snapshot(const QList<Change> &requested, const QString &what, bool *made,
+                         ULError *error)
+{
+    if (made)
+        *made = false;
+    if (!open(true, error))
+        return false;
+    int lock = -1;
+    if (!lockForWriting(&lock, error))
+        return false;
+    struct Unlock
+    {
+        int fd;
+        ~Unlock() { ::close(fd); }
+    } unlock{lock};
+
+    OwnedCommit parent;
+    OwnedTree base;
+    if (!head(&parent.p, &base.p, error)) {
+        // Unreadable objects under a readable HEAD: damaged after all.
+        git_repository_free(m_repository);
+        m_repository = nullptr;
+        if (!open(true, error) || !head(&parent.p, &base.p, error))
+            return false;
+    }
+    if (!parent.p) {
+        // The notebook as found comes first, in a snapshot of its own: the text from before
+        // the writer's first change is then always there.
+        QList<Change> found;
+        bool started = false;
+        if (!fillFromDisk(&found, error) ||
+            !applyChanges(found, QStringLiteral("start"), nullptr, nullptr, &started, error) ||
+            !head(&parent.p, &base.p, error))
+            return false;
+    }
+    return applyChanges(requested, what, parent.p, base.p, made, error);
+}
+
+bool ULHistory::applyChanges(const QList<Change> &changes, const QString &what, git_commit *parent,
+                             git_tree *baseline, bool *made, ULError *error)
+{
+    const QList<Change> &requested = changes;
+    OwnedTree emptyTree;
+    git_tree *base = baseline;
+    // The last change of a path wins; libgit2 takes each path once.
+    QMap<QByteArray, Change> byPath;
+    for (const Change &change : requested)
+        byPath.insert(ULFileSystem::encodedPath(change.path), change);
+
+    std::vector<git_tree_update> updates;
+    std::vector<QByteArray> keep;
+    keep.reserve(size_t(byPath.size()));
+    for (auto it = byPath.cbegin(); it != byPath.cend(); ++it) {
+        keep.push_back(it.key());
+        git_tree_update update{};
+        update.path = keep.back().constData();
+        if (it->removed) {
+            git_tree_entry *entry = nullptr;
+            if (!base || git_tree_entry_bypath(&entry, base, update.path) != 0)
+                continue;
+            git_tree_entry_free(entry);
+            update.action = GIT_TREE_UPDATE_REMOVE;
+        } else {
+            update.action = GIT_TREE_UPDATE_UPSERT;
+            update.filemode = GIT_FILEMODE_BLOB;
+            if (git_blob_create_from_buffer(&update.id, m_repository, it->bytes.constData(),
+                                            size_t(it->bytes.size())) != 0) {
+                ULSetError(error, lastError(QString()));
+                return false;
+            }
+        }
+        updates.push_back(update);
+    }
+    if (!base) {
+        git_treebuilder *builder = nullptr;
+        git_oid empty;
+        const bool built = git_treebuilder_new(&builder, m_repository, nullptr) == 0 &&
+                           git_treebuilder_write(&empty, builder) == 0 &&
+                           git_tree_lookup(&emptyTree.p, m_repository, &empty) == 0;
+        base = emptyTree.p;
+        git_treebuilder_free(builder);
+        if (!built) {
+            ULSetError(error, lastError(QString()));
+            return false;
+        }
+    }
+    git_oid treeId;
+    if (git_tree_create_updated(&treeId, m_repository, base, updates.size(), updates.data()) !=
+        0) {
+        ULSetError(error, lastError(QString()));
+        return false;
+    }
+    if (parent && git_oid_equal(&treeId, git_tree_id(base)))
+        return true;
+    // The subject names the page when one page is concerned (a rename names its new path).
+    QStringList named;
+    for (const Change &change : requested) {
+        if (!change.removed)
+            named.append(change.path);
+    }
+    if (named.isEmpty() && requested.size() == 1)
+        named.append(requested.first().path);
+    QString message = what;
+    if (named.size() == 1)
+        message += QStringLiteral(": ") + ULFileSystem::readablePath(named.first());
+    if (!commitTree(treeId, parent, message, error))
+        return false;
+    if (made)
+        *made = true;
+    return true;
+}
+
+bool ULHistory::recordIfMissing(const QString &path, const QByteArray &bytes, const QString &what,
+                                bool *made, ULError *error)
+{
+    if (made)
+        *made = false;
+    if (!open(true, error))
+        return false;
+    OwnedCommit parent;
+    OwnedTree base;
+    if (head(&parent.p, &base.p, nullptr) && base.p) {
+        git_oid id;
+        git_tree_entry *entry = nullptr;
+        const QByteArray encoded = ULFileSystem::encodedPath(path);
+        const bool held =
+            git_odb_hash(&id, bytes.constData(), size_t(bytes.size()), GIT_OBJECT_BLOB) == 0 &&
+            git_tree_entry_bypath(&entry, base.p, encoded.constData()) == 0 &&
+            git_oid_equal(&id, git_tree_entry_id(entry));
+        git_tree_entry_free(entry);
+        if (held)
+            return true;
+    }
+    return snapshot({Change{path, bytes, false}}, what, made, error);
+}
+
+bool ULHistory::recordNotebook(const QString &what, bool *made, ULError *error)
+{
+    if (made)
+        *made = false;
+    if (!open(true, error))
+        return false;
+    QList<Change> changes;
+    if (!fillFromDisk(&changes, error))
+        return false;
+    QSet<QString> onDisk;
+    for (const Change &change : changes)
+        onDisk.insert(change.path);
+    {
+        OwnedCommit parent;
+        OwnedTree base;
+        if (head(&parent.p, &base.p, nullptr) && base.p) {
+            struct Walk
+            {
+                QStringList paths;
+            } walk;
+            git_tree_walk(
+                base.p, GIT_TREEWALK_PRE,
+                [](const char *root, const git_tree_entry *entry, void *payload) {
+                    if (git_tree_entry_type(entry) == GIT_OBJECT_BLOB)
+                        static_cast<Walk *>(payload)->paths.append(ULFileSystem::decodedPath(
+                            QByteArray(root) + QByteArray(git_tree_entry_name(entry))));
+                    return 0;
+                },
+                &walk);
+            for (const QString &path : walk.paths) {
+                if (!onDisk.contains(path))
+                    changes.append(Change{path, {}, true});
+            }
+        }
+    }
+    return snapshot(changes, what, made, error);
+}
+
+bool ULHistory::recordRename(const QString &from, const QString &to, const QByteArray &bytes,
+                             ULError *error)
+{
+    if (!open(true, error))
+        return false;
+    // The move first, with the bytes the old name held, so that the page's versions follow it;
+    // then its text now, if that differs.
+    std::optional<QByteArray> before;
+    {
+        OwnedCommit parent;
+        OwnedTree base;
+        git_tree_entry *entry = nullptr;
+        const QByteArray encoded = ULFileSystem::encodedPath(from);
+        if (head(&parent.p, &base.p, nullptr) && base.p &&
+            git_tree_entry_bypath(&entry, base.p, encoded.constData()) == 0) {
+            git_blob *blob = nullptr;
+            if (git_blob_lookup(&blob, m_repository, git_tree_entry_id(entry)) == 0) {
+                before = QByteArray(static_cast<const char *>(git_blob_rawcontent(blob)),
+                                    qsizetype(git_blob_rawsize(blob)));
+                git_blob_free(blob);
+            }
+            git_tree_entry_free(entry);
+        }
+    }
+    if (!snapshot({Change{from, {}, true}, Change{to, before.value_or(bytes), false}},
+                  QStringLiteral("rename"), nullptr, error))
+        return false;
+    return recordIfMissing(to, bytes, QStringLiteral("rename"), nullptr, error);
+}
+
+quint64 ULHistory::wordsOfBytes(const QByteArray &bytes)
+{
+    QString body;
+    ULFrontMatter::fieldsFromString(ULTextEncoding::decodePage(bytes), &body);
+    return ULMarkdown::wordCountOfMarkdown(body);
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "ULError.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+struct git_commit;
+struct git_oid;
+struct git_repository;
+struct git_tree;
+
+// The versions of a notebook's text files, kept as commits of a bare git repository of the
+// notebook's own in NOTEBOOK/.umberleaf/history (a writer's own .git is never looked at). Pages
+// are named by their path relative to the notebook folder, in the bytes the file system holds.
+// Used from one thread at a time; every call that can fail fills `error` and leaves the pages
+// alone.
+class ULHistory
+{
+public:
+    // Milliseconds since the epoch; tests hand in a clock of their own.
+    using Clock = std::function<qint64()>;
+
+    static QString repositoryPathForNotebook(const QString &notebookFolder);
+    // The notebook's text files: projet.md and the section folders' pages, relative paths.
+    static QStringList textFilesOfNotebook(const QString &notebookFolder);
+
+    explicit ULHistory(const QString &notebookFolder, Clock clock = Clock());
+    ~ULHistory();
+    ULHistory(const ULHistory &) = delete;
+    ULHistory &operator=(const ULHistory &) = delete;
+
+    // Opens the repository, creating it when `create` is set and there is none. A repository
+    // that cannot be read is set aside under a new name (never deleted) and a new one started;
+    // setAsidePath() then says where the old one went.
+    bool open(bool create, ULError *error = nullptr);
+    bool isOpen() const { return m_repository != nullptr; }
+    QString setAsidePath() const { return m_setAside; }
+    void setAuthor(const QString &author) { m_author = author; }
+
+    // One change of a snapshot: the file's bytes, or its removal.
+    struct Change
+    {
+        QString path;
+        QByteArray bytes;
+        bool removed = false;
+    };
+    // Commits the changes on top of the newest snapshot ("what happened: page"). The first
+    // snapshot of a notebook takes every text file as found on disk first. A snapshot that
+    // changes nothing is not made; `made` says whether one was.
+    bool snapshot(const QList<Change> &changes, const QString &what, bool *made = nullptr,
+                  ULError *error = nullptr);
+    // Records the page's bytes unless the newest snapshot holds them already.
+    bool recordIfMissing(const QString &path, const QByteArray &bytes, const QString &what,
+                         bool *made = nullptr, ULError *error = nullptr);
+    // Records the notebook as it is on disk: pages changed, added or removed by another
+    // program since the newest snapshot (a removed page is then among the deleted pages).
+    bool recordNotebook(const QString &what, bool *made = nullptr, ULError *error = nullptr);
+    // Moves the page in the newest snapshot, then records its bytes at the new path.
+    bool recordRename(const QString &from, const QString &to, const QByteArray &bytes,
+                      ULError *error = nullptr);
+
+    struct Version
+    {
+        QString id;     // the commit, as `show` and `restore` take it
+        QString fullId; // all forty digits
+        QString blob;   // the file's bytes in that commit
+        QDateTime time;
+        QString what; // "autosave", "rename"…
+        QString path; // the page's path then (renames are followed)
+    };
+    // The versions of the page, newest first: each commit in which its bytes changed.
+    QList<Version> versions(const QString &path, ULError *error = nullptr) const;
+    // Every snapshot, newest first (`path` and `blob` empty).
+    QList<Version> snapshots(ULError *error = nullptr) const;
+    // The page's bytes in a version given by its id (or any unique prefix of it).
+    std::optional<QByteArray> bytesAt(const QString &path, const QString &versionId,
+                                      ULError *error = nullptr) const;
+    std::optional<QByteArray> blobBytes(const QString &blobId) const;
+
+    // Pages that some snapshot held and the newest one does not, newest removal first, each
+    // with its last version (a page renamed away is no deleted page).
+    QList<Version> deletedPages(ULError *error = nullptr) const;
+
+    // Packs the objects written since the last pack into one pack file, each version stored
+    // as its difference from a similar one, and drops the loose files, as `git gc` would.
+    bool pack(ULError *error = nullptr);
+
+    // The word count of a page's bytes (front matter left out).
+    static quint64 wordsOfBytes(const QByteArray &bytes);
+
+private:
+    bool startNew(ULError *error);
+    // The newest snapshot's commit and tree; both null for a repository without one.
+    bool head(git_commit **commit, git_tree **tree, ULError *error) const;
+    bool commitTree(const git_oid &treeId, git_commit *parent, const QString &message,
+                    ULError *error);
+    bool applyChanges(const QList<Change> &changes, const QString &what, git_commit *parent,
+                      git_tree *base, bool *made, ULError *error);
+    bool lockForWriting(int *descriptor, ULError *error) const;
+    bool fillFromDisk(QList<Change> *changes, ULError *error) const;
+    ULError lastError(const QString &what) const;
+
+    QString m_notebook;
+    QString m_path;
+    QString m_setAside;
+    QString m_author;
+    Clock m_clock;
+    git_repository *m_repository = nullptr;
+};

@@ -1,0 +1,332 @@
+// The reading side of the history: a page's versions, its bytes in one of them, the pages
+// deleted since, and the packing of the repository.
+#include "ULHistory.h"
+
+#include "ULFileSystem.h"
+#include "ULLocalization.h"
+
+#include <git2.h>
+
+#include <QSet>
+
+#include <unistd.h>
+
+namespace {
+
+template <typename T, void (*Free)(T *)> struct Owned
+{
+    T *p = nullptr;
+    Owned() = default;
+    Owned(const Owned &) = delete;
+    Owned &operator=(const Owned &) = delete;
+    ~Owned()
+    {
+        if (p)
+            Free(p);
+    }
+};
+using OwnedTree = Owned<git_tree, git_tree_free>;
+using OwnedCommit = Owned<git_commit, git_commit_free>;
+using OwnedWalk = Owned<git_revwalk, git_revwalk_free>;
+using OwnedEntry = Owned<git_tree_entry, git_tree_entry_free>;
+using OwnedDiff = Owned<git_diff, git_diff_free>;
+using OwnedBlob = Owned<git_blob, git_blob_free>;
+
+QString idString(const git_oid *id, size_t length)
+{
+    char text[GIT_OID_HEXSZ + 1];
+    git_oid_tostr(text, std::min<size_t>(length, GIT_OID_HEXSZ) + 1, id);
+    return QString::fromLatin1(text);
+}
+
+// The short ids that `history` prints: long enough to stay unique in a notebook's lifetime.
+constexpr size_t ShortIdLength = 10;
+
+ULHistory::Version versionOf(git_commit *commit)
+{
+    ULHistory::Version version;
+    const git_oid *id = git_commit_id(commit);
+    version.id = idString(id, ShortIdLength);
+    version.fullId = idString(id, GIT_OID_HEXSZ);
+    const git_signature *author = git_commit_author(commit);
+    version.time = QDateTime::fromSecsSinceEpoch(author->when.time);
+    const QString summary = QString::fromUtf8(git_commit_summary(commit));
+    version.what = summary.section(QStringLiteral(": "), 0, 0);
+    return version;
+}
+
+bool entryAt(git_tree *tree, const QByteArray &path, git_oid *id)
+{
+    git_tree_entry *entry = nullptr;
+    if (!tree || git_tree_entry_bypath(&entry, tree, path.constData()) != 0)
+        return false;
+    *id = *git_tree_entry_id(entry);
+    git_tree_entry_free(entry);
+    return true;
+}
+
+// The path that a rename commit took the blob `id` from.
+QByteArray renamedFrom(git_repository *repository, git_tree *before, git_tree *after,
+                       const git_oid &id)
+{
+    OwnedDiff diff;
+    if (git_diff_tree_to_tree(&diff.p, repository, before, after, nullptr) != 0)
+        return {};
+    for (size_t i = 0; i < git_diff_num_deltas(diff.p); ++i) {
+        const git_diff_delta *delta = git_diff_get_delta(diff.p, i);
+        if (delta->status == GIT_DELTA_DELETED && git_oid_equal(&delta->old_file.id, &id))
+            return QByteArray(delta->old_file.path);
+    }
+    return {};
+}
+
+} // namespace
+
+QList<ULHistory::Version> ULHistory::snapshots(ULError *error) const
+{
+    QList<Version> list;
+    if (!m_repository) {
+        ULSetError(error, lastError(QString()));
+        return list;
+    }
+    OwnedWalk walk;
+    if (git_revwalk_new(&walk.p, m_repository) != 0)
+        return list;
+    git_revwalk_simplify_first_parent(walk.p);
+    if (git_revwalk_push_head(walk.p) != 0)
+        return list; // no snapshot yet
+    git_oid id;
+    while (git_revwalk_next(&id, walk.p) == 0) {
+        OwnedCommit commit;
+        if (git_commit_lookup(&commit.p, m_repository, &id) != 0)
+            break;
+        Version version = versionOf(commit.p);
+        version.path =
+            QString::fromUtf8(git_commit_summary(commit.p)).section(QStringLiteral(": "), 1);
+        list.append(version);
+    }
+    return list;
+}
+
+QList<ULHistory::Version> ULHistory::versions(const QString &path, ULError *error) const
+{
+    QList<Version> list;
+    if (!m_repository) {
+        ULSetError(error, lastError(QString()));
+        return list;
+    }
+    OwnedWalk walk;
+    if (git_revwalk_new(&walk.p, m_repository) != 0)
+        return list;
+    git_revwalk_simplify_first_parent(walk.p);
+    if (git_revwalk_push_head(walk.p) != 0)
+        return list;
+    QByteArray current = ULFileSystem::encodedPath(path);
+    git_oid commitId;
+    while (git_revwalk_next(&commitId, walk.p) == 0) {
+        OwnedCommit commit;
+        OwnedTree tree;
+        if (git_commit_lookup(&commit.p, m_repository, &commitId) != 0 ||
+            git_commit_tree(&tree.p, commit.p) != 0)
+            break;
+        git_oid blob;
+        if (!entryAt(tree.p, current, &blob))
+            continue;
+        OwnedCommit parent;
+        OwnedTree parentTree;
+        if (git_commit_parentcount(commit.p) > 0 && git_commit_parent(&parent.p, commit.p, 0) == 0)
+            git_commit_tree(&parentTree.p, parent.p);
+        git_oid before;
+        const bool existed = entryAt(parentTree.p, current, &before);
+        if (existed && git_oid_equal(&before, &blob))
+            continue;
+        // A page renamed here came from another path with the same bytes: its versions go on
+        // under that path, where the same text is found again.
+        if (!existed && parentTree.p) {
+            const QByteArray from = renamedFrom(m_repository, parentTree.p, tree.p, blob);
+            if (!from.isEmpty()) {
+                current = from;
+                continue;
+            }
+        }
+        Version version = versionOf(commit.p);
+        version.blob = idString(&blob, GIT_OID_HEXSZ);
+        version.path = ULFileSystem::decodedPath(current);
+        list.append(version);
+    }
+    return list;
+}
+
+std::optional<QByteArray> ULHistory::blobBytes(const QString &blobId) const
+{
+    git_oid id;
+    OwnedBlob blob;
+    if (!m_repository || git_oid_fromstr(&id, blobId.toLatin1().constData()) != 0 ||
+        git_blob_lookup(&blob.p, m_repository, &id) != 0)
+        return std::nullopt;
+    return QByteArray(static_cast<const char *>(git_blob_rawcontent(blob.p)),
+                      qsizetype(git_blob_rawsize(blob.p)));
+}
+
+std::optional<QByteArray> ULHistory::bytesAt(const QString &path, const QString &versionId,
+                                             ULError *error) const
+{
+    const ULError notFound = ULError::program(
+        ULErrorCode::HistoryUnavailable,
+        ULLocalizedString(QStringLiteral("Cette version de la page est introuvable.")));
+    if (!m_repository) {
+        ULSetError(error, lastError(QString()));
+        return std::nullopt;
+    }
+    // The page may have had another name in that version: its versions say which.
+    for (const Version &version : versions(path)) {
+        if (!versionId.isEmpty() && version.fullId.startsWith(versionId.toLower()))
+            return blobBytes(version.blob);
+    }
+    git_object *object = nullptr;
+    OwnedTree tree;
+    git_oid blob;
+    const bool found =
+        versionId.size() >= 4 &&
+        git_revparse_single(&object, m_repository, versionId.toLatin1().constData()) == 0 &&
+        git_object_peel(reinterpret_cast<git_object **>(&tree.p), object, GIT_OBJECT_TREE) == 0 &&
+        entryAt(tree.p, ULFileSystem::encodedPath(path), &blob);
+    git_object_free(object);
+    if (!found) {
+        ULSetError(error, notFound);
+        return std::nullopt;
+    }
+    return blobBytes(idString(&blob, GIT_OID_HEXSZ));
+}
+
+QList<ULHistory::Version> ULHistory::deletedPages(ULError *error) const
+{
+    QList<Version> list;
+    if (!m_repository) {
+        ULSetError(error, lastError(QString()));
+        return list;
+    }
+    OwnedCommit headCommit;
+    OwnedTree headTree;
+    if (!head(&headCommit.p, &headTree.p, error) || !headTree.p)
+        return list;
+    // A text still in the notebook, under any name (a page restored beside a new one that
+    // took its name), is no deleted page.
+    QSet<QString> kept;
+    git_tree_walk(
+        headTree.p, GIT_TREEWALK_PRE,
+        [](const char *, const git_tree_entry *entry, void *payload) {
+            if (git_tree_entry_type(entry) == GIT_OBJECT_BLOB)
+                static_cast<QSet<QString> *>(payload)->insert(
+                    idString(git_tree_entry_id(entry), GIT_OID_HEXSZ));
+            return 0;
+        },
+        &kept);
+    OwnedWalk walk;
+    if (git_revwalk_new(&walk.p, m_repository) != 0)
+        return list;
+    git_revwalk_simplify_first_parent(walk.p);
+    git_revwalk_push_head(walk.p);
+    QSet<QByteArray> seen;
+    git_oid commitId;
+    while (git_revwalk_next(&commitId, walk.p) == 0) {
+        OwnedCommit commit;
+        OwnedTree tree;
+        OwnedCommit parent;
+        OwnedTree parentTree;
+        if (git_commit_lookup(&commit.p, m_repository, &commitId) != 0 ||
+            git_commit_tree(&tree.p, commit.p) != 0)
+            break;
+        if (git_commit_parentcount(commit.p) == 0 ||
+            git_commit_parent(&parent.p, commit.p, 0) != 0 ||
+            git_commit_tree(&parentTree.p, parent.p) != 0)
+            continue;
+        OwnedDiff diff;
+        if (git_diff_tree_to_tree(&diff.p, m_repository, parentTree.p, tree.p, nullptr) != 0)
+            continue;
+        QSet<QString> added;
+        for (size_t i = 0; i < git_diff_num_deltas(diff.p); ++i) {
+            const git_diff_delta *delta = git_diff_get_delta(diff.p, i);
+            if (delta->status == GIT_DELTA_ADDED)
+                added.insert(idString(&delta->new_file.id, GIT_OID_HEXSZ));
+        }
+        for (size_t i = 0; i < git_diff_num_deltas(diff.p); ++i) {
+            const git_diff_delta *delta = git_diff_get_delta(diff.p, i);
+            if (delta->status != GIT_DELTA_DELETED)
+                continue;
+            const QByteArray path(delta->old_file.path);
+            const QString blob = idString(&delta->old_file.id, GIT_OID_HEXSZ);
+            git_oid now;
+            if (seen.contains(path) || entryAt(headTree.p, path, &now) || added.contains(blob) ||
+                kept.contains(blob))
+                continue;
+            seen.insert(path);
+            // The last version is the parent's; the time is the removal's.
+            Version version = versionOf(parent.p);
+            version.time = versionOf(commit.p).time;
+            version.what = versionOf(commit.p).what;
+            version.path = ULFileSystem::decodedPath(path);
+            version.blob = blob;
+            list.append(version);
+        }
+    }
+    return list;
+}
+
+bool ULHistory::pack(ULError *error)
+{
+    if (!m_repository) {
+        ULSetError(error, lastError(QString()));
+        return false;
+    }
+    int lock = -1;
+    if (!lockForWriting(&lock, error))
+        return false;
+    // Only the loose objects go into the new pack: what earlier packs hold stays there, so
+    // that a pack costs what was written since the last one.
+    const QString objects = m_path + QStringLiteral("/objects");
+    QList<ULFileSystem::Entry> folders;
+    ULFileSystem::listDirectory(objects, &folders);
+    QStringList looseFiles;
+    git_packbuilder *builder = nullptr;
+    bool packed = git_packbuilder_new(&builder, m_repository) == 0;
+    for (const ULFileSystem::Entry &folder : folders) {
+        if (!packed || !folder.isDirectory || folder.name.size() != 2)
+            continue;
+        QList<ULFileSystem::Entry> files;
+        ULFileSystem::listDirectory(objects + u'/' + folder.name, &files);
+        for (const ULFileSystem::Entry &file : files) {
+            git_oid id;
+            const QByteArray hex = (folder.name + file.name).toLatin1();
+            // A write cut short leaves a temporary beside the objects: it is no object.
+            if (hex.size() != GIT_OID_HEXSZ || git_oid_fromstr(&id, hex.constData()) != 0)
+                continue;
+            if (git_packbuilder_insert(builder, &id, nullptr) != 0) {
+                packed = false;
+                break;
+            }
+            looseFiles.append(objects + u'/' + folder.name + u'/' + file.name);
+        }
+    }
+    packed = packed && (looseFiles.isEmpty() ||
+                        git_packbuilder_write(builder, nullptr, 0, nullptr, nullptr) == 0);
+    git_packbuilder_free(builder);
+    if (!packed) {
+        ULSetError(error, lastError(QString()));
+        ::close(lock);
+        return false;
+    }
+    for (const QString &file : looseFiles)
+        ULFileSystem::removeFile(file);
+    for (const ULFileSystem::Entry &folder : folders) {
+        if (folder.isDirectory && folder.name.size() == 2)
+            ::rmdir(ULFileSystem::encodedPath(objects + u'/' + folder.name).constData());
+    }
+    git_odb *odb = nullptr;
+    if (git_repository_odb(&odb, m_repository) == 0) {
+        git_odb_refresh(odb);
+        git_odb_free(odb);
+    }
+    ::close(lock);
+    return true;
+}

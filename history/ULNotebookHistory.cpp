@@ -1,0 +1,284 @@
+#include "ULNotebookHistory.h"
+
+#include "ULFormat.h"
+#include "ULLocalization.h"
+
+#include <QDateTime>
+#include <QMutex>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <deque>
+
+namespace {
+
+enum JobKind { Snapshot, RecordIfMissing, Rename, RecordNotebook };
+
+struct Job
+{
+    int kind = Snapshot;
+    QList<ULHistory::Change> changes;
+    QString what;
+};
+
+} // namespace
+
+class ULNotebookHistory::Worker : public QThread
+{
+public:
+    Worker(ULNotebookHistory *owner, const QString &notebook, const QString &author,
+           ULHistory::Clock clock)
+        : m_owner(owner), m_history(notebook, std::move(clock))
+    {
+        m_history.setAuthor(author);
+    }
+
+    void add(Job job)
+    {
+        QMutexLocker locker(&m_mutex);
+        m_queue.push_back(std::move(job));
+        m_wake.wakeAll();
+    }
+    void waitForIdle()
+    {
+        QMutexLocker locker(&m_mutex);
+        while (!m_queue.empty() || m_busy)
+            m_idle.wait(&m_mutex);
+    }
+    void stop()
+    {
+        {
+            QMutexLocker locker(&m_mutex);
+            m_stopping = true;
+            m_wake.wakeAll();
+        }
+        wait();
+    }
+
+protected:
+    void run() override
+    {
+        for (;;) {
+            Job job;
+            {
+                QMutexLocker locker(&m_mutex);
+                while (m_queue.empty() && !m_stopping)
+                    m_wake.wait(&m_mutex);
+                if (m_queue.empty()) {
+                    return;
+                }
+                job = std::move(m_queue.front());
+                m_queue.pop_front();
+                m_busy = true;
+            }
+            perform(std::move(job));
+            QMutexLocker locker(&m_mutex);
+            m_busy = false;
+            if (m_queue.empty())
+                m_idle.wakeAll();
+        }
+    }
+
+private:
+    bool isQueueEmpty()
+    {
+        QMutexLocker locker(&m_mutex);
+        return m_queue.empty();
+    }
+
+    bool attempt(const Job &job, bool *made, ULError *error)
+    {
+        switch (job.kind) {
+        case RecordIfMissing:
+            return m_history.recordIfMissing(job.changes.first().path, job.changes.first().bytes,
+                                             job.what, made, error);
+        case RecordNotebook:
+            return m_history.recordNotebook(job.what, made, error);
+        case Rename:
+            *made = true;
+            return m_history.recordRename(job.changes.at(0).path, job.changes.at(1).path,
+                                          job.changes.at(1).bytes, error);
+        default:
+            return m_history.snapshot(job.changes, job.what, made, error);
+        }
+    }
+
+    void perform(Job job)
+    {
+        // What waits goes first, in its order, so that the history keeps the order of events.
+        m_waiting.push_back(std::move(job));
+        bool madeAny = false;
+        ULError failure;
+        while (!m_waiting.empty()) {
+            bool made = false;
+            ULError error;
+            if (!attempt(m_waiting.front(), &made, &error)) {
+                failure = error;
+                break;
+            }
+            madeAny = madeAny || made;
+            m_waiting.pop_front();
+        }
+        while (m_waiting.size() > size_t(MaximumWaiting))
+            m_waiting.pop_front();
+        ULNotebookHistory *owner = m_owner;
+        if (!failure.isNull())
+            QMetaObject::invokeMethod(
+                owner, [owner, failure] { owner->report(failure); }, Qt::QueuedConnection);
+        if (!m_history.setAsidePath().isEmpty() && !m_toldOfSetAside) {
+            m_toldOfSetAside = true;
+            const ULError notice = ULError::program(
+                ULErrorCode::HistoryUnavailable,
+                ULFormat(ULLocalizedString(QStringLiteral(
+                             "L'historique de ce carnet était endommagé : il a été mis de côté "
+                             "dans « %@ » et un nouvel historique a été commencé.")),
+                         {m_history.setAsidePath()}));
+            QMetaObject::invokeMethod(
+                owner, [owner, notice] { emit owner->startedAfresh(notice); },
+                Qt::QueuedConnection);
+        }
+        const bool wasFailing = m_failing;
+        m_failing = !m_waiting.empty();
+        if (wasFailing && !m_failing)
+            QMetaObject::invokeMethod(
+                owner, [owner] { emit owner->recovered(); }, Qt::QueuedConnection);
+        if (madeAny)
+            QMetaObject::invokeMethod(
+                owner, [owner] { emit owner->snapshotTaken(); }, Qt::QueuedConnection);
+        // A stick holds the versions packed: each one then costs its difference only.
+        if (madeAny && ++m_sincePack >= PackEvery && isQueueEmpty() && m_history.pack())
+            m_sincePack = 0;
+    }
+
+    ULNotebookHistory *m_owner;
+    ULHistory m_history;
+    QMutex m_mutex;
+    QWaitCondition m_wake;
+    QWaitCondition m_idle;
+    std::deque<Job> m_queue;
+    std::deque<Job> m_waiting; // worker thread only
+    bool m_busy = false;
+    bool m_stopping = false;
+    bool m_toldOfSetAside = false;
+    bool m_failing = false; // worker thread only
+    int m_sincePack = 0;    // worker thread only
+};
+
+ULNotebookHistory::ULNotebookHistory(const QString &notebookFolder, const QString &author,
+                                     ULHistory::Clock clock, QObject *parent)
+    : QObject(parent), m_notebook(notebookFolder), m_clock(std::move(clock))
+{
+    if (!m_clock)
+        m_clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    m_worker = std::make_unique<Worker>(this, notebookFolder, author, m_clock);
+    m_worker->start(QThread::LowPriority);
+}
+
+ULNotebookHistory::~ULNotebookHistory()
+{
+    m_worker->stop();
+}
+
+QString ULNotebookHistory::relativePath(const QString &page) const
+{
+    if (page.startsWith(m_notebook + u'/'))
+        return page.mid(m_notebook.size() + 1);
+    return page;
+}
+
+bool ULNotebookHistory::hasPending(const QString &page) const
+{
+    return m_pending.contains(relativePath(page));
+}
+
+void ULNotebookHistory::enqueue(int kind, const QList<ULHistory::Change> &changes,
+                                const QString &what)
+{
+    if (changes.isEmpty())
+        return;
+    m_worker->add(Job{kind, changes, what});
+}
+
+void ULNotebookHistory::notebookOpened()
+{
+    m_worker->add(Job{RecordNotebook, {}, QStringLiteral("found")});
+}
+
+void ULNotebookHistory::pageRead(const QString &page, const QByteArray &bytes, const QString &what)
+{
+    enqueue(RecordIfMissing, {{relativePath(page), bytes, false}}, what);
+}
+
+void ULNotebookHistory::pageSaved(const QString &page, const QByteArray &bytes)
+{
+    const QString path = relativePath(page);
+    const qint64 now = m_clock();
+    const auto last = m_lastSnapshot.constFind(path);
+    if (last != m_lastSnapshot.constEnd() && now - *last < ThrottleMs) {
+        m_pending.insert(path, bytes);
+        return;
+    }
+    m_pending.remove(path);
+    m_lastSnapshot.insert(path, now);
+    enqueue(Snapshot, {{path, bytes, false}}, QStringLiteral("autosave"));
+}
+
+void ULNotebookHistory::pageLeft(const QString &page, const QString &what)
+{
+    const QString path = relativePath(page);
+    const auto pending = m_pending.constFind(path);
+    if (pending == m_pending.constEnd())
+        return;
+    enqueue(Snapshot, {{path, *pending, false}}, what);
+    m_pending.erase(pending);
+    m_lastSnapshot.insert(path, m_clock());
+}
+
+void ULNotebookHistory::snapshotNow(const QString &page, const QByteArray &bytes,
+                                    const QString &what)
+{
+    const QString path = relativePath(page);
+    m_pending.remove(path);
+    m_lastSnapshot.insert(path, m_clock());
+    enqueue(Snapshot, {{path, bytes, false}}, what);
+}
+
+void ULNotebookHistory::pageRenamed(const QString &from, const QString &to,
+                                    const QByteArray &bytes)
+{
+    const QString oldPath = relativePath(from);
+    const QString newPath = relativePath(to);
+    m_pending.remove(oldPath);
+    m_lastSnapshot.insert(newPath, m_clock());
+    m_lastSnapshot.remove(oldPath);
+    enqueue(Rename, {{oldPath, {}, true}, {newPath, bytes, false}}, QStringLiteral("rename"));
+}
+
+void ULNotebookHistory::pageTrashed(const QString &page)
+{
+    const QString path = relativePath(page);
+    pageLeft(page, QStringLiteral("leave"));
+    m_lastSnapshot.remove(path);
+    enqueue(Snapshot, {{path, {}, true}}, QStringLiteral("trash"));
+}
+
+void ULNotebookHistory::flush(const QString &what)
+{
+    QList<ULHistory::Change> changes;
+    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
+        changes.append({it.key(), it.value(), false});
+        m_lastSnapshot.insert(it.key(), m_clock());
+    }
+    m_pending.clear();
+    enqueue(Snapshot, changes, what);
+}
+
+void ULNotebookHistory::waitForIdle()
+{
+    m_worker->waitForIdle();
+}
+
+void ULNotebookHistory::report(const ULError &error)
+{
+    emit problem(error);
+}

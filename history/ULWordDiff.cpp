@@ -1,0 +1,231 @@
+#include "ULWordDiff.h"
+
+#include <dtl/dtl.hpp>
+
+#include <QHash>
+
+#include <vector>
+
+namespace {
+
+bool isWordCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c.isMark();
+}
+
+bool isJoiner(QChar c)
+{
+    return c == u'\'' || c == u'\u2019' || c == u'-' || c == u'\u2010';
+}
+
+bool isBlank(QChar c)
+{
+    return c.isSpace() && c != u'\n';
+}
+
+bool isWord(const QString &token)
+{
+    return !token.isEmpty() && isWordCharacter(token.at(0));
+}
+
+// Above this many tokens the comparison keeps less in memory, as the library allows.
+constexpr size_t HugeTokenCount = 200'000;
+
+// Two changes with nothing but punctuation and blanks between them read as one rewritten
+// passage: "[-Il pleut-]{+Anne attend+}. [-Anne attend-]{+Il pleut+}" is better read as one
+// removal and one addition.
+QList<ULWordDiff::Segment> joinedAcrossMarks(const QList<ULWordDiff::Segment> &segments)
+{
+    using ULWordDiff::Kind;
+    const qsizetype n = segments.size();
+    auto joins = [&segments, n](qsizetype i) {
+        if (segments.at(i).kind != Kind::Same || i == 0 || i + 1 >= n ||
+            segments.at(i - 1).kind == Kind::Same || segments.at(i + 1).kind == Kind::Same)
+            return false;
+        for (const QChar c : segments.at(i).text) {
+            if (isWordCharacter(c))
+                return false;
+        }
+        return true;
+    };
+    QList<ULWordDiff::Segment> out;
+    qsizetype i = 0;
+    while (i < n) {
+        if (segments.at(i).kind == Kind::Same) {
+            out.append(segments.at(i++));
+            continue;
+        }
+        QString removed;
+        QString added;
+        for (; i < n; ++i) {
+            const ULWordDiff::Segment &segment = segments.at(i);
+            if (segment.kind == Kind::Removed) {
+                removed += segment.text;
+            } else if (segment.kind == Kind::Added) {
+                added += segment.text;
+            } else if (joins(i)) {
+                removed += segment.text;
+                added += segment.text;
+            } else {
+                break;
+            }
+        }
+        if (!removed.isEmpty())
+            out.append({Kind::Removed, removed});
+        if (!added.isEmpty())
+            out.append({Kind::Added, added});
+    }
+    return out;
+}
+
+} // namespace
+
+QStringList ULWordDiff::tokens(const QString &text)
+{
+    QStringList list;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype start = i;
+        const QChar c = text.at(i);
+        if (isWordCharacter(c)) {
+            ++i;
+            while (i < n) {
+                if (isWordCharacter(text.at(i)) || text.at(i).isLowSurrogate()) {
+                    ++i;
+                } else if (isJoiner(text.at(i)) && i + 1 < n && isWordCharacter(text.at(i + 1))) {
+                    i += 2;
+                } else {
+                    break;
+                }
+            }
+        } else if (isBlank(c)) {
+            while (i < n && isBlank(text.at(i)))
+                ++i;
+        } else if (c == u'\n') {
+            while (i < n && text.at(i) == u'\n')
+                ++i;
+        } else if (c.isHighSurrogate() && i + 1 < n) {
+            i += 2;
+        } else {
+            ++i;
+        }
+        list.append(text.mid(start, i - start));
+    }
+    return list;
+}
+
+QList<ULWordDiff::Segment> ULWordDiff::compare(const QString &before, const QString &after)
+{
+    const QStringList a = tokens(before);
+    const QStringList b = tokens(after);
+    // Each distinct token becomes a number; the comparison then runs on numbers.
+    QHash<QString, int> numbers;
+    auto numbered = [&numbers](const QStringList &list) {
+        std::vector<int> out;
+        out.reserve(size_t(list.size()));
+        for (const QString &token : list) {
+            const QString key = token.normalized(QString::NormalizationForm_C);
+            auto it = numbers.constFind(key);
+            if (it == numbers.constEnd())
+                it = numbers.insert(key, int(numbers.size()));
+            out.push_back(*it);
+        }
+        return out;
+    };
+    const std::vector<int> na = numbered(a);
+    const std::vector<int> nb = numbered(b);
+    // What both share at the start and the end costs nothing to compare.
+    size_t head = 0;
+    while (head < na.size() && head < nb.size() && na[head] == nb[head])
+        ++head;
+    size_t tail = 0;
+    while (tail < na.size() - head && tail < nb.size() - head &&
+           na[na.size() - 1 - tail] == nb[nb.size() - 1 - tail])
+        ++tail;
+
+    struct Token
+    {
+        ULWordDiff::Kind kind;
+        qsizetype index;
+    };
+    std::vector<Token> sequence;
+    for (size_t i = 0; i < head; ++i)
+        sequence.push_back({Kind::Same, qsizetype(i)});
+    const std::vector<int> middleA(na.begin() + qsizetype(head), na.end() - qsizetype(tail));
+    const std::vector<int> middleB(nb.begin() + qsizetype(head), nb.end() - qsizetype(tail));
+    if (middleA.empty() || middleB.empty()) {
+        for (size_t i = 0; i < middleA.size(); ++i)
+            sequence.push_back({Kind::Removed, qsizetype(head + i)});
+        for (size_t i = 0; i < middleB.size(); ++i)
+            sequence.push_back({Kind::Added, qsizetype(head + i)});
+    } else {
+        dtl::Diff<int> diff(middleA, middleB);
+        if (middleA.size() + middleB.size() > HugeTokenCount)
+            diff.onHuge();
+        diff.compose();
+        for (const auto &element : diff.getSes().getSequence()) {
+            const dtl::elemInfo &info = element.second;
+            if (info.type == dtl::SES_DELETE)
+                sequence.push_back({Kind::Removed, qsizetype(head) + info.beforeIdx - 1});
+            else if (info.type == dtl::SES_ADD)
+                sequence.push_back({Kind::Added, qsizetype(head) + info.afterIdx - 1});
+            else
+                sequence.push_back({Kind::Same, qsizetype(head) + info.afterIdx - 1});
+        }
+    }
+    for (size_t i = 0; i < tail; ++i)
+        sequence.push_back({Kind::Same, qsizetype(nb.size() - tail + i)});
+
+    // Runs of changes, with the blanks between two changes taken into them, become one removed
+    // and one added segment; what both texts share stays as the writer has it now.
+    QList<Segment> segments;
+    size_t i = 0;
+    while (i < sequence.size()) {
+        if (sequence[i].kind == Kind::Same) {
+            QString same;
+            while (i < sequence.size() && sequence[i].kind == Kind::Same)
+                same += b.at(sequence[i++].index);
+            segments.append({Kind::Same, same});
+            continue;
+        }
+        QString removed;
+        QString added;
+        while (i < sequence.size()) {
+            const Token &token = sequence[i];
+            if (token.kind == Kind::Removed) {
+                removed += a.at(token.index);
+            } else if (token.kind == Kind::Added) {
+                added += b.at(token.index);
+            } else {
+                // A blank shared between two changes joins them; anything else ends the run.
+                const QString &text = b.at(token.index);
+                const bool blank = !text.isEmpty() && isBlank(text.at(0));
+                if (!blank || i + 1 >= sequence.size() || sequence[i + 1].kind == Kind::Same)
+                    break;
+                removed += text;
+                added += text;
+            }
+            ++i;
+        }
+        if (!removed.isEmpty())
+            segments.append({Kind::Removed, removed});
+        if (!added.isEmpty())
+            segments.append({Kind::Added, added});
+    }
+    return joinedAcrossMarks(segments);
+}
+
+ULWordDiff::WordCounts ULWordDiff::countWords(const QList<Segment> &segments)
+{
+    WordCounts counts;
+    for (const Segment &segment : segments) {
+        if (segment.kind == Kind::Same)
+            continue;
+        qint64 words = 0;
+        for (const QString &token : tokens(segment.text))
+            words += isWord(token) ? 1 : 0;
+        (segment.kind == Kind::Added ? counts.added : counts.removed) += words;
+    }
+    return counts;
+}

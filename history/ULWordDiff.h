@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// The comparison of two texts word by word, as a proofreader marks a manuscript: a paragraph is
+// one line of the file, so a line diff would mark it whole for one changed comma. The texts are
+// cut into words (letters, digits and accents, with the apostrophes and hyphens inside a word),
+// runs of spaces, line breaks and single punctuation marks; words are compared in their
+// composed form, so that an accent typed in two ways is the same letter.
+namespace ULWordDiff {
+
+enum class Kind { Same, Removed, Added };
+
+struct Segment
+{
+    Kind kind = Kind::Same;
+    QString text;
+
+    bool operator==(const Segment &other) const
+    {
+        return kind == other.kind && text == other.text;
+    }
+};
+
+// The segments that lead from `before` to `after`, neighbours of one kind merged; in a run of
+// changes the removed text comes first, then the added one, with the blanks between changed
+// words inside them.
+QList<Segment> compare(const QString &before, const QString &after);
+
+// The tokens a text is cut into.
+QStringList tokens(const QString &text);
+
+struct WordCounts
+{
+    qint64 added = 0;
+    qint64 removed = 0;
+};
+// The words added and removed by the segments.
+WordCounts countWords(const QList<Segment> &segments);
+
+} // namespace ULWordDiff

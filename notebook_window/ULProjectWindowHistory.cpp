@@ -1,0 +1,206 @@
+// The notebook window's side of the history: the snapshots its events take, the page's history
+// window with its restore, and the deleted pages.
+#include "ULProjectWindowController.h"
+
+#include "ULAlert.h"
+#include "ULDeletedPagesWindow.h"
+#include "ULEditorView.h"
+#include "ULFileSystem.h"
+#include "ULFormat.h"
+#include "ULHistoryPresentation.h"
+#include "ULLocalization.h"
+#include "ULNotebookHistory.h"
+#include "ULPageHistoryWindow.h"
+#include "ULPageSession.h"
+#include "ULPageTextView.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+void ULProjectWindowController::setUpHistory()
+{
+    m_history = new ULNotebookHistory(m_project->folderURL(), m_project->author(),
+                                      ULHistory::Clock(), this);
+    m_history->notebookOpened();
+    connect(m_session, &ULPageSession::contentsRead, this,
+            [this](const QByteArray &bytes, bool reloaded) {
+                if (currentItem())
+                    m_history->pageRead(currentItem()->fileURL(), bytes,
+                                        reloaded ? QStringLiteral("reload")
+                                                 : QStringLiteral("found"));
+            });
+    connect(m_session, &ULPageSession::contentsWritten, this, [this](const QByteArray &bytes) {
+        ++m_pageSaves;
+        m_lastSaveFailed = false;
+        if (currentItem())
+            m_history->pageSaved(currentItem()->fileURL(), bytes);
+    });
+    connect(m_history, &ULNotebookHistory::problem, this,
+            &ULProjectWindowController::tellOfHistoryProblem);
+    connect(m_history, &ULNotebookHistory::recovered, this,
+            [this] { m_historyFailedAtSave = -1; });
+    connect(m_history, &ULNotebookHistory::startedAfresh, this, [this](const ULError &error) {
+        QTimer::singleShot(0, this, [this, error] {
+            ULAlert alert;
+            alert.style = ULAlert::Informational;
+            alert.messageText = ULLocalizedString(
+                QStringLiteral("L'historique des versions de ce carnet a été recommencé"));
+            alert.informativeText = error.description;
+            runAlert(alert);
+        });
+    });
+}
+
+ULPageHistoryWindow *ULProjectWindowController::pageHistoryWindow() const
+{
+    return m_pageHistoryWindow;
+}
+
+ULDeletedPagesWindow *ULProjectWindowController::deletedPagesWindow() const
+{
+    return m_deletedPagesWindow;
+}
+
+void ULProjectWindowController::leaveCurrentPageInHistory()
+{
+    if (currentItem())
+        m_history->pageLeft(currentItem()->fileURL(), QStringLiteral("leave"));
+    // The history window shows the page that was open.
+    if (m_pageHistoryWindow)
+        m_pageHistoryWindow->close();
+}
+
+void ULProjectWindowController::recordRenameInHistory(const QString &from,
+                                                      const ULProjectItem &page)
+{
+    QByteArray bytes;
+    if (ULFileSystem::readFile(page.fileURL(), &bytes))
+        m_history->pageRenamed(from, page.fileURL(), bytes);
+}
+
+void ULProjectWindowController::recordTrashInHistory(const ULProjectItem &page, bool isOpen)
+{
+    // What is thrown away unsaved stays in the history, where Deleted Pages finds it.
+    if (isOpen && m_session->isDirty() && !m_session->isReadOnly())
+        m_history->snapshotNow(page.fileURL(), currentPageBytes(), QStringLiteral("leave"));
+}
+
+QByteArray ULProjectWindowController::currentPageBytes()
+{
+    return ULProjectItem::encodedContents(composedFileContents());
+}
+
+void ULProjectWindowController::tellOfHistoryProblem(const ULError &error)
+{
+    if (m_historyTold || m_pageSaves == 0 || m_lastSaveFailed)
+        return;
+    if (m_historyFailedAtSave < 0) {
+        m_historyFailedAtSave = m_pageSaves;
+        return;
+    }
+    if (m_pageSaves == m_historyFailedAtSave)
+        return;
+    m_historyTold = true;
+    // On the next pass, never under the save that met it.
+    QTimer::singleShot(0, this, [this, error] {
+        ULAlert alert;
+        alert.style = ULAlert::Informational;
+        alert.messageText = ULLocalizedString(
+            QStringLiteral("L'historique des versions de ce carnet a rencontré un problème"));
+        alert.informativeText =
+            ULFormat(ULLocalizedString(QStringLiteral(
+                         "%@\n\nVos pages, elles, sont bien enregistrées. Les versions en attente "
+                         "seront gardées dès que l'historique pourra être écrit.")),
+                     {error.description});
+        runAlert(alert);
+    });
+}
+
+void ULProjectWindowController::showPageHistory()
+{
+    if (!currentItem()) {
+        ULAlert::beep();
+        return;
+    }
+    // The list must hold what was saved last.
+    saveCurrentItem();
+    m_history->pageLeft(currentItem()->fileURL(), QStringLiteral("leave"));
+    m_history->waitForIdle();
+    if (m_pageHistoryWindow)
+        m_pageHistoryWindow->close();
+    const QString page = m_history->relativePath(currentItem()->fileURL());
+    auto *window = new ULPageHistoryWindow(
+        m_project->folderURL(), page, currentItem()->title(),
+        [this] { return m_editorView->text(); }, m_window);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    connect(window, &ULPageHistoryWindow::restoreRequested, this,
+            [this](const QByteArray &bytes) { restorePageVersion(bytes); });
+    connect(m_history, &ULNotebookHistory::snapshotTaken, window, &ULPageHistoryWindow::reload);
+    connect(m_editorView, &ULEditorView::textDidChange, window,
+            &ULPageHistoryWindow::showComparison);
+    m_pageHistoryWindow = window;
+    window->show();
+}
+
+bool ULProjectWindowController::restorePageVersion(const QByteArray &bytes)
+{
+    if (!currentItem() || m_session->isReadOnly()) {
+        ULAlert::beep();
+        return false;
+    }
+    if (!saveCurrentItem())
+        return false;
+    const QString path = currentItem()->fileURL();
+    m_history->snapshotNow(path, currentPageBytes(), QStringLiteral("before restore"));
+    const QString body = ULHistoryPresentation::bodyOfBytes(bytes);
+    if (!m_editorView->replaceRange({0, textView()->textLength()}, body, {0, 0}))
+        return false;
+    m_session->markForSave();
+    if (!saveCurrentItem())
+        return false;
+    m_history->snapshotNow(path, currentPageBytes(), QStringLiteral("restore"));
+    return true;
+}
+
+void ULProjectWindowController::showDeletedPages()
+{
+    m_history->flush(QStringLiteral("leave"));
+    m_history->waitForIdle();
+    if (m_deletedPagesWindow)
+        m_deletedPagesWindow->close();
+    auto *window = new ULDeletedPagesWindow(m_project->folderURL(), m_window);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    connect(window, &ULDeletedPagesWindow::restoreRequested, this,
+            [this](const QString &page, const QByteArray &bytes) {
+                if (restoreDeletedPage(page, bytes) && m_deletedPagesWindow) {
+                    m_history->waitForIdle();
+                    m_deletedPagesWindow->reload();
+                }
+            });
+    m_deletedPagesWindow = window;
+    window->show();
+}
+
+bool ULProjectWindowController::restoreDeletedPage(const QString &page, const QByteArray &bytes)
+{
+    const ULSection section = ULHistoryPresentation::sectionOfPath(page);
+    const QString folder = m_project->URLForSection(section);
+    ULError error;
+    if (!ULFileSystem::makePath(folder, &error)) {
+        presentError(error);
+        return false;
+    }
+    const ULProjectItemPtr item =
+        ULProjectItem::itemWithURL(folder + u'/' + ULFileSystem::lastComponent(page), section);
+    // Never over a page that took its name since.
+    QString path = item->fileURL();
+    if (ULFileSystem::kindOfEntry(path) != ULFileSystem::EntryKind::Missing)
+        path = ULProject::availableURLInFolder(folder, item->title(), item->number(), section);
+    if (!ULFileSystem::createFile(path, bytes, &error)) {
+        presentError(error);
+        return false;
+    }
+    m_history->snapshotNow(path, bytes, QStringLiteral("restore"));
+    reloadSidebarSelectingURL(path, section);
+    return true;
+}

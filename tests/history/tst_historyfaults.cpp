@@ -1,0 +1,101 @@
+#include "FaultInjection.h"
+#include "HistoryTestSupport.h"
+#include "ULFileSystem.h"
+#include "ULNotebookHistory.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <thread>
+
+using namespace HistoryTestSupport;
+
+namespace {
+
+std::thread::id mainThread;
+
+// The fault hits the history's thread only: the page's own save, on the main thread, meets
+// the same disk and must go through.
+int onHistoryThread(const char *, int *, void **, unsigned int *)
+{
+    return std::this_thread::get_id() != mainThread ? 1 : 0;
+}
+
+} // namespace
+
+class tst_HistoryFaults : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void failedSnapshotWaits_data();
+    void failedSnapshotWaits();
+};
+
+void tst_HistoryFaults::initTestCase()
+{
+    if (!FaultInjection::available())
+        QSKIP("needs fiu-run -x");
+    mainThread = std::this_thread::get_id();
+}
+
+void tst_HistoryFaults::failedSnapshotWaits_data()
+{
+    QTest::addColumn<QByteArray>("point");
+    QTest::addColumn<int>("err");
+    QTest::newRow("full disk") << QByteArray("posix/io/rw/write") << ENOSPC;
+    QTest::newRow("read-only disk") << QByteArray("posix/io/oc/open") << EROFS;
+    QTest::newRow("flush fails") << QByteArray("posix/io/sync/fsync") << EIO;
+    QTest::newRow("rename fails") << QByteArray("posix/io/dir/rename") << ENOSPC;
+}
+
+void tst_HistoryFaults::failedSnapshotWaits()
+{
+    QFETCH(QByteArray, point);
+    QFETCH(int, err);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString notebook = makeNotebook(dir.path() + QStringLiteral("/carnet"));
+    const QString page = notebook + QStringLiteral("/Personnages/Yann.md");
+    TestClock clock;
+    ULNotebookHistory history(notebook, QStringLiteral("Marie"), clock.function());
+    QSignalSpy problems(&history, &ULNotebookHistory::problem);
+    history.pageSaved(page, "un");
+    history.waitForIdle();
+
+    clock.advanceMinutes(11);
+    fiu_enable_external(point.constData(), 1, reinterpret_cast<void *>(intptr_t(err)), 0,
+                        onHistoryThread);
+    ULError error;
+    const bool saved = ULFileSystem::writeFileAtomically(page, "deux", &error);
+    history.pageSaved(page, "deux");
+    history.waitForIdle();
+    fiu_disable(point.constData());
+    QVERIFY2(saved, qPrintable(error.description));
+    QCOMPARE(ULTestFiles::readBytes(page), QByteArray("deux"));
+    QTRY_VERIFY(problems.size() >= 1);
+    const qsizetype told = problems.size();
+
+    {
+        ULHistory reader(notebook);
+        QVERIFY(reader.open(false));
+        QVERIFY(reader.setAsidePath().isEmpty());
+        QCOMPARE(reader.versions(QStringLiteral("Personnages/Yann.md")).size(), 2);
+    }
+    clock.advanceMinutes(11);
+    history.pageSaved(page, "trois");
+    history.waitForIdle();
+    ULHistory reader(notebook);
+    QVERIFY(reader.open(false));
+    QStringList texts;
+    for (const ULHistory::Version &version :
+         reader.versions(QStringLiteral("Personnages/Yann.md")))
+        texts.append(QString::fromUtf8(versionBytes(reader, version)));
+    QCOMPARE(texts, QStringList({"trois", "deux", "un", "Yann garde le phare.\n"}));
+    QCOMPARE(problems.size(), told);
+}
+
+QTEST_GUILESS_MAIN(tst_HistoryFaults)
+#include "tst_historyfaults.moc"

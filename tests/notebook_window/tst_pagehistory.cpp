@@ -1,0 +1,227 @@
+// The page history as the notebook window keeps it: snapshots at the window's events, the
+// history window's comparison and restore, the deleted pages, and a history that cannot be
+// written.
+#include "ULDeletedPagesWindow.h"
+#include "ULHistory.h"
+#include "ULNotebookHistory.h"
+#include "ULPageHistoryWindow.h"
+#include "WindowTestSupport.h"
+
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTreeWidget>
+
+using namespace WindowTest;
+
+class tst_PageHistory : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { setUpApplication(); }
+    void init() { ULLocalization::setCurrentLanguage(QStringLiteral("fr")); }
+
+    void leavingAndRenamingKeepVersions();
+    void historyWindowComparesWithTheCurrentText();
+    void restoreIsOneUndoStep();
+    void deletedPageComesBack();
+    void unwritableHistoryTellsOnceAndPagesAreSaved();
+    void passingFaultIsNotTold();
+
+private:
+    // The page's texts in the history, newest first.
+    static QStringList texts(Fixture &f, const QString &page)
+    {
+        f.controller->history()->waitForIdle();
+        ULHistory history(f.folder);
+        QStringList list;
+        if (!history.open(false))
+            return list;
+        for (const ULHistory::Version &version : history.versions(page))
+            list.append(QString::fromUtf8(history.blobBytes(version.blob).value_or("?")));
+        return list;
+    }
+};
+
+void tst_PageHistory::leavingAndRenamingKeepVersions()
+{
+    Fixture f;
+    f.open();
+    f.clickRow(QStringLiteral("Yann"));
+    const QByteArray original = readBytes(f.path("Personnages/Yann.md"));
+    f.typeAtEnd(QStringLiteral(" Un."));
+    f.send("saveDocument");
+    f.typeAtEnd(QStringLiteral(" Deux."));
+    f.send("saveDocument"); // within ten minutes of the first: taken when the page is left
+    const QByteArray second = readBytes(f.path("Personnages/Yann.md"));
+    QCOMPARE(texts(f, QStringLiteral("Personnages/Yann.md")).size(), 2);
+    f.clickRow(QStringLiteral("Lampaul"));
+    QStringList expected{QString::fromUtf8(second), QString::fromUtf8(original + " Un.")};
+    expected.append(QString::fromUtf8(original));
+    QCOMPARE(texts(f, QStringLiteral("Personnages/Yann.md")), expected);
+
+    f.clickRow(QStringLiteral("Yann"));
+    f.send("renameSelectedItem");
+    QLineEdit *editor = f.titleEditor();
+    QVERIFY(editor);
+    editor->selectAll();
+    typeText(editor, QStringLiteral("Yann Kerouac"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!f.titleEditor());
+    QTRY_COMPARE(texts(f, QStringLiteral("Personnages/Yann Kerouac.md")), expected);
+}
+
+void tst_PageHistory::historyWindowComparesWithTheCurrentText()
+{
+    Fixture f;
+    f.open();
+    f.clickRow(QStringLiteral("Yann"));
+    f.typeAtStart(QStringLiteral("Brusquement, "));
+    QVERIFY(f.isEnabled("showPageHistory"));
+    f.send("showPageHistory");
+    ULPageHistoryWindow *window = f.controller->pageHistoryWindow();
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    // The notebook as found when its history began, then the save that opening the window made.
+    QTreeWidget *list = window->versionList();
+    QCOMPARE(list->topLevelItemCount(), 2);
+    QCOMPARE(list->topLevelItem(0)->text(2), QStringLiteral("+1 −0"));
+    QCOMPARE(list->topLevelItem(0)->text(1),
+             QString::number(ULHistory::wordsOfBytes(readBytes(f.path("Personnages/Yann.md")))));
+    QCOMPARE(list->topLevelItem(1)->text(3), QStringLiteral("Début de l'historique"));
+
+    // The newest version is the text now: the one before it is shown at first.
+    QCOMPARE(list->currentItem(), list->topLevelItem(1));
+    QVERIFY(window->comparisonTitle()->text().contains(
+        QStringLiteral("ajoutés (soulignés) : 1, retirés (barrés) : 0.")));
+    const QString html = window->comparisonView()->toHtml();
+    const qsizetype added = html.indexOf(QStringLiteral("Brusquement"));
+    QVERIFY(added > 0);
+    QVERIFY(html.lastIndexOf(QStringLiteral("underline"), added) > 0);
+    QVERIFY(!html.contains(QStringLiteral("line-through")));
+
+    // Typing goes on while the window is open: the comparison follows.
+    f.typeAtStart(QStringLiteral("Soudain. "));
+    QVERIFY(window->comparisonTitle()->text().contains(
+        QStringLiteral("ajoutés (soulignés) : 2, retirés (barrés) : 0.")));
+    // Another page closes it: it showed the page that was open.
+    f.clickRow(QStringLiteral("Lampaul"));
+    QTRY_VERIFY(!f.controller->pageHistoryWindow());
+}
+
+void tst_PageHistory::restoreIsOneUndoStep()
+{
+    Fixture f;
+    f.open();
+    f.clickRow(QStringLiteral("Yann"));
+    const QByteArray original = readBytes(f.path("Personnages/Yann.md"));
+    const QString originalText = f.editorText();
+    f.typeAtStart(QStringLiteral("Une phrase de trop. "));
+    const QString typed = f.editorText();
+    f.send("showPageHistory");
+    ULPageHistoryWindow *window = f.controller->pageHistoryWindow();
+    QVERIFY(window);
+    QTreeWidget *list = window->versionList();
+    list->setCurrentItem(list->topLevelItem(list->topLevelItemCount() - 1));
+    QTest::mouseClick(window->restoreButton(), Qt::LeftButton);
+
+    QCOMPARE(f.editorText(), originalText);
+    QCOMPARE(readBytes(f.path("Personnages/Yann.md")), original);
+    QVERIFY(!f.controller->isDirty());
+    // The text it replaced is in the history, newest first after the restore.
+    QTRY_COMPARE(list->topLevelItemCount(), 3);
+    QCOMPARE(list->topLevelItem(0)->text(3), QStringLiteral("Version restaurée"));
+    QCOMPARE(
+        texts(f, QStringLiteral("Personnages/Yann.md")).value(1),
+        QString::fromUtf8(readBytes(f.path("Personnages/Yann.md"))).replace(originalText, typed));
+
+    f.textView()->undo();
+    QCOMPARE(f.editorText(), typed);
+    f.textView()->redo();
+    QCOMPARE(f.editorText(), originalText);
+}
+
+void tst_PageHistory::deletedPageComesBack()
+{
+    AlertRecorder alerts;
+    Fixture f;
+    f.open();
+    f.clickRow(QStringLiteral("Yann"));
+    f.typeAtEnd(QStringLiteral(" Jamais enregistré."));
+    const QByteArray unsaved = f.controller->composedFileContents().toUtf8();
+    alerts.answers = {ULAlert::FirstButton};
+    f.send("trashSelectedItem");
+    QVERIFY(!QFile::exists(f.path("Personnages/Yann.md")));
+
+    f.send("showDeletedPages");
+    ULDeletedPagesWindow *window = f.controller->deletedPagesWindow();
+    QVERIFY(window);
+    QCOMPARE(window->pageList()->topLevelItemCount(), 1);
+    QCOMPARE(window->pageList()->topLevelItem(0)->text(0), QStringLiteral("Yann"));
+    QCOMPARE(window->pageList()->topLevelItem(0)->text(1), QStringLiteral("Personnages"));
+    QVERIFY(window->textView()->toPlainText().contains(QStringLiteral("Jamais enregistré.")));
+
+    // A new page took the name meanwhile: the restored one gets a name of its own.
+    QVERIFY(writeBytes(f.path("Personnages/Yann.md"), "Un autre Yann.\n"));
+    QTest::mouseClick(window->restoreButton(), Qt::LeftButton);
+    QCOMPARE(readBytes(f.path("Personnages/Yann.md")), QByteArray("Un autre Yann.\n"));
+    QCOMPARE(readBytes(f.path("Personnages/Yann 2.md")), unsaved);
+    QTRY_COMPARE(f.selectedText(), QStringLiteral("Yann 2"));
+    QCOMPARE(window->pageList()->topLevelItemCount(), 0);
+    QCOMPARE(alerts.messages(), QStringList({"Mettre « Yann » à la corbeille ?"}));
+}
+
+void tst_PageHistory::unwritableHistoryTellsOnceAndPagesAreSaved()
+{
+    AlertRecorder alerts;
+    Fixture f;
+    QVERIFY(writeBytes(f.path(".umberleaf"), "not a folder"));
+    f.open();
+    QString written = QString::fromUtf8(readBytes(f.path("Personnages/Yann.md")));
+    // Told once it is clear that the history cannot be written: at a later save than the
+    // first one it failed at. Leaving the page takes a snapshot each time.
+    for (const QString &word : {QStringLiteral(" Un."), QStringLiteral(" Deux."),
+                                QStringLiteral(" Trois."), QStringLiteral(" Quatre.")}) {
+        f.clickRow(QStringLiteral("Yann"));
+        f.typeAtEnd(word);
+        f.send("saveDocument");
+        written += word;
+        QCOMPARE(QString::fromUtf8(readBytes(f.path("Personnages/Yann.md"))), written);
+        f.clickRow(QStringLiteral("Lampaul"));
+        f.controller->history()->waitForIdle();
+        QTest::qWait(20);
+    }
+    QCOMPARE(alerts.shown.size(), 1);
+    QCOMPARE(alerts.shown.first().message,
+             QStringLiteral("L'historique des versions de ce carnet a rencontré un problème"));
+}
+
+// A fault that passes (one failed snapshot, the next one written) is no news for the writer.
+void tst_PageHistory::passingFaultIsNotTold()
+{
+    AlertRecorder alerts;
+    Fixture f;
+    f.open();
+    f.clickRow(QStringLiteral("Yann"));
+    f.typeAtEnd(QStringLiteral(" Un."));
+    f.send("saveDocument");
+    f.controller->history()->waitForIdle();
+    QVERIFY(writeBytes(f.path(".umberleaf/history/umberleaf.lock"), ""));
+    const QString lock = f.path(".umberleaf/history/umberleaf.lock");
+    QVERIFY(QFile::remove(lock));
+    QVERIFY(QDir().mkpath(lock)); // the snapshot cannot take its lock
+    f.controller->history()->flush(QStringLiteral("leave"));
+    f.controller->history()->snapshotNow(f.path("Personnages/Yann.md"), "deux",
+                                         QStringLiteral("autosave"));
+    f.controller->history()->waitForIdle();
+    QVERIFY(QDir().rmdir(lock));
+    f.typeAtEnd(QStringLiteral(" Trois."));
+    f.send("saveDocument");
+    f.clickRow(QStringLiteral("Lampaul"));
+    QTRY_VERIFY(texts(f, QStringLiteral("Personnages/Yann.md")).value(0).endsWith(" Trois."));
+    QTest::qWait(20);
+    QCOMPARE(alerts.shown.size(), 0);
+}
+
+QTEST_MAIN(tst_PageHistory)
+#include "tst_pagehistory.moc"
