@@ -229,8 +229,9 @@ bool ULHistory::lockForWriting(int *descriptor, ULError *error) const
     }
     for (const QString &stale : {QStringLiteral("/HEAD.lock"), QStringLiteral("/packed-refs.lock"),
                                  QStringLiteral("/refs/heads/main.lock")}) {
+        // A lock that cannot go makes the next write fail, and that failure is reported.
         if (ULFileSystem::exists(m_path + stale))
-            ULFileSystem::removeFile(m_path + stale);
+            (void)ULFileSystem::removeFile(m_path + stale);
     }
     return true;
 }

@@ -286,7 +286,8 @@ bool ULHistory::pack(ULError *error)
     // that a pack costs what was written since the last one.
     const QString objects = m_path + QStringLiteral("/objects");
     QList<ULFileSystem::Entry> folders;
-    ULFileSystem::listDirectory(objects, &folders);
+    // Objects that cannot be listed stay loose: packing is only a saving of room.
+    (void)ULFileSystem::listDirectory(objects, &folders);
     QStringList looseFiles;
     git_packbuilder *builder = nullptr;
     bool packed = git_packbuilder_new(&builder, m_repository) == 0;
@@ -294,7 +295,7 @@ bool ULHistory::pack(ULError *error)
         if (!packed || !folder.isDirectory || folder.name.size() != 2)
             continue;
         QList<ULFileSystem::Entry> files;
-        ULFileSystem::listDirectory(objects + u'/' + folder.name, &files);
+        (void)ULFileSystem::listDirectory(objects + u'/' + folder.name, &files);
         for (const ULFileSystem::Entry &file : files) {
             git_oid id;
             const QByteArray hex = (folder.name + file.name).toLatin1();
@@ -316,8 +317,9 @@ bool ULHistory::pack(ULError *error)
         ::close(lock);
         return false;
     }
+    // The pack holds them now: a loose copy left behind is only a copy.
     for (const QString &file : looseFiles)
-        ULFileSystem::removeFile(file);
+        (void)ULFileSystem::removeFile(file);
     for (const ULFileSystem::Entry &folder : folders) {
         if (folder.isDirectory && folder.name.size() == 2)
             ::rmdir(ULFileSystem::encodedPath(objects + u'/' + folder.name).constData());
