@@ -172,6 +172,8 @@ signals:
     // renamed), while the files still hold their old texts: a history takes its snapshot here.
     // Connect directly: the writes follow as soon as the receivers return.
     void pagesWillBeRewritten(const QStringList &paths);
+    // After it: the pages it did write.
+    void pagesRewritten(const QStringList &paths);
 
     // The window is about to close; it is hidden afterwards and the controller may be deleted.
     void projectWindowWillClose(ULProjectWindowController *controller);

@@ -35,6 +35,24 @@ void ULProjectWindowController::setUpHistory()
         if (currentItem())
             m_history->pageSaved(currentItem()->fileURL(), bytes);
     });
+    // A replace across the notebook: the texts from before it are in the history first, and
+    // each page it wrote is a version of its own, so that any page can go back.
+    connect(this, &ULProjectWindowController::pagesWillBeRewritten, this,
+            [this](const QStringList &paths) {
+                for (const QString &path : paths) {
+                    QByteArray bytes;
+                    if (ULFileSystem::readFile(path, &bytes))
+                        m_history->pageRead(path, bytes, QStringLiteral("found"));
+                }
+            });
+    connect(this, &ULProjectWindowController::pagesRewritten, this,
+            [this](const QStringList &paths) {
+                for (const QString &path : paths) {
+                    QByteArray bytes;
+                    if (ULFileSystem::readFile(path, &bytes))
+                        m_history->snapshotNow(path, bytes, QStringLiteral("replace"));
+                }
+            });
     connect(m_history, &ULNotebookHistory::problem, this,
             &ULProjectWindowController::tellOfHistoryProblem);
     connect(m_history, &ULNotebookHistory::recovered, this,

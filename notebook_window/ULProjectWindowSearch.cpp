@@ -139,6 +139,11 @@ void ULProjectWindowController::undoReplaceInNotebook()
 
 void ULProjectWindowController::finishRewrite(const ULNotebookReplace::Outcome &outcome)
 {
+    QStringList written;
+    for (const ULNotebookReplace::Written &page : outcome.written)
+        written.append(page.path);
+    if (!written.isEmpty())
+        emit pagesRewritten(written);
     m_searchPanel->setUndoAvailable(!m_lastRewrite.isEmpty());
     // The open page shows its new text, as after a change made by another program.
     if (m_session->item())

@@ -1,6 +1,8 @@
 // The search across the notebook in its window: the results in place of the sections, moving
 // through them with the keyboard and the mouse, the open page's unsaved text, a search replaced
 // by the next keystroke, Replace All with its preview and its undo, and a tag renamed everywhere.
+#include "ULHistory.h"
+#include "ULNotebookHistory.h"
 #include "ULNotebookSearchPanel.h"
 #include "ULReplacePreview.h"
 #include "ULTagRenamePrompt.h"
@@ -206,6 +208,18 @@ void tst_NotebookSearchWindow::replaceAllAfterPreviewThenUndo()
     QVERIFY(f.editorText().endsWith(QStringLiteral("ERWAN !")));
     QVERIFY(!f.controller->isDirty());
     QVERIFY(panel(f)->undoButton()->isVisible());
+    // The page's history holds the text from before the replace and the replace itself.
+    f.controller->history()->waitForIdle();
+    {
+        ULHistory history(f.folder);
+        QVERIFY(history.open(false));
+        const QList<ULHistory::Version> versions =
+            history.versions(QStringLiteral("Livre/03 - Le gardien.md"));
+        QVERIFY(versions.size() >= 2);
+        QCOMPARE(versions.first().what, QStringLiteral("replace"));
+        QCOMPARE(history.blobBytes(versions.first().blob), readBytes(keeper));
+        QCOMPARE(history.blobBytes(versions.at(1).blob), keeperBefore);
+    }
 
     panel(f)->undoButton()->click();
     QCOMPARE(readBytes(keeper), keeperBefore);
