@@ -239,6 +239,18 @@ bool ULProject::saveMetadata(ULError *error) const
         keys.append(KeyLanguage);
         values.insert(KeyLanguage, m_language);
     }
+    // Fields that the notebook holds beyond these (the contact block of a manuscript, say, or
+    // one a writer added by hand) stay, in their order, as the file has them now.
+    QStringList storedKeys;
+    const ULFrontMatter::Fields stored = ULFrontMatter::fieldsFromString(
+        readUTF8File(metadataURLForFolder(m_folderURL), nullptr).value_or(QString()), nullptr,
+        &storedKeys);
+    for (const QString &key : storedKeys) {
+        if (key == KeyLanguage || keys.contains(key))
+            continue;
+        keys.append(key);
+        values.insert(key, stored.value(key));
+    }
     const QString text = ULFrontMatter::stringWithKeys(keys, values, m_notes);
     return ULFileSystem::writeFileAtomically(metadataURLForFolder(m_folderURL), text.toUtf8(),
                                              error);

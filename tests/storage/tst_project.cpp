@@ -33,7 +33,7 @@ private Q_SLOTS:
     void createInExistingNotebookChangesNothing();
     void convertFolderKeepsItsFiles();
     void createFailures();
-    void saveMetadataWritesTheFourKeys();
+    void saveMetadataWritesTheFourKeysAndKeepsTheOthers();
     void openFixture();
     void openRemovesOldSaveLeftovers();
     void textLanguage_data();
@@ -366,7 +366,7 @@ void tst_Project::createFailures()
     QVERIFY(!ULProject::isProjectFolderAtURL(blocked));
 }
 
-void tst_Project::saveMetadataWritesTheFourKeys()
+void tst_Project::saveMetadataWritesTheFourKeysAndKeepsTheOthers()
 {
     QTemporaryDir dir;
     QVERIFY(writeBytes(dir.filePath(u"projet.md"_qs),
@@ -377,7 +377,7 @@ void tst_Project::saveMetadataWritesTheFourKeys()
     QVERIFY(project->saveMetadata());
     QCOMPARE(readBytes(dir.filePath(u"projet.md"_qs)),
              QByteArray("---\ntitre: A\nauteur: Anne Le Bihan\ncreation:\nformat: umberleaf-1\n"
-                        "---\n\nnotes\n"));
+                        "autre: x\n---\n\nnotes\n"));
 
     // A failed save leaves the old file whole.
     QVERIFY(QDir(dir.path()).rename(u"projet.md"_qs, u"ailleurs.md"_qs));
