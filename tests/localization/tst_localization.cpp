@@ -36,7 +36,7 @@ void tst_Localization::init()
 
 void tst_Localization::table()
 {
-    QCOMPARE(ULLocalization::tableSize(), 183 + 4);
+    QCOMPARE(ULLocalization::tableSize(), 184 + 4);
     // Every English format takes the same placeholders, in the same order, as its French key.
     QFile file(QStringLiteral(":/localization/fr-en.tsv"));
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -56,7 +56,7 @@ void tst_Localization::table()
         };
         QCOMPARE(placeholders(columns.at(1)), placeholders(columns.at(0)));
     }
-    QCOMPARE(rows, 183);
+    QCOMPARE(rows, 184);
 }
 
 void tst_Localization::translation_data()
