@@ -55,7 +55,7 @@ tree_of() {
 cpu_ticks() {
     local total=0 line rest
     for pid in "$@"; do
-        read -r line <"/proc/$pid/stat" 2>/dev/null || continue
+        { read -r line <"/proc/$pid/stat"; } 2>/dev/null || continue
         rest=${line##*) }
         set -- $rest
         total=$((total + ${12} + ${13}))
@@ -144,7 +144,9 @@ for words in $pages; do
                     xdotool type --delay 60 "repère"
                     xdotool key --delay 100 Return Escape Left
                     settle "$pids"
-                    before=$(cpu_ticks $pids)
+                    # Per process, so that a helper started or ended meanwhile counts right.
+                    declare -A start_ticks=()
+                    for pid in $pids; do start_ticks[$pid]=$(cpu_ticks "$pid"); done
                     xdotool type --delay 50 "$text"
                     last=$(now_ms)
                     # Busy while 20 ms of processor were used within 60 ms: the caret's blinking
@@ -157,9 +159,14 @@ for words in $pages; do
                         [ $((current - window_ticks[0])) -ge 2 ] && quiet=$(now_ms)
                         window_ticks=("${window_ticks[1]}" "${window_ticks[2]}" "$current")
                     done
-                    seen=$(cpu_ticks $pids)
+                    used=0
+                    for pid in $(tree_of "$apid"); do
+                        now_ticks=$(cpu_ticks "$pid")
+                        used=$((used + now_ticks - ${start_ticks[$pid]:-0}))
+                    done
+                    unset start_ticks
                     unset DISPLAY
-                    per_key=$(awk -v t=$((seen - before)) -v k="$keys" -v h="$ticks_per_second" \
+                    per_key=$(awk -v t="$used" -v k="$keys" -v h="$ticks_per_second" \
                         'BEGIN { printf "%.1f", t * 1000 / h / k }')
                     pss=$(awk -v k="$(tree_pss_kb "$apid")" 'BEGIN { printf "%.0f MB", k / 1024 }')
                     result=$(printf '%9s %9s %9s' "$per_key" "$((quiet - last)) ms" "$pss")
