@@ -563,6 +563,8 @@ void ULPageTextView::resizeEvent(QResizeEvent *event)
 {
     QTextEdit::resizeEvent(event);
     updateInset();
+    // Lines wrapped anew, or a taller pane, may bring lines into view that were never checked.
+    m_spelling->scheduleCheck();
 }
 
 void ULPageTextView::updateInset()

@@ -142,10 +142,15 @@ void ULPageSession::takeContents(const QByteArray &bytes, const ULFileSystem::St
 
 QString ULPageSession::shownBody() const
 {
-    if (m_readOnly != ReadOnlyReason::TooLarge || m_body.size() <= ShownPartOfLargePage)
-        return m_body;
-    const qsizetype end = m_body.lastIndexOf(u'\n', ShownPartOfLargePage);
-    return m_body.left(end > 0 ? end + 1 : ShownPartOfLargePage);
+    return m_readOnly == ReadOnlyReason::TooLarge ? shownPartOf(m_body) : m_body;
+}
+
+QString ULPageSession::shownPartOf(const QString &text)
+{
+    if (text.size() <= ShownPartOfLargePage)
+        return text;
+    const qsizetype end = text.lastIndexOf(u'\n', ShownPartOfLargePage);
+    return text.left(end > 0 ? end + 1 : ShownPartOfLargePage);
 }
 
 ULPageSession::ReadOnlyReason ULPageSession::currentReadOnlyReason() const

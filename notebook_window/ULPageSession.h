@@ -64,6 +64,8 @@ public:
     QString body() const { return m_body; }
     // What the editor shows of the body: all of it, or the beginning of a page too large.
     QString shownBody() const;
+    // The beginning of a text too large to edit, cut after a line.
+    static QString shownPartOf(const QString &text);
     QStringList tags() const;
 
     ReadOnlyReason readOnlyReason() const { return m_readOnly; }

@@ -1,10 +1,12 @@
 // The editor's own costs, offscreen and in one process: a keystroke in the middle of a 5,000-
 // and a 100,000-word page with spelling on and off, the pieces of one preview update, then the
-// time to open 3, 10 and 30 MB pages, what a key costs on them and the memory they take.
+// time to open 3, 10 and 30 MB pages as the window opens them, what a key costs on them and the
+// memory they take.
 // Usage: editor-bench [light|web] [--no-large]
 #include "ULEditorView.h"
 #include "ULLocalization.h"
 #include "ULMarkdown.h"
+#include "ULPageSession.h"
 #include "ULPageTextView.h"
 #include "ULPreferences.h"
 #include "ULPreview.h"
@@ -203,14 +205,19 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         QElapsedTimer clock;
         clock.start();
-        editor->setText(page, QUrl());
+        // As the window opens it: a page over the limit is read-only and shows its beginning.
+        const bool tooLarge = page.toUtf8().size() > ULPageSession::LargestEditablePage;
+        editor->setReadOnlyNotice(
+            ULPageSession::noticeForReason(tooLarge ? ULPageSession::ReadOnlyReason::TooLarge
+                                                    : ULPageSession::ReadOnlyReason::None));
+        editor->setText(tooLarge ? ULPageSession::shownPartOf(page) : page, QUrl());
         view->repaint();
         QCoreApplication::processEvents();
         const double open = double(clock.nsecsElapsed()) / 1e6;
         placeCaretInTheMiddle(view);
         const double key = median(typeKeys(view, 20));
         std::printf("  %2d MB (%lld characters)%s\n", megabytes, qlonglong(page.size()),
-                    editor->isReadOnly() ? ", opened read-only" : "");
+                    editor->isReadOnly() ? ", opened read-only, its beginning shown" : "");
         print("    open", open);
         print("    one key in the middle (median of 20)", key);
         std::printf("    %-58s %9.0f MB\n", "memory (PSS)", pssMegabytes());

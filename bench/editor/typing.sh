@@ -10,7 +10,9 @@
 #   idle     time from the last key until the tree stops working (watched for 1.8 s, before the
 #            page saves itself; the caret's blinking does not count)
 #   PSS      the tree's memory afterwards
-# Set ENGINES, PAGES, SPELLING or CORES ("all" / "two") to run a part of the table.
+# Set ENGINES, PAGES, SPELLING or CORES ("all" / "two") to run a part of the table, and
+# DICTIONARY=en to check the French page with the English dictionary, which marks nearly every
+# word (the worst case for the spelling marks).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../../build}
@@ -111,7 +113,8 @@ for words in $pages; do
                 [ "$spelling" = off ] && checking=false
                 printf '[General]\nULPreviewEngine=%s\nULPreviewVisible=true\n' "$engine" \
                     >"$home/.config/Umberleaf/Umberleaf.conf"
-                printf 'ULContinuousSpellChecking=%s\nULInterfaceLanguage=fr\n' "$checking" \
+                printf 'ULContinuousSpellChecking=%s\nULInterfaceLanguage=%s\n' "$checking" \
+                    "${DICTIONARY:-fr}" \
                     >>"$home/.config/Umberleaf/Umberleaf.conf"
                 cp -r "$work/carnet-$words" "$home/carnet"
                 disp=":$((300 + RANDOM % 400))"
