@@ -2,6 +2,7 @@
 
 #include "ULAlert.h"
 #include "ULLocalization.h"
+#include "ULPreviewEngine.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QShortcut>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -18,7 +20,7 @@
 namespace {
 
 constexpr int ContentWidth = 480;
-constexpr int ContentHeight = 178;
+constexpr int ContentHeight = 270;
 
 // The contrast of two colours as the accessibility guidelines measure it, from 1 to 21.
 double contrast(const QColor &a, const QColor &b)
@@ -87,6 +89,28 @@ ULPreferencesWindowController::ULPreferencesWindowController(QObject *parent) : 
     connect(m_languagePopUp, &QComboBox::activated, this,
             &ULPreferencesWindowController::changeLanguage);
 
+    QLabel *engineLabel = labelWithFrame(20, 234, 190, 20);
+    engineLabel->setText(ULLocalizedString(QStringLiteral("Moteur de l'aperçu :")));
+    engineLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_enginePopUp = new QComboBox(m_content);
+    m_enginePopUp->setGeometry(214, ContentHeight - 230 - 26, 240, 26);
+    m_enginePopUp->addItem(ULLocalizedString(QStringLiteral("Léger (recommandé)")),
+                           ULPreviewEngine::name(ULPreviewEngine::Kind::Light));
+    m_enginePopUp->addItem(ULLocalizedString(QStringLiteral("Navigateur web")),
+                           ULPreviewEngine::name(ULPreviewEngine::Kind::Web));
+    engineLabel->setBuddy(m_enginePopUp);
+    connect(m_enginePopUp, &QComboBox::activated, this,
+            &ULPreferencesWindowController::changeEngine);
+
+    m_engineNote = labelWithFrame(20, 164, 440, 60);
+    m_engineNote->setText(ULLocalizedString(QStringLiteral(
+        "Le navigateur web prend plusieurs fois plus de mémoire (des centaines de Mo) et ralentit "
+        "la frappe sur un ordinateur ancien. Le choix s'applique au prochain lancement.")));
+    m_engineNote->setFont(smallSystemFont(false));
+    m_engineNote->setWordWrap(true);
+    m_engineNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_engineNote->setEnabled(false); // the disabled-text colour
+
     QLabel *note = labelWithFrame(20, 52, 440, 60);
     note->setText(ULLocalizedString(QStringLiteral(
         "Les dossiers d'un carnet (Livre, Personnages, Lieux…) gardent leur nom quelle que soit "
@@ -143,6 +167,14 @@ void ULPreferencesWindowController::showWindow()
 
 void ULPreferencesWindowController::updateControls()
 {
+    const bool webBuilt = ULPreviewEngine::isWebEngineBuilt();
+    if (auto *items = qobject_cast<QStandardItemModel *>(m_enginePopUp->model())) {
+        if (QStandardItem *web = items->item(1))
+            web->setEnabled(webBuilt);
+    }
+    m_enginePopUp->setCurrentIndex(
+        m_enginePopUp->findData(ULPreviewEngine::name(ULPreviewEngine::chosenKind())));
+
     const QString preferred = ULLocalization::preferredLanguage();
     const int index = m_languagePopUp->findData(preferred);
     if (index >= 0)
@@ -153,6 +185,19 @@ void ULPreferencesWindowController::updateControls()
             preferred));
     else
         m_pendingLabel->clear();
+}
+
+void ULPreferencesWindowController::changeEngine()
+{
+    const QString name = m_enginePopUp->currentData().toString();
+    const ULPreviewEngine::Kind kind = name == ULPreviewEngine::name(ULPreviewEngine::Kind::Web)
+                                           ? ULPreviewEngine::Kind::Web
+                                           : ULPreviewEngine::Kind::Light;
+    if (kind == ULPreviewEngine::Kind::Web && !ULPreviewEngine::isWebEngineBuilt()) {
+        updateControls();
+        return;
+    }
+    ULPreviewEngine::setChosenKind(kind);
 }
 
 void ULPreferencesWindowController::changeLanguage()

@@ -10,8 +10,9 @@ class QComboBox;
 class QLabel;
 class QWidget;
 
-// The preferences window: the interface language, applied at the next launch, with the offer to
-// restart at once. Closing the window only hides it.
+// The preferences window: the preview's engine and the interface language, both applied at the
+// next launch, with the offer to restart at once for the language. Closing the window only hides
+// it.
 class ULPreferencesWindowController : public QObject
 {
     Q_OBJECT
@@ -32,9 +33,13 @@ public:
 
     QComboBox *languagePopUp() const { return m_languagePopUp; }
     QLabel *pendingLabel() const { return m_pendingLabel; }
+    QComboBox *enginePopUp() const { return m_enginePopUp; }
+    // What the web engine costs, under its pop-up.
+    QLabel *engineNote() const { return m_engineNote; }
 
 public Q_SLOTS:
     void changeLanguage();
+    void changeEngine();
 
 private:
     QLabel *labelWithFrame(int x, int y, int width, int height);
@@ -43,5 +48,7 @@ private:
     QWidget *m_content = nullptr;
     QComboBox *m_languagePopUp = nullptr;
     QLabel *m_pendingLabel = nullptr;
+    QComboBox *m_enginePopUp = nullptr;
+    QLabel *m_engineNote = nullptr;
     std::function<void()> m_restartHandler;
 };

@@ -452,7 +452,7 @@ void ULEditorView::previewTimerFired()
 
 void ULEditorView::updateWordCount()
 {
-    const quint64 count = ULMarkdown::wordCountOfMarkdown(m_textView->pageText());
+    const quint64 count = m_textView->wordCount();
     const QLocale locale(ULLocalization::localeIdentifier());
     const QString word = ULLocalization::isPlural(count)
                              ? ULLocalizedString(QStringLiteral("mots"))

@@ -2,7 +2,10 @@
 
 #include "ULAlert.h"
 #include "ULFindBar.h"
+#include "ULFrontMatter.h"
 #include "ULLocalization.h"
+#include "ULMarkdown.h"
+#include "ULPageBlockData.h"
 #include "ULPreferences.h"
 #include "ULSpellingUnderliner.h"
 #include "ULTheme.h"
@@ -83,6 +86,7 @@ ULPageTextView::ULPageTextView(QWidget *parent) : QTextEdit(parent)
     m_spelling->setEnabled(!stored.isValid() || stored.toBool());
 
     connect(this, &QTextEdit::textChanged, this, &ULPageTextView::contentsDidChange);
+    connect(document(), &QTextDocument::contentsChange, this, &ULPageTextView::linesDidChange);
     connect(document(), &QTextDocument::undoCommandAdded, this, &ULPageTextView::undoStepsChanged);
     verticalScrollBar()->installEventFilter(this);
     verticalScrollBar()->setStyleSheet(QStringLiteral(
@@ -115,6 +119,7 @@ QTextCharFormat ULPageTextView::pageCharFormat()
 void ULPageTextView::setPageText(const QString &text)
 {
     m_internalChange = true;
+    m_spelling->pageWillLoad();
     QTextDocument *doc = document();
     doc->clear();
     // The room above the first line belongs to the document so that it scrolls away with the
@@ -141,7 +146,7 @@ void ULPageTextView::setPageText(const QString &text)
     setCurrentCharFormat(pageCharFormat());
     verticalScrollBar()->setValue(0);
     ensureCursorVisible();
-    m_spelling->scheduleCheck();
+    m_spelling->pageDidLoad();
 }
 
 QString ULPageTextView::pageText() const
@@ -154,6 +159,54 @@ QString ULPageTextView::pageText() const
 int ULPageTextView::textLength() const
 {
     return document()->characterCount() - 1;
+}
+
+quint64 ULPageTextView::wordCount() const
+{
+    const int skipped = frontMatterLineCount();
+    quint64 count = 0;
+    int number = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        ULPageBlockData *lineData = ULPageBlockData::of(block);
+        if (lineData->words < 0)
+            lineData->words = int(ULMarkdown::wordCountOfText(block.text()));
+        if (number++ >= skipped)
+            count += quint64(lineData->words);
+    }
+    return count;
+}
+
+int ULPageTextView::frontMatterLineCount() const
+{
+    const QTextBlock first = document()->begin();
+    if (first.text() != QLatin1String("---"))
+        return 0;
+    // The block closes at the first line that is only the dashes; what the core makes of the
+    // lines up to there says whether they are a block.
+    QString head = first.text();
+    int lines = 1;
+    for (QTextBlock block = first.next(); block.isValid(); block = block.next()) {
+        head += u'\n' + block.text();
+        ++lines;
+        if (block.text() == QLatin1String("---")) {
+            QString body;
+            ULFrontMatter::fieldsFromString(head, &body);
+            return body.size() < head.size() ? lines : 0;
+        }
+    }
+    return 0;
+}
+
+void ULPageTextView::linesDidChange(int from, int charsRemoved, int charsAdded)
+{
+    Q_UNUSED(charsRemoved)
+    const QTextBlock last = document()->findBlock(from + charsAdded);
+    for (QTextBlock block = document()->findBlock(from); block.isValid(); block = block.next()) {
+        if (auto *lineData = static_cast<ULPageBlockData *>(block.userData()))
+            lineData->words = -1;
+        if (block == last)
+            break;
+    }
 }
 
 ULTextRange ULPageTextView::selectedRange() const
@@ -510,6 +563,8 @@ void ULPageTextView::resizeEvent(QResizeEvent *event)
 {
     QTextEdit::resizeEvent(event);
     updateInset();
+    // Lines wrapped anew, or a taller pane, may bring lines into view that were never checked.
+    m_spelling->scheduleCheck();
 }
 
 void ULPageTextView::updateInset()
@@ -642,7 +697,7 @@ void ULPageTextView::insertFromMimeData(const QMimeData *source)
 
 void ULPageTextView::contentsDidChange()
 {
-    if (m_internalChange)
+    if (m_internalChange || m_spelling->isMarking())
         return;
     m_spelling->textDidChange();
     emit textDidChange();

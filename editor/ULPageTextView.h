@@ -46,6 +46,9 @@ public:
     // The text exactly as typed (no-break spaces and all), lines ended by line feeds.
     QString pageText() const;
     int textLength() const;
+    // The words of the page's body, as ULMarkdown::wordCountOfMarkdown counts them; only the
+    // lines changed since the last count are counted again.
+    quint64 wordCount() const;
 
     ULTextRange selectedRange() const;
     void setSelectedRange(ULTextRange range);
@@ -117,6 +120,9 @@ private:
     void showContextMenuForEvent(QContextMenuEvent *event);
     void contentsDidChange();
     void undoStepsChanged();
+    void linesDidChange(int from, int charsRemoved, int charsAdded);
+    // How many lines at the start of the page are its front matter (0 without one).
+    int frontMatterLineCount() const;
 
     ULSpellingUnderliner *m_spelling = nullptr;
     ULFindBar *m_findBar = nullptr;

@@ -1,9 +1,11 @@
 #include "ULSpellingUnderliner.h"
 
+#include "ULPageBlockData.h"
 #include "ULPageTextView.h"
 #include "ULSpellChecker.h"
 
 #include <QScrollBar>
+#include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
@@ -11,7 +13,10 @@
 
 namespace {
 
-constexpr int CheckDelay = 250; // milliseconds after the last change or scroll
+constexpr int CheckDelay = 250; // milliseconds after a scroll or a long change
+// A change of more lines than this (a page loaded, a long paste) leaves them to be checked as
+// they come into view.
+constexpr int MostLinesCheckedAtOnce = 32;
 
 bool holdsDigit(QStringView word);
 
@@ -49,6 +54,48 @@ bool holdsDigit(QStringView word)
 
 } // namespace
 
+// Hands the lines the document reformats to the underliner and lays its marks on them.
+class ULSpellingHighlighter : public QSyntaxHighlighter
+{
+public:
+    enum class Mode { FromDocument, Check };
+
+    ULSpellingHighlighter(ULSpellingUnderliner *owner, QTextDocument *document)
+        : QSyntaxHighlighter(document), m_owner(owner)
+    {
+    }
+
+    void recheck(const QTextBlock &block, Mode mode)
+    {
+        ++m_owner->m_marking;
+        m_mode = mode;
+        rehighlightBlock(block);
+        m_mode = Mode::FromDocument;
+        --m_owner->m_marking;
+    }
+
+protected:
+    void highlightBlock(const QString &text) override
+    {
+        const bool check =
+            m_mode == Mode::Check || (m_owner->m_inContentsChange && m_owner->m_checkChangedLines);
+        const QTextBlock block = currentBlock();
+        m_owner->markBlock(block, text, check);
+        const ULPageBlockData *data = ULPageBlockData::find(block);
+        if (!data || data->misspelled.isEmpty())
+            return;
+        QTextCharFormat underline;
+        underline.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
+        underline.setUnderlineColor(QColor(0xd0, 0x30, 0x30));
+        for (const ULPageBlockData::Word &word : data->misspelled)
+            setFormat(word.start, word.length, underline);
+    }
+
+private:
+    ULSpellingUnderliner *m_owner;
+    Mode m_mode = Mode::FromDocument;
+};
+
 ULSpellingUnderliner::ULSpellingUnderliner(ULPageTextView *view)
     : QObject(view), m_view(view), m_checker(ULSpellChecker::forInterfaceLanguage()),
       m_timer(new QTimer(this))
@@ -58,10 +105,17 @@ ULSpellingUnderliner::ULSpellingUnderliner(ULPageTextView *view)
     connect(m_timer, &QTimer::timeout, this, &ULSpellingUnderliner::checkNow);
     connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &ULSpellingUnderliner::scheduleCheck);
-    connect(view, &QTextEdit::cursorPositionChanged, this, [this] {
-        // Leaving the word just typed lets it be checked.
-        if (m_caretAtLastChange >= 0 && m_view->textCursor().position() != m_caretAtLastChange)
-            scheduleCheck();
+    connect(view, &QTextEdit::cursorPositionChanged, this, &ULSpellingUnderliner::caretMoved);
+    // The highlighter answers the document's changes between these two: it has to know, as it
+    // marks a line, whether the document is changing it.
+    QTextDocument *document = view->document();
+    connect(document, &QTextDocument::contentsChange, this,
+            &ULSpellingUnderliner::contentsWillChange);
+    m_highlighter = new ULSpellingHighlighter(this, document);
+    connect(document, &QTextDocument::contentsChange, this, [this] {
+        m_inContentsChange = false;
+        if (m_marking == 0)
+            m_caretAtLastChange = m_view->textCursor().position();
     });
 }
 
@@ -72,13 +126,19 @@ bool ULSpellingUnderliner::isEnabled() const
 
 void ULSpellingUnderliner::setEnabled(bool enabled)
 {
+    if (enabled == m_enabled)
+        return;
     m_enabled = enabled;
+    m_typedWord = QTextCursor();
     if (enabled) {
         scheduleCheck();
-    } else {
-        m_timer->stop();
-        m_underlined.clear();
-        m_view->setHighlights(QStringLiteral("spelling"), {});
+        return;
+    }
+    m_timer->stop();
+    for (QTextBlock block = m_view->document()->begin(); block.isValid(); block = block.next()) {
+        const ULPageBlockData *data = ULPageBlockData::find(block);
+        if (data && (data->spellingChecked || !data->misspelled.isEmpty()))
+            recheckBlock(block);
     }
 }
 
@@ -90,6 +150,15 @@ bool ULSpellingUnderliner::isAvailable() const
 void ULSpellingUnderliner::setChecker(ULSpellChecker *checker)
 {
     m_checker = checker;
+    // Every verdict was the other checker's: lines are checked again as they are seen.
+    for (QTextBlock block = m_view->document()->begin(); block.isValid(); block = block.next()) {
+        auto *data = static_cast<ULPageBlockData *>(block.userData());
+        if (!data)
+            continue;
+        data->spellingChecked = false;
+        if (!data->misspelled.isEmpty())
+            m_highlighter->recheck(block, ULSpellingHighlighter::Mode::FromDocument);
+    }
     scheduleCheck();
 }
 
@@ -102,55 +171,117 @@ void ULSpellingUnderliner::scheduleCheck()
 void ULSpellingUnderliner::textDidChange()
 {
     m_caretAtLastChange = m_view->textCursor().position();
+    // Lines of a long change that are in view wait for the timer.
+    if (!m_checkChangedLines)
+        scheduleCheck();
+}
+
+void ULSpellingUnderliner::contentsWillChange(int from, int charsRemoved, int charsAdded)
+{
+    Q_UNUSED(charsRemoved)
+    const QTextDocument *document = m_view->document();
+    const int first = document->findBlock(from).blockNumber();
+    const QTextBlock lastBlock = document->findBlock(from + charsAdded);
+    const int last = lastBlock.isValid() ? lastBlock.blockNumber() : document->blockCount() - 1;
+    m_inContentsChange = true;
+    m_checkChangedLines = !m_loadingPage && last - first < MostLinesCheckedAtOnce;
+}
+
+void ULSpellingUnderliner::caretMoved()
+{
+    if (m_typedWord.isNull())
+        return;
+    if (m_view->textCursor().position() == m_caretAtLastChange &&
+        !m_view->textCursor().hasSelection())
+        return;
+    // Moving on from the word just typed lets it be checked.
+    const QTextBlock block = m_view->document()->findBlock(m_typedWord.selectionStart());
+    m_typedWord = QTextCursor();
+    if (block.isValid())
+        recheckBlock(block);
+}
+
+void ULSpellingUnderliner::markBlock(const QTextBlock &block, const QString &text, bool check)
+{
+    ULPageBlockData *data = ULPageBlockData::of(block);
+    data->misspelled.clear();
+    data->spellingChecked = false;
+    if (!check || !m_enabled || !isAvailable())
+        return;
+    data->spellingChecked = true;
+    const QTextCursor caretCursor = m_view->textCursor();
+    const int caret = caretCursor.position();
+    // The word at the caret is being typed while the document is changing it, or when nothing
+    // has moved the caret since the last change.
+    const bool typing =
+        !caretCursor.hasSelection() && (m_inContentsChange || caret == m_caretAtLastChange);
+    const int position = block.position();
+    if (m_inContentsChange && block.contains(caret))
+        m_typedWord = QTextCursor();
+    forEachWord(text, [&](int first, QStringView word) {
+        const int start = position + first;
+        if (typing && caret >= start && caret <= start + word.size()) {
+            m_typedWord = QTextCursor(m_view->document());
+            m_typedWord.setPosition(start);
+            m_typedWord.setPosition(start + int(word.size()), QTextCursor::KeepAnchor);
+            return true;
+        }
+        if (!m_checker->isCorrect(word.toString()))
+            data->misspelled.append({first, int(word.size())});
+        return true;
+    });
+}
+
+void ULSpellingUnderliner::recheckBlock(const QTextBlock &block)
+{
+    m_highlighter->recheck(block, ULSpellingHighlighter::Mode::Check);
+}
+
+void ULSpellingUnderliner::pageWillLoad()
+{
+    m_loadingPage = true;
+    m_typedWord = QTextCursor();
+}
+
+void ULSpellingUnderliner::pageDidLoad()
+{
+    m_loadingPage = false;
+    m_typedWord = QTextCursor();
+    m_caretAtLastChange = -1;
     scheduleCheck();
+}
+
+bool ULSpellingUnderliner::isMarking() const
+{
+    return m_marking > 0;
 }
 
 void ULSpellingUnderliner::checkNow()
 {
     m_timer->stop();
-    m_underlined.clear();
-    if (!m_enabled || !isAvailable()) {
-        m_view->setHighlights(QStringLiteral("spelling"), {});
+    if (!m_enabled || !isAvailable())
         return;
-    }
     const QRect area = m_view->viewport()->rect();
     QTextBlock block = m_view->cursorForPosition(area.topLeft()).block();
     const QTextBlock last = m_view->cursorForPosition(area.bottomRight()).block();
-    const int caret = m_view->textCursor().position();
-    const bool typing = caret == m_caretAtLastChange && !m_view->textCursor().hasSelection();
-
-    QList<QTextEdit::ExtraSelection> marks;
-    QTextCharFormat underline;
-    underline.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
-    underline.setUnderlineColor(QColor(0xd0, 0x30, 0x30));
-
     while (block.isValid()) {
-        const QString text = block.text();
-        forEachWord(text, [&](int first, QStringView word) {
-            const int position = block.position() + first;
-            if (typing && caret >= position && caret <= position + word.size())
-                return true;
-            if (m_checker->isCorrect(word.toString()))
-                return true;
-            QTextEdit::ExtraSelection mark;
-            mark.cursor = QTextCursor(m_view->document());
-            mark.cursor.setPosition(position);
-            mark.cursor.setPosition(position + int(word.size()), QTextCursor::KeepAnchor);
-            mark.format = underline;
-            m_underlined.append(mark.cursor);
-            marks.append(mark);
-            return true;
-        });
+        const ULPageBlockData *data = ULPageBlockData::find(block);
+        if (!data || !data->spellingChecked)
+            recheckBlock(block);
         if (block == last)
             break;
         block = block.next();
     }
-    m_view->setHighlights(QStringLiteral("spelling"), marks);
 }
 
 std::optional<ULTextRange> ULSpellingUnderliner::misspelledWordAt(int position) const
 {
-    for (const ULTextRange &range : underlinedWords()) {
+    const QTextBlock block = m_view->document()->findBlock(position);
+    const ULPageBlockData *data = ULPageBlockData::find(block);
+    if (!data)
+        return std::nullopt;
+    for (const ULPageBlockData::Word &word : data->misspelled) {
+        const ULTextRange range{block.position() + word.start, word.length};
         if (range.length > 0 && position >= range.location && position <= range.end())
             return range;
     }
@@ -160,8 +291,11 @@ std::optional<ULTextRange> ULSpellingUnderliner::misspelledWordAt(int position) 
 QList<ULTextRange> ULSpellingUnderliner::underlinedWords() const
 {
     QList<ULTextRange> ranges;
-    for (const QTextCursor &cursor : m_underlined) {
-        ranges.append({cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()});
+    for (QTextBlock block = m_view->document()->begin(); block.isValid(); block = block.next()) {
+        if (const ULPageBlockData *data = ULPageBlockData::find(block)) {
+            for (const ULPageBlockData::Word &word : data->misspelled)
+                ranges.append({block.position() + word.start, word.length});
+        }
     }
     return ranges;
 }
@@ -206,5 +340,10 @@ void ULSpellingUnderliner::learn(const QString &word)
 {
     if (m_checker)
         m_checker->addToDictionary(word);
-    checkNow();
+    // Only lines that have marks can lose one.
+    for (QTextBlock block = m_view->document()->begin(); block.isValid(); block = block.next()) {
+        const ULPageBlockData *data = ULPageBlockData::find(block);
+        if (data && !data->misspelled.isEmpty())
+            recheckBlock(block);
+    }
 }

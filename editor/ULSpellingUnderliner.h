@@ -8,14 +8,17 @@
 
 #include <optional>
 
+class QTextBlock;
 class QTimer;
 class ULPageTextView;
 class ULSpellChecker;
+class ULSpellingHighlighter;
 
-// Continuous spell checking of a page text view: misspelled words get the wavy underline.
-// Only the lines in view are checked, a moment after the text changes or scrolls, so that a
-// long page opens and scrolls as fast as a short one; the word being typed is left alone until
-// the caret leaves it.
+// Continuous spell checking of a page text view: misspelled words get the wavy underline, as a
+// format of their line's layout (drawn with the text, at no cost of its own). A line is checked
+// when it changes, or when it comes into view for the first time since it changed; a long page
+// opens and scrolls as fast as a short one and a key checks only its own line. The word being
+// typed is left alone until the caret leaves it.
 class ULSpellingUnderliner : public QObject
 {
     Q_OBJECT
@@ -32,7 +35,14 @@ public:
 
     void scheduleCheck();
     void textDidChange();
-    // Checks the lines in view now (tests call this instead of waiting).
+    // A new page replaces the text: its lines are checked as they come into view.
+    void pageWillLoad();
+    void pageDidLoad();
+    // Whether the marks are being laid: the document reports that as a change of its contents,
+    // which is no edit.
+    bool isMarking() const;
+    // Checks the lines in view that are not checked yet, now (tests call this instead of
+    // waiting).
     void checkNow();
 
     // The misspelled word that holds the position, among those underlined.
@@ -44,11 +54,27 @@ public:
     void learn(const QString &word);
 
 private:
+    friend class ULSpellingHighlighter;
+
+    // Marks the line's misspelled words, or only notes it as unchecked when `check` is false.
+    void markBlock(const QTextBlock &block, const QString &text, bool check);
+    // Checks the line again now, whatever the reason it was checked before.
+    void recheckBlock(const QTextBlock &block);
+    void contentsWillChange(int from, int charsRemoved, int charsAdded);
+    void caretMoved();
+
     ULPageTextView *m_view;
     ULSpellChecker *m_checker = nullptr;
+    ULSpellingHighlighter *m_highlighter = nullptr;
     QTimer *m_timer;
-    // Cursors follow the edits made before the next check, so a word stays found.
-    QList<QTextCursor> m_underlined;
+    // The word left alone while it is typed; it follows the edits made meanwhile.
+    QTextCursor m_typedWord;
     int m_caretAtLastChange = -1;
     bool m_enabled = true;
+    // Set while the document reports a change: the lines it changed are checked at once unless
+    // there are many of them (a page loaded, a long paste), which wait until they are seen.
+    bool m_inContentsChange = false;
+    bool m_checkChangedLines = false;
+    int m_marking = 0;
+    bool m_loadingPage = false;
 };

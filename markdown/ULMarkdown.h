@@ -32,6 +32,10 @@ public:
     static QString pageWithBodyHTML(const QString &bodyHTML, const QString &language = QString());
     // The words of the page's body (the front-matter block never counts); null counts as empty.
     static quint64 wordCountOfMarkdown(const QString &markdown);
+    // The words of a text taken as it stands, front matter or not. A line break always ends a
+    // word, so the words of a text are the sum of its lines' words: the editor counts again
+    // only the lines that changed.
+    static quint64 wordCountOfText(QStringView text);
 
     // The preview's style sheet, one line of CSS.
     static QString styleSheet();

@@ -93,15 +93,20 @@ quint64 ULMarkdown::wordCountOfMarkdown(const QString &markdown)
 {
     QString body;
     ULFrontMatter::fieldsFromString(markdown, &body);
+    return wordCountOfText(body);
+}
+
+quint64 ULMarkdown::wordCountOfText(QStringView text)
+{
     icu::BreakIterator *words = wordIterator();
-    if (body.isEmpty() || !words)
+    if (text.isEmpty() || !words)
         return 0;
 
     UErrorCode status = U_ZERO_ERROR;
-    UText text = UTEXT_INITIALIZER;
-    utext_openUChars(&text, reinterpret_cast<const UChar *>(body.utf16()), int64_t(body.size()),
+    UText utext = UTEXT_INITIALIZER;
+    utext_openUChars(&utext, reinterpret_cast<const UChar *>(text.utf16()), int64_t(text.size()),
                      &status);
-    words->setText(&text, status);
+    words->setText(&utext, status);
     quint64 count = 0;
     if (U_SUCCESS(status)) {
         words->first();
@@ -110,10 +115,10 @@ quint64 ULMarkdown::wordCountOfMarkdown(const QString &markdown)
                 ++count;
         }
     }
-    // The iterator keeps a clone that points into `body`; leave it on an empty text instead.
+    // The iterator keeps a clone that points into the text; leave it on an empty text instead.
     status = U_ZERO_ERROR;
-    utext_openUChars(&text, nullptr, 0, &status);
-    words->setText(&text, status);
-    utext_close(&text);
+    utext_openUChars(&utext, nullptr, 0, &status);
+    words->setText(&utext, status);
+    utext_close(&utext);
     return count;
 }

@@ -108,6 +108,7 @@ void ULPageSession::close()
     m_read = {};
     m_readOnly = ReadOnlyReason::None;
     m_notText = false;
+    m_tooLarge = false;
     m_dirty = false;
     const QStringList watched = m_watcher->files() + m_watcher->directories();
     if (!watched.isEmpty())
@@ -136,7 +137,21 @@ void ULPageSession::takeContents(const QByteArray &bytes, const ULFileSystem::St
     m_fields = ULFrontMatter::fieldsFromString(contents, &m_body, &m_keys);
     m_read = {stamp, hashOf(bytes), nowNs()};
     m_notText = !looksLikeText(bytes);
+    m_tooLarge = bytes.size() > LargestEditablePage;
     m_readOnly = currentReadOnlyReason();
+}
+
+QString ULPageSession::shownBody() const
+{
+    return m_readOnly == ReadOnlyReason::TooLarge ? shownPartOf(m_body) : m_body;
+}
+
+QString ULPageSession::shownPartOf(const QString &text)
+{
+    if (text.size() <= ShownPartOfLargePage)
+        return text;
+    const qsizetype end = text.lastIndexOf(u'\n', ShownPartOfLargePage);
+    return text.left(end > 0 ? end + 1 : ShownPartOfLargePage);
 }
 
 ULPageSession::ReadOnlyReason ULPageSession::currentReadOnlyReason() const
@@ -146,6 +161,8 @@ ULPageSession::ReadOnlyReason ULPageSession::currentReadOnlyReason() const
         return ReadOnlyReason::OutsideNotebook;
     if (m_notText)
         return ReadOnlyReason::NotText;
+    if (m_tooLarge)
+        return ReadOnlyReason::TooLarge;
     // The new text is written beside the real file, then renamed over it: its folder must
     // take a new entry.
     const QString real = ULFileSystem::resolvedPath(path);
@@ -181,6 +198,10 @@ QString ULPageSession::noticeForReason(ReadOnlyReason reason)
     case ReadOnlyReason::FileLocked:
         return ULLocalizedString(
             QStringLiteral("Lecture seule : ce fichier est protégé en écriture."));
+    case ReadOnlyReason::TooLarge:
+        return ULLocalizedString(QStringLiteral(
+            "Lecture seule : cette page dépasse 4 Mo, trop pour l'écrire ici sans tout ralentir ; "
+            "seul son début est affiché. Partagez-la en plusieurs pages pour la modifier."));
     }
     return QString();
 }

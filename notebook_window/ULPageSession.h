@@ -25,6 +25,11 @@ class ULPageSession : public QObject
 
 public:
     static constexpr int DefaultAutosaveDelay = 2000; // milliseconds after the last change
+    // A page file larger than this opens read-only, showing the beginning of its text: the text
+    // view would take minutes and gigabytes to lay out tens of megabytes (a novel is under one).
+    static constexpr qint64 LargestEditablePage = qint64(4) << 20;
+    // How much of such a page is shown, in characters, cut at the end of a line.
+    static constexpr int ShownPartOfLargePage = 256 * 1024;
 
     // Why the page may be read but not written.
     enum class ReadOnlyReason {
@@ -34,6 +39,7 @@ public:
         NotebookLocked,  // the notebook folder cannot be written
         FolderLocked,    // the section folder cannot be written
         FileLocked,      // the file itself is protected
+        TooLarge,        // larger than LargestEditablePage
     };
 
     enum class SaveResult {
@@ -56,6 +62,10 @@ public:
 
     // What was read: the text under the front matter and the page's tags.
     QString body() const { return m_body; }
+    // What the editor shows of the body: all of it, or the beginning of a page too large.
+    QString shownBody() const;
+    // The beginning of a text too large to edit, cut after a line.
+    static QString shownPartOf(const QString &text);
     QStringList tags() const;
 
     ReadOnlyReason readOnlyReason() const { return m_readOnly; }
@@ -127,6 +137,7 @@ private:
     DiskState m_read;
     ReadOnlyReason m_readOnly = ReadOnlyReason::None;
     bool m_notText = false;
+    bool m_tooLarge = false;
     QString m_otherVersionPath;
     bool m_dirty = false;
     bool m_writing = false;

@@ -163,7 +163,7 @@ void ULProjectWindowController::openItem(const ULProjectItemPtr &page)
         presentError(error);
         return;
     }
-    m_editorView->setText(m_session->body(),
+    m_editorView->setText(m_session->shownBody(),
                           QUrl::fromLocalFile(ULFileSystem::directoryOf(page->fileURL()) + u'/'));
     m_editorView->setTags(m_session->tags());
     applyReadOnlyState();
@@ -193,8 +193,8 @@ void ULProjectWindowController::applyReadOnlyState()
 // where the writer was reading.
 void ULProjectWindowController::pageReloaded()
 {
-    if (m_editorView->text() != m_session->body())
-        m_editorView->replaceTextKeepingPlace(m_session->body());
+    if (m_editorView->text() != m_session->shownBody())
+        m_editorView->replaceTextKeepingPlace(m_session->shownBody());
     m_editorView->setTags(m_session->tags());
     applyReadOnlyState();
     m_refreshTimer->start();

@@ -9,7 +9,6 @@
 #include <QLibrary>
 
 #include <algorithm>
-#include <unistd.h>
 
 namespace {
 
@@ -79,30 +78,14 @@ WebModule &webModule()
 ULPreviewEngine::Kind ULPreviewEngine::chosenKind()
 {
     const QString stored = ULPreferences::value(QLatin1String(PreferenceKey)).toString();
-    if (stored == QLatin1String("light"))
-        return Kind::Light;
-    if (stored == QLatin1String("web"))
-        return isWebEngineBuilt() ? Kind::Web : Kind::Light;
-    return automaticKind(physicalMemory(), isWebEngineBuilt());
+    if (stored == QLatin1String("web") && isWebEngineBuilt())
+        return Kind::Web;
+    return Kind::Light;
 }
 
-ULPreviewEngine::Kind ULPreviewEngine::automaticKind(quint64 memory, bool webEngineBuilt)
+void ULPreviewEngine::setChosenKind(Kind kind)
 {
-    if (!webEngineBuilt)
-        return Kind::Light;
-    // An unknown amount of memory is no reason to give up the full engine.
-    if (memory > 0 && memory < LightEngineMemoryLimit)
-        return Kind::Light;
-    return Kind::Web;
-}
-
-quint64 ULPreviewEngine::physicalMemory()
-{
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0)
-        return 0;
-    return quint64(pages) * quint64(pageSize);
+    ULPreferences::setValue(QLatin1String(PreferenceKey), name(kind));
 }
 
 bool ULPreviewEngine::isWebEngineBuilt()

@@ -11,23 +11,21 @@ class ULPreview;
 // only when a preview first needs it, so that a program running the light engine never maps it;
 // the light engine is built in.
 //
-// The preference ULPreviewEngine holds "web" or "light"; without it the light engine is taken on
-// machines with less than 4 GB of memory and whenever the web engine was not built or cannot be
-// loaded.
+// The preference ULPreviewEngine holds "web" or "light". The light engine is taken unless the web
+// engine was chosen, is built and loads: on every machine the web engine costs several times the
+// memory, a processor thread per repaint of the window through OpenGL, and more per key.
 class ULPreviewEngine
 {
 public:
     enum class Kind { Web, Light };
 
     static constexpr const char *PreferenceKey = "ULPreviewEngine";
-    static constexpr quint64 LightEngineMemoryLimit = quint64(4) << 30;
 
-    // The engine that previews are made with, from the preference and the machine.
+    // The engine that previews are made with, from the preference. Nothing is loaded to choose.
     static Kind chosenKind();
-    // The automatic choice for a machine with that much memory. Nothing is loaded to choose.
-    static Kind automaticKind(quint64 physicalMemory, bool webEngineBuilt);
-    // The machine's memory in bytes, 0 when unknown.
-    static quint64 physicalMemory();
+    // Stores the choice, for the previews made after the next launch (the web engine needs a
+    // setting made before the application starts).
+    static void setChosenKind(Kind kind);
     // Whether the web engine's module is there, without loading it.
     static bool isWebEngineBuilt();
     // Whether the web engine's module loads (this loads it).

@@ -1,22 +1,32 @@
-// Opens a 100,000-word page in the editor, offscreen, and prints what loading it and one
-// preview update after a pause in typing cost. Usage: editor-bench [WORDS]
+// The editor's own costs, offscreen and in one process: a keystroke in the middle of a 5,000-
+// and a 100,000-word page with spelling on and off, the pieces of one preview update, then the
+// time to open 3, 10 and 30 MB pages as the window opens them, what a key costs on them and the
+// memory they take.
+// Usage: editor-bench [light|web] [--no-large]
 #include "ULEditorView.h"
 #include "ULLocalization.h"
 #include "ULMarkdown.h"
+#include "ULPageSession.h"
 #include "ULPageTextView.h"
 #include "ULPreferences.h"
 #include "ULPreview.h"
+#include "ULPreviewEngine.h"
 #include "ULSamplePage.h"
+#include "ULSpellingUnderliner.h"
+#include "ULTheme.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QTextStream>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <unistd.h>
 
@@ -34,6 +44,26 @@ bool waitFor(const std::function<bool()> &condition, int milliseconds)
     return true;
 }
 
+// Processor time of the whole process, every thread, in milliseconds.
+double cpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double pssMegabytes()
+{
+    QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
+    if (!rollup.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : rollup.readAll().split('\n')) {
+        if (line.startsWith("Pss:"))
+            return line.mid(4).trimmed().split(' ').value(0).toDouble() / 1024;
+    }
+    return -1;
+}
+
 double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -42,7 +72,37 @@ double median(QList<double> values)
 
 void print(const char *what, double milliseconds)
 {
-    std::printf("%-58s %9.1f ms\n", what, milliseconds);
+    std::printf("%-62s %9.1f ms\n", what, milliseconds);
+}
+
+// Puts the caret in the middle of the page and shows it there, as a writer would.
+void placeCaretInTheMiddle(ULPageTextView *view)
+{
+    QTextCursor cursor(view->document()->findBlock(view->textLength() / 2));
+    view->setTextCursor(cursor);
+    view->ensureCursorVisible();
+    view->spelling()->checkNow();
+    QCoreApplication::processEvents();
+}
+
+// The processor time of each of `count` keys typed at the caret, painting included.
+QList<double> typeKeys(ULPageTextView *view, int count)
+{
+    QList<double> costs;
+    const QString letters = QStringLiteral("le vent tourne sur la mer ");
+    for (int i = 0; i < count; ++i) {
+        const QChar c = letters.at(i % letters.size());
+        const int key = c == u' ' ? Qt::Key_Space : Qt::Key_A + (c.unicode() - u'a');
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        const double before = cpuMilliseconds();
+        QCoreApplication::sendEvent(view, &press);
+        QCoreApplication::sendEvent(view, &release);
+        // What the key leaves to the event loop: the repaint, the layout's own steps.
+        QCoreApplication::processEvents();
+        costs.append(cpuMilliseconds() - before);
+    }
+    return costs;
 }
 
 } // namespace
@@ -53,11 +113,22 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    const QStringList arguments = [argc, argv] {
+        QStringList list;
+        for (int i = 1; i < argc; ++i)
+            list.append(QString::fromLocal8Bit(argv[i]));
+        return list;
+    }();
+    const bool web = arguments.contains(QLatin1String("web"));
+    if (web)
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     ULLocalization::setCurrentLanguage(QStringLiteral("fr"));
-    const int words = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
-    const QString page = samplePage(words);
+    ULEditorView::setPreviewFactory([web](QWidget *parent) {
+        return ULPreviewEngine::createPreview(web ? ULPreviewEngine::Kind::Web
+                                                  : ULPreviewEngine::Kind::Light,
+                                              parent, ULTheme::paperColor());
+    });
 
     ULPreferences::setValue(QLatin1String(ULEditorView::PreviewVisibleKey), true);
     QWidget window;
@@ -69,72 +140,88 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the preview never loaded\n");
         return 1;
     }
-    std::printf("page: %d words, %lld characters, %s\n\n", words, qlonglong(page.size()),
-                qPrintable(editor->wordCountLabel()->text()));
+    ULPageTextView *view = editor->textView();
+    view->setFocus();
+    std::printf("engine: %s; spelling dictionary: %s\n\n", web ? "web" : "light",
+                view->spelling()->isAvailable() ? "yes" : "none");
 
-    int loads = 0;
     int updates = 0;
-    QObject::connect(editor, &ULEditorView::previewDidLoad, editor, [&loads] { ++loads; });
     QObject::connect(editor, &ULEditorView::previewDidUpdate, editor, [&updates] { ++updates; });
 
-    QElapsedTimer clock;
-    clock.start();
-    editor->setText(page, QUrl());
-    const double loadCall = double(clock.nsecsElapsed()) / 1e6;
-    waitFor([&loads] { return loads >= 1; }, 60000);
-    const double loadShown = double(clock.nsecsElapsed()) / 1e6;
-    print("load: setText (text view, conversion, word count)", loadCall);
-    print("load: until the preview has drawn the page", loadShown);
-    std::printf("      word count shown: %s\n", qPrintable(editor->wordCountLabel()->text()));
-    clock.restart();
-    editor->textView()->setPageText(page);
-    print("load: of which the text view alone", double(clock.nsecsElapsed()) / 1e6);
+    // A key in the middle of the page, on a short and a long page.
+    std::printf("typing: processor time of one key in the middle of the page (median of 100)\n");
+    for (const bool spelling : {true, false}) {
+        view->setContinuousSpellCheckingEnabled(spelling);
+        double shortCost = 0;
+        for (const int words : {5000, 100000}) {
+            editor->setText(samplePage(words), QUrl());
+            waitFor([] { return false; }, 400);
+            placeCaretInTheMiddle(view);
+            const double cost = median(typeKeys(view, 100));
+            if (words == 5000)
+                shortCost = cost;
+            char what[96];
+            std::snprintf(what, sizeof what, "  %6d words, spelling %s", words,
+                          spelling ? "on" : "off");
+            print(what, cost);
+            if (words == 100000)
+                std::printf("  %-60s %9.2f\n", "  100,000 / 5,000 words", cost / shortCost);
+            // The pause that follows: preview and word count.
+            const int before = updates;
+            QElapsedTimer clock;
+            clock.start();
+            const double cpuBefore = cpuMilliseconds();
+            waitFor([&updates, before] { return updates > before; }, 60000);
+            if (words == 100000) {
+                print("  then the update after the pause, until the preview answers",
+                      double(clock.nsecsElapsed()) / 1e6 - ULEditorView::PreviewDelay);
+                print("  and its processor time", cpuMilliseconds() - cpuBefore);
+            }
+        }
+    }
+    view->setContinuousSpellCheckingEnabled(true);
 
-    // What one update does, piece by piece.
-    QList<double> conversions, counts, replacements, keystrokes, updatesAfterPause;
+    // What one update of the 100,000-word page does, piece by piece.
+    QList<double> conversions, counts;
     for (int round = 0; round < 5; ++round) {
-        clock.restart();
-        const QString html = ULMarkdown::HTMLFromMarkdown(editor->text());
+        QElapsedTimer clock;
+        clock.start();
+        ULMarkdown::HTMLFromMarkdown(editor->text());
         conversions.append(double(clock.nsecsElapsed()) / 1e6);
         clock.restart();
         ULMarkdown::wordCountOfMarkdown(editor->text());
         counts.append(double(clock.nsecsElapsed()) / 1e6);
-        bool replaced = false;
-        clock.restart();
-        editor->preview()->replaceContent(QStringLiteral("contenu"), html,
-                                          [&replaced](bool) { replaced = true; });
-        waitFor([&replaced] { return replaced; }, 30000);
-        replacements.append(double(clock.nsecsElapsed()) / 1e6);
     }
-
-    // Typing: each keystroke's own cost, then the update that follows the pause.
-    ULPageTextView *view = editor->textView();
-    view->setFocus();
-    view->moveCursor(QTextCursor::End);
-    for (int round = 0; round < 5; ++round) {
-        const int before = updates;
-        for (int i = 0; i < 20; ++i) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-            clock.restart();
-            QCoreApplication::sendEvent(view, &press);
-            QCoreApplication::sendEvent(view, &release);
-            keystrokes.append(double(clock.nsecsElapsed()) / 1e6);
-        }
-        clock.restart();
-        waitFor([&updates, before] { return updates > before; }, 60000);
-        updatesAfterPause.append(double(clock.nsecsElapsed()) / 1e6 - ULEditorView::PreviewDelay);
-        QCoreApplication::processEvents();
-    }
-
-    std::printf("\none preview update (median of 5):\n");
+    std::printf("\n100,000 words, one preview update (median of 5):\n");
     print("  conversion (HTMLFromMarkdown)", median(conversions));
-    print("  word count (wordCountOfMarkdown)", median(counts));
-    print("  in-place replacement of #contenu, until the page answers", median(replacements));
-    print("  whole update after the 0.3 s pause, until the page answers",
-          median(updatesAfterPause));
-    print("typing: one keystroke (median of 100), no conversion", median(keystrokes));
-    print("typing: slowest keystroke", *std::max_element(keystrokes.begin(), keystrokes.end()));
-    std::printf("full reloads during typing: %d (an in-place update never reloads)\n", loads - 1);
+    print("  word count of the whole text (wordCountOfMarkdown)", median(counts));
+
+    if (arguments.contains(QLatin1String("--no-large")))
+        return 0;
+    std::printf("\nlarge pages: open (text shown), one key in the middle, memory after\n");
+    for (const int megabytes : {3, 10, 30}) {
+        const QString page = samplePage(megabytes * 1000000 / 6);
+        editor->setText(QString(), QUrl());
+        QCoreApplication::processEvents();
+        QElapsedTimer clock;
+        clock.start();
+        // As the window opens it: a page over the limit is read-only and shows its beginning.
+        const bool tooLarge = page.toUtf8().size() > ULPageSession::LargestEditablePage;
+        editor->setReadOnlyNotice(
+            ULPageSession::noticeForReason(tooLarge ? ULPageSession::ReadOnlyReason::TooLarge
+                                                    : ULPageSession::ReadOnlyReason::None));
+        editor->setText(tooLarge ? ULPageSession::shownPartOf(page) : page, QUrl());
+        view->repaint();
+        QCoreApplication::processEvents();
+        const double open = double(clock.nsecsElapsed()) / 1e6;
+        placeCaretInTheMiddle(view);
+        const double key = median(typeKeys(view, 20));
+        std::printf("  %2d MB (%lld characters)%s\n", megabytes, qlonglong(page.size()),
+                    editor->isReadOnly() ? ", opened read-only, its beginning shown" : "");
+        print("    open", open);
+        print("    one key in the middle (median of 20)", key);
+        std::printf("    %-58s %9.0f MB\n", "memory (PSS)", pssMegabytes());
+        std::fflush(stdout);
+    }
     return 0;
 }

@@ -2,6 +2,7 @@
 #include "ULLocalization.h"
 #include "ULPreferences.h"
 #include "ULPreferencesWindowController.h"
+#include "ULPreviewEngine.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -25,6 +26,8 @@ private Q_SLOTS:
     void postponedChoiceShowsAtOpening();
     void noteReadsClearly_data();
     void noteReadsClearly();
+    void engineChoice_data();
+    void engineChoice();
 
 private:
     void choose(ULPreferencesWindowController &prefs, const QString &code);
@@ -36,6 +39,7 @@ void tst_Preferences::init()
 {
     ULPreferences::remove(QLatin1String(ULLocalization::InterfaceLanguageKey));
     ULPreferences::remove(QLatin1String(ULLocalization::AppleLanguagesKey));
+    ULPreferences::remove(QLatin1String(ULPreviewEngine::PreferenceKey));
     // A French session that chose French; the system of the test machine has no say.
     ULPreferences::setValue(QLatin1String(ULLocalization::InterfaceLanguageKey), u"fr"_qs);
     ULLocalization::setCurrentLanguage(u"fr"_qs);
@@ -100,10 +104,11 @@ void tst_Preferences::layout()
     QCOMPARE(popUp->itemText(0), u"Français"_qs);
     QCOMPARE(popUp->itemText(1), u"English"_qs);
     QCOMPARE(popUp->itemData(1).toString(), u"en"_qs);
-    // Frames measured from the bottom left of the 480 x 178 content.
-    QCOMPARE(popUp->geometry(), QRect(214, 178 - 126 - 26, 180, 26));
-    QCOMPARE(prefs.pendingLabel()->geometry(), QRect(20, 178 - 18 - 34, 440, 34));
-    QCOMPARE(popUp->parentWidget()->size(), QSize(480, 178));
+    // Frames measured from the bottom left of the 480 x 270 content.
+    QCOMPARE(popUp->geometry(), QRect(214, 270 - 126 - 26, 180, 26));
+    QCOMPARE(prefs.pendingLabel()->geometry(), QRect(20, 270 - 18 - 34, 440, 34));
+    QCOMPARE(popUp->parentWidget()->size(), QSize(480, 270));
+    QCOMPARE(prefs.enginePopUp()->geometry(), QRect(214, 270 - 230 - 26, 240, 26));
     QVERIFY(prefs.pendingLabel()->text().isEmpty());
     QCOMPARE(popUp->currentData().toString(), u"fr"_qs);
 }
@@ -160,6 +165,49 @@ void tst_Preferences::postponedChoiceShowsAtOpening()
     QCOMPARE(prefs.languagePopUp()->currentData().toString(), u"en"_qs);
     QCOMPARE(prefs.pendingLabel()->text(),
              u"The new language will be used the next time Umberleaf starts."_qs);
+}
+
+void tst_Preferences::engineChoice_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("chosen");
+    const bool web = ULPreviewEngine::isWebEngineBuilt();
+    // Nothing stored: the light engine, whatever the machine.
+    QTest::newRow("nothing stored, web chosen")
+        << QVariant() << "light" << (web ? "web" : "light");
+    QTest::newRow("web stored, light chosen")
+        << QVariant(u"web"_qs) << (web ? "web" : "light") << "light";
+    QTest::newRow("light stored, web chosen")
+        << QVariant(u"light"_qs) << "light" << (web ? "web" : "light");
+}
+
+void tst_Preferences::engineChoice()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QString, shown);
+    QFETCH(QString, chosen);
+    const QString key = QLatin1String(ULPreviewEngine::PreferenceKey);
+    if (stored.isValid())
+        ULPreferences::setValue(key, stored);
+    ULPreferencesWindowController prefs;
+    prefs.showWindow();
+    QComboBox *popUp = prefs.enginePopUp();
+    QCOMPARE(popUp->currentData().toString(), shown);
+    QCOMPARE(popUp->itemText(0), u"Léger (recommandé)"_qs);
+    // The line under the choice says what the web engine costs.
+    QVERIFY(prefs.engineNote()->isVisible());
+    QVERIFY2(prefs.engineNote()->text().contains(u"mémoire"_qs),
+             qPrintable(prefs.engineNote()->text()));
+
+    // Picking the other item; without the web engine built, it cannot be picked.
+    const int other = popUp->currentIndex() == 0 ? 1 : 0;
+    popUp->setCurrentIndex(other);
+    Q_EMIT popUp->activated(other);
+    QCOMPARE(ULPreviewEngine::name(ULPreviewEngine::chosenKind()), chosen);
+    QCOMPARE(popUp->currentData().toString(), chosen);
+    // Nothing asks to restart for the engine.
+    QVERIFY(m_alerts.isEmpty());
 }
 
 QTEST_MAIN(tst_Preferences)

@@ -1,5 +1,6 @@
 #include "EditorTestSupport.h"
 #include "ULFormatBarView.h"
+#include "ULMarkdown.h"
 #include "ULTagBarView.h"
 #include "ULTheme.h"
 #include "ULTokenField.h"
@@ -27,6 +28,8 @@ private slots:
     void tagBarTexts();
     void wordCount_data();
     void wordCount();
+    void wordCountFollowsEdits_data();
+    void wordCountFollowsEdits();
     void dividerKeepsItsDistance();
     void storedPreviewChoiceIsKept();
     void tagsAreNormalised();
@@ -208,6 +211,63 @@ void TestEditorView::wordCount()
         text.append(i % 10 == 0 ? QStringLiteral("# titre") : QStringLiteral("**mot**"));
     shown.editor->setText(text.join(QLatin1Char('\n')), QUrl());
     QCOMPARE(shown.editor->wordCountLabel()->text(), expected);
+}
+
+void TestEditorView::wordCountFollowsEdits_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    // Typed at the selection: "\n" is Return, "\b" Backspace, "\x7f" Delete, "\x1a" Undo.
+    QTest::addColumn<QString>("keys");
+    QTest::newRow("words typed") << "un deux" << 7 << 0 << " trois quatre";
+    QTest::newRow("a line split inside a word") << "undeux trois" << 2 << 0 << "\n";
+    QTest::newRow("two lines joined into one word") << "un\ndeux" << 3 << 0 << "\b";
+    QTest::newRow("lines joined with Delete") << "un\n\ndeux trois" << 2 << 0 << "\x7f\x7f";
+    QTest::newRow("a selection across lines removed")
+        << "un deux\ntrois quatre\ncinq six" << 3 << 16 << "\b";
+    QTest::newRow("a selection typed over") << "un deux\ntrois" << 0 << 13 << "mot";
+    QTest::newRow("front matter typed above the text")
+        << "le texte" << 0 << 0 << "---\ntags: un deux\n---\n";
+    QTest::newRow("front matter closed at last")
+        << "---\ntags: un deux\nle texte" << 18 << 0 << "---\n";
+    QTest::newRow("front matter opened to the text")
+        << "---\ntags: un deux\n---\nle texte" << 21 << 0 << "\b";
+    QTest::newRow("lines of dashes with no field count") << "---\nun deux\n" << 12 << 0 << "---";
+    QTest::newRow("an edit undone") << "un deux\ntrois" << 7 << 0 << "\nquatre cinq\x1a";
+}
+
+void TestEditorView::wordCountFollowsEdits()
+{
+    QFETCH(QString, text);
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(QString, keys);
+    ShownEditor shown(false);
+    ULPageTextView *view = shown.editor->textView();
+    shown.editor->setText(text, QUrl());
+    QCOMPARE(view->wordCount(), ULMarkdown::wordCountOfMarkdown(text));
+    view->setFocus();
+    view->setSelectedRange({start, length});
+    for (const QChar key : keys) {
+        if (key == u'\n')
+            QTest::keyClick(view, Qt::Key_Return);
+        else if (key == u'\b')
+            QTest::keyClick(view, Qt::Key_Backspace);
+        else if (key == u'\x7f')
+            QTest::keyClick(view, Qt::Key_Delete);
+        else if (key == u'\x1a')
+            view->undo();
+        else
+            QTest::keyClicks(view, QString(key));
+    }
+    const quint64 expected = ULMarkdown::wordCountOfMarkdown(shown.editor->text());
+    QCOMPARE(view->wordCount(), expected);
+    // The label follows once typing pauses.
+    const QLocale locale(ULLocalization::localeIdentifier());
+    QTRY_VERIFY2(shown.editor->wordCountLabel()->text().startsWith(
+                     locale.toString(qulonglong(expected)) + u' '),
+                 qPrintable(shown.editor->wordCountLabel()->text()));
 }
 
 void TestEditorView::dividerKeepsItsDistance()

@@ -17,6 +17,19 @@
 
 namespace {
 
+// The stretches of the page drawn with the wavy spelling underline, as their lines lay them out.
+QList<ULTextRange> wavyUnderlines(const ULPageTextView *view)
+{
+    QList<ULTextRange> ranges;
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+        for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+            if (range.format.underlineStyle() == QTextCharFormat::SpellCheckUnderline)
+                ranges.append({block.position() + range.start, range.length});
+        }
+    }
+    return ranges;
+}
+
 QString randomLetters(int count)
 {
     QString word;
@@ -88,6 +101,7 @@ private slots:
     void findBarReplaces();
     void misspelledWordsAreUnderlined();
     void spellCheckingCanBeSwitchedOff();
+    void longPageIsCheckedWhereItChangesOrIsSeen();
     void menuItemsReachTheText();
     void otherButtonsAreNotSentRound_data();
     void otherButtonsAreNotSentRound();
@@ -278,9 +292,9 @@ void TestPageTextView::misspelledWordsAreUnderlined()
     QVERIFY(spelling->misspelledWordAt(20).has_value());
     QVERIFY(!spelling->misspelledWordAt(3).has_value());
     QVERIFY(!spelling->suggestions(QStringLiteral("maisson")).isEmpty());
-    QCOMPARE(view->extraSelections().size(), 1);
-    QCOMPARE(view->extraSelections().first().format.underlineStyle(),
-             QTextCharFormat::SpellCheckUnderline);
+    QCOMPARE(wavyUnderlines(view), QList<ULTextRange>({{19, int(invented.size())}}));
+    // The marks are drawn with the text, not as selections laid over it.
+    QVERIFY(view->extraSelections().isEmpty());
 
     // The word being typed waits until the caret leaves it.
     view->setFocus();
@@ -291,9 +305,11 @@ void TestPageTextView::misspelledWordsAreUnderlined()
     QTest::keyClicks(view, QStringLiteral(" "));
     spelling->checkNow();
     QCOMPARE(spelling->underlinedWords().size(), 2);
+    QCOMPARE(wavyUnderlines(view), spelling->underlinedWords());
 
     spelling->learn(invented);
     QCOMPARE(spelling->underlinedWords().size(), 1);
+    QCOMPARE(wavyUnderlines(view), spelling->underlinedWords());
     QVERIFY(french->isCorrect(invented));
 }
 
@@ -305,14 +321,58 @@ void TestPageTextView::spellCheckingCanBeSwitchedOff()
         QSKIP("no dictionary for the interface language");
     shown.editor->setText(QStringLiteral("une fôte"), QUrl());
     view->spelling()->checkNow();
-    QCOMPARE(view->extraSelections().size(), 1);
+    QCOMPARE(wavyUnderlines(view).size(), 1);
     view->setContinuousSpellCheckingEnabled(false);
-    QVERIFY(view->extraSelections().isEmpty());
+    QVERIFY(wavyUnderlines(view).isEmpty());
     view->spelling()->checkNow();
-    QVERIFY(view->extraSelections().isEmpty());
+    QVERIFY(wavyUnderlines(view).isEmpty());
+    QVERIFY(view->spelling()->underlinedWords().isEmpty());
     // The choice holds for the pages opened afterwards.
     ShownEditor other(false);
     QVERIFY(!other.editor->textView()->isContinuousSpellCheckingEnabled());
+    // Switched on again, the page is marked again.
+    view->setContinuousSpellCheckingEnabled(true);
+    view->spelling()->checkNow();
+    QCOMPARE(wavyUnderlines(view).size(), 1);
+}
+
+void TestPageTextView::longPageIsCheckedWhereItChangesOrIsSeen()
+{
+    if (!ULSpellChecker::forLanguage(QStringLiteral("fr"))->isAvailable())
+        QSKIP("no French dictionary (hunspell-fr) on this machine");
+    ShownEditor shown(false);
+    ULPageTextView *view = shown.editor->textView();
+    // Far more lines than the pane shows, each with a misspelling.
+    QStringList lines;
+    for (int i = 0; i < 400; ++i)
+        lines.append(QStringLiteral("Une maisson au bord de la mer."));
+    shown.editor->setText(lines.join(u'\n'), QUrl());
+    view->spelling()->checkNow();
+    const qsizetype seen = view->spelling()->underlinedWords().size();
+    QVERIFY2(seen > 0 && seen < 100, qPrintable(QString::number(seen)));
+    QCOMPARE(wavyUnderlines(view).size(), seen);
+
+    // A word typed marks its own line at once, and no line out of view.
+    view->setFocus();
+    QTest::keyClicks(view, QStringLiteral("zqxw "));
+    QCOMPARE(view->spelling()->underlinedWords().size(), seen + 1);
+    QVERIFY(view->spelling()->misspelledWordAt(1).has_value());
+    const QTextBlock lastLine = view->document()->lastBlock();
+    QVERIFY(!view->spelling()->misspelledWordAt(lastLine.position() + 6).has_value());
+
+    // The end of the page is checked once it is in view, without waiting for a key.
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    QTRY_VERIFY(view->spelling()->misspelledWordAt(lastLine.position() + 6).has_value());
+    QVERIFY(wavyUnderlines(view).contains(ULTextRange({lastLine.position() + 4, 7})));
+
+    // A line joined to the next keeps the marks of both where they now stand.
+    QTextCursor join(lastLine);
+    view->setTextCursor(join);
+    QTest::keyClick(view, Qt::Key_Backspace);
+    const QTextBlock joined = view->document()->lastBlock();
+    const QList<ULTextRange> marks = view->spelling()->underlinedWords();
+    QVERIFY(marks.contains(ULTextRange({joined.position() + 4, 7})));
+    QVERIFY(marks.contains(ULTextRange({joined.position() + 34, 7})));
 }
 
 void TestPageTextView::menuItemsReachTheText()

@@ -24,48 +24,22 @@ class TestPreviewEngine : public QObject
     Q_OBJECT
 
 private slots:
-    void automaticChoice_data();
-    void automaticChoice();
     void storedChoice_data();
     void storedChoice();
     void lightEngineNeverLoadsTheWebEngine();
 };
-
-void TestPreviewEngine::automaticChoice_data()
-{
-    using Kind = ULPreviewEngine::Kind;
-    QTest::addColumn<quint64>("memory");
-    QTest::addColumn<bool>("webBuilt");
-    QTest::addColumn<Kind>("kind");
-    const quint64 gigabyte = quint64(1) << 30;
-    QTest::newRow("2 GB") << 2 * gigabyte << true << Kind::Light;
-    QTest::newRow("just under 4 GB") << 4 * gigabyte - 1 << true << Kind::Light;
-    QTest::newRow("4 GB") << 4 * gigabyte << true << Kind::Web;
-    QTest::newRow("16 GB") << 16 * gigabyte << true << Kind::Web;
-    QTest::newRow("16 GB, built without the web engine") << 16 * gigabyte << false << Kind::Light;
-    QTest::newRow("memory unknown") << quint64(0) << true << Kind::Web;
-}
-
-void TestPreviewEngine::automaticChoice()
-{
-    QFETCH(quint64, memory);
-    QFETCH(bool, webBuilt);
-    QFETCH(ULPreviewEngine::Kind, kind);
-    QCOMPARE(ULPreviewEngine::automaticKind(memory, webBuilt), kind);
-}
 
 void TestPreviewEngine::storedChoice_data()
 {
     using Kind = ULPreviewEngine::Kind;
     QTest::addColumn<QVariant>("stored");
     QTest::addColumn<Kind>("kind");
-    const Kind automatic = ULPreviewEngine::automaticKind(ULPreviewEngine::physicalMemory(),
-                                                          ULPreviewEngine::isWebEngineBuilt());
     QTest::newRow("light") << QVariant(QStringLiteral("light")) << Kind::Light;
     QTest::newRow("web") << QVariant(QStringLiteral("web"))
                          << (ULPreviewEngine::isWebEngineBuilt() ? Kind::Web : Kind::Light);
-    QTest::newRow("absent") << QVariant() << automatic;
-    QTest::newRow("a name of no engine") << QVariant(QStringLiteral("gecko")) << automatic;
+    // Whatever the machine's memory, the light engine unless the web one was chosen.
+    QTest::newRow("absent") << QVariant() << Kind::Light;
+    QTest::newRow("a name of no engine") << QVariant(QStringLiteral("gecko")) << Kind::Light;
 }
 
 void TestPreviewEngine::storedChoice()

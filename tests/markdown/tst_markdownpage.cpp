@@ -1,3 +1,4 @@
+#include "ULFrontMatter.h"
 #include "ULLocalization.h"
 #include "ULMarkdown.h"
 
@@ -172,6 +173,14 @@ void tst_MarkdownPage::wordCount()
     QFETCH(QString, markdown);
     QFETCH(quint64, words);
     QCOMPARE(ULMarkdown::wordCountOfMarkdown(markdown), words);
+
+    // The editor counts its page line by line: the body's lines add up to the same.
+    QString body;
+    ULFrontMatter::fieldsFromString(markdown, &body);
+    quint64 byLine = 0;
+    for (QStringView line : QStringView(body).split(u'\n'))
+        byLine += ULMarkdown::wordCountOfText(line);
+    QCOMPARE(byLine, words);
 }
 
 QTEST_GUILESS_MAIN(tst_MarkdownPage)

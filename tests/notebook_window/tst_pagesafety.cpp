@@ -1,6 +1,7 @@
 // The open page and other programs, in the window: a page changed outside is shown anew where
 // the writer was, a change on both sides keeps both texts and says so, a page gone outside is
 // asked about, and a page that must not be written opens read-only with a notice.
+#include "ULPageSession.h"
 #include "WindowTestSupport.h"
 
 #include <QPushButton>
@@ -184,6 +185,11 @@ void tst_PageSafety::readOnlyPage_data()
                               << "fr"
                               << "Lecture seule : ce fichier ne contient pas du texte ; il est "
                                  "laissé tel quel.";
+    QTest::newRow("a page too large")
+        << "large"
+        << "fr"
+        << "Lecture seule : cette page dépasse 4 Mo, trop pour l'écrire ici sans tout ralentir ; "
+           "seul son début est affiché. Partagez-la en plusieurs pages pour la modifier.";
     QTest::newRow("a notebook that cannot be written")
         << "locked notebook"
         << "fr"
@@ -212,6 +218,11 @@ void tst_PageSafety::readOnlyPage()
         target = outside;
     } else if (setup == QStringLiteral("binary")) {
         QVERIFY(writeBytes(file, QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)));
+    } else if (setup == QStringLiteral("large")) {
+        QByteArray page;
+        while (page.size() <= ULPageSession::LargestEditablePage)
+            page.append("Une très longue page, ligne après ligne, sans fin.\n");
+        QVERIFY(writeBytes(file, page));
     } else {
         locked = QStringList{f.folder};
         for (const char *section : {"Livre", "Personnages", "Lieux", "Fiches", "Notes"})

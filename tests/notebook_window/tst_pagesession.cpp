@@ -70,6 +70,22 @@ bool setMode(const QString &path, mode_t mode)
 
 } // namespace
 
+namespace {
+
+// A page of that many bytes: lines of words, as a very long manuscript would be.
+QByteArray largePage(qint64 bytes)
+{
+    const QByteArray line("la mer montait sous le phare et personne ne la regardait plus\n");
+    QByteArray page;
+    page.reserve(bytes);
+    while (page.size() + line.size() <= bytes)
+        page.append(line);
+    page.append(QByteArray(bytes - page.size(), 'a'));
+    return page;
+}
+
+} // namespace
+
 class tst_PageSession : public QObject
 {
     Q_OBJECT
@@ -392,6 +408,8 @@ void tst_PageSession::readOnly_data()
     QTest::newRow("a file of mode 0444") << "0444" << ReadOnlyReason::FileLocked;
     QTest::newRow("NUL bytes in the file") << "binary" << ReadOnlyReason::NotText;
     QTest::newRow("UTF-16 with its byte-order mark") << "utf-16" << ReadOnlyReason::None;
+    QTest::newRow("a page just under the size limit") << "4 MB" << ReadOnlyReason::None;
+    QTest::newRow("a page over the size limit") << "over 4 MB" << ReadOnlyReason::TooLarge;
     QTest::newRow("a section folder of mode 0555")
         << "locked folder" << ReadOnlyReason::FolderLocked;
     QTest::newRow("the notebook and its section of mode 0555")
@@ -429,6 +447,9 @@ void tst_PageSession::readOnly()
             original = QByteArray("PK\x03\x04\0\0\x08\0texte", 13);
         else if (setup == QStringLiteral("utf-16"))
             original = QByteArray("\xFF\xFET\0e\0x\0t\0e\0\n\0", 14);
+        else if (setup.endsWith(QStringLiteral("4 MB")))
+            original =
+                largePage(ULPageSession::LargestEditablePage + (setup.startsWith(u'o') ? 1 : 0));
         QVERIFY(writeBytes(target, original));
         if (setup == QStringLiteral("0444"))
             QVERIFY(setMode(target, 0444));
@@ -443,6 +464,16 @@ void tst_PageSession::readOnly()
     QCOMPARE(session.readOnlyReason(), reason);
     QCOMPARE(session.isReadOnly(), reason != ReadOnlyReason::None);
     QCOMPARE(ULPageSession::noticeForReason(reason).isEmpty(), reason == ReadOnlyReason::None);
+    // The editor gets the whole text, or the beginning of a page too large, cut after a line.
+    const QString shown = session.shownBody();
+    QVERIFY(session.body().startsWith(shown));
+    if (reason == ReadOnlyReason::TooLarge) {
+        QVERIFY(shown.size() <= ULPageSession::ShownPartOfLargePage);
+        QVERIFY(shown.size() > ULPageSession::ShownPartOfLargePage / 2);
+        QVERIFY(shown.endsWith(u'\n'));
+    } else {
+        QCOMPARE(shown, session.body());
+    }
 
     session.markChanged();
     session.markForSave();
