@@ -3,6 +3,7 @@
 #include "ULHistory.h"
 
 #include <QCoreApplication>
+#include <QRandomGenerator>
 
 #include <cstdio>
 
@@ -13,7 +14,10 @@ int main(int argc, char **argv)
         return 2;
     ULHistory history(QString::fromLocal8Bit(argv[1]));
     const QString page = QStringLiteral("Personnages/Yann.md");
-    QByteArray text = QByteArray("Yann garde le phare. ").repeated(2000);
+    // Each run begins from a text of its own: a run killed after its first snapshot must not
+    // leave the next run's first snapshot equal to it, which would make no commit at all.
+    QByteArray text = QByteArray("Yann garde le phare. ").repeated(2000) +
+                      QByteArray::number(QRandomGenerator::system()->generate64()) + ' ';
     for (qint64 i = 0;; ++i) {
         text += QByteArray::number(i) + ' ';
         if (!history.snapshot({ULHistory::Change{page, text, false}}, QStringLiteral("autosave")))
