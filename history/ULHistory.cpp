@@ -3,6 +3,7 @@
 
 #include "ULFileSystem.h"
 #include "ULFrontMatter.h"
+#include "ULGitOwned.h"
 #include "ULLocalization.h"
 #include "ULMarkdown.h"
 #include "ULProject.h"
@@ -38,21 +39,9 @@ struct LibraryUse
     ~LibraryUse() { git_libgit2_shutdown(); }
 };
 
-template <typename T, void (*Free)(T *)> struct Owned
-{
-    T *p = nullptr;
-    Owned() = default;
-    Owned(const Owned &) = delete;
-    Owned &operator=(const Owned &) = delete;
-    ~Owned()
-    {
-        if (p)
-            Free(p);
-    }
-};
-using OwnedTree = Owned<git_tree, git_tree_free>;
-using OwnedCommit = Owned<git_commit, git_commit_free>;
-using OwnedSignature = Owned<git_signature, git_signature_free>;
+using OwnedTree = ULGitOwned<git_tree, git_tree_free>;
+using OwnedCommit = ULGitOwned<git_commit, git_commit_free>;
+using OwnedSignature = ULGitOwned<git_signature, git_signature_free>;
 
 QString folderOfSection(ULSection section)
 {

@@ -3,6 +3,7 @@
 #include "ULHistory.h"
 
 #include "ULFileSystem.h"
+#include "ULGitOwned.h"
 #include "ULLocalization.h"
 
 #include <git2.h>
@@ -13,24 +14,12 @@
 
 namespace {
 
-template <typename T, void (*Free)(T *)> struct Owned
-{
-    T *p = nullptr;
-    Owned() = default;
-    Owned(const Owned &) = delete;
-    Owned &operator=(const Owned &) = delete;
-    ~Owned()
-    {
-        if (p)
-            Free(p);
-    }
-};
-using OwnedTree = Owned<git_tree, git_tree_free>;
-using OwnedCommit = Owned<git_commit, git_commit_free>;
-using OwnedWalk = Owned<git_revwalk, git_revwalk_free>;
-using OwnedEntry = Owned<git_tree_entry, git_tree_entry_free>;
-using OwnedDiff = Owned<git_diff, git_diff_free>;
-using OwnedBlob = Owned<git_blob, git_blob_free>;
+using OwnedTree = ULGitOwned<git_tree, git_tree_free>;
+using OwnedCommit = ULGitOwned<git_commit, git_commit_free>;
+using OwnedWalk = ULGitOwned<git_revwalk, git_revwalk_free>;
+using OwnedEntry = ULGitOwned<git_tree_entry, git_tree_entry_free>;
+using OwnedDiff = ULGitOwned<git_diff, git_diff_free>;
+using OwnedBlob = ULGitOwned<git_blob, git_blob_free>;
 
 QString idString(const git_oid *id, size_t length)
 {

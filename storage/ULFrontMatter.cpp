@@ -1,28 +1,8 @@
 #include "ULFrontMatter.h"
 
+#include "ULBlanks.h"
+
 namespace {
-
-bool isHorizontalSpace(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QStringView trimmedHorizontal(QStringView s)
-{
-    qsizetype begin = 0;
-    qsizetype end = s.size();
-    while (begin < end && isHorizontalSpace(s.at(begin)))
-        ++begin;
-    while (end > begin && isHorizontalSpace(s.at(end - 1)))
-        --end;
-    return s.mid(begin, end - begin);
-}
-
-bool isLineBreak(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
-}
 
 const QString OpeningLine = QStringLiteral("---\n");
 const QString ClosingMark = QStringLiteral("\n---");
@@ -69,12 +49,12 @@ ULFrontMatter::Fields ULFrontMatter::fieldsFromString(const QString &text, QStri
         const qsizetype colon = line.indexOf(u':');
         if (colon < 0)
             continue;
-        const QString key = trimmedHorizontal(line.left(colon)).toString().toLower();
+        const QString key = ULTrimmedHorizontal(line.left(colon)).toString().toLower();
         if (key.isEmpty())
             continue;
         if (!fields.contains(key))
             order.append(key);
-        fields.insert(key, trimmedHorizontal(line.mid(colon + 1)).toString());
+        fields.insert(key, ULTrimmedHorizontal(line.mid(colon + 1)).toString());
     }
     if (fields.isEmpty() && m > 3) {
         // Lines between two dashed lines, and not one field among them: the writer's own text
@@ -121,7 +101,7 @@ QString ULFrontMatter::stringWithKeys(const QStringList &keys, const Fields &val
     for (const QString &key : keys) {
         QString value = values.value(key);
         for (QChar &c : value) {
-            if (isLineBreak(c))
+            if (ULIsLineBreak(c))
                 c = u' ';
         }
         out += key;

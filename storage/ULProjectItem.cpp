@@ -1,5 +1,6 @@
 #include "ULProjectItem.h"
 
+#include "ULBlanks.h"
 #include "ULFileSystem.h"
 #include "ULFormat.h"
 #include "ULFrontMatter.h"
@@ -51,17 +52,11 @@ qint64 digitsValue(const icu::UnicodeString &digits)
     return value;
 }
 
-bool isLineBreak(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
-}
-
 QString trimmedWhitespaceAndLineBreaks(const QString &s)
 {
     qsizetype begin = 0;
     qsizetype end = s.size();
-    auto blank = [](QChar c) { return c.isSpace() || isLineBreak(c); };
+    auto blank = [](QChar c) { return c.isSpace() || ULIsLineBreak(c); };
     while (begin < end && blank(s.at(begin)))
         ++begin;
     while (end > begin && blank(s.at(end - 1)))

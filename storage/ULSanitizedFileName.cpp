@@ -1,5 +1,6 @@
 #include "ULSanitizedFileName.h"
 
+#include "ULBlanks.h"
 #include "ULFileSystem.h"
 #include "ULLocalization.h"
 
@@ -7,30 +8,9 @@
 
 namespace {
 
-bool isLineBreak(char16_t u)
-{
-    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
-}
-
-bool isHorizontalSpace(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
 qsizetype bytesOnDisk(QStringView s)
 {
     return ULFileSystem::encodedPath(s.toString()).size();
-}
-
-QString trimmedHorizontal(const QString &s)
-{
-    qsizetype begin = 0;
-    qsizetype end = s.size();
-    while (begin < end && isHorizontalSpace(s.at(begin)))
-        ++begin;
-    while (end > begin && isHorizontalSpace(s.at(end - 1)))
-        --end;
-    return s.mid(begin, end - begin);
 }
 
 } // namespace
@@ -38,7 +18,7 @@ QString trimmedHorizontal(const QString &s)
 QString ULFileNameWithinBytes(const QString &name, qsizetype maxBytes)
 {
     if (bytesOnDisk(name) <= maxBytes)
-        return trimmedHorizontal(name);
+        return ULTrimmedHorizontal(name).toString();
     // Cut between two characters as a reader sees them: neither a surrogate pair nor a letter
     // and its accent are ever split.
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, name);
@@ -50,7 +30,7 @@ QString ULFileNameWithinBytes(const QString &name, qsizetype maxBytes)
             break;
         keep = next;
     }
-    return trimmedHorizontal(name.left(keep));
+    return ULTrimmedHorizontal(name.left(keep)).toString();
 }
 
 QString ULSanitizedFileName(const QString &title, qsizetype reservedBytes)
@@ -70,13 +50,13 @@ QString ULSanitizedFileName(const QString &title, qsizetype reservedBytes)
         if (u == u'/' || u == u'\\' || u == u':' || u == u'*' || u == u'?' || u == u'"' ||
             u == u'<' || u == u'>' || u == u'|' || u == 0)
             c = u'-';
-        else if (isLineBreak(u))
+        else if (ULIsLineBreak(u))
             c = u' ';
     }
     // Blanks between the dots go too: trimmed later, they would leave a dot in front (". .x"
     // would name a hidden file, a page that no listing shows).
     qsizetype dots = 0;
-    while (dots < name.size() && (name.at(dots) == u'.' || isHorizontalSpace(name.at(dots))))
+    while (dots < name.size() && (name.at(dots) == u'.' || ULIsHorizontalSpace(name.at(dots))))
         ++dots;
     name.remove(0, dots);
     name = ULFileNameWithinBytes(name, ULMaximumFileNameBytes - reservedBytes);
