@@ -21,14 +21,12 @@ int ULCliHistory(const QStringList &arguments)
     if (arguments.isEmpty() || arguments.size() > 2 || arguments.first().startsWith(u'-'))
         return ULCliFail(2, QStringLiteral("usage: umberleaf-cli history NOTEBOOK [PAGE]"));
     int code = 0;
-    const std::optional<QString> notebook =
-        ULCliHistorySupport::notebookFolder(arguments.first(), &code);
-    if (!notebook)
+    std::optional<ULCliHistorySupport::Opened> opened =
+        ULCliHistorySupport::openHistory(arguments.first(), &code);
+    if (!opened)
         return code;
-    ULHistory history(*notebook);
-    ULError error;
-    if (!history.open(false, &error))
-        return ULCliFail(1, error.description);
+    const std::optional<QString> notebook = opened->notebook;
+    ULHistory &history = *opened->history;
     const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
     if (arguments.size() == 1) {
         for (const ULHistory::Version &snapshot : history.snapshots()) {

@@ -42,6 +42,21 @@ std::optional<QString> ULCliHistorySupport::notebookFolder(const QString &argume
     return folder;
 }
 
+std::optional<ULCliHistorySupport::Opened>
+ULCliHistorySupport::openHistory(const QString &argument, int *exitCode)
+{
+    const std::optional<QString> notebook = notebookFolder(argument, exitCode);
+    if (!notebook)
+        return std::nullopt;
+    auto history = std::make_unique<ULHistory>(*notebook);
+    ULError error;
+    if (!history->open(false, &error)) {
+        *exitCode = ULCliFail(1, error.description);
+        return std::nullopt;
+    }
+    return Opened{*notebook, std::move(history)};
+}
+
 std::optional<QString> ULCliHistorySupport::pagePath(const ULHistory &history,
                                                      const QString &notebook,
                                                      const QString &argument, int *exitCode)

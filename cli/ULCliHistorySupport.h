@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 // What the history commands share: the notebook and page arguments, and their errors.
@@ -17,6 +18,15 @@ std::optional<QString> notebookFolder(const QString &argument, int *exitCode);
 // title that more than one page has, 1 for a page that cannot be found.
 std::optional<QString> pagePath(const ULHistory &history, const QString &notebook,
                                 const QString &argument, int *exitCode);
+// A notebook and its history, opened for reading.
+struct Opened
+{
+    QString notebook;
+    std::unique_ptr<ULHistory> history;
+};
+// The notebook named by the argument and its history; nullopt (after the message) when either
+// cannot be had, with the exit code to return.
+std::optional<Opened> openHistory(const QString &argument, int *exitCode);
 // Whether the arguments ask for the help.
 bool wantsHelp(const QStringList &arguments);
 

@@ -22,14 +22,13 @@ int ULCliRestore(const QStringList &arguments)
     if (arguments.size() != 3)
         return ULCliFail(2, QStringLiteral("usage: umberleaf-cli restore NOTEBOOK PAGE VERSION"));
     int code = 0;
-    const std::optional<QString> notebook =
-        ULCliHistorySupport::notebookFolder(arguments.first(), &code);
-    if (!notebook)
+    std::optional<ULCliHistorySupport::Opened> opened =
+        ULCliHistorySupport::openHistory(arguments.first(), &code);
+    if (!opened)
         return code;
-    ULHistory history(*notebook);
+    const std::optional<QString> notebook = opened->notebook;
+    ULHistory &history = *opened->history;
     ULError error;
-    if (!history.open(false, &error))
-        return ULCliFail(1, error.description);
     std::unique_ptr<ULProject> project = ULProject::openProjectAtURL(*notebook);
     if (project)
         history.setAuthor(project->author());
