@@ -54,6 +54,9 @@ public:
             m_timer.stop();
     }
 
+    // A modal window that is itself under the storm stays open; what it opens is closed.
+    void spare(QWidget *window) { m_spared = window; }
+
     // What was closed, by class name: tells a test that menus did open.
     QStringList closed;
 
@@ -64,7 +67,7 @@ public:
             QWidget *open = QApplication::activePopupWidget();
             if (!open)
                 open = QApplication::activeModalWidget();
-            if (!open)
+            if (!open || open == m_spared)
                 return;
             closed.append(QString::fromLatin1(open->metaObject()->className()));
             if (auto *dialog = qobject_cast<QDialog *>(open))
@@ -76,6 +79,7 @@ public:
 
 private:
     QTimer m_timer;
+    QPointer<QWidget> m_spared;
 };
 
 // Alerts answered with their last button (in this program the one that changes nothing:
@@ -126,6 +130,7 @@ public:
     Report run(const std::function<void()> &restore = {})
     {
         m_restore = restore;
+        m_closer.spare(m_window);
         m_closer.setWatching(true);
         forEachWidget([this](QWidget *w, QPoint at) {
             // Plain, and with the keys that extend a selection or follow a link held down.
