@@ -15,29 +15,7 @@ fixture=$here/../../tests/fixtures/carnet-exemple
 [ -d "$fixture" ] || { echo "program-memory: no example notebook at $fixture" >&2; exit 2; }
 command -v Xvfb >/dev/null || { echo "program-memory: needs Xvfb (package xvfb)" >&2; exit 2; }
 
-# The process and all its descendants, from the parent ids of /proc/*/stat (the command name
-# may hold spaces, so the fields are counted from its closing bracket).
-tree_of() {
-    local root=$1
-    for stat in /proc/[0-9]*/stat; do
-        local line
-        line=$(cat "$stat" 2>/dev/null) || continue
-        local pid=${stat#/proc/}; pid=${pid%/stat}
-        local rest=${line##*) }
-        set -- $rest
-        echo "$pid $2"
-    done | awk -v root="$root" '
-        { parent[$1] = $2; pids[NR] = $1 }
-        END {
-            keep[root] = 1; changed = 1
-            while (changed) {
-                changed = 0
-                for (i in pids) { p = pids[i]
-                    if (!(p in keep) && (parent[p] in keep)) { keep[p] = 1; changed = 1 } }
-            }
-            for (p in keep) print p
-        }'
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/process_tree.sh"
 
 # "KILOBYTES PROCESSES KIND" for the tree.
 tree_memory() {
