@@ -129,7 +129,8 @@ bool ULExportOrder::save(const QString &notebook, const QList<ULExportPage> &pag
         return false;
     }
     return ULFileSystem::makePath(ULFileSystem::directoryOf(path), error) &&
-           ULFileSystem::writeFileAtomically(path, QJsonDocument(root).toJson(), error);
+           ULFileSystem::writeFileAtomicallyWithin(path, QJsonDocument(root).toJson(), notebook,
+                                                   error);
 }
 
 QStringList ULExportOrder::includedPaths(const QString &notebook, const QList<ULExportPage> &pages)

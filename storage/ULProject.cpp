@@ -252,8 +252,10 @@ bool ULProject::saveMetadata(ULError *error) const
         values.insert(key, stored.value(key));
     }
     const QString text = ULFrontMatter::stringWithKeys(keys, values, m_notes);
-    return ULFileSystem::writeFileAtomically(metadataURLForFolder(m_folderURL), text.toUtf8(),
-                                             error);
+    // Never through a link that leads out of the notebook (a received notebook whose projet.md
+    // names someone's own file), nor over a file its owner protected.
+    return ULFileSystem::writeFileAtomicallyWithin(metadataURLForFolder(m_folderURL),
+                                                   text.toUtf8(), m_folderURL, error);
 }
 
 QString ULProject::language() const

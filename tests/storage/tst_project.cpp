@@ -379,6 +379,21 @@ void tst_Project::saveMetadataWritesTheFourKeysAndKeepsTheOthers()
              QByteArray("---\ntitre: A\nauteur: Anne Le Bihan\ncreation:\nformat: umberleaf-1\n"
                         "autre: x\n---\n\nnotes\n"));
 
+    // A projet.md that leads out of the notebook is never written through.
+    {
+        QTemporaryDir outside;
+        const QString theirs = outside.filePath(u"leur-fichier"_qs);
+        QVERIFY(writeBytes(theirs, "leur texte\n"));
+        QVERIFY(QFile::remove(dir.filePath(u"projet.md"_qs)));
+        QVERIFY(QFile::link(theirs, dir.filePath(u"projet.md"_qs)));
+        ULError outsideError;
+        QVERIFY(!project->saveMetadata(&outsideError));
+        QCOMPARE(outsideError.code, int(ULErrorCode::OutsideNotebook));
+        QCOMPARE(readBytes(theirs), QByteArray("leur texte\n"));
+        QVERIFY(QFile::remove(dir.filePath(u"projet.md"_qs)));
+        QVERIFY(project->saveMetadata());
+    }
+
     // A failed save leaves the old file whole.
     QVERIFY(QDir(dir.path()).rename(u"projet.md"_qs, u"ailleurs.md"_qs));
     QVERIFY(QDir().mkpath(dir.filePath(u"projet.md"_qs)));
