@@ -168,7 +168,9 @@ bool ULHistory::startNew(ULError *error)
         ULSetError(error, ULError::system(EACCES, ULFileSystem::readablePath(m_notebook)));
         return false;
     }
-    if (!ULFileSystem::makePath(ULFileSystem::directoryOf(m_path), error))
+    // A hidden folder that is a link out of the notebook (a received notebook) is not written.
+    if (!ULFileSystem::staysWithin(m_path, m_notebook, error) ||
+        !ULFileSystem::makePath(ULFileSystem::directoryOf(m_path), error))
         return false;
     git_repository_init_options options = GIT_REPOSITORY_INIT_OPTIONS_INIT;
     options.flags = GIT_REPOSITORY_INIT_BARE | GIT_REPOSITORY_INIT_MKPATH;
@@ -204,6 +206,8 @@ bool ULHistory::lockForWriting(int *descriptor, ULError *error) const
 {
     // Every writer of the repository holds this lock during a snapshot, and the system lets go
     // of it when a writer is killed: a git lock file found under it was left by a killed one.
+    if (!ULFileSystem::staysWithin(m_path, m_notebook, error))
+        return false;
     if (!ULFileSystem::isWritable(m_path)) {
         ULSetError(error, ULError::system(EACCES, ULFileSystem::readablePath(m_path)));
         return false;

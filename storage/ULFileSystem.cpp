@@ -212,21 +212,26 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, ULError *
     return true;
 }
 
-bool writeFileAtomicallyWithin(const QString &path, const QByteArray &bytes, const QString &root,
-                               ULError *error)
+bool staysWithin(const QString &path, const QString &root, ULError *error)
 {
     // Unresolvable (a stick pulled out): the write itself tells the system's reason.
     const QString real = resolvedPath(path);
     const QString realRoot = resolvedPath(root);
-    if (!real.isEmpty() && !realRoot.isEmpty() && !resolvesInside(path, root)) {
-        ULSetError(error,
-                   ULError::program(ULErrorCode::OutsideNotebook,
-                                    ULFormat(ULLocalizedString(QStringLiteral(
-                                                 "« %@ » mène hors du carnet : rien n'y a été "
-                                                 "écrit.")),
-                                             {lastComponent(path)})));
+    if (real.isEmpty() || realRoot.isEmpty() || resolvesInside(path, root))
+        return true;
+    ULSetError(error, ULError::program(ULErrorCode::OutsideNotebook,
+                                       ULFormat(ULLocalizedString(QStringLiteral(
+                                                    "« %@ » mène hors du carnet : rien n'y a été "
+                                                    "écrit.")),
+                                                {lastComponent(path)})));
+    return false;
+}
+
+bool writeFileAtomicallyWithin(const QString &path, const QByteArray &bytes, const QString &root,
+                               ULError *error)
+{
+    if (!staysWithin(path, root, error))
         return false;
-    }
     struct stat st;
     if (::stat(native(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
         !writableEntry(native(path), st))

@@ -68,6 +68,10 @@ bool isWritable(const QString &path);
 QString resolvedPath(const QString &path);
 // Whether the real path of `path` lies inside the real path of the folder `root`.
 bool resolvesInside(const QString &path, const QString &root);
+// Whether a write to `path` stays inside `root` once links are followed; when it would leave,
+// false with the error that says so. A path that cannot be resolved yet is let through: the
+// write itself then tells the system's reason.
+[[nodiscard]] bool staysWithin(const QString &path, const QString &root, ULError *error = nullptr);
 
 // Removes the hidden temporaries of writeFileAtomically that a program killed in the middle of a
 // save left in `folder`, once they are older than `minimumAgeSeconds` (so never one that a save

@@ -14,7 +14,8 @@ namespace HistoryTestSupport {
 
 inline QString makeNotebook(const QString &folder)
 {
-    ULProject::createProjectAtURL(folder, QStringLiteral("Le Phare"));
+    if (!ULProject::createProjectAtURL(folder, QStringLiteral("Le Phare")))
+        return QString();
     ULTestFiles::writeBytes(folder + QStringLiteral("/Livre/01 - L'arrivée.md"),
                             "Anne arrive au phare.\n");
     ULTestFiles::writeBytes(folder + QStringLiteral("/Personnages/Yann.md"),

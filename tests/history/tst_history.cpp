@@ -285,6 +285,8 @@ void tst_History::unwritableHistoryLeavesThePagesAlone_data()
     QTest::newRow("a file where the hidden folder goes") << "file";
     QTest::newRow("read-only notebook") << "notebook";
     QTest::newRow("read-only history") << "history";
+    // A received notebook whose hidden folder is a link to a folder of the writer's own.
+    QTest::newRow("hidden folder that leads out of the notebook") << "outside";
 }
 
 void tst_History::unwritableHistoryLeavesThePagesAlone()
@@ -294,9 +296,12 @@ void tst_History::unwritableHistoryLeavesThePagesAlone()
     const QString repository = ULHistory::repositoryPathForNotebook(m_notebook);
     const QFile::Permissions locked = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
                                       QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    QTemporaryDir outside;
     if (how == QLatin1String("file")) {
         QVERIFY(
             ULTestFiles::writeBytes(m_notebook + QStringLiteral("/.umberleaf"), "not a folder"));
+    } else if (how == QLatin1String("outside")) {
+        QVERIFY(QFile::link(outside.path(), m_notebook + QStringLiteral("/.umberleaf")));
     } else if (how == QLatin1String("notebook")) {
         QVERIFY(QFile::setPermissions(m_notebook, locked));
     } else {
@@ -316,6 +321,7 @@ void tst_History::unwritableHistoryLeavesThePagesAlone()
     QVERIFY(!taken);
     QVERIFY(!error.isNull());
     QCOMPARE(ULTestFiles::filesOf(m_notebook), before);
+    QVERIFY(QDir(outside.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
 void tst_History::packKeepsEveryVersion()
