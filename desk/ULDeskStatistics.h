@@ -1,0 +1,15 @@
+#pragma once
+
+#include "ULError.h"
+#include "ULWritingStatistics.h"
+
+#include <QDate>
+#include <QString>
+
+class ULProject;
+
+// The statistics of a notebook over the last `days` days up to `today` included: the journal's
+// days (missing days filled with zero), the words of every section and page, the goals.
+[[nodiscard]] ULWritingStatistics ULComputeWritingStatistics(const ULProject &project, int days,
+                                                             const QDate &today,
+                                                             ULError *error = nullptr);
