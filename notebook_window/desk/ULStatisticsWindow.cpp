@@ -9,10 +9,10 @@
 #include "ULStatisticsChart.h"
 #include "ULTheme.h"
 
-#include <QButtonGroup>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
@@ -83,12 +83,11 @@ ULStatisticsWindow::ULStatisticsWindow(const QString &notebookTitle, Provider pr
     m_short->setObjectName(QStringLiteral("ShortRange"));
     m_long = new QPushButton(ULLocalizedString("90 jours"));
     m_long->setObjectName(QStringLiteral("LongRange"));
-    m_range = new QButtonGroup(this);
-    m_range->setExclusive(true);
+    // Two buttons rather than an exclusive group, so that Tab reaches each of them; setDays()
+    // keeps one of them checked.
     for (QPushButton *button : {m_short, m_long}) {
         button->setCheckable(true);
         button->setAutoDefault(false);
-        m_range->addButton(button);
     }
     m_short->setChecked(true);
 
@@ -182,7 +181,8 @@ QPushButton *ULStatisticsWindow::rangeButton(int days) const
 void ULStatisticsWindow::setDays(int days)
 {
     const int chosen = days > (ShortRange + LongRange) / 2 ? LongRange : ShortRange;
-    rangeButton(chosen)->setChecked(true);
+    m_short->setChecked(chosen == ShortRange);
+    m_long->setChecked(chosen == LongRange);
     if (chosen == m_days)
         return;
     m_days = chosen;
@@ -250,28 +250,31 @@ void ULStatisticsWindow::fillParts()
     m_parts->clear();
     QFont bold = m_parts->font();
     bold.setBold(true);
-    QTreeWidgetItem *section = nullptr;
-    for (const ULPartCount &part : std::as_const(m_statistics.parts)) {
-        const bool isSection = part.page.isEmpty();
-        // A page whose section has no row of its own is given one without a count.
-        if (!isSection && (!section || section->text(0) != part.section)) {
-            section = new QTreeWidgetItem(m_parts, {part.section, QString()});
-            section->setFont(0, bold);
-        }
-        QTreeWidgetItem *item =
-            isSection ? new QTreeWidgetItem(m_parts) : new QTreeWidgetItem(section);
-        item->setText(0, isSection ? part.section : part.page);
-        item->setText(WordsColumn, numberText(part.words));
-        item->setData(WordsColumn, Qt::UserRole, part.words);
-        item->setTextAlignment(WordsColumn, Qt::AlignRight | Qt::AlignVCenter);
-        if (isSection) {
-            section = item;
+    // Pages go under the row of their section, made without a count for a page whose
+    // section has none.
+    QHash<QString, QTreeWidgetItem *> sections;
+    const auto sectionItem = [&](const QString &name) {
+        QTreeWidgetItem *&item = sections[name];
+        if (!item) {
+            item = new QTreeWidgetItem(m_parts, {name, QString()});
             item->setFont(0, bold);
             item->setFont(WordsColumn, bold);
-            const ULSection known = sectionNamed(part.section);
+            item->setTextAlignment(WordsColumn, Qt::AlignRight | Qt::AlignVCenter);
+            const ULSection known = sectionNamed(name);
             if (known >= 0)
                 item->setIcon(0, sectionMark(known));
         }
+        return item;
+    };
+    for (const ULPartCount &part : std::as_const(m_statistics.parts)) {
+        QTreeWidgetItem *section = sectionItem(part.section);
+        QTreeWidgetItem *item = section;
+        if (!part.page.isEmpty()) {
+            item = new QTreeWidgetItem(section, {part.page});
+            item->setTextAlignment(WordsColumn, Qt::AlignRight | Qt::AlignVCenter);
+        }
+        item->setText(WordsColumn, numberText(part.words));
+        item->setData(WordsColumn, Qt::UserRole, part.words);
     }
     m_parts->expandAll();
     m_parts->verticalScrollBar()->setValue(scrolled);

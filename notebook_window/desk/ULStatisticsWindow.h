@@ -6,7 +6,6 @@
 
 #include <functional>
 
-class QButtonGroup;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -72,7 +71,6 @@ private:
     ULWritingStatistics m_statistics;
     bool m_applyingTheme = false;
 
-    QButtonGroup *m_range = nullptr;
     QPushButton *m_short = nullptr;
     QPushButton *m_long = nullptr;
     QLabel *m_wordsTitle = nullptr;

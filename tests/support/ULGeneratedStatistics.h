@@ -18,7 +18,7 @@ struct Options
 {
     QDate today = QDate(2026, 12, 18);
     quint32 seed = 1;
-    qint64 bookWords = 48250;
+    qint64 bookWords = 82640;
     ULWritingGoals goals;
 };
 
