@@ -89,7 +89,7 @@ ULStatisticsWindow::ULStatisticsWindow(const QString &notebookTitle, Provider pr
         button->setCheckable(true);
         button->setAutoDefault(false);
     }
-    m_short->setChecked(true);
+    setDays(ShortRange);
 
     m_wordsTitle = heading("WordsPerDayTitle");
     m_wordsTitle->setText(ULLocalizedString("Mots écrits par jour"));
@@ -181,8 +181,14 @@ QPushButton *ULStatisticsWindow::rangeButton(int days) const
 void ULStatisticsWindow::setDays(int days)
 {
     const int chosen = days > (ShortRange + LongRange) / 2 ? LongRange : ShortRange;
-    m_short->setChecked(chosen == ShortRange);
-    m_long->setChecked(chosen == LongRange);
+    for (QPushButton *button : {m_short, m_long}) {
+        const bool checked = button == rangeButton(chosen);
+        button->setChecked(checked);
+        // The range shown reads at a glance in either theme, not only by the button's shade.
+        QFont font = button->font();
+        font.setBold(checked);
+        button->setFont(font);
+    }
     if (chosen == m_days)
         return;
     m_days = chosen;
@@ -284,7 +290,28 @@ void ULStatisticsWindow::applyTheme()
 {
     // Colours are asked for each time: the theme may have changed since the window was built.
     m_applyingTheme = true;
+    // The whole window on the notebook's paper and ink, whatever the desktop's colours, so that
+    // the charts, the table and the labels read alike in either theme of the notebook.
+    const QColor paper = ULTheme::paperColor();
+    const QColor ink = ULTheme::inkColor();
     const QColor faint = ULTheme::faintInkColor();
+    QPalette colours = palette();
+    const QColor ground = ULTheme::blended(paper, ink, 0.05);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        colours.setColor(group, QPalette::Window, ground);
+        colours.setColor(group, QPalette::WindowText, ink);
+        colours.setColor(group, QPalette::Base, paper);
+        colours.setColor(group, QPalette::AlternateBase, ULTheme::blended(paper, ink, 0.03));
+        colours.setColor(group, QPalette::Text, ink);
+        colours.setColor(group, QPalette::Button, ULTheme::blended(paper, ink, 0.09));
+        colours.setColor(group, QPalette::ButtonText, ink);
+        colours.setColor(group, QPalette::ToolTipBase, paper);
+        colours.setColor(group, QPalette::ToolTipText, ink);
+    }
+    colours.setColor(QPalette::Disabled, QPalette::WindowText, faint);
+    colours.setColor(QPalette::Disabled, QPalette::Text, faint);
+    colours.setColor(QPalette::Disabled, QPalette::ButtonText, faint);
+    setPalette(colours);
     QFont title = ULTheme::systemFont(13, true);
     for (QLabel *label : {m_wordsTitle, m_totalTitle, m_partsTitle})
         label->setFont(title);
