@@ -1,5 +1,6 @@
 #include "ULDeskStatistics.h"
 #include "ULFileSystem.h"
+#include "ULPageSession.h"
 #include "ULProjectWindowController.h"
 #include "ULStatisticsWindow.h"
 
@@ -43,6 +44,10 @@ void ULProjectWindowController::showStatistics()
     };
     auto *window = new ULStatisticsWindow(title, provider, m_window);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // While it is open it follows the writing: each save of the page is counted on the next
+    // pass, once the save has finished with the journal.
+    connect(m_session, &ULPageSession::contentsWritten, window, &ULStatisticsWindow::refresh,
+            Qt::QueuedConnection);
     m_statisticsWindow = window;
     window->show();
 }

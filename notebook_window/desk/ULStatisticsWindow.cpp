@@ -204,6 +204,7 @@ void ULStatisticsWindow::refresh()
     m_totalChart->setStatistics(m_statistics);
     fillSummaries();
     fillParts();
+    emit refreshed();
 }
 
 void ULStatisticsWindow::fillSummaries()
@@ -251,8 +252,11 @@ void ULStatisticsWindow::fillSummaries()
 
 void ULStatisticsWindow::fillParts()
 {
-    // The reader keeps their place when the same rows come back.
-    const int scrolled = m_parts->verticalScrollBar() ? m_parts->verticalScrollBar()->value() : 0;
+    // The reader keeps their place and their row when the same rows come back.
+    const int scrolled = m_parts->verticalScrollBar()->value();
+    QStringList selected;
+    for (const QTreeWidgetItem *item = m_parts->currentItem(); item; item = item->parent())
+        selected.prepend(item->text(0));
     m_parts->clear();
     QFont bold = m_parts->font();
     bold.setBold(true);
@@ -283,6 +287,19 @@ void ULStatisticsWindow::fillParts()
         item->setData(WordsColumn, Qt::UserRole, part.words);
     }
     m_parts->expandAll();
+    if (!selected.isEmpty()) {
+        QTreeWidgetItem *item = sections.value(selected.first());
+        for (qsizetype level = 1; item && level < selected.size(); ++level) {
+            QTreeWidgetItem *child = nullptr;
+            for (int i = 0; i < item->childCount() && !child; ++i) {
+                if (item->child(i)->text(0) == selected.at(level))
+                    child = item->child(i);
+            }
+            item = child;
+        }
+        if (item)
+            m_parts->setCurrentItem(item);
+    }
     m_parts->verticalScrollBar()->setValue(scrolled);
 }
 

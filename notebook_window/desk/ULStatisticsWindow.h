@@ -54,6 +54,10 @@ public slots:
     // Asks where to write the CSV and writes it; an error is told in an alert. True when written.
     bool exportCsv();
 
+signals:
+    // The statistics were asked for again and are shown.
+    void refreshed();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;

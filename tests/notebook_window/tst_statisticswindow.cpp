@@ -10,6 +10,7 @@
 
 #include <QHelpEvent>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QToolTip>
 #include <QTreeWidget>
 
@@ -395,6 +396,17 @@ void tst_StatisticsWindow::tableOfSectionsAndPages()
     QVERIFY(table->visualRect(table->indexFromItem(page)).left() >
             table->visualRect(table->indexFromItem(section)).left());
     QCOMPARE(page->text(1), locale.toString(page->data(1, Qt::UserRole).toLongLong()));
+
+    // Asked again, the table keeps the row the reader was on.
+    QTreeWidgetItem *last = table->topLevelItem(table->topLevelItemCount() - 1);
+    if (last->childCount() > 0)
+        last = last->child(last->childCount() - 1);
+    table->setCurrentItem(last);
+    const QString chosen = last->text(0);
+    shown.window->refresh();
+    QVERIFY(table->currentItem());
+    QCOMPARE(table->currentItem()->text(0), chosen);
+    QCOMPARE(tableRows(table), rows);
 }
 
 void tst_StatisticsWindow::csvExport_data()
@@ -605,8 +617,15 @@ void tst_StatisticsWindow::notebookWindowOpensOneWindow()
     QCOMPARE(days.size(), 30);
     QCOMPARE(days.last().day, QDate::currentDate());
 
-    // Asked again: the same window, in front.
+    // Each save of the page is counted while it is open.
+    QSignalSpy refreshed(window.data(), &ULStatisticsWindow::refreshed);
+    f.typeAtEnd(QStringLiteral(" Le vent se leva."));
+    QVERIFY(f.controller->saveCurrentItem());
+    QTRY_COMPARE(refreshed.count(), 1);
+
+    // Asked again: the same window, in front, asking again.
     f.send("showStatistics");
+    QCOMPARE(refreshed.count(), 2);
     QCOMPARE(f.controller->statisticsWindow(), window.data());
     QCOMPARE(f.controller->window()->findChildren<ULStatisticsWindow *>().size(), 1);
 
