@@ -26,6 +26,7 @@ class ULAlert;
 class ULDeletedPagesWindow;
 class ULNotebookHistory;
 class ULPageHistoryWindow;
+class ULStatisticsWindow;
 class ULEditorView;
 class ULNotebookSearchPanel;
 class ULFrameAutosave;
@@ -142,6 +143,9 @@ public:
     // Writes a deleted page back into its folder (under a free name) and opens it.
     bool restoreDeletedPage(const QString &page, const QByteArray &bytes);
 
+    // The statistics window of this notebook while it is shown.
+    ULStatisticsWindow *statisticsWindow() const;
+
 public slots:
     void newChapter();
     void newCharacter();
@@ -166,6 +170,8 @@ public slots:
     void exportBook();
     void showPageHistory();
     void showDeletedPages();
+    // Carnet > Statistiques…: the window of this notebook's statistics, raised when open.
+    void showStatistics();
 
 signals:
     // Emitted before a command rewrites pages of the notebook (Replace All, its undo, a tag
@@ -251,6 +257,7 @@ private:
     ULNotebookHistory *m_history = nullptr;
     QPointer<ULPageHistoryWindow> m_pageHistoryWindow;
     QPointer<ULDeletedPagesWindow> m_deletedPagesWindow;
+    QPointer<ULStatisticsWindow> m_statisticsWindow;
     // The writer hears of a history that cannot be written once, when it failed at two
     // different saves while the pages themselves were saved: a passing fault that the next
     // snapshot gets over is no news, and a failed save has told of the same cause already.

@@ -1,12 +1,13 @@
 // Every button, click, wheel turn and menu key over the windows that the notebook window opens
-// for its features (export, a page's history, the deleted pages): the program stays up, and
-// the text typed before is kept, in its page or in the page's history.
+// for its features (export, a page's history, the deleted pages, the statistics): the program
+// stays up, and the text typed before is kept, in its page or in the page's history.
 #include "ULDeletedPagesWindow.h"
 #include "ULExportWindow.h"
 #include "ULHistory.h"
 #include "ULInputStorm.h"
 #include "ULNotebookHistory.h"
 #include "ULPageHistoryWindow.h"
+#include "ULStatisticsWindow.h"
 #include "WindowTestSupport.h"
 
 #include <QPointer>
@@ -29,6 +30,7 @@ void tst_FeatureWindowsInput::stormLeavesTheTextKept_data()
     QTest::newRow("export") << QByteArray("exportBook");
     QTest::newRow("page history") << QByteArray("showPageHistory");
     QTest::newRow("deleted pages") << QByteArray("showDeletedPages");
+    QTest::newRow("statistics") << QByteArray("showStatistics");
 }
 
 void tst_FeatureWindowsInput::stormLeavesTheTextKept()
@@ -51,8 +53,10 @@ void tst_FeatureWindowsInput::stormLeavesTheTextKept()
         window = f.controller->window()->findChild<ULExportWindow *>();
     else if (command == "showPageHistory")
         window = f.controller->pageHistoryWindow();
-    else
+    else if (command == "showDeletedPages")
         window = f.controller->deletedPagesWindow();
+    else
+        window = f.controller->statisticsWindow();
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
 
