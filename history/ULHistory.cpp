@@ -138,11 +138,15 @@ bool ULHistory::open(bool create, ULError *error)
     }
     if (!damaged)
         return true;
+    // A disk that failed to read (a stick pulled out, an I/O error) says nothing of the
+    // repository: it stays where it is, and the next snapshot tries again.
+    const git_error *failure = git_error_last();
+    const bool unreadable = failure && failure->klass == GIT_ERROR_OS;
     if (m_repository) {
         git_repository_free(m_repository);
         m_repository = nullptr;
     }
-    if (!create) {
+    if (unreadable || !create) {
         ULSetError(error, lastError(QString()));
         return false;
     }

@@ -3,6 +3,7 @@
 #include "ULFileSystem.h"
 #include "ULNotebookHistory.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +33,8 @@ private Q_SLOTS:
     void initTestCase();
     void failedSnapshotWaits_data();
     void failedSnapshotWaits();
+    void unreadableHistoryIsNotSetAside_data();
+    void unreadableHistoryIsNotSetAside();
 };
 
 void tst_HistoryFaults::initTestCase()
@@ -95,6 +98,60 @@ void tst_HistoryFaults::failedSnapshotWaits()
         texts.append(QString::fromUtf8(versionBytes(reader, version)));
     QCOMPARE(texts, QStringList({"trois", "deux", "un", "Yann garde le phare.\n"}));
     QCOMPARE(problems.size(), told);
+}
+
+void tst_HistoryFaults::unreadableHistoryIsNotSetAside_data()
+{
+    QTest::addColumn<int>("err");
+    QTest::newRow("I/O error") << EIO;
+    QTest::newRow("stick pulled out") << ENODEV;
+    QTest::newRow("no access") << EACCES;
+}
+
+// A history that cannot be read at the moment it is first opened (the stick's contacts, a
+// permission put back later) is not damaged: it stays in place, nothing starts afresh, and the
+// next snapshot goes into it with every earlier version.
+void tst_HistoryFaults::unreadableHistoryIsNotSetAside()
+{
+    QFETCH(int, err);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString notebook = makeNotebook(dir.path() + QStringLiteral("/carnet"));
+    const QString page = notebook + QStringLiteral("/Personnages/Yann.md");
+    TestClock clock;
+    {
+        ULNotebookHistory history(notebook, QStringLiteral("Marie"), clock.function());
+        history.pageSaved(page, "un");
+        history.waitForIdle();
+    }
+
+    ULNotebookHistory history(notebook, QStringLiteral("Marie"), clock.function());
+    QSignalSpy problems(&history, &ULNotebookHistory::problem);
+    QSignalSpy afresh(&history, &ULNotebookHistory::startedAfresh);
+    clock.advanceMinutes(11);
+    fiu_enable_external("posix/io/oc/open", 1, reinterpret_cast<void *>(intptr_t(err)), 0,
+                        onHistoryThread);
+    history.pageSaved(page, "deux");
+    history.waitForIdle();
+    fiu_disable("posix/io/oc/open");
+    QTRY_VERIFY(problems.size() >= 1);
+    QCOMPARE(afresh.size(), 0);
+    QCOMPARE(QDir(notebook + QStringLiteral("/.umberleaf"))
+                 .entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("history")});
+
+    clock.advanceMinutes(11);
+    history.pageSaved(page, "trois");
+    history.waitForIdle();
+    QCOMPARE(afresh.size(), 0);
+    ULHistory reader(notebook);
+    QVERIFY(reader.open(false));
+    QStringList texts;
+    for (const ULHistory::Version &version :
+         reader.versions(QStringLiteral("Personnages/Yann.md")))
+        texts.append(QString::fromUtf8(versionBytes(reader, version)));
+    QVERIFY2(texts.contains(QStringLiteral("un")), qPrintable(texts.join(u'|')));
+    QCOMPARE(texts.first(), QStringLiteral("trois"));
 }
 
 QTEST_GUILESS_MAIN(tst_HistoryFaults)
