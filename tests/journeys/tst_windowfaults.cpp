@@ -131,7 +131,8 @@ void tst_WindowFaults::cleanup()
 
 void tst_WindowFaults::arm(const QByteArray &call, int err)
 {
-    m_fault = std::make_unique<FaultInjection>(pointFor(call), err);
+    m_fault =
+        std::make_unique<FaultInjection>(pointFor(call), err, FaultInjection::ThisThreadOnly);
 }
 
 ULProjectWindowController *tst_WindowFaults::openNotebook()
