@@ -314,6 +314,8 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
               QStringLiteral("h"), cmdOption);
     ULAddItem(notebook, ULLocalizedString("Pages supprimées…"), "showDeletedPages");
     notebook->addSeparator();
+    ULAddItem(notebook, ULLocalizedString("Objectifs…"), "editWritingGoals");
+    notebook->addSeparator();
     QMenu *textLanguage = ULAddSubmenu(notebook, ULLocalizedString("Langue du texte"));
     textLanguage->menuAction()->setProperty("ulNeedsAnswer", true);
     for (const QString &tag : ULSpellChecker::installedLanguages()) {
