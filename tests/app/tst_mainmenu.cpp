@@ -169,6 +169,8 @@ void tst_MainMenu::structure_data()
                        "Historique de la page…|showPageHistory|Ctrl+Alt+H",
                        "Pages supprimées…|showDeletedPages|",
                        "-",
+                       "Objectifs…|editWritingGoals|",
+                       "-",
                        "Langue du texte>"};
     QTest::newRow("en notebook") << "en" << 4 << "Notebook"
                                  << QStringList{"Rename|renameSelectedItem|",
@@ -178,6 +180,8 @@ void tst_MainMenu::structure_data()
                                                 "-",
                                                 "Page History…|showPageHistory|Ctrl+Alt+H",
                                                 "Deleted Pages…|showDeletedPages|",
+                                                "-",
+                                                "Goals…|editWritingGoals|",
                                                 "-",
                                                 "Text Language>"};
     QTest::newRow("fr window") << "fr" << 5 << "Fenêtre"
