@@ -7,11 +7,18 @@
 ULWritingStatistics ULComputeWritingStatistics(const ULProject &project, int days,
                                                const QDate &today, ULError *error)
 {
+    // A damaged journal is told, and the pages' words are still given.
+    return ULComputeWritingStatistics(
+        project, ULJournal::read(project.folderURL(), error).value_or(ULJournal::Data()), days,
+        today);
+}
+
+ULWritingStatistics ULComputeWritingStatistics(const ULProject &project,
+                                               const ULJournal::Data &journal, int days,
+                                               const QDate &today)
+{
     ULWritingStatistics statistics;
     statistics.today = today;
-    // A damaged journal is told, and the pages' words are still given.
-    const ULJournal::Data journal =
-        ULJournal::read(project.folderURL(), error).value_or(ULJournal::Data());
     statistics.goals = journal.goals;
 
     ULPageWordCounts counts;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ULError.h"
+#include "ULJournal.h"
 #include "ULWritingStatistics.h"
 
 #include <QDate>
@@ -13,3 +14,9 @@ class ULProject;
 [[nodiscard]] ULWritingStatistics ULComputeWritingStatistics(const ULProject &project, int days,
                                                              const QDate &today,
                                                              ULError *error = nullptr);
+
+// The same over a journal already in memory (a window's, which holds counts its file may not
+// have taken yet): only the pages are read.
+[[nodiscard]] ULWritingStatistics ULComputeWritingStatistics(const ULProject &project,
+                                                             const ULJournal::Data &journal,
+                                                             int days, const QDate &today);

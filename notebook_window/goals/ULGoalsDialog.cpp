@@ -41,6 +41,7 @@ ULGoalsDialog::ULGoalsDialog(const ULWritingGoals &goals, const QDate &today, QW
     : QDialog(parent)
 {
     setWindowTitle(ULLocalizedString(QStringLiteral("Objectifs")));
+    setMinimumWidth(360);
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
     layout->addLayout(form);
@@ -53,8 +54,11 @@ ULGoalsDialog::ULGoalsDialog(const ULWritingGoals &goals, const QDate &today, QW
     m_date = new QDateEdit(this);
     m_date->setCalendarPopup(true);
     m_date->setLocale(QLocale(ULLocalization::localeIdentifier()));
-    m_date->setDisplayFormat(
-        QLocale(ULLocalization::localeIdentifier()).dateFormat(QLocale::ShortFormat));
+    // The locale's short date, with the year written whole: a deadline is no place for "27".
+    QString format = QLocale(ULLocalization::localeIdentifier()).dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    m_date->setDisplayFormat(format);
     m_date->setDate(goals.bookDate.isValid() ? goals.bookDate : today.addMonths(6));
     m_hasDate->setChecked(goals.bookDate.isValid());
     dateRow->addWidget(m_hasDate);

@@ -306,8 +306,12 @@ void tst_Journal::unwritableJournalKeepsCountsInMemory()
     QVERIFY(!journal.save(&error));
     QVERIFY(!error.description.isEmpty());
     QVERIFY(journal.hasUnsavedChanges());
-    QCOMPARE(journal.wordsWritten(clock.time.date()),
-             obstacle == u"folder-is-file" ? qint64(25) : qint64(65));
+    const qint64 kept = obstacle == u"folder-is-file" ? 25 : 65;
+    QCOMPARE(journal.wordsWritten(clock.time.date()), kept);
+    // A window's statistics show what its memory kept.
+    const ULWritingStatistics statistics =
+        ULComputeWritingStatistics(ULProject(m_notebook), journal.data(), 3, clock.time.date());
+    QCOMPARE(statistics.days.last().wordsWritten, kept);
     // Nothing was written anywhere, inside or out.
     if (obstacle == u"link-out")
         QCOMPARE(ULTestFiles::readBytes(outside + QStringLiteral("/hidden/journal.json")),
