@@ -10,16 +10,12 @@
 #include <QUuid>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace {
 
 constexpr int FormatVersion = 1;
 const QString ComputerKey = QStringLiteral("ULJournalComputer");
-
-QString isoTime(const QDateTime &time)
-{
-    return time.isValid() ? time.toUTC().toString(Qt::ISODateWithMs) : QString();
-}
 
 QDateTime timeFrom(const QJsonValue &value)
 {
@@ -98,31 +94,113 @@ std::optional<ULJournal::Data> ULJournal::parse(const QByteArray &bytes)
     return data;
 }
 
+namespace {
+
+// A JSON string: the ids are the journal's own and the rest ISO dates, but a hand-edited
+// file may bring anything back.
+void appendString(QByteArray *out, const QString &text)
+{
+    out->append('"');
+    for (const char c : text.toUtf8()) {
+        if (c == '"' || c == '\\') {
+            out->append('\\');
+            out->append(c);
+        } else if (uchar(c) < 0x20) {
+            out->append(QByteArray("\\u00") +
+                        QByteArray::number(uchar(c), 16).rightJustified(2, '0'));
+        } else {
+            out->append(c);
+        }
+    }
+    out->append('"');
+}
+
+// ISO dates and times written digit by digit: QDate's and QDateTime's own formatting costs
+// microseconds each, and a journal holds thousands.
+void appendDate(QByteArray *out, const QDate &date)
+{
+    char buffer[16];
+    const int length = std::snprintf(buffer, sizeof buffer, "\"%04d-%02d-%02d\"", date.year(),
+                                     date.month(), date.day());
+    out->append(buffer, length);
+}
+
+void appendTime(QByteArray *out, const QDateTime &time)
+{
+    if (!time.isValid()) {
+        out->append("\"\"");
+        return;
+    }
+    const QDateTime utc = time.timeSpec() == Qt::UTC ? time : time.toUTC();
+    const QDate date = utc.date();
+    const QTime clock = utc.time();
+    char buffer[40];
+    const int length = std::snprintf(
+        buffer, sizeof buffer, "\"%04d-%02d-%02dT%02d:%02d:%02d.%03dZ\"", date.year(),
+        date.month(), date.day(), clock.hour(), clock.minute(), clock.second(), clock.msec());
+    out->append(buffer, length);
+}
+
+void appendField(QByteArray *out, const char *key, qint64 value)
+{
+    out->append('"').append(key).append("\": ").append(QByteArray::number(value));
+}
+
+} // namespace
+
+// Written by hand rather than through a JSON object: years of days make a file of hundreds of
+// kilobytes, which the object model takes tens of milliseconds to build at every save. One day
+// a line, so that a sync tool's own comparison and a person reading it see the days.
 QByteArray ULJournal::serialize(const Data &data)
 {
-    QJsonObject days;
-    for (auto day = data.days.constBegin(); day != data.days.constEnd(); ++day) {
-        QJsonObject computers;
-        for (auto computer = day->constBegin(); computer != day->constEnd(); ++computer) {
-            QJsonObject entry{{QStringLiteral("words"), double(computer->words)},
-                              {QStringLiteral("book"), double(computer->bookWritten)},
-                              {QStringLiteral("at"), isoTime(computer->at)}};
-            if (computer->bookWords >= 0)
-                entry.insert(QStringLiteral("bookWords"), double(computer->bookWords));
-            computers.insert(computer.key(), entry);
-        }
-        days.insert(day.key().toString(Qt::ISODate), computers);
-    }
-    QJsonObject root{{QStringLiteral("format"), FormatVersion}, {QStringLiteral("days"), days}};
+    QByteArray out;
+    out.reserve(128 + data.days.size() * 110);
+    out.append("{\n  \"format\": ").append(QByteArray::number(FormatVersion));
     if (data.goalsChanged.isValid()) {
-        QJsonObject goals{{QStringLiteral("book"), double(data.goals.bookWords)},
-                          {QStringLiteral("daily"), double(data.goals.dailyWords)},
-                          {QStringLiteral("changed"), isoTime(data.goalsChanged)}};
-        if (data.goals.bookDate.isValid())
-            goals.insert(QStringLiteral("date"), data.goals.bookDate.toString(Qt::ISODate));
-        root.insert(QStringLiteral("goals"), goals);
+        out.append(",\n  \"goals\": {");
+        appendField(&out, "book", data.goals.bookWords);
+        out.append(", ");
+        if (data.goals.bookDate.isValid()) {
+            out.append("\"date\": ");
+            appendDate(&out, data.goals.bookDate);
+            out.append(", ");
+        }
+        appendField(&out, "daily", data.goals.dailyWords);
+        out.append(", \"changed\": ");
+        appendTime(&out, data.goalsChanged);
+        out.append('}');
     }
-    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+    out.append(",\n  \"days\": {");
+    bool firstDay = true;
+    for (auto day = data.days.constBegin(); day != data.days.constEnd(); ++day) {
+        if (day->isEmpty())
+            continue;
+        out.append(firstDay ? "\n    " : ",\n    ");
+        firstDay = false;
+        appendDate(&out, day.key());
+        out.append(": {");
+        bool firstEntry = true;
+        for (auto entry = day->constBegin(); entry != day->constEnd(); ++entry) {
+            if (!firstEntry)
+                out.append(", ");
+            firstEntry = false;
+            appendString(&out, entry.key());
+            out.append(": {");
+            appendField(&out, "words", entry->words);
+            out.append(", ");
+            appendField(&out, "book", entry->bookWritten);
+            if (entry->bookWords >= 0) {
+                out.append(", ");
+                appendField(&out, "bookWords", entry->bookWords);
+            }
+            out.append(", \"at\": ");
+            appendTime(&out, entry->at);
+            out.append('}');
+        }
+        out.append('}');
+    }
+    out.append(firstDay ? "}\n}\n" : "\n  }\n}\n");
+    return out;
 }
 
 ULJournal::Data ULJournal::merged(const Data &mine, const Data &theirs, const QString &computer)
@@ -146,7 +224,8 @@ ULJournal::Data ULJournal::merged(const Data &mine, const Data &theirs, const QS
     return result;
 }
 
-bool ULJournal::readFile(std::optional<Data> *data, bool *damaged, ULError *error) const
+bool ULJournal::readFile(std::optional<Data> *data, bool *damaged, ULError *error,
+                         ULFileSystem::Stamp *stamp) const
 {
     *damaged = false;
     data->reset();
@@ -156,6 +235,8 @@ bool ULJournal::readFile(std::optional<Data> *data, bool *damaged, ULError *erro
         *data = Data();
         return true;
     }
+    // Taken before the bytes: a write in between shows as a change the next time.
+    const ULFileSystem::Stamp before = ULFileSystem::stampOf(m_path);
     QByteArray bytes;
     if (kind != ULFileSystem::EntryKind::File || !ULFileSystem::readFile(m_path, &bytes, error)) {
         *damaged = true;
@@ -166,6 +247,8 @@ bool ULJournal::readFile(std::optional<Data> *data, bool *damaged, ULError *erro
         *damaged = true;
         return false;
     }
+    if (stamp)
+        *stamp = before;
     return true;
 }
 
@@ -233,8 +316,10 @@ bool ULJournal::load(ULError *error)
     m_keptAside.clear();
     std::optional<Data> data;
     bool damaged = false;
-    if (readFile(&data, &damaged, nullptr)) {
+    ULFileSystem::Stamp stamp;
+    if (readFile(&data, &damaged, nullptr, &stamp)) {
         m_data = merged(m_data, *data, m_computer);
+        m_onDisk = stamp;
         return true;
     }
     if (damaged && keepAside(error))
@@ -285,15 +370,22 @@ bool ULJournal::save(ULError *error)
     std::optional<Data> disk;
     bool damaged = false;
     ULError readError;
-    if (!readFile(&disk, &damaged, &readError)) {
+    if (m_onDisk.exists && ULFileSystem::stampOf(m_path) == m_onDisk) {
+        // Still the file this journal last read or wrote (a sync tool brings a new file, never
+        // the same one changed in place): memory holds all of it already.
+        disk = Data();
+    } else if (!readFile(&disk, &damaged, &readError)) {
         // What memory holds is the last good state of the file: it carries on from there.
         if (!damaged || !keepAside(error))
             return false;
         disk = Data();
     }
     const Data result = merged(m_data, *disk, m_computer);
-    if (!ULFileSystem::writeFileAtomicallyWithin(m_path, serialize(result), m_notebook, error))
+    if (!ULFileSystem::writeFileAtomicallyWithin(m_path, serialize(result), m_notebook, error)) {
+        m_onDisk = {};
         return false;
+    }
+    m_onDisk = ULFileSystem::stampOf(m_path);
     m_data = result;
     m_unsaved = false;
     return true;

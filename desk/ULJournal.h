@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ULError.h"
+#include "ULFileSystem.h"
 #include "ULWritingStatistics.h"
 
 #include <QByteArray>
@@ -121,7 +122,8 @@ private:
     Entry &todaysEntry();
     // Reads the file: true with `data` (empty when missing), or false when it must be kept
     // aside (`damaged`) or could not be looked at.
-    bool readFile(std::optional<Data> *data, bool *damaged, ULError *error) const;
+    bool readFile(std::optional<Data> *data, bool *damaged, ULError *error,
+                  ULFileSystem::Stamp *stamp = nullptr) const;
     bool keepAside(ULError *error);
 
     QString m_notebook;
@@ -131,4 +133,6 @@ private:
     Data m_data;
     bool m_unsaved = false;
     QString m_keptAside;
+    // The file as this journal last read or wrote it.
+    ULFileSystem::Stamp m_onDisk;
 };

@@ -193,8 +193,18 @@ void tst_Journal::twoComputersThroughOneFile()
 
 void tst_Journal::sameFileReadBack()
 {
+    // A file edited by hand, with an id no computer of ours would make.
+    const QString path = ULJournal::journalPathOfNotebook(m_notebook);
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QVERIFY(ULTestFiles::writeBytes(
+        path, "{\"days\": {\"2026-12-01\": {\"le \\\"portable\\\" \\\\ \u00e9t\u00e9\\t\": "
+              "{\"words\": 7, \"at\": \"2026-12-01T08:00:00+01:00\"}}}}"));
     HandClock clock;
     ULJournal journal(m_notebook, A, clock.clock());
+    QVERIFY(journal.load());
+    QCOMPARE(journal.data().days.value(QDate(2026, 12, 1)).keys(),
+             QStringList{QStringLiteral("le \"portable\" \\ \u00e9t\u00e9\t")});
+    QCOMPARE(journal.data().days.value(QDate(2026, 12, 1)).first().at, at("2026-12-01T07:00:00Z"));
     journal.addWords(250, 200);
     journal.setBookWords(40250);
     ULWritingGoals goals;
@@ -211,7 +221,7 @@ void tst_Journal::sameFileReadBack()
     QVERIFY(read);
     QCOMPARE(*read, journal.data());
     QCOMPARE(read->goals, goals);
-    QCOMPARE(read->days.size(), 2);
+    QCOMPARE(read->days.size(), 3);
     // The second day never saw the book's total.
     QCOMPARE(ULJournal::bookWords(*read, clock.time.date()), qint64(-1));
 }
