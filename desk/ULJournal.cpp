@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int FormatVersion = 1;
 const QString ComputerKey = QStringLiteral("ULJournalComputer");
 
 QDateTime timeFrom(const QJsonValue &value)
@@ -54,13 +53,15 @@ QString ULJournal::computerId()
     return id;
 }
 
-std::optional<ULJournal::Data> ULJournal::parse(const QByteArray &bytes)
+std::optional<ULJournal::Data> ULJournal::parse(const QByteArray &bytes, int *format)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
     const QJsonObject root = document.object();
+    if (format)
+        *format = int(integerFrom(root.value(QLatin1String("format")), FormatVersion));
     if (!root.value(QLatin1String("days")).isObject() && root.contains(QLatin1String("days")))
         return std::nullopt;
     Data data;
@@ -242,9 +243,19 @@ bool ULJournal::readFile(std::optional<Data> *data, bool *damaged, ULError *erro
         *damaged = true;
         return false;
     }
-    *data = parse(bytes);
+    int format = FormatVersion;
+    *data = parse(bytes, &format);
     if (!*data) {
         *damaged = true;
+        return false;
+    }
+    if (format > FormatVersion) {
+        data->reset();
+        ULSetError(error, ULError::program(ULErrorCode::JournalUnreadable,
+                                           ULFormat(ULLocalizedString(QStringLiteral(
+                                                        "« %@ » vient d'une version plus récente "
+                                                        "d'Umberleaf ; il est laissé tel quel.")),
+                                                    {ULFileSystem::readablePath(m_path)})));
         return false;
     }
     if (stamp)
@@ -317,14 +328,17 @@ bool ULJournal::load(ULError *error)
     std::optional<Data> data;
     bool damaged = false;
     ULFileSystem::Stamp stamp;
-    if (readFile(&data, &damaged, nullptr, &stamp)) {
+    ULError failure;
+    if (readFile(&data, &damaged, &failure, &stamp)) {
         m_data = merged(m_data, *data, m_computer);
         m_onDisk = stamp;
         return true;
     }
-    if (damaged && keepAside(error))
-        return true;
-    return false;
+    if (!damaged) {
+        ULSetError(error, failure);
+        return false;
+    }
+    return keepAside(error);
 }
 
 ULJournal::Entry &ULJournal::todaysEntry()
@@ -376,7 +390,11 @@ bool ULJournal::save(ULError *error)
         disk = Data();
     } else if (!readFile(&disk, &damaged, &readError)) {
         // What memory holds is the last good state of the file: it carries on from there.
-        if (!damaged || !keepAside(error))
+        if (!damaged) {
+            ULSetError(error, readError);
+            return false;
+        }
+        if (!keepAside(error))
             return false;
         disk = Data();
     }

@@ -25,7 +25,9 @@
 // set and the later setting wins.
 //
 // A file that cannot be read or parsed is never written over: it is renamed beside itself
-// ("journal-YYYYMMDD-HHMMSS.damaged.json") and a new journal starts from what is in memory.
+// ("journal-YYYYMMDD-HHMMSS.damaged.json") and a new journal starts from what is in memory. A
+// file of a later format, written by a newer version of the program, is left alone: nothing is
+// written over it, and the counts stay in memory.
 class ULJournal
 {
 public:
@@ -64,8 +66,10 @@ public:
     // This computer's id in every journal: made at random once and kept in the preferences.
     static QString computerId();
 
-    // The file's data; nullopt when the bytes are not a journal.
-    static std::optional<Data> parse(const QByteArray &bytes);
+    // The file's data; nullopt when the bytes are not a journal. `format` gets the version of
+    // the program's file format that wrote it (1 for this one).
+    static std::optional<Data> parse(const QByteArray &bytes, int *format = nullptr);
+    static constexpr int FormatVersion = 1;
     static QByteArray serialize(const Data &data);
     // `mine` (this computer's memory, with `computer` its id) merged with `theirs` (the file as
     // read now): this computer's entries from `mine` when it has them, every other entry from
@@ -87,8 +91,8 @@ public:
     QDate today() const { return now().date(); }
 
     // Reads the file into memory. Missing, the journal starts empty; damaged or unreadable, it
-    // is kept aside (see keptAsidePath()) and the journal starts empty. False only when a
-    // damaged file could not be moved aside: nothing is written then.
+    // is kept aside (see keptAsidePath()) and the journal starts empty. False when a damaged
+    // file could not be moved aside or the file is of a later format: nothing is written then.
     [[nodiscard]] bool load(ULError *error = nullptr);
 
     // Adds to today's entry of this computer: `words` written, `bookWritten` of them in the

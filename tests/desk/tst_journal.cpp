@@ -283,6 +283,7 @@ void tst_Journal::unwritableJournalKeepsCountsInMemory_data()
     QTest::newRow("the file is protected") << "locked";
     QTest::newRow("the hidden folder is a file") << "folder-is-file";
     QTest::newRow("the hidden folder leads out of the notebook") << "link-out";
+    QTest::newRow("a newer version's journal") << "newer";
 }
 
 void tst_Journal::unwritableJournalKeepsCountsInMemory()
@@ -300,6 +301,8 @@ void tst_Journal::unwritableJournalKeepsCountsInMemory()
     const QByteArray written = ULTestFiles::readBytes(path);
     if (obstacle == u"locked") {
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
+    } else if (obstacle == u"newer") {
+        QVERIFY(ULTestFiles::writeBytes(path, "{\"format\": 2, \"days\": {}, \"weeks\": {}}"));
     } else if (obstacle == u"folder-is-file") {
         QVERIFY(QDir(hidden).removeRecursively());
         QVERIFY(ULTestFiles::writeBytes(hidden, "not a folder"));
@@ -309,14 +312,15 @@ void tst_Journal::unwritableJournalKeepsCountsInMemory()
         QVERIFY(QFile::link(outside + QStringLiteral("/hidden"), hidden));
     }
 
+    const QByteArray obstructed = ULTestFiles::readBytes(path);
     ULJournal journal(m_notebook, A, clock.clock());
-    (void)journal.load();
+    QCOMPARE(journal.load(), obstacle != u"newer");
     journal.addWords(25, 25);
     ULError error;
     QVERIFY(!journal.save(&error));
     QVERIFY(!error.description.isEmpty());
     QVERIFY(journal.hasUnsavedChanges());
-    const qint64 kept = obstacle == u"folder-is-file" ? 25 : 65;
+    const qint64 kept = obstacle == u"folder-is-file" || obstacle == u"newer" ? 25 : 65;
     QCOMPARE(journal.wordsWritten(clock.time.date()), kept);
     // A window's statistics show what its memory kept.
     const ULWritingStatistics statistics =
@@ -326,12 +330,15 @@ void tst_Journal::unwritableJournalKeepsCountsInMemory()
     if (obstacle == u"link-out")
         QCOMPARE(ULTestFiles::readBytes(outside + QStringLiteral("/hidden/journal.json")),
                  written);
-    else if (obstacle == u"locked")
-        QCOMPARE(ULTestFiles::readBytes(path), written);
+    else if (obstacle == u"locked" || obstacle == u"newer")
+        QCOMPARE(ULTestFiles::readBytes(path), obstructed);
+    QVERIFY(journal.keptAsidePath().isEmpty());
 
     // The way cleared, the next save writes what memory kept.
     if (obstacle == u"locked") {
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    } else if (obstacle == u"newer") {
+        QVERIFY(QFile::remove(path));
     } else {
         QVERIFY(QFile::remove(hidden));
     }
