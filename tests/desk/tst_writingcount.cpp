@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QSpinBox>
 
 using namespace WindowTest;
@@ -57,7 +59,8 @@ private slots:
     void counting_data();
     void counting();
     void unwritableJournalNeverStopsTheSave();
-    void goalsFromTheBoxWithTheKeyboard();
+    void goalsFromTheBox_data();
+    void goalsFromTheBox();
     void goalsBoxCancelledChangesNothing();
     void barFollowsTheTypingTowardTheGoal();
 
@@ -216,30 +219,79 @@ void tst_WritingCount::unwritableJournalNeverStopsTheSave()
     QVERIFY(!bar->isVisible());
 }
 
-void tst_WritingCount::goalsFromTheBoxWithTheKeyboard()
+namespace {
+
+// Fills the goals' box as a writer would: 80,000 words by 1 June 2027, 750 a day.
+void fillGoalsBox(ULGoalsDialog &dialog, bool mouse)
 {
+    // The book's field has the keyboard first.
+    QSpinBox *book = dialog.bookWordsField();
+    if (mouse) {
+        QTest::mouseClick(book->findChild<QLineEdit *>(), Qt::LeftButton);
+        book->selectAll();
+    } else {
+        QCOMPARE(QApplication::focusWidget(), book);
+        QTest::keyClick(book, Qt::Key_A, Qt::ControlModifier);
+    }
+    QTest::keyClicks(book, QStringLiteral("80000"));
+    QDateEdit *date = dialog.dateField();
+    QVERIFY2(!date->isEnabled(), "a date without a box ticked");
+    if (mouse) {
+        QTest::mouseClick(dialog.dateCheckBox(), Qt::LeftButton, {},
+                          QPoint(6, dialog.dateCheckBox()->height() / 2));
+        QVERIFY(date->isEnabled());
+        date->setDate(QDate(2027, 6, 1));
+    } else {
+        // Tab walks from the book's words to the box, Space ticks it, Tab reaches the date.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), dialog.dateCheckBox());
+        QTest::keyClick(dialog.dateCheckBox(), Qt::Key_Space);
+        QVERIFY(date->isEnabled());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), date);
+        // Reached by Tab, the date is selected: the digits fill its sections one by one.
+        QTest::keyClicks(date, QStringLiteral("01062027"));
+    }
+    QCOMPARE(date->date(), QDate(2027, 6, 1));
+    QSpinBox *daily = dialog.dailyWordsField();
+    if (mouse) {
+        QTest::mouseDClick(daily->findChild<QLineEdit *>(), Qt::LeftButton);
+        daily->selectAll();
+    } else {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), daily);
+    }
+    QTest::keyClicks(daily, QStringLiteral("750"));
+    if (mouse) {
+        auto *buttons = dialog.findChild<QDialogButtonBox *>();
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    } else {
+        QTest::keyClick(daily, Qt::Key_Return);
+    }
+}
+
+} // namespace
+
+void tst_WritingCount::goalsFromTheBox_data()
+{
+    QTest::addColumn<bool>("mouse"); // or the keyboard alone
+    QTest::newRow("keyboard alone") << false;
+    QTest::newRow("mouse") << true;
+}
+
+void tst_WritingCount::goalsFromTheBox()
+{
+    QFETCH(bool, mouse);
     AlertRecorder recorder;
     Fixture f;
     f.open();
     bool shown = false;
-    ULGoalsDialog::setRunner([&shown](ULGoalsDialog &dialog) -> std::optional<ULWritingGoals> {
+    ULGoalsDialog::setRunner([&](ULGoalsDialog &dialog) -> std::optional<ULWritingGoals> {
         dialog.show();
         if (!QTest::qWaitForWindowExposed(&dialog))
             return std::nullopt;
         shown = true;
-        // The book's field has the keyboard first; Tab walks to the date's box, then the date.
-        QSpinBox *book = dialog.bookWordsField();
-        book->setFocus();
-        book->selectAll();
-        QTest::keyClicks(book, QStringLiteral("80000"));
-        QTest::mouseClick(dialog.dateCheckBox(), Qt::LeftButton, {},
-                          QPoint(4, dialog.dateCheckBox()->height() / 2));
-        dialog.dateField()->setDate(QDate(2027, 6, 1));
-        QSpinBox *daily = dialog.dailyWordsField();
-        daily->setFocus();
-        daily->selectAll();
-        QTest::keyClicks(daily, QStringLiteral("750"));
-        QTest::keyClick(daily, Qt::Key_Return);
+        fillGoalsBox(dialog, mouse);
         if (dialog.result() != QDialog::Accepted)
             return std::nullopt;
         return dialog.goals();
@@ -247,6 +299,8 @@ void tst_WritingCount::goalsFromTheBoxWithTheKeyboard()
     f.send("editWritingGoals");
     ULGoalsDialog::setRunner(nullptr);
     QVERIFY(shown);
+    if (QTest::currentTestFailed())
+        return;
 
     const ULWritingGoals expected{80000, QDate(2027, 6, 1), 750};
     QCOMPARE(f.controller->writingDesk()->goals(), expected);
