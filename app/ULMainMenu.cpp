@@ -314,6 +314,7 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
               QStringLiteral("h"), cmdOption);
     ULAddItem(notebook, ULLocalizedString("Pages supprimées…"), "showDeletedPages");
     notebook->addSeparator();
+    ULAddItem(notebook, ULLocalizedString("Objectifs…"), "editWritingGoals");
     ULAddItem(notebook, ULLocalizedString("Statistiques…"), "showStatistics");
     notebook->addSeparator();
     QMenu *textLanguage = ULAddSubmenu(notebook, ULLocalizedString("Langue du texte"));

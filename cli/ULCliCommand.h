@@ -31,3 +31,4 @@ bool ULCliPrint(const QString &text);
 
 // The commands, each in its file ULCli<Name>.cpp.
 int ULCliSearch(const QStringList &arguments);
+int ULCliStats(const QStringList &arguments);

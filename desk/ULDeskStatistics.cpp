@@ -1,15 +1,64 @@
 #include "ULDeskStatistics.h"
 
+#include "ULJournal.h"
+#include "ULPageWordCounts.h"
 #include "ULProject.h"
 
 ULWritingStatistics ULComputeWritingStatistics(const ULProject &project, int days,
                                                const QDate &today, ULError *error)
 {
-    Q_UNUSED(project);
-    Q_UNUSED(error);
+    // A damaged journal is told, and the pages' words are still given.
+    return ULComputeWritingStatistics(
+        project, ULJournal::read(project.folderURL(), error).value_or(ULJournal::Data()), days,
+        today);
+}
+
+ULWritingStatistics ULComputeWritingStatistics(const ULProject &project,
+                                               const ULJournal::Data &journal, int days,
+                                               const QDate &today)
+{
     ULWritingStatistics statistics;
     statistics.today = today;
-    for (int back = days - 1; back >= 0; --back)
-        statistics.days.append(ULDayCount{today.addDays(-back), 0, -1});
+    statistics.goals = journal.goals;
+
+    ULPageWordCounts counts;
+    for (ULSection section = 0; section < ULSectionCount; ++section) {
+        const qsizetype sectionRow = statistics.parts.size();
+        statistics.parts.append(ULPartCount{ULProject::displayNameForSection(section), {}, 0});
+        qint64 total = 0;
+        for (const ULProjectItemPtr &item : project.itemsInSection(section)) {
+            const qint64 words = counts.wordsOfPage(item->fileURL());
+            statistics.parts.append(
+                ULPartCount{statistics.parts.at(sectionRow).section, item->title(), words});
+            total += words;
+        }
+        statistics.parts[sectionRow].words = total;
+        if (section == ULSectionBook)
+            statistics.bookWords = total;
+    }
+
+    for (int back = days - 1; back >= 0; --back) {
+        const QDate day = today.addDays(-back);
+        ULDayCount count{day, ULJournal::wordsWritten(journal, day),
+                         ULJournal::bookWords(journal, day)};
+        // Today's total is the pages' own, whatever was last seen of it.
+        if (back == 0)
+            count.bookWords = statistics.bookWords;
+        statistics.days.append(count);
+    }
     return statistics;
+}
+
+QByteArray ULWritingStatisticsCsv(const ULWritingStatistics &statistics)
+{
+    QByteArray csv = "date,words_written,book_words\n";
+    for (const ULDayCount &day : statistics.days) {
+        qint64 book = day.bookWords;
+        if (book < 0 && day.day == statistics.today)
+            book = statistics.bookWords;
+        csv += day.day.toString(Qt::ISODate).toLatin1() + ',' +
+               QByteArray::number(day.wordsWritten) + ',' +
+               (book >= 0 ? QByteArray::number(book) : QByteArray()) + '\n';
+    }
+    return csv;
 }

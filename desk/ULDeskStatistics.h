@@ -1,8 +1,10 @@
 #pragma once
 
 #include "ULError.h"
+#include "ULJournal.h"
 #include "ULWritingStatistics.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 
@@ -13,3 +15,13 @@ class ULProject;
 [[nodiscard]] ULWritingStatistics ULComputeWritingStatistics(const ULProject &project, int days,
                                                              const QDate &today,
                                                              ULError *error = nullptr);
+
+// The same over a journal already in memory (a window's, which holds counts its file may not
+// have taken yet): only the pages are read.
+[[nodiscard]] ULWritingStatistics ULComputeWritingStatistics(const ULProject &project,
+                                                             const ULJournal::Data &journal,
+                                                             int days, const QDate &today);
+
+// The days as CSV: `date,words_written,book_words`, ISO dates, one row a day; an unknown total
+// is an empty field, and today's is the pages' own.
+QByteArray ULWritingStatisticsCsv(const ULWritingStatistics &statistics);

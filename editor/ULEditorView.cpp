@@ -1,5 +1,6 @@
 #include "ULEditorView.h"
 
+#include "ULDayProgressView.h"
 #include "ULFindBar.h"
 #include "ULFormat.h"
 #include "ULFormatBarView.h"
@@ -205,6 +206,16 @@ void ULEditorView::buildFormatBar()
     faint.setColor(QPalette::WindowText, ULTheme::faintInkColor());
     m_wordCountLabel->setPalette(faint);
     m_formatBar->anchorRight(m_wordCountLabel);
+    // Inside the label, which the bar keeps at its distance from the right edge.
+    m_dayProgress = new ULDayProgressView(m_wordCountLabel);
+    placeDayProgress();
+}
+
+void ULEditorView::placeDayProgress()
+{
+    const int text = m_wordCountLabel->fontMetrics().horizontalAdvance(m_wordCountLabel->text());
+    const int x = std::max(0, m_wordCountLabel->width() - text - 6 - m_dayProgress->width());
+    m_dayProgress->move(x, (m_wordCountLabel->height() - m_dayProgress->height()) / 2);
 }
 
 QPushButton *ULEditorView::barButtonWithTitle(const QString &title, const QString &toolTip,
@@ -459,6 +470,8 @@ void ULEditorView::updateWordCount()
                              : ULLocalizedString(QStringLiteral("mot"));
     m_wordCountLabel->setText(
         ULFormat(QStringLiteral("%@ %@"), {locale.toString(qulonglong(count)), word}));
+    placeDayProgress();
+    emit wordCountDidChange(count);
 }
 
 void ULEditorView::updatePreview()
@@ -588,6 +601,11 @@ QWidget *ULEditorView::previewPane() const
 QLabel *ULEditorView::wordCountLabel() const
 {
     return m_wordCountLabel;
+}
+
+ULDayProgressView *ULEditorView::dayProgressView() const
+{
+    return m_dayProgress;
 }
 
 QPushButton *ULEditorView::previewButton() const

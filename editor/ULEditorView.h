@@ -15,6 +15,7 @@ class QLabel;
 class QPushButton;
 class QSplitter;
 class QTimer;
+class ULDayProgressView;
 class ULFindBar;
 class ULFormatBarView;
 class ULPageTextView;
@@ -106,6 +107,9 @@ public:
     QWidget *textPane() const;
     QWidget *previewPane() const;
     QLabel *wordCountLabel() const;
+    // The bar of today's progress toward the day's goal, just before the count's text; the
+    // window sets what it shows.
+    ULDayProgressView *dayProgressView() const;
     QPushButton *previewButton() const;
     // The format buttons from left to right (the preview button is not one of them).
     QList<QPushButton *> formatButtons() const;
@@ -143,6 +147,8 @@ signals:
     // The preview finished a full load, or replaced its content in place.
     void previewDidLoad();
     void previewDidUpdate();
+    // The word count was redrawn: the page's words now.
+    void wordCountDidChange(quint64 count);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -157,6 +163,7 @@ private:
     void textViewDidChange();
     void previewTimerFired();
     void updateWordCount();
+    void placeDayProgress();
     void updatePreview();
     void loadWholePreview(const QString &bodyHTML);
     void previewDidFinishLoad();
@@ -175,6 +182,7 @@ private:
     QWidget *m_previewPane = nullptr;
     ULPreview *m_preview = nullptr;
     QLabel *m_wordCountLabel = nullptr;
+    ULDayProgressView *m_dayProgress = nullptr;
     QPushButton *m_previewButton = nullptr;
     QList<QPushButton *> m_formatButtons;
     QTimer *m_previewTimer = nullptr;

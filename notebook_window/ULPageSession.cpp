@@ -2,9 +2,11 @@
 
 #include "ULFormat.h"
 #include "ULLocalization.h"
+#include "ULMarkdown.h"
 #include "ULProject.h"
 #include "ULSanitizedFileName.h"
 #include "ULTextEncoding.h"
+#include "ULWritingDesk.h"
 
 #include <QCryptographicHash>
 #include <QFileSystemWatcher>
@@ -105,6 +107,7 @@ void ULPageSession::close()
     m_fields.clear();
     m_keys.clear();
     m_body.clear();
+    m_words = 0;
     m_read = {};
     m_readOnly = ReadOnlyReason::None;
     m_notText = false;
@@ -139,6 +142,8 @@ void ULPageSession::takeContents(const QByteArray &bytes, const ULFileSystem::St
     m_notText = !looksLikeText(bytes);
     m_tooLarge = bytes.size() > LargestEditablePage;
     m_readOnly = currentReadOnlyReason();
+    // What the writing is counted from; a page that cannot be written is never counted.
+    m_words = m_tooLarge || m_notText ? 0 : qint64(ULMarkdown::wordCountOfText(m_body));
 }
 
 QString ULPageSession::shownBody() const
@@ -304,6 +309,11 @@ ULPageSession::SaveResult ULPageSession::write(const QString &text, const QStrin
     m_dirty = false;
     m_writing = false;
     watch();
+    // The body just written reads back as `text`, so its words are the page's words now.
+    const qint64 words = qint64(ULMarkdown::wordCountOfText(text));
+    if (m_desk)
+        m_desk->pageSaved(*m_item, m_words, words);
+    m_words = words;
     emit contentsWritten(bytes);
     return besideOther ? SaveResult::SavedBesideOther : SaveResult::Saved;
 }

@@ -12,6 +12,7 @@
 
 class QFileSystemWatcher;
 class QTimer;
+class ULWritingDesk;
 
 // The page open in a notebook window, between the writer's text and its file: what was read
 // (the bytes' state on disk and their hash), the front-matter fields kept around the text, the
@@ -83,6 +84,12 @@ public:
     // After SavedBesideOther: where the other program's version now is.
     QString otherVersionPath() const { return m_otherVersionPath; }
 
+    // Where the words of each save go (see ULWritingDesk for what counts); not owned, may be
+    // null. Each save gives it the text's words against those it had when read or last saved.
+    void setWritingDesk(ULWritingDesk *desk) { m_desk = desk; }
+    // The words of the text as read or last saved.
+    qint64 wordsOnDisk() const { return m_words; }
+
     bool isDirty() const { return m_dirty; }
     // A change in the editor: the page is dirty and the autosave starts again.
     void markChanged();
@@ -141,6 +148,8 @@ private:
     QString m_otherVersionPath;
     bool m_dirty = false;
     bool m_writing = false;
+    ULWritingDesk *m_desk = nullptr;
+    qint64 m_words = 0;
     int m_autosaveDelay = DefaultAutosaveDelay;
     QTimer *m_autosaveTimer = nullptr;
     QTimer *m_checkTimer = nullptr;

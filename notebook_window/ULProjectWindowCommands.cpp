@@ -267,6 +267,8 @@ bool ULProjectWindowController::validateMenuItem(QAction *item)
         return currentItem() != nullptr;
     if (action == "renameTagEverywhere")
         return targetObjectForSender(item).kind() == ULSidebarObject::Tag;
+    if (action == "editWritingGoals")
+        return true;
     if (action == "undoReplaceInNotebook")
         return !m_lastRewrite.isEmpty();
     if (action == "chooseTextLanguage") {

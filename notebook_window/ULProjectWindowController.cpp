@@ -16,6 +16,7 @@
 #include "ULSidebarRowDelegate.h"
 #include "ULSidebarView.h"
 #include "ULTheme.h"
+#include "ULWritingDesk.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -49,7 +50,9 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
                                                      QObject *parent)
     : QObject(parent), m_project(std::move(project))
 {
+    m_desk = std::make_unique<ULWritingDesk>(*m_project);
     m_session = new ULPageSession(m_project->folderURL(), autosaveDelayForNewWindows(), this);
+    m_session->setWritingDesk(m_desk.get());
     connect(m_session, &ULPageSession::autosaveDue, this, &ULProjectWindowController::autosaveDue);
     connect(m_session, &ULPageSession::reloaded, this, &ULProjectWindowController::pageReloaded);
     connect(m_session, &ULPageSession::followedRename, this,
@@ -72,12 +75,14 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
     buildWindow();
     reloadSidebarSelectingURL(QString(), -1);
     selectFirstChapter();
+    updateDayProgress();
     m_window->installEventFilter(this);
 }
 
 ULProjectWindowController::~ULProjectWindowController()
 {
     disconnect(m_session, nullptr, this, nullptr);
+    m_session->setWritingDesk(nullptr);
     m_history->flush(QStringLiteral("close"));
     m_session->close();
     m_window->removeEventFilter(this);
@@ -235,6 +240,8 @@ QWidget *ULProjectWindowController::buildEditor()
             &ULProjectWindowController::contentDidChange);
     connect(m_editorView, &ULEditorView::tagsDidEndEditing, this,
             &ULProjectWindowController::tagsDidChange);
+    connect(m_editorView, &ULEditorView::wordCountDidChange, this,
+            &ULProjectWindowController::updateDayProgress);
 
     m_placeholderLabel = ULMakeLabel(QRect(), m_paperView);
     m_placeholderLabel->setObjectName(QStringLiteral("placeholderLabel"));

@@ -35,6 +35,7 @@ class ULPaperView;
 class ULSidebarModel;
 class ULSidebarView;
 class ULTokenField;
+class ULWritingDesk;
 struct ULError;
 
 // One notebook window: the sidebar of sections, pages and tags on the left, the paper pane with
@@ -93,6 +94,8 @@ public:
     ULProjectItemPtr currentItem() const;
     bool isDirty() const;
     ULPageSession *pageSession() const { return m_session; }
+    // The journal of the words written and the goals (see ULWritingDesk).
+    ULWritingDesk *writingDesk() const { return m_desk.get(); }
     const QStringList &allTags() const { return m_allTags; }
     const QSet<QString> &expandedTags() const { return m_expandedTags; }
     bool isEditingName() const { return m_editingName; }
@@ -170,6 +173,8 @@ public slots:
     void exportBook();
     void showPageHistory();
     void showDeletedPages();
+    // Carnet > Objectifs…: the book's and the day's goals.
+    void editWritingGoals();
     // Carnet > Statistiques…: the window of this notebook's statistics, raised when open.
     void showStatistics();
 
@@ -248,11 +253,15 @@ private:
     void tellOfHistoryProblem(const ULError &error);
     QByteArray currentPageBytes();
 
+    // The writing desk: today's progress beside the word count.
+    void updateDayProgress();
+
     // Every question and error box of the window, so that a refresh never runs under one.
     int runAlert(const ULAlert &alert);
     void presentError(const ULError &error);
 
     std::unique_ptr<ULProject> m_project;
+    std::unique_ptr<ULWritingDesk> m_desk;
     ULPageSession *m_session = nullptr;
     ULNotebookHistory *m_history = nullptr;
     QPointer<ULPageHistoryWindow> m_pageHistoryWindow;

@@ -280,6 +280,7 @@ bool ULProjectWindowController::savePage(bool ask)
     }
     m_saving = false;
     setDocumentEdited(false);
+    updateDayProgress();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "ULFileSystem.h"
 #include "ULSidebarModel.h"
 #include "ULSidebarView.h"
+#include "ULWritingDesk.h"
 
 const QList<ULSidebarSectionPtr> &ULProjectWindowController::sections() const
 {
@@ -41,6 +42,9 @@ void ULProjectWindowController::reloadSidebarData()
         }
     }
     m_reloading = false;
+    // Pages created, trashed or changed outside change the Book's total.
+    m_desk->recountBook();
+    updateDayProgress();
 }
 
 ULSidebarSectionPtr ULProjectWindowController::tagSection() const

@@ -21,6 +21,8 @@ enum class ULErrorCode : int {
     ChangedSinceRead = 4,
     // The notebook's history (its hidden repository) could not be read or written.
     HistoryUnavailable = 20,
+    // The notebook's writing journal is there but cannot be read as one.
+    JournalUnreadable = 30,
 };
 
 // A failure for the user: where it comes from, its code, and the text to show.

@@ -3,6 +3,7 @@
 #include "ULPageSession.h"
 #include "ULProjectWindowController.h"
 #include "ULStatisticsWindow.h"
+#include "ULWritingDesk.h"
 
 #include <QDate>
 #include <QMainWindow>
@@ -32,15 +33,21 @@ void ULProjectWindowController::showStatistics()
     // A journal that cannot be read is told once for this window, on the next pass rather
     // than under the refresh that met it; the window shows what could be computed.
     auto told = std::make_shared<bool>(false);
+    // The window's own journal holds the counts its file may not have taken yet (a journal
+    // that could not be written): the statistics are computed over it, on the desk's clock.
     auto provider = [this, told](int days) {
-        ULError error;
-        ULWritingStatistics statistics =
-            ULComputeWritingStatistics(*m_project, days, QDate::currentDate(), &error);
-        if (!error.isNull() && !*told) {
-            *told = true;
-            QTimer::singleShot(0, this, [this, error] { presentError(error); });
+        if (!m_desk) {
+            ULError error;
+            ULWritingStatistics statistics =
+                ULComputeWritingStatistics(*m_project, days, QDate::currentDate(), &error);
+            if (!error.isNull() && !*told) {
+                *told = true;
+                QTimer::singleShot(0, this, [this, error] { presentError(error); });
+            }
+            return statistics;
         }
-        return statistics;
+        const ULJournal &journal = m_desk->journal();
+        return ULComputeWritingStatistics(*m_project, journal.data(), days, journal.today());
     };
     auto *window = new ULStatisticsWindow(title, provider, m_window);
     window->setAttribute(Qt::WA_DeleteOnClose);

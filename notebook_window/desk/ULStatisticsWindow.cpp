@@ -1,5 +1,7 @@
 #include "ULStatisticsWindow.h"
 
+#include "ULDeskStatistics.h"
+
 #include "ULAlert.h"
 #include "ULFileSystem.h"
 #include "ULFormat.h"
@@ -347,16 +349,7 @@ void ULStatisticsWindow::applyTheme()
 
 QByteArray ULStatisticsWindow::csvOfStatistics(const ULWritingStatistics &statistics)
 {
-    QByteArray csv = "date,words_written,book_words\n";
-    for (const ULDayCount &day : statistics.days) {
-        qint64 book = day.bookWords;
-        if (book < 0 && day.day == statistics.today)
-            book = statistics.bookWords;
-        csv += day.day.toString(Qt::ISODate).toLatin1() + ',' +
-               QByteArray::number(day.wordsWritten) + ',' +
-               (book >= 0 ? QByteArray::number(book) : QByteArray()) + '\n';
-    }
-    return csv;
+    return ULWritingStatisticsCsv(statistics);
 }
 
 bool ULStatisticsWindow::exportCsv()

@@ -169,6 +169,7 @@ void tst_MainMenu::structure_data()
                        "Historique de la page…|showPageHistory|Ctrl+Alt+H",
                        "Pages supprimées…|showDeletedPages|",
                        "-",
+                       "Objectifs…|editWritingGoals|",
                        "Statistiques…|showStatistics|",
                        "-",
                        "Langue du texte>"};
@@ -181,6 +182,7 @@ void tst_MainMenu::structure_data()
                                                 "Page History…|showPageHistory|Ctrl+Alt+H",
                                                 "Deleted Pages…|showDeletedPages|",
                                                 "-",
+                                                "Goals…|editWritingGoals|",
                                                 "Statistics…|showStatistics|",
                                                 "-",
                                                 "Text Language>"};

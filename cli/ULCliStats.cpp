@@ -1,0 +1,128 @@
+#include "ULCliCommand.h"
+#include "ULDeskStatistics.h"
+#include "ULFileSystem.h"
+#include "ULGoalProgress.h"
+#include "ULJournal.h"
+#include "ULProject.h"
+
+#include <QDir>
+
+namespace {
+
+const char *const Usage =
+    "Usage: umberleaf-cli stats NOTEBOOK [--days N] [--csv]\n"
+    "\n"
+    "Prints the words of each section of the notebook, the book's total and its goal, and the\n"
+    "net words written each day of the last N days (30 unless told), today included, as the\n"
+    "notebook's writing journal has them from every computer that wrote in it.\n"
+    "\n"
+    "  --days N   the last N days, today included (1 to 36500)\n"
+    "  --csv      only the days, as CSV: date,words_written,book_words, one row a day\n"
+    "             (ISO dates; book_words, the Book's total at the end of the day, is empty\n"
+    "             for a day that says nothing of it)\n"
+    "  --help     show this help\n";
+
+constexpr int LargestDays = 36500;
+
+} // namespace
+
+int ULCliStats(const QStringList &arguments)
+{
+    int days = 30;
+    bool csv = false;
+    QStringList positional;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == u"--help" || argument == u"-h") {
+            ULCliPrint(QString::fromUtf8(Usage));
+            return 0;
+        }
+        if (argument == u"--csv") {
+            csv = true;
+        } else if (argument == u"--days" || argument.startsWith(u"--days=")) {
+            QString value;
+            if (argument == u"--days") {
+                if (i + 1 == arguments.size())
+                    return ULCliFail(2, QStringLiteral("stats: --days needs a number"));
+                value = arguments.at(++i);
+            } else {
+                value = argument.mid(7);
+            }
+            bool ok = false;
+            days = value.toInt(&ok);
+            if (!ok || days < 1 || days > LargestDays)
+                return ULCliFail(2, QStringLiteral("stats: --days takes a number from 1 to %1, "
+                                                   "not \"%2\"")
+                                        .arg(LargestDays)
+                                        .arg(value));
+        } else if (argument.startsWith(u"-")) {
+            return ULCliFail(2, QStringLiteral("stats: unknown option %1").arg(argument));
+        } else {
+            positional.append(argument);
+        }
+    }
+    if (positional.size() != 1) {
+        std::fputs(Usage, stderr);
+        return 2;
+    }
+    const QString folder =
+        ULFileSystem::standardizedPath(QDir::current().absoluteFilePath(positional.first()));
+    ULError error;
+    const std::unique_ptr<ULProject> project = ULProject::openProjectAtURL(folder, &error);
+    if (!project)
+        return ULCliFail(1, QStringLiteral("stats: %1").arg(error.description));
+    const std::optional<ULJournal::Data> journal = ULJournal::read(folder, &error);
+    if (!journal)
+        return ULCliFail(1, QStringLiteral("stats: %1").arg(error.description));
+
+    const QDate today = QDate::currentDate();
+    const ULWritingStatistics statistics =
+        ULComputeWritingStatistics(*project, days, today, &error);
+    if (!error.isNull())
+        return ULCliFail(1, QStringLiteral("stats: %1").arg(error.description));
+
+    QString out;
+    if (csv) {
+        out = QString::fromUtf8(ULWritingStatisticsCsv(statistics));
+        return ULCliPrint(out) ? 0 : 1;
+    }
+
+    out = QStringLiteral("Words per section\n");
+    for (const ULPartCount &part : statistics.parts) {
+        if (part.page.isEmpty())
+            out +=
+                QStringLiteral("  %1 %2\n").arg(part.section.leftJustified(14)).arg(part.words, 8);
+    }
+    const ULWritingGoals &goals = statistics.goals;
+    out += QStringLiteral("\nBook: %1 words").arg(statistics.bookWords);
+    if (goals.bookWords > 0) {
+        const ULGoalProgress progress = ULComputeGoalProgress(
+            goals, statistics.bookWords, ULJournal::bookWritten(*journal, today),
+            statistics.days.last().wordsWritten, today);
+        out += QStringLiteral(", goal %1").arg(goals.bookWords);
+        if (goals.bookDate.isValid())
+            out += QStringLiteral(" by %1").arg(goals.bookDate.toString(Qt::ISODate));
+        if (progress.bookGoalMet)
+            out += QStringLiteral(" (met)");
+        else if (progress.wordsPerDay > 0)
+            out += QStringLiteral(" (%1 words a day still needed, today included)")
+                       .arg(progress.wordsPerDay);
+        else if (progress.daysLeft == 0)
+            out += QStringLiteral(" (the date has passed, %1 words to go)")
+                       .arg(progress.bookRemaining);
+        else
+            out += QStringLiteral(" (%1 words to go)").arg(progress.bookRemaining);
+    } else {
+        out += QStringLiteral(", no goal");
+    }
+    out += u'\n';
+    if (goals.dailyWords > 0)
+        out += QStringLiteral("Daily goal: %1 words\n").arg(goals.dailyWords);
+
+    out += QStringLiteral("\nWords written per day\n");
+    for (const ULDayCount &day : statistics.days)
+        out += QStringLiteral("  %1 %2\n")
+                   .arg(day.day.toString(Qt::ISODate))
+                   .arg(day.wordsWritten, 8);
+    return ULCliPrint(out) ? 0 : 1;
+}

@@ -1,0 +1,454 @@
+#include "ULJournal.h"
+
+#include "ULFileSystem.h"
+#include "ULFormat.h"
+#include "ULLocalization.h"
+#include "ULPreferences.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+const QString ComputerKey = QStringLiteral("ULJournalComputer");
+
+QDateTime timeFrom(const QJsonValue &value)
+{
+    QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    return time.isValid() ? time.toUTC() : QDateTime();
+}
+
+qint64 integerFrom(const QJsonValue &value, qint64 fallback)
+{
+    return value.isDouble() ? qint64(value.toDouble()) : fallback;
+}
+
+// Whether `a` changed after `b`; an entry that never says when it changed is the older.
+bool isLater(const QDateTime &a, const QDateTime &b)
+{
+    if (!a.isValid())
+        return false;
+    return !b.isValid() || a > b;
+}
+
+} // namespace
+
+QString ULJournal::journalPathOfNotebook(const QString &notebook)
+{
+    return notebook + QStringLiteral("/.umberleaf/journal.json");
+}
+
+QString ULJournal::computerId()
+{
+    QString id = ULPreferences::value(ComputerKey).toString();
+    if (id.isEmpty()) {
+        id = QUuid::createUuid().toString(QUuid::Id128).left(16);
+        ULPreferences::setValue(ComputerKey, id);
+        ULPreferences::sync();
+    }
+    return id;
+}
+
+std::optional<ULJournal::Data> ULJournal::parse(const QByteArray &bytes, int *format)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject root = document.object();
+    if (format)
+        *format = int(integerFrom(root.value(QLatin1String("format")), FormatVersion));
+    if (!root.value(QLatin1String("days")).isObject() && root.contains(QLatin1String("days")))
+        return std::nullopt;
+    Data data;
+    const QJsonObject goals = root.value(QLatin1String("goals")).toObject();
+    data.goals.bookWords = std::max<qint64>(0, integerFrom(goals.value(QLatin1String("book")), 0));
+    data.goals.bookDate =
+        QDate::fromString(goals.value(QLatin1String("date")).toString(), Qt::ISODate);
+    data.goals.dailyWords =
+        std::max<qint64>(0, integerFrom(goals.value(QLatin1String("daily")), 0));
+    data.goalsChanged = timeFrom(goals.value(QLatin1String("changed")));
+
+    const QJsonObject days = root.value(QLatin1String("days")).toObject();
+    for (auto day = days.constBegin(); day != days.constEnd(); ++day) {
+        const QDate date = QDate::fromString(day.key(), Qt::ISODate);
+        if (!date.isValid() || !day.value().isObject())
+            continue; // a line that makes no sense is left out, the others stay
+        const QJsonObject computers = day.value().toObject();
+        for (auto computer = computers.constBegin(); computer != computers.constEnd();
+             ++computer) {
+            const QJsonObject object = computer.value().toObject();
+            if (computer.key().isEmpty() || object.isEmpty())
+                continue;
+            Entry entry;
+            entry.words = integerFrom(object.value(QLatin1String("words")), 0);
+            entry.bookWritten = integerFrom(object.value(QLatin1String("book")), 0);
+            entry.bookWords = integerFrom(object.value(QLatin1String("bookWords")), -1);
+            entry.at = timeFrom(object.value(QLatin1String("at")));
+            data.days[date].insert(computer.key(), entry);
+        }
+    }
+    return data;
+}
+
+namespace {
+
+// A JSON string: the ids are the journal's own and the rest ISO dates, but a hand-edited
+// file may bring anything back.
+void appendString(QByteArray *out, const QString &text)
+{
+    out->append('"');
+    for (const char c : text.toUtf8()) {
+        if (c == '"' || c == '\\') {
+            out->append('\\');
+            out->append(c);
+        } else if (uchar(c) < 0x20) {
+            out->append(QByteArray("\\u00") +
+                        QByteArray::number(uchar(c), 16).rightJustified(2, '0'));
+        } else {
+            out->append(c);
+        }
+    }
+    out->append('"');
+}
+
+// ISO dates and times written digit by digit: QDate's and QDateTime's own formatting costs
+// microseconds each, and a journal holds thousands.
+void appendDate(QByteArray *out, const QDate &date)
+{
+    char buffer[16];
+    const int length = std::snprintf(buffer, sizeof buffer, "\"%04d-%02d-%02d\"", date.year(),
+                                     date.month(), date.day());
+    out->append(buffer, length);
+}
+
+void appendTime(QByteArray *out, const QDateTime &time)
+{
+    if (!time.isValid()) {
+        out->append("\"\"");
+        return;
+    }
+    const QDateTime utc = time.timeSpec() == Qt::UTC ? time : time.toUTC();
+    const QDate date = utc.date();
+    const QTime clock = utc.time();
+    char buffer[40];
+    const int length = std::snprintf(
+        buffer, sizeof buffer, "\"%04d-%02d-%02dT%02d:%02d:%02d.%03dZ\"", date.year(),
+        date.month(), date.day(), clock.hour(), clock.minute(), clock.second(), clock.msec());
+    out->append(buffer, length);
+}
+
+void appendField(QByteArray *out, const char *key, qint64 value)
+{
+    out->append('"').append(key).append("\": ").append(QByteArray::number(value));
+}
+
+} // namespace
+
+// Written by hand rather than through a JSON object: years of days make a file of hundreds of
+// kilobytes, which the object model takes tens of milliseconds to build at every save. One day
+// a line, so that a sync tool's own comparison and a person reading it see the days.
+QByteArray ULJournal::serialize(const Data &data)
+{
+    QByteArray out;
+    out.reserve(128 + data.days.size() * 110);
+    out.append("{\n  \"format\": ").append(QByteArray::number(FormatVersion));
+    if (data.goalsChanged.isValid()) {
+        out.append(",\n  \"goals\": {");
+        appendField(&out, "book", data.goals.bookWords);
+        out.append(", ");
+        if (data.goals.bookDate.isValid()) {
+            out.append("\"date\": ");
+            appendDate(&out, data.goals.bookDate);
+            out.append(", ");
+        }
+        appendField(&out, "daily", data.goals.dailyWords);
+        out.append(", \"changed\": ");
+        appendTime(&out, data.goalsChanged);
+        out.append('}');
+    }
+    out.append(",\n  \"days\": {");
+    bool firstDay = true;
+    for (auto day = data.days.constBegin(); day != data.days.constEnd(); ++day) {
+        if (day->isEmpty())
+            continue;
+        out.append(firstDay ? "\n    " : ",\n    ");
+        firstDay = false;
+        appendDate(&out, day.key());
+        out.append(": {");
+        bool firstEntry = true;
+        for (auto entry = day->constBegin(); entry != day->constEnd(); ++entry) {
+            if (!firstEntry)
+                out.append(", ");
+            firstEntry = false;
+            appendString(&out, entry.key());
+            out.append(": {");
+            appendField(&out, "words", entry->words);
+            out.append(", ");
+            appendField(&out, "book", entry->bookWritten);
+            if (entry->bookWords >= 0) {
+                out.append(", ");
+                appendField(&out, "bookWords", entry->bookWords);
+            }
+            out.append(", \"at\": ");
+            appendTime(&out, entry->at);
+            out.append('}');
+        }
+        out.append('}');
+    }
+    out.append(firstDay ? "}\n}\n" : "\n  }\n}\n");
+    return out;
+}
+
+ULJournal::Data ULJournal::merged(const Data &mine, const Data &theirs, const QString &computer)
+{
+    Data result = theirs;
+    for (auto day = mine.days.constBegin(); day != mine.days.constEnd(); ++day) {
+        QMap<QString, Entry> &target = result.days[day.key()];
+        for (auto entry = day->constBegin(); entry != day->constEnd(); ++entry) {
+            const auto there = target.constFind(entry.key());
+            // This computer is the only one that writes its own entries, and its memory holds
+            // everything it wrote; a clock set back must not make an older copy win.
+            if (there == target.constEnd() || entry.key() == computer ||
+                isLater(entry->at, there->at))
+                target.insert(entry.key(), *entry);
+        }
+    }
+    if (isLater(mine.goalsChanged, theirs.goalsChanged)) {
+        result.goals = mine.goals;
+        result.goalsChanged = mine.goalsChanged;
+    }
+    return result;
+}
+
+bool ULJournal::readFile(std::optional<Data> *data, bool *damaged, ULError *error,
+                         ULFileSystem::Stamp *stamp) const
+{
+    *damaged = false;
+    data->reset();
+    const ULFileSystem::EntryKind kind = ULFileSystem::kindOfEntry(m_path);
+    if (kind == ULFileSystem::EntryKind::Missing) {
+        // Nothing there, or no way there (".umberleaf" a file): the write will say which.
+        *data = Data();
+        return true;
+    }
+    // Taken before the bytes: a write in between shows as a change the next time.
+    const ULFileSystem::Stamp before = ULFileSystem::stampOf(m_path);
+    QByteArray bytes;
+    if (kind != ULFileSystem::EntryKind::File || !ULFileSystem::readFile(m_path, &bytes, error)) {
+        *damaged = true;
+        return false;
+    }
+    int format = FormatVersion;
+    *data = parse(bytes, &format);
+    if (!*data) {
+        *damaged = true;
+        return false;
+    }
+    if (format > FormatVersion) {
+        data->reset();
+        ULSetError(error, ULError::program(ULErrorCode::JournalUnreadable,
+                                           ULFormat(ULLocalizedString(QStringLiteral(
+                                                        "« %@ » vient d'une version plus récente "
+                                                        "d'Umberleaf ; il est laissé tel quel.")),
+                                                    {ULFileSystem::readablePath(m_path)})));
+        return false;
+    }
+    if (stamp)
+        *stamp = before;
+    return true;
+}
+
+std::optional<ULJournal::Data> ULJournal::read(const QString &notebook, ULError *error)
+{
+    ULJournal journal(notebook, QString());
+    std::optional<Data> data;
+    bool damaged = false;
+    ULError failure;
+    if (journal.readFile(&data, &damaged, &failure))
+        return data;
+    if (failure.isNull())
+        failure = ULError::program(
+            ULErrorCode::JournalUnreadable,
+            ULFormat(
+                ULLocalizedString(QStringLiteral(
+                    "« %@ » n'est pas un journal d'écriture lisible ; il est laissé tel quel.")),
+                {ULFileSystem::readablePath(journal.m_path)}));
+    ULSetError(error, failure);
+    return std::nullopt;
+}
+
+ULJournal::ULJournal(const QString &notebook, const QString &computer, Clock clock)
+    : m_notebook(notebook), m_path(journalPathOfNotebook(notebook)), m_computer(computer),
+      m_clock(std::move(clock))
+{
+}
+
+void ULJournal::setClock(Clock clock)
+{
+    m_clock = std::move(clock);
+}
+
+QDateTime ULJournal::now() const
+{
+    return m_clock ? m_clock() : QDateTime::currentDateTime();
+}
+
+bool ULJournal::keepAside(ULError *error)
+{
+    const QString folder = ULFileSystem::directoryOf(m_path);
+    const QString stamp = now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int attempt = 1; attempt < 100; ++attempt) {
+        const QString suffix = attempt == 1 ? QString() : QStringLiteral("-%1").arg(attempt);
+        const QString aside =
+            folder + QStringLiteral("/journal-%1%2.damaged.json").arg(stamp, suffix);
+        ULError failure;
+        if (!ULFileSystem::staysWithin(aside, m_notebook, error))
+            return false;
+        if (ULFileSystem::moveItem(m_path, aside, &failure)) {
+            m_keptAside = aside;
+            return true;
+        }
+        if (failure.domain != QLatin1String(ULPOSIXErrorDomain) || failure.code != EEXIST) {
+            ULSetError(error, failure);
+            return false;
+        }
+    }
+    ULSetError(error, ULError::system(EEXIST, ULFileSystem::readablePath(m_path)));
+    return false;
+}
+
+bool ULJournal::load(ULError *error)
+{
+    m_keptAside.clear();
+    std::optional<Data> data;
+    bool damaged = false;
+    ULFileSystem::Stamp stamp;
+    ULError failure;
+    if (readFile(&data, &damaged, &failure, &stamp)) {
+        m_data = merged(m_data, *data, m_computer);
+        m_onDisk = stamp;
+        return true;
+    }
+    if (!damaged) {
+        ULSetError(error, failure);
+        return false;
+    }
+    return keepAside(error);
+}
+
+ULJournal::Entry &ULJournal::todaysEntry()
+{
+    const QDateTime time = now();
+    Entry &entry = m_data.days[time.date()][m_computer];
+    entry.at = time.toUTC();
+    m_unsaved = true;
+    return entry;
+}
+
+void ULJournal::addWords(qint64 words, qint64 bookWritten)
+{
+    Entry &entry = todaysEntry();
+    entry.words += words;
+    entry.bookWritten += bookWritten;
+}
+
+void ULJournal::setBookWords(qint64 total)
+{
+    todaysEntry().bookWords = total;
+}
+
+void ULJournal::setGoals(const ULWritingGoals &goals)
+{
+    m_data.goals = goals;
+    m_data.goalsChanged = now().toUTC();
+    m_unsaved = true;
+}
+
+bool ULJournal::save(ULError *error)
+{
+    m_keptAside.clear();
+    // A write-protected notebook (a locked stick) stays as it is, even for root, who could.
+    if (!ULFileSystem::isWritable(m_notebook)) {
+        ULSetError(error, ULError::system(EACCES, ULFileSystem::readablePath(m_notebook)));
+        return false;
+    }
+    const QString folder = ULFileSystem::directoryOf(m_path);
+    if (!ULFileSystem::staysWithin(folder, m_notebook, error) ||
+        !ULFileSystem::makePath(folder, error))
+        return false;
+    std::optional<Data> disk;
+    bool damaged = false;
+    ULError readError;
+    if (m_onDisk.exists && ULFileSystem::stampOf(m_path) == m_onDisk) {
+        // Still the file this journal last read or wrote (a sync tool brings a new file, never
+        // the same one changed in place): memory holds all of it already.
+        disk = Data();
+    } else if (!readFile(&disk, &damaged, &readError)) {
+        // What memory holds is the last good state of the file: it carries on from there.
+        if (!damaged) {
+            ULSetError(error, readError);
+            return false;
+        }
+        if (!keepAside(error))
+            return false;
+        disk = Data();
+    }
+    const Data result = merged(m_data, *disk, m_computer);
+    if (!ULFileSystem::writeFileAtomicallyWithin(m_path, serialize(result), m_notebook, error)) {
+        m_onDisk = {};
+        return false;
+    }
+    m_onDisk = ULFileSystem::stampOf(m_path);
+    m_data = result;
+    m_unsaved = false;
+    return true;
+}
+
+qint64 ULJournal::wordsWritten(const Data &data, const QDate &day)
+{
+    qint64 sum = 0;
+    for (const Entry &entry : data.days.value(day))
+        sum += entry.words;
+    return sum;
+}
+
+qint64 ULJournal::bookWritten(const Data &data, const QDate &day)
+{
+    qint64 sum = 0;
+    for (const Entry &entry : data.days.value(day))
+        sum += entry.bookWritten;
+    return sum;
+}
+
+qint64 ULJournal::bookWords(const Data &data, const QDate &day)
+{
+    qint64 total = -1;
+    QDateTime seen;
+    for (const Entry &entry : data.days.value(day)) {
+        if (entry.bookWords >= 0 && (total < 0 || isLater(entry.at, seen))) {
+            total = entry.bookWords;
+            seen = entry.at;
+        }
+    }
+    return total;
+}
+
+qint64 ULJournal::wordsWritten(const QDate &day) const
+{
+    return wordsWritten(m_data, day);
+}
+
+qint64 ULJournal::bookWritten(const QDate &day) const
+{
+    return bookWritten(m_data, day);
+}
+
+qint64 ULJournal::bookWords(const QDate &day) const
+{
+    return bookWords(m_data, day);
+}

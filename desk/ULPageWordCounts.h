@@ -1,0 +1,35 @@
+#pragma once
+
+#include "ULFileSystem.h"
+#include "ULSection.h"
+
+#include <QHash>
+#include <QString>
+
+class ULProject;
+
+// The words of a notebook's pages (their bodies, front matter left out), each page read again
+// only when its file changed since it was counted: a section's total after a save costs a
+// listing of its folder and one look at each file, not a reading of the whole book.
+class ULPageWordCounts
+{
+public:
+    // The page's words; 0 when it cannot be read.
+    qint64 wordsOfPage(const QString &path);
+    // The page's words as the caller just wrote or read them: no reading, if the file is still
+    // what it was when they were counted.
+    void setWordsOfPage(const QString &path, qint64 words);
+    // The total of the section's pages; pages that left the section are forgotten.
+    qint64 sectionTotal(const ULProject &project, ULSection section);
+
+    // The words of a page file's bytes.
+    static qint64 wordsOfBytes(const QByteArray &bytes);
+
+private:
+    struct Counted
+    {
+        ULFileSystem::Stamp stamp;
+        qint64 words = 0;
+    };
+    QHash<QString, Counted> m_counted;
+};

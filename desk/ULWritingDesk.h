@@ -1,0 +1,64 @@
+#pragma once
+
+#include "ULError.h"
+#include "ULGoalProgress.h"
+#include "ULJournal.h"
+#include "ULPageWordCounts.h"
+
+#include <QString>
+
+class ULProject;
+class ULProjectItem;
+
+// What a notebook window keeps of the writing: the journal, the Book's total, the goals.
+//
+// What counts as writing: the words of a page's text when it is saved, against its words when
+// it was read or last saved, so that typing then deleting counts nothing and a paste counts
+// what it brought. A page created starts from what it holds, and a page moved to the trash
+// takes nothing away from the day: neither is writing, though both change the Book's total. A
+// page changed by another program is read again and counts from its new text: that change is
+// neither counted nor lost. A page's other version, kept beside it when both changed, is a page
+// created.
+//
+// A journal that cannot be written never stops a page from being saved: the counts stay in
+// memory, journalError() says why, and the next save tries again.
+class ULWritingDesk
+{
+public:
+    explicit ULWritingDesk(const ULProject &project,
+                           const QString &computer = ULJournal::computerId(),
+                           ULJournal::Clock clock = ULJournal::Clock());
+
+    ULJournal &journal() { return m_journal; }
+    const ULJournal &journal() const { return m_journal; }
+    void setClock(ULJournal::Clock clock) { m_journal.setClock(std::move(clock)); }
+
+    // A page's text was written: its words before and after.
+    void pageSaved(const ULProjectItem &page, qint64 wordsBefore, qint64 wordsAfter);
+    // New goals, written to the journal at once; false (with journalError()) when they could
+    // only be kept in memory.
+    bool setGoals(const ULWritingGoals &goals);
+    ULWritingGoals goals() const { return m_journal.goals(); }
+
+    // The Book section's total as last counted: at the start, at each save and at recountBook().
+    qint64 bookWords() const { return m_bookWords; }
+    // Counts the Book's total again after a change to its pages other than a save (a page
+    // created, trashed, changed outside); only the pages changed since they were counted are
+    // read.
+    void recountBook();
+    // Today's progress; `unsavedWords` (of which `unsavedBookWords` in the Book) are the words
+    // the open page gained since its last save, which count as soon as they are typed.
+    ULGoalProgress progress(qint64 unsavedWords = 0, qint64 unsavedBookWords = 0) const;
+
+    // Null while the journal is written; the last failure otherwise.
+    ULError journalError() const { return m_error; }
+
+private:
+    void saveJournal();
+
+    const ULProject &m_project;
+    ULJournal m_journal;
+    ULPageWordCounts m_counts;
+    qint64 m_bookWords = 0;
+    ULError m_error;
+};
