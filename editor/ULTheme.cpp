@@ -113,6 +113,11 @@ QColor ULTheme::lifted(const QColor &color, qreal fraction)
     return blended(color, Qt::white, isDark() ? fraction / 4 : fraction);
 }
 
+QColor ULTheme::wood(const QColor &dayColor)
+{
+    return isDark() ? blended(dayColor, Qt::black, 0.5) : dayColor;
+}
+
 QColor ULTheme::edgeColor(qreal fraction)
 {
     return isDark() ? blended(coverColor(), Qt::white, fraction / 2)
@@ -179,19 +184,19 @@ QString ULTheme::scrollBarStyleSheet(const QColor &background)
 
 QString ULTheme::pageScrollBarStyleSheet()
 {
-    // The page's handle is the ink, thinned, so it sits on either paper.
-    const QColor ink = isDark() ? rgb255(232, 220, 200) : rgb255(90, 70, 40);
-    const QString handle =
-        QStringLiteral("rgba(%1, %2, %3, %4)").arg(ink.red()).arg(ink.green()).arg(ink.blue());
+    // The handle is a thinned ink, so it sits on either paper.
+    const QString handle = isDark() ? QStringLiteral("rgba(232, 220, 200, %1)")
+                                    : QStringLiteral("rgba(90, 70, 40, %1)");
     return QStringLiteral(
-               "QScrollBar:vertical { background: transparent; width: 11px; margin: 0; }"
+               "QScrollBar:vertical { background: transparent; width: 11px; margin: 2px 1px; }"
                "QScrollBar::handle:vertical { background: %1; border-radius: 4px;"
-               " min-height: 30px; margin: 2px 2px 2px 2px; }"
+               " min-height: 32px; }"
                "QScrollBar::handle:vertical:hover { background: %2; }"
                "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-               "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"
-               " { background: none; }")
-        .arg(handle.arg(isDark() ? 0.22 : 0.28), handle.arg(isDark() ? 0.4 : 0.45));
+               "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; "
+               "}")
+        .arg(handle.arg(isDark() ? QStringLiteral("0.22") : QStringLiteral("0.28")),
+             handle.arg(isDark() ? QStringLiteral("0.4") : QStringLiteral("0.45")));
 }
 
 QString ULTheme::noticeStyleSheet()

@@ -89,6 +89,8 @@ public:
     // The thin lines between panes and under bars: the cover colour darkened by that share on
     // light paper, lightened by half of it on dark paper, where a darker line would vanish.
     static QColor edgeColor(qreal fraction);
+    // The library's wood, given its colour by day: the same wood in a dim room at night.
+    static QColor wood(const QColor &dayColor);
 
     // Georgia 17 for the page text, else the system font at 16.
     static QFont editorFont();

@@ -29,6 +29,13 @@ ULSidebarView::ULSidebarView(QWidget *parent)
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
 
+    viewport()->setAutoFillBackground(true);
+    applyTheme();
+    ULTheme::whenChanged(this, [this] { applyTheme(); });
+}
+
+void ULSidebarView::applyTheme()
+{
     // The rows draw their own selection (drawRow); the style's would cover the cover colour.
     QPalette palette = this->palette();
     palette.setColor(QPalette::Base, ULTheme::coverColor());
@@ -37,8 +44,8 @@ ULSidebarView::ULSidebarView(QWidget *parent)
     palette.setColor(QPalette::HighlightedText, ULTheme::inkColor());
     palette.setColor(QPalette::Text, ULTheme::inkColor());
     setPalette(palette);
-    viewport()->setAutoFillBackground(true);
     verticalScrollBar()->setStyleSheet(ULTheme::scrollBarStyleSheet(ULTheme::coverColor()));
+    viewport()->update();
 }
 
 void ULSidebarView::setContextMenuOpen(bool open)
