@@ -104,11 +104,12 @@ void tst_Preferences::layout()
     QCOMPARE(popUp->itemText(0), u"Français"_qs);
     QCOMPARE(popUp->itemText(1), u"English"_qs);
     QCOMPARE(popUp->itemData(1).toString(), u"en"_qs);
-    // Frames measured from the bottom left of the 480 x 270 content.
-    QCOMPARE(popUp->geometry(), QRect(214, 270 - 126 - 26, 180, 26));
-    QCOMPARE(prefs.pendingLabel()->geometry(), QRect(20, 270 - 18 - 34, 440, 34));
-    QCOMPARE(popUp->parentWidget()->size(), QSize(480, 270));
-    QCOMPARE(prefs.enginePopUp()->geometry(), QRect(214, 270 - 230 - 26, 240, 26));
+    // Frames measured from the bottom left of the 480 x 312 content.
+    QCOMPARE(popUp->geometry(), QRect(214, 312 - 126 - 26, 180, 26));
+    QCOMPARE(prefs.pendingLabel()->geometry(), QRect(20, 312 - 18 - 34, 440, 34));
+    QCOMPARE(popUp->parentWidget()->size(), QSize(480, 312));
+    QCOMPARE(prefs.enginePopUp()->geometry(), QRect(214, 312 - 230 - 26, 240, 26));
+    QCOMPARE(prefs.appearancePopUp()->geometry(), QRect(214, 312 - 272 - 26, 180, 26));
     QVERIFY(prefs.pendingLabel()->text().isEmpty());
     QCOMPARE(popUp->currentData().toString(), u"fr"_qs);
 }
