@@ -5,6 +5,7 @@
 #include "ULPreviewEngine.h"
 #include "ULTheme.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QKeySequence>
@@ -135,13 +136,13 @@ ULPreferencesWindowController::ULPreferencesWindowController(QObject *parent) : 
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     note->setObjectName(QStringLiteral("preferencesNote"));
-    // Paler than the text on the window's colour, whichever palette the appearance gives.
-    const auto colourNote = [note, window] {
-        note->setPalette(QPalette());
-        QPalette notePalette = note->palette();
+    // Paler than the text on the window's colour, whichever palette the appearance gives the
+    // application (the window itself takes it a moment later).
+    const auto colourNote = [note] {
+        QPalette notePalette = QApplication::palette();
         notePalette.setColor(QPalette::WindowText,
                              secondaryTextColor(notePalette.color(QPalette::WindowText),
-                                                window->palette().color(QPalette::Window)));
+                                                notePalette.color(QPalette::Window)));
         note->setPalette(notePalette);
     };
     colourNote();

@@ -267,8 +267,7 @@ void ULEditorView::applyTheme()
     m_formatBar->setStyleSheet(ULTheme::formatBarStyleSheet());
     m_formatBar->update();
     m_tagBar->update();
-    m_splitView->setStyleSheet(QStringLiteral("QSplitter::handle { background: %1; }")
-                                   .arg(ULTheme::edgeColor(0.15).name()));
+    ULTheme::colourSplitterHandles(m_splitView, ULTheme::edgeColor(0.15));
     if (m_preview) {
         // The colours are the document's: a whole new one is loaded, now or when next shown.
         m_preview->setPaperColor(ULTheme::paperColor());

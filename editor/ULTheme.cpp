@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QPalette>
 #include <QPointer>
+#include <QSplitter>
 
 #include <algorithm>
 #include <cmath>
@@ -111,6 +112,19 @@ QColor ULTheme::findMatchColor()
 QColor ULTheme::lifted(const QColor &color, qreal fraction)
 {
     return blended(color, Qt::white, isDark() ? fraction / 4 : fraction);
+}
+
+void ULTheme::colourSplitterHandles(QSplitter *splitter, const QColor &color)
+{
+    // The first handle, before the first pane, is never shown.
+    for (int i = 1; i < splitter->count(); ++i) {
+        QWidget *handle = splitter->handle(i);
+        QPalette palette = handle->palette();
+        palette.setColor(QPalette::Window, color);
+        handle->setPalette(palette);
+        handle->setAutoFillBackground(true);
+        handle->update();
+    }
 }
 
 QColor ULTheme::wood(const QColor &dayColor)

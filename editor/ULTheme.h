@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QSplitter;
 class ULSystemAppearance;
 
 // The palette of warm paper and ink colours and the three typefaces that every window shares.
@@ -89,6 +90,9 @@ public:
     // The thin lines between panes and under bars: the cover colour darkened by that share on
     // light paper, lightened by half of it on dark paper, where a darker line would vanish.
     static QColor edgeColor(qreal fraction);
+    // Paints the dividers of a split view in that colour. A style sheet would do it too, but
+    // setting one again restyles every widget inside and puts back the palettes they had.
+    static void colourSplitterHandles(QSplitter *splitter, const QColor &color);
     // The library's wood, given its colour by day: the same wood in a dim room at night.
     static QColor wood(const QColor &dayColor);
 

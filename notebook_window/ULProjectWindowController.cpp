@@ -135,17 +135,16 @@ void ULProjectWindowController::buildWindow()
     m_splitView->setChildrenCollapsible(false);
     m_splitView->setHandleWidth(1);
     m_splitView->setOpaqueResize(true);
-    // A thin divider a shade darker than the sidebar (lighter on dark paper).
-    const auto styleDivider = [this] {
-        m_splitView->setStyleSheet(QStringLiteral("QSplitter::handle { background-color: %1; }")
-                                       .arg(ULTheme::edgeColor(0.2).name()));
-    };
-    styleDivider();
-    ULTheme::whenChanged(m_splitView, styleDivider);
     layout->addWidget(m_splitView);
 
     m_splitView->addWidget(buildSidebar());
     m_splitView->addWidget(buildEditor());
+    // A thin divider a shade darker than the sidebar (lighter on dark paper).
+    const auto colourDivider = [splitter = m_splitView] {
+        ULTheme::colourSplitterHandles(splitter, ULTheme::edgeColor(0.2));
+    };
+    colourDivider();
+    ULTheme::whenChanged(m_splitView, colourDivider);
     // When the window is resized the sidebar keeps its width; the editor side takes the change.
     m_splitView->setStretchFactor(0, 0);
     m_splitView->setStretchFactor(1, 1);
