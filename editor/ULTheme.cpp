@@ -80,7 +80,7 @@ QColor ULTheme::inkColor()
 
 QColor ULTheme::faintInkColor()
 {
-    return isDark() ? rgb255(160, 150, 134) : rgb255(140, 128, 112);
+    return isDark() ? rgb255(172, 162, 145) : rgb255(140, 128, 112);
 }
 
 QColor ULTheme::coverColor()
@@ -106,7 +106,7 @@ QColor ULTheme::selectionColor()
 
 QColor ULTheme::findMatchColor()
 {
-    return isDark() ? rgb255(122, 96, 28) : rgb255(0xf3, 0xd9, 0x7a);
+    return isDark() ? rgb255(104, 82, 24) : rgb255(0xf3, 0xd9, 0x7a);
 }
 
 QColor ULTheme::lifted(const QColor &color, qreal fraction)

@@ -51,8 +51,8 @@ const char DarkStyleSheet[] = "html { background: #1e1b18; }"
                               "a { color: #78a2de; }"
                               ".lien { color: #b894d4; border-bottom: 1px dotted #b894d4; }"
                               ".tag { background: #2b2723; color: #cfc3ad; }"
-                              "del { color: #a09686; }"
-                              ".vide { color: #a09686; }";
+                              "del { color: #aca291; }"
+                              ".vide { color: #aca291; }";
 
 // Created on the first count and reset onto each text; building the rules again per call would
 // cost more than walking a short page.
