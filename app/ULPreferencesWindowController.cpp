@@ -153,6 +153,10 @@ ULPreferencesWindowController::ULPreferencesWindowController(QObject *parent) : 
     m_pendingLabel->setWordWrap(true);
     m_pendingLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
+    // The keyboard goes down the window as it reads: appearance, engine, language.
+    QWidget::setTabOrder(m_appearancePopUp, m_enginePopUp);
+    QWidget::setTabOrder(m_enginePopUp, m_languagePopUp);
+
     // A small window of one setting has no menu bar: it closes with the usual keys.
     for (const QKeySequence &key :
          {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)})

@@ -127,6 +127,13 @@ void ULTheme::colourSplitterHandles(QSplitter *splitter, const QColor &color)
     }
 }
 
+QColor ULTheme::selectedRowColor(bool focused)
+{
+    if (isDark())
+        return blended(coverColor(), Qt::white, focused ? 0.13 : 0.08);
+    return blended(coverColor(), Qt::black, focused ? 0.16 : 0.09);
+}
+
 QColor ULTheme::wood(const QColor &dayColor)
 {
     return isDark() ? blended(dayColor, Qt::black, 0.5) : dayColor;

@@ -93,6 +93,9 @@ public:
     // Paints the dividers of a split view in that colour. A style sheet would do it too, but
     // setting one again restyles every widget inside and puts back the palettes they had.
     static void colourSplitterHandles(QSplitter *splitter, const QColor &color);
+    // The background of the selected row of a list on the cover: darker on light paper, lighter
+    // on dark paper; deeper while the list has the focus.
+    static QColor selectedRowColor(bool focused);
     // The library's wood, given its colour by day: the same wood in a dim room at night.
     static QColor wood(const QColor &dayColor);
 

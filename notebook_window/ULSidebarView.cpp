@@ -69,10 +69,9 @@ void ULSidebarView::drawRow(QPainter *painter, const QStyleOptionViewItem &optio
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     if (selectionModel() && selectionModel()->isSelected(index)) {
-        // A warmer, darker cover while the sidebar has the focus, a paler one otherwise.
-        const qreal depth = hasFocus() ? 0.16 : 0.09;
+        // A deeper shade of the cover while the sidebar has the focus, a paler one otherwise.
         painter->setPen(Qt::NoPen);
-        painter->setBrush(ULTheme::blended(ULTheme::coverColor(), Qt::black, depth));
+        painter->setBrush(ULTheme::selectedRowColor(hasFocus()));
         painter->drawRoundedRect(row, 5.0, 5.0);
     }
     if (m_contextMenuOpen && m_clickedIndex.isValid() && index == QModelIndex(m_clickedIndex)) {
