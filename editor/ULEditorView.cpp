@@ -260,11 +260,13 @@ void ULEditorView::applyTheme()
         palette.setColor(role, color);
         widget->setPalette(palette);
     };
+    // Style sheets first: setting one again restyles the widgets inside it and puts back the
+    // palettes they had, so the palettes are set after.
+    m_readOnlyNotice->setStyleSheet(ULTheme::noticeStyleSheet());
+    m_formatBar->setStyleSheet(ULTheme::formatBarStyleSheet());
     setColor(this, QPalette::Window, ULTheme::paperColor());
     setColor(m_previewPane, QPalette::Window, ULTheme::paperColor());
     setColor(m_wordCountLabel, QPalette::WindowText, ULTheme::faintInkColor());
-    m_readOnlyNotice->setStyleSheet(ULTheme::noticeStyleSheet());
-    m_formatBar->setStyleSheet(ULTheme::formatBarStyleSheet());
     m_formatBar->update();
     m_tagBar->update();
     ULTheme::colourSplitterHandles(m_splitView, ULTheme::edgeColor(0.15));

@@ -18,7 +18,9 @@ class ULSystemAppearance;
 // There are two sets of colours, the day's paper and the night's, and one appearance drawn at a
 // time. Every colour and style sheet below is the current appearance's: a view asks for them each
 // time it paints or styles itself, and listens to ULThemeNotifier::changed() (or calls
-// ULTheme::whenChanged()) to paint or style itself again when the appearance changes.
+// ULTheme::whenChanged()) to paint or style itself again when the appearance changes. Setting a
+// style sheet again restyles the widgets inside and puts back the palettes they had before: a view
+// that does both sets its style sheets first and its palettes after.
 //
 // Sizes are the design's points. The layout of every view is given in the same unit and one
 // point is one logical pixel there, so the fonts are sized in pixels to keep text and boxes in
