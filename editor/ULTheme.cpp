@@ -109,6 +109,11 @@ QColor ULTheme::findMatchColor()
     return isDark() ? rgb255(104, 82, 24) : rgb255(0xf3, 0xd9, 0x7a);
 }
 
+QColor ULTheme::searchResultMarkColor()
+{
+    return isDark() ? findMatchColor() : QColor(255, 214, 102, 170);
+}
+
 QColor ULTheme::lifted(const QColor &color, qreal fraction)
 {
     return blended(color, Qt::white, isDark() ? fraction / 4 : fraction);

@@ -73,6 +73,8 @@ public:
     static QColor selectionColor();
     // The background of the words that a search found on the page.
     static QColor findMatchColor();
+    // The background of the words found in a list of search results; translucent by day.
+    static QColor searchResultMarkColor();
     // The style sheets of the format bar's buttons and of the find bar, in the colours above.
     static QString formatBarStyleSheet();
     static QString findBarStyleSheet();
