@@ -66,8 +66,8 @@ QFont georgia(int size, bool bold)
 
 } // namespace
 
-// The night's paper is a warm near-black, not a grey: the same paper in low light, with ink the
-// colour of the day's paper. Every text colour keeps at least the day's contrast on it.
+// The night's paper is a warm near-black, not a grey: the same paper in low light, under a warm
+// off-white ink. The page's text reads on it at 7:1 at least, the faint ink and tags at 4.5:1.
 QColor ULTheme::paperColor()
 {
     return isDark() ? rgb255(30, 27, 24) : rgb255(250, 246, 234);
