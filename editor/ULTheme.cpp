@@ -456,9 +456,10 @@ void ULTheme::setChoice(Choice choice)
 void ULTheme::applyChoice()
 {
     const Choice chosen = choice();
-    ULSystemAppearance *system = nullptr;
+    // Asked whatever the choice, so that the desktop's palette is read before a dark one of ours
+    // replaces it, and is there when System is chosen later.
+    ULSystemAppearance *const system = systemAppearance();
     if (chosen == Choice::System) {
-        system = systemAppearance();
         if (followedSystem() != system) {
             if (followedSystem())
                 QObject::disconnect(followedSystem(), nullptr, ULThemeNotifier::instance(),
@@ -472,7 +473,7 @@ void ULTheme::applyChoice()
                 });
         }
     }
-    setAppearance(appearanceForChoice(chosen, system && system->prefersDark()));
+    setAppearance(appearanceForChoice(chosen, system->prefersDark()));
 }
 
 ULTheme::Appearance ULTheme::appearanceForChoice(Choice choice, bool systemPrefersDark)

@@ -49,6 +49,7 @@ public:
     static Choice choice();
     static void setChoice(Choice choice);
     // Applies the stored choice: the system's answer for System, followed while it changes.
+    // Called once before the first window, it is also when the desktop is first asked.
     static void applyChoice();
     // What a choice comes to, given whether the desktop prefers dark.
     static Appearance appearanceForChoice(Choice choice, bool systemPrefersDark);
