@@ -113,6 +113,13 @@ void ULLibraryWindowController::buildContent()
     m_modeControl->addSegment(ULLocalizedString("De face"), 100);
     m_modeControl->addSegment(ULLocalizedString("Sur la tranche"), 122);
     m_modeControl->resize(230, 25);
+    // On dark paper the style's checked segment is too close to the others to see: the segments
+    // take the format bar's buttons, whose checked one stands out. By day they stay the style's.
+    const auto styleSegments = [control = m_modeControl] {
+        control->setStyleSheet(ULTheme::isDark() ? ULTheme::formatBarStyleSheet() : QString());
+    };
+    styleSegments();
+    ULTheme::whenChanged(m_modeControl, styleSegments);
     connect(m_modeControl, &ULSegmentedControl::segmentActivated, this,
             &ULLibraryWindowController::changeMode);
 
