@@ -6,6 +6,7 @@
 #include "ULSystemAppearance.h"
 #include "ULTheme.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QImage>
 
@@ -33,6 +34,7 @@ private Q_SLOTS:
     void engineChoice();
     void appearanceChoice_data();
     void appearanceChoice();
+    void appearanceByKeyboard();
     void appearanceShownAtOpening_data();
     void appearanceShownAtOpening();
 
@@ -280,6 +282,27 @@ void tst_Preferences::appearanceChoice()
     const bool follows = stored == u"system"_qs;
     QCOMPARE(ULTheme::isDark(), follows ? !dark : dark);
     QCOMPARE(changes.size(), (dark ? 1 : 0) + (follows ? 1 : 0));
+}
+
+// From the language, where the window opens, Tab goes up to the appearance, and the arrows
+// choose there; Tab then goes down the window, to the engine.
+void tst_Preferences::appearanceByKeyboard()
+{
+    ULTheme::setChoice(ULTheme::Choice::Light);
+    ULPreferencesWindowController prefs;
+    prefs.showWindow();
+    QVERIFY(QTest::qWaitForWindowActive(prefs.window()));
+    prefs.languagePopUp()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), prefs.appearancePopUp());
+    QTest::keyClick(prefs.appearancePopUp(), Qt::Key_Down);
+    QCOMPARE(ULTheme::choice(), ULTheme::Choice::Dark);
+    QVERIFY(ULTheme::isDark());
+    QTest::keyClick(prefs.appearancePopUp(), Qt::Key_Down);
+    QCOMPARE(ULTheme::choice(), ULTheme::Choice::System);
+    QVERIFY(!ULTheme::isDark()); // the fake desktop is light
+    QTest::keyClick(prefs.appearancePopUp(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), prefs.enginePopUp());
 }
 
 void tst_Preferences::appearanceShownAtOpening_data()
