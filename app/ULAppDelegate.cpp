@@ -14,6 +14,7 @@
 #include "ULProjectWindowController.h"
 #include "ULRecentProjects.h"
 #include "ULResponderChain.h"
+#include "ULTheme.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -53,6 +54,8 @@ ULAppDelegate::~ULAppDelegate()
 void ULAppDelegate::applicationWillFinishLaunching()
 {
     m_projectWindows.clear();
+    // Light, dark or the desktop's, before the first window is drawn.
+    ULTheme::applyChoice();
     // The menu bar belongs to each window on Linux; every window gets it when it is made, and
     // the chain ends here for the items that no window answers.
     ULResponderChain::setApplicationDelegate(this);

@@ -3,7 +3,9 @@
 #include "ULAlert.h"
 #include "ULLocalization.h"
 #include "ULPreviewEngine.h"
+#include "ULTheme.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QKeySequence>
@@ -20,7 +22,7 @@
 namespace {
 
 constexpr int ContentWidth = 480;
-constexpr int ContentHeight = 270;
+constexpr int ContentHeight = 312;
 
 // The contrast of two colours as the accessibility guidelines measure it, from 1 to 21.
 double contrast(const QColor &a, const QColor &b)
@@ -89,6 +91,21 @@ ULPreferencesWindowController::ULPreferencesWindowController(QObject *parent) : 
     connect(m_languagePopUp, &QComboBox::activated, this,
             &ULPreferencesWindowController::changeLanguage);
 
+    QLabel *appearanceLabel = labelWithFrame(20, 276, 190, 20);
+    appearanceLabel->setText(ULLocalizedString(QStringLiteral("Apparence :")));
+    appearanceLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_appearancePopUp = new QComboBox(m_content);
+    m_appearancePopUp->setGeometry(214, ContentHeight - 272 - 26, 180, 26);
+    m_appearancePopUp->addItem(ULLocalizedString(QStringLiteral("Clair")),
+                               ULTheme::nameOfChoice(ULTheme::Choice::Light));
+    m_appearancePopUp->addItem(ULLocalizedString(QStringLiteral("Sombre")),
+                               ULTheme::nameOfChoice(ULTheme::Choice::Dark));
+    m_appearancePopUp->addItem(ULLocalizedString(QStringLiteral("Comme le système")),
+                               ULTheme::nameOfChoice(ULTheme::Choice::System));
+    appearanceLabel->setBuddy(m_appearancePopUp);
+    connect(m_appearancePopUp, &QComboBox::activated, this,
+            &ULPreferencesWindowController::changeAppearance);
+
     QLabel *engineLabel = labelWithFrame(20, 234, 190, 20);
     engineLabel->setText(ULLocalizedString(QStringLiteral("Moteur de l'aperçu :")));
     engineLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -119,16 +136,26 @@ ULPreferencesWindowController::ULPreferencesWindowController(QObject *parent) : 
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     note->setObjectName(QStringLiteral("preferencesNote"));
-    QPalette notePalette = note->palette();
-    notePalette.setColor(QPalette::WindowText,
-                         secondaryTextColor(notePalette.color(QPalette::WindowText),
-                                            window->palette().color(QPalette::Window)));
-    note->setPalette(notePalette);
+    // Paler than the text on the window's colour, whichever palette the appearance gives the
+    // application (the window itself takes it a moment later).
+    const auto colourNote = [note] {
+        QPalette notePalette = QApplication::palette();
+        notePalette.setColor(QPalette::WindowText,
+                             secondaryTextColor(notePalette.color(QPalette::WindowText),
+                                                notePalette.color(QPalette::Window)));
+        note->setPalette(notePalette);
+    };
+    colourNote();
+    ULTheme::whenChanged(note, colourNote);
 
     m_pendingLabel = labelWithFrame(20, 18, 440, 34);
     m_pendingLabel->setFont(smallSystemFont(true));
     m_pendingLabel->setWordWrap(true);
     m_pendingLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    // The keyboard goes down the window as it reads: appearance, engine, language.
+    QWidget::setTabOrder(m_appearancePopUp, m_enginePopUp);
+    QWidget::setTabOrder(m_enginePopUp, m_languagePopUp);
 
     // A small window of one setting has no menu bar: it closes with the usual keys.
     for (const QKeySequence &key :
@@ -175,6 +202,9 @@ void ULPreferencesWindowController::updateControls()
     m_enginePopUp->setCurrentIndex(
         m_enginePopUp->findData(ULPreviewEngine::name(ULPreviewEngine::chosenKind())));
 
+    m_appearancePopUp->setCurrentIndex(
+        m_appearancePopUp->findData(ULTheme::nameOfChoice(ULTheme::choice())));
+
     const QString preferred = ULLocalization::preferredLanguage();
     const int index = m_languagePopUp->findData(preferred);
     if (index >= 0)
@@ -198,6 +228,14 @@ void ULPreferencesWindowController::changeEngine()
         return;
     }
     ULPreviewEngine::setChosenKind(kind);
+}
+
+void ULPreferencesWindowController::changeAppearance()
+{
+    const QString name = m_appearancePopUp->currentData().toString();
+    if (name.isEmpty())
+        return;
+    ULTheme::setChoice(ULTheme::choiceNamed(name));
 }
 
 void ULPreferencesWindowController::changeLanguage()

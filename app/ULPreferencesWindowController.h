@@ -10,9 +10,9 @@ class QComboBox;
 class QLabel;
 class QWidget;
 
-// The preferences window: the preview's engine and the interface language, both applied at the
-// next launch, with the offer to restart at once for the language. Closing the window only hides
-// it.
+// The preferences window: the appearance (light, dark or the desktop's), applied at once to every
+// window; the preview's engine and the interface language, both applied at the next launch, with
+// the offer to restart at once for the language. Closing the window only hides it.
 class ULPreferencesWindowController : public QObject
 {
     Q_OBJECT
@@ -34,12 +34,14 @@ public:
     QComboBox *languagePopUp() const { return m_languagePopUp; }
     QLabel *pendingLabel() const { return m_pendingLabel; }
     QComboBox *enginePopUp() const { return m_enginePopUp; }
+    QComboBox *appearancePopUp() const { return m_appearancePopUp; }
     // What the web engine costs, under its pop-up.
     QLabel *engineNote() const { return m_engineNote; }
 
 public Q_SLOTS:
     void changeLanguage();
     void changeEngine();
+    void changeAppearance();
 
 private:
     QLabel *labelWithFrame(int x, int y, int width, int height);
@@ -49,6 +51,7 @@ private:
     QComboBox *m_languagePopUp = nullptr;
     QLabel *m_pendingLabel = nullptr;
     QComboBox *m_enginePopUp = nullptr;
+    QComboBox *m_appearancePopUp = nullptr;
     QLabel *m_engineNote = nullptr;
     std::function<void()> m_restartHandler;
 };

@@ -59,9 +59,6 @@ QUrl folderURL(const QUrl &url)
 ULEditorView::ULEditorView(QWidget *parent) : QWidget(parent)
 {
     setAutoFillBackground(true);
-    QPalette paper = palette();
-    paper.setColor(QPalette::Window, ULTheme::paperColor());
-    setPalette(paper);
 
     m_previewTimer = new QTimer(this);
     m_previewTimer->setSingleShot(true);
@@ -79,13 +76,14 @@ ULEditorView::ULEditorView(QWidget *parent) : QWidget(parent)
     m_readOnlyNotice->setWordWrap(true);
     m_readOnlyNotice->setFont(ULTheme::systemFont(12));
     m_readOnlyNotice->setContentsMargins(12, 6, 12, 6);
-    m_readOnlyNotice->setStyleSheet(QStringLiteral(
-        "QLabel { color: #4a3a1c; background: #f3e2b3; border-bottom: 1px solid #c9b078; }"));
     m_readOnlyNotice->hide();
     column->addWidget(m_readOnlyNotice);
     column->addWidget(m_formatBar);
     column->addWidget(m_tagBar);
     column->addWidget(m_splitView, 1);
+
+    applyTheme();
+    ULTheme::whenChanged(this, [this] { applyTheme(); });
 
     setTabOrder(m_previewButton, tagField());
     setTabOrder(tagField(), m_textView);
@@ -120,7 +118,6 @@ void ULEditorView::buildFormatBar()
     // The bar is laid out for a nominal width; what is anchored right follows the real one.
     const int nominalWidth = 800;
     m_formatBar->resize(nominalWidth, ULFormatBarView::Height);
-    m_formatBar->setStyleSheet(ULTheme::formatBarStyleSheet());
 
     int x = 10;
     const auto place = [&x](QPushButton *button) {
@@ -202,9 +199,6 @@ void ULEditorView::buildFormatBar()
     m_wordCountLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_wordCountLabel->setFont(ULTheme::systemFont(11));
     m_wordCountLabel->setTextInteractionFlags(Qt::NoTextInteraction);
-    QPalette faint = m_wordCountLabel->palette();
-    faint.setColor(QPalette::WindowText, ULTheme::faintInkColor());
-    m_wordCountLabel->setPalette(faint);
     m_formatBar->anchorRight(m_wordCountLabel);
     // Inside the label, which the bar keeps at its distance from the right edge.
     m_dayProgress = new ULDayProgressView(m_wordCountLabel);
@@ -245,9 +239,6 @@ void ULEditorView::buildPanes()
     m_splitView->setHandleWidth(1);
     m_splitView->setChildrenCollapsible(false);
     m_splitView->setOpaqueResize(true);
-    m_splitView->setStyleSheet(
-        QStringLiteral("QSplitter::handle { background: %1; }")
-            .arg(ULTheme::blended(ULTheme::coverColor(), Qt::black, 0.15).name()));
 
     m_textPane = new QWidget(m_splitView);
     m_textPane->setMinimumWidth(MinimumPaneWidth);
@@ -263,9 +254,6 @@ void ULEditorView::buildPanes()
     m_previewPane = new QWidget(m_splitView);
     m_previewPane->setMinimumWidth(MinimumPaneWidth);
     m_previewPane->setAutoFillBackground(true);
-    QPalette paper = m_previewPane->palette();
-    paper.setColor(QPalette::Window, ULTheme::paperColor());
-    m_previewPane->setPalette(paper);
     auto *previewColumn = new QVBoxLayout(m_previewPane);
     previewColumn->setContentsMargins(0, 0, 0, 0);
 
@@ -274,6 +262,31 @@ void ULEditorView::buildPanes()
     m_splitView->setStretchFactor(0, 1);
     m_splitView->setStretchFactor(1, 1);
     m_splitView->installEventFilter(this);
+}
+
+void ULEditorView::applyTheme()
+{
+    const auto setColor = [](QWidget *widget, QPalette::ColorRole role, const QColor &color) {
+        QPalette palette = widget->palette();
+        palette.setColor(role, color);
+        widget->setPalette(palette);
+    };
+    // Style sheets first: setting one again restyles the widgets inside it and puts back the
+    // palettes they had, so the palettes are set after.
+    m_readOnlyNotice->setStyleSheet(ULTheme::noticeStyleSheet());
+    m_formatBar->setStyleSheet(ULTheme::formatBarStyleSheet());
+    setColor(this, QPalette::Window, ULTheme::paperColor());
+    setColor(m_previewPane, QPalette::Window, ULTheme::paperColor());
+    setColor(m_wordCountLabel, QPalette::WindowText, ULTheme::faintInkColor());
+    m_formatBar->update();
+    m_tagBar->update();
+    ULTheme::colourSplitterHandles(m_splitView, ULTheme::edgeColor(0.15));
+    if (m_preview) {
+        // The colours are the document's: a whole new one is loaded, now or when next shown.
+        m_preview->setPaperColor(ULTheme::paperColor());
+        m_previewLoaded = false;
+        updatePreview();
+    }
 }
 
 void ULEditorView::setText(const QString &text, const QUrl &baseURL)
@@ -525,7 +538,11 @@ void ULEditorView::loadWholePreview(const QString &bodyHTML)
 {
     m_previewLoaded = false;
     ++m_previewGeneration;
-    m_preview->loadDocument(ULMarkdown::pageWithBodyHTML(bodyHTML, m_textLanguage), m_baseURL);
+    m_preview->loadDocument(ULMarkdown::pageWithBodyHTML(bodyHTML, m_textLanguage,
+                                                         ULTheme::isDark()
+                                                             ? ULMarkdown::Paper::Dark
+                                                             : ULMarkdown::Paper::Light),
+                            m_baseURL);
 }
 
 void ULEditorView::previewDidFinishLoad()

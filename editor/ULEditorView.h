@@ -155,6 +155,8 @@ protected:
 
 private:
     void buildFormatBar();
+    // Colours every part in the theme's current appearance.
+    void applyTheme();
     void buildTagBar();
     void buildPanes();
     QPushButton *barButtonWithTitle(const QString &title, const QString &toolTip,

@@ -33,6 +33,13 @@ ULFindBar::ULFindBar(ULPageTextView *view, QWidget *parent) : QWidget(parent), m
 {
     setFont(ULTheme::systemFont(12));
     setStyleSheet(ULTheme::findBarStyleSheet());
+    ULTheme::whenChanged(this, [this] {
+        setStyleSheet(ULTheme::findBarStyleSheet());
+        // The marks on the page carry their colour: a shown search marks them again.
+        if (isVisible())
+            updateMatches();
+        update();
+    });
 
     m_search = new QLineEdit(this);
     m_search->setPlaceholderText(ULLocalizedString(QStringLiteral("Rechercher")));
@@ -265,8 +272,7 @@ void ULFindBar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), ULTheme::paperColor().darker(103));
-    painter.fillRect(QRect(0, height() - 1, width(), 1),
-                     ULTheme::blended(ULTheme::coverColor(), Qt::black, 0.1));
+    painter.fillRect(QRect(0, height() - 1, width(), 1), ULTheme::edgeColor(0.1));
 }
 
 void ULFindBar::searchEdited()
@@ -309,7 +315,7 @@ void ULFindBar::updateMatches()
     if (!needle.isEmpty()) {
         const QString text = m_view->pageText();
         QTextCharFormat found;
-        found.setBackground(QColor(0xf3, 0xd9, 0x7a));
+        found.setBackground(ULTheme::findMatchColor());
         for (qsizetype at = text.indexOf(needle, 0, Qt::CaseInsensitive); at >= 0;
              at = text.indexOf(needle, at + needle.size(), Qt::CaseInsensitive)) {
             ++m_matchCount;

@@ -22,10 +22,10 @@ void ULFormatBarView::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const QColor cover = ULTheme::coverColor();
     QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0, ULTheme::blended(cover, Qt::white, 0.25));
+    gradient.setColorAt(0, ULTheme::lifted(cover, 0.25));
     gradient.setColorAt(1, cover);
     painter.fillRect(rect(), gradient);
-    painter.fillRect(QRect(0, height() - 1, width(), 1), ULTheme::blended(cover, Qt::black, 0.2));
+    painter.fillRect(QRect(0, height() - 1, width(), 1), ULTheme::edgeColor(0.2));
 }
 
 void ULFormatBarView::resizeEvent(QResizeEvent *event)

@@ -69,14 +69,8 @@ ULPageTextView::ULPageTextView(QWidget *parent) : QTextEdit(parent)
     setCursor(Qt::IBeamCursor);
     setAutoFillBackground(true);
 
-    QPalette page = palette();
-    page.setColor(QPalette::Base, ULTheme::paperColor());
-    page.setColor(QPalette::Window, ULTheme::paperColor());
-    page.setColor(QPalette::Text, ULTheme::inkColor());
-    page.setColor(QPalette::Highlight, QColor(0xe2, 0xd2, 0xa6));
-    page.setColor(QPalette::HighlightedText, ULTheme::inkColor());
-    setPalette(page);
-    viewport()->setPalette(page);
+    applyTheme();
+    ULTheme::whenChanged(this, [this] { applyTheme(); });
     setFont(ULTheme::editorFont());
     document()->setDefaultFont(ULTheme::editorFont());
     setCurrentCharFormat(pageCharFormat());
@@ -89,17 +83,26 @@ ULPageTextView::ULPageTextView(QWidget *parent) : QTextEdit(parent)
     connect(document(), &QTextDocument::contentsChange, this, &ULPageTextView::linesDidChange);
     connect(document(), &QTextDocument::undoCommandAdded, this, &ULPageTextView::undoStepsChanged);
     verticalScrollBar()->installEventFilter(this);
-    verticalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { background: transparent; width: 11px; margin: 2px 1px; }"
-        "QScrollBar::handle:vertical { background: rgba(90, 70, 40, 0.28); border-radius: 4px;"
-        " min-height: 32px; }"
-        "QScrollBar::handle:vertical:hover { background: rgba(90, 70, 40, 0.45); }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
     setPageText(QString());
 }
 
 ULPageTextView::~ULPageTextView() = default;
+
+void ULPageTextView::applyTheme()
+{
+    // The text carries no colour of its own (pageCharFormat()): it is drawn in the palette's ink,
+    // so a new appearance recolours it without touching the document or its undo steps.
+    QPalette page = palette();
+    page.setColor(QPalette::Base, ULTheme::paperColor());
+    page.setColor(QPalette::Window, ULTheme::paperColor());
+    page.setColor(QPalette::Text, ULTheme::inkColor());
+    page.setColor(QPalette::Highlight, ULTheme::selectionColor());
+    page.setColor(QPalette::HighlightedText, ULTheme::inkColor());
+    setPalette(page);
+    viewport()->setPalette(page);
+    verticalScrollBar()->setStyleSheet(ULTheme::pageScrollBarStyleSheet());
+    viewport()->update();
+}
 
 QTextBlockFormat ULPageTextView::pageBlockFormat()
 {
@@ -112,7 +115,6 @@ QTextCharFormat ULPageTextView::pageCharFormat()
 {
     QTextCharFormat format;
     format.setFont(ULTheme::editorFont());
-    format.setForeground(ULTheme::inkColor());
     return format;
 }
 

@@ -35,8 +35,8 @@ public:
     explicit ULPageTextView(QWidget *parent = nullptr);
     ~ULPageTextView() override;
 
-    // The page's paragraph style (a line height of 1.3) and its text attributes (the editor font
-    // in ink with that style), for the whole text and what is typed.
+    // The page's paragraph style (a line height of 1.3) and its text attributes (the editor font,
+    // no colour: the text is drawn in the palette's ink), for the whole text and what is typed.
     static QTextBlockFormat pageBlockFormat();
     static QTextCharFormat pageCharFormat();
 
@@ -108,6 +108,7 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
+    void applyTheme();
     struct SelectionPair
     {
         ULTextRange before;

@@ -24,6 +24,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void applyTheme();
     QLabel *m_label;
     ULTokenField *m_tokenField;
 };

@@ -4,10 +4,23 @@
 
 #include <QColor>
 #include <QFont>
+#include <QObject>
+
+#include <functional>
+
+class QSplitter;
+class ULSystemAppearance;
 
 // The palette of warm paper and ink colours and the three typefaces that every window shares.
 // Each call returns a fresh value; nothing is cached, so a font installed while the program runs
 // is picked up by the next view that asks.
+//
+// There are two sets of colours, the day's paper and the night's, and one appearance drawn at a
+// time. Every colour and style sheet below is the current appearance's: a view asks for them each
+// time it paints or styles itself, and listens to ULThemeNotifier::changed() (or calls
+// ULTheme::whenChanged()) to paint or style itself again when the appearance changes. Setting a
+// style sheet again restyles the widgets inside and puts back the palettes they had before: a view
+// that does both sets its style sheets first and its palettes after.
 //
 // Sizes are the design's points. The layout of every view is given in the same unit and one
 // point is one logical pixel there, so the fonts are sized in pixels to keep text and boxes in
@@ -17,6 +30,39 @@ class ULTheme
 public:
     ULTheme() = delete;
 
+    // What is drawn: dark ink on light paper, or light ink on dark paper.
+    enum class Appearance { Light, Dark };
+    // What the writer chose in the preferences; System follows the desktop's light or dark.
+    enum class Choice { Light, Dark, System };
+
+    // The preference holding the choice: "light", "dark" or "system" (nothing stored: system).
+    static constexpr const char *AppearancePreferenceKey = "ULAppearance";
+
+    // The appearance drawn now; Light until something sets another.
+    static Appearance appearance();
+    static bool isDark() { return appearance() == Appearance::Dark; }
+    // Draws everything in that appearance from now on: the application's palette follows, and
+    // ULThemeNotifier::changed() is emitted when it is not the one drawn already.
+    static void setAppearance(Appearance appearance);
+
+    // The stored choice, and storing one, which applies it at once.
+    static Choice choice();
+    static void setChoice(Choice choice);
+    // Applies the stored choice: the system's answer for System, followed while it changes.
+    // Called once before the first window, it is also when the desktop is first asked.
+    static void applyChoice();
+    // What a choice comes to, given whether the desktop prefers dark.
+    static Appearance appearanceForChoice(Choice choice, bool systemPrefersDark);
+    static QString nameOfChoice(Choice choice);
+    // The choice a stored name stands for; anything else is System.
+    static Choice choiceNamed(const QString &name);
+    // Where System asks the desktop; the shared one unless a test gives its own (null resets).
+    static void setSystemAppearance(ULSystemAppearance *system);
+    static ULSystemAppearance *systemAppearance();
+
+    // Calls `update` on every change of appearance for as long as `context` lives.
+    static void whenChanged(QObject *context, const std::function<void()> &update);
+
     static QColor paperColor();
     static QColor inkColor();
     static QColor faintInkColor();
@@ -24,13 +70,39 @@ public:
     // The page's red margin line; the one translucent colour, meant to be blended over paper.
     static QColor marginLineColor();
     static QColor tagsColor();
+    // The background of selected text on the page.
+    static QColor selectionColor();
+    // The background of the words that a search found on the page.
+    static QColor findMatchColor();
+    // The background of the words found in a list of search results; translucent by day.
+    static QColor searchResultMarkColor();
     // The style sheets of the format bar's buttons and of the find bar, in the colours above.
     static QString formatBarStyleSheet();
     static QString findBarStyleSheet();
+    // The notice above a page that cannot be changed.
+    static QString noticeStyleSheet();
     // A thin scroll bar without arrows, its handle a shade of the background it runs over.
     static QString scrollBarStyleSheet(const QColor &background);
-    // The mark of each section; any value that names no section gets faintInkColor().
+    // The page's own scroll bar: a translucent handle over the paper.
+    static QString pageScrollBarStyleSheet();
+    // The mark of each section, lighter on the dark paper; any value that names no section gets
+    // faintInkColor().
     static QColor colorForSection(ULSection section);
+
+    // A colour lifted toward white: the given share of the way on light paper, a quarter of it
+    // on dark paper, where white would glare.
+    static QColor lifted(const QColor &color, qreal fraction);
+    // The thin lines between panes and under bars: the cover colour darkened by that share on
+    // light paper, lightened by half of it on dark paper, where a darker line would vanish.
+    static QColor edgeColor(qreal fraction);
+    // Paints the dividers of a split view in that colour. A style sheet would do it too, but
+    // setting one again restyles every widget inside and puts back the palettes they had.
+    static void colourSplitterHandles(QSplitter *splitter, const QColor &color);
+    // The background of the selected row of a list on the cover: darker on light paper, lighter
+    // on dark paper; deeper while the list has the focus.
+    static QColor selectedRowColor(bool focused);
+    // The library's wood, given its colour by day: the same wood in a dim room at night.
+    static QColor wood(const QColor &dayColor);
 
     // Georgia 17 for the page text, else the system font at 16.
     static QFont editorFont();
@@ -53,4 +125,22 @@ public:
 
     // The lightening and darkening of the bars: a share of the way toward white or black.
     static QColor blended(const QColor &color, const QColor &toward, qreal fraction);
+    // The contrast of two opaque colours as the accessibility guidelines measure it, 1 to 21.
+    static double contrast(const QColor &a, const QColor &b);
+};
+
+// Tells every view that the appearance changed; one for the whole program.
+class ULThemeNotifier : public QObject
+{
+    Q_OBJECT
+
+public:
+    static ULThemeNotifier *instance();
+
+signals:
+    // The appearance changed: every colour of ULTheme is now the new one's.
+    void changed();
+
+private:
+    ULThemeNotifier() = default;
 };

@@ -50,7 +50,7 @@ constexpr int ButtonInsetY = 3;
 
 QColor wallColor()
 {
-    return QColor::fromRgbF(92 / 255.0f, 56 / 255.0f, 32 / 255.0f);
+    return ULTheme::wood(QColor::fromRgbF(92 / 255.0f, 56 / 255.0f, 32 / 255.0f));
 }
 
 } // namespace
@@ -113,6 +113,13 @@ void ULLibraryWindowController::buildContent()
     m_modeControl->addSegment(ULLocalizedString("De face"), 100);
     m_modeControl->addSegment(ULLocalizedString("Sur la tranche"), 122);
     m_modeControl->resize(230, 25);
+    // On dark paper the style's checked segment is too close to the others to see: the segments
+    // take the format bar's buttons, whose checked one stands out. By day they stay the style's.
+    const auto styleSegments = [control = m_modeControl] {
+        control->setStyleSheet(ULTheme::isDark() ? ULTheme::formatBarStyleSheet() : QString());
+    };
+    styleSegments();
+    ULTheme::whenChanged(m_modeControl, styleSegments);
     connect(m_modeControl, &ULSegmentedControl::segmentActivated, this,
             &ULLibraryWindowController::changeMode);
 
@@ -121,11 +128,15 @@ void ULLibraryWindowController::buildContent()
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scrollArea->setWidgetResizable(false);
-    QPalette wall = m_scrollArea->palette();
-    wall.setColor(QPalette::Window, wallColor());
-    m_scrollArea->setPalette(wall);
+    const auto colourWall = [area = m_scrollArea] {
+        QPalette wall = area->palette();
+        wall.setColor(QPalette::Window, wallColor());
+        area->setPalette(wall);
+        area->verticalScrollBar()->setStyleSheet(ULTheme::scrollBarStyleSheet(wallColor()));
+    };
+    colourWall();
+    ULTheme::whenChanged(m_scrollArea, colourWall);
     m_scrollArea->viewport()->setAutoFillBackground(true);
-    m_scrollArea->verticalScrollBar()->setStyleSheet(ULTheme::scrollBarStyleSheet(wallColor()));
     m_scrollArea->viewport()->setBackgroundRole(QPalette::Window);
     column->addWidget(m_scrollArea, 1);
 

@@ -4,6 +4,7 @@
 
 #include "ULProject.h"
 #include "ULShelfViewDelegate.h"
+#include "ULTheme.h"
 
 #include <QAbstractScrollArea>
 #include <QContextMenuEvent>
@@ -46,6 +47,11 @@ ULShelfView::ULShelfView(QWidget *parent) : QWidget(parent)
     setAcceptDrops(true);
     // Every pixel is painted by the shelf itself.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    ULTheme::whenChanged(this, [this] {
+        // The wall's row is painted in the wood of its time of day.
+        m_grain = QImage();
+        update();
+    });
 }
 
 ULShelfView::~ULShelfView() = default;

@@ -313,7 +313,7 @@ void ULShelfView::drawWoodInRect(QPainter &painter, const QRectF &dirty)
         m_grain = QImage(neededWidth, 1, QImage::Format_ARGB32_Premultiplied);
         QPainter row(&m_grain);
         row.setCompositionMode(QPainter::CompositionMode_Source);
-        row.fillRect(m_grain.rect(), rgb(92, 56, 32));
+        row.fillRect(m_grain.rect(), ULTheme::wood(rgb(92, 56, 32)));
         row.setCompositionMode(QPainter::CompositionMode_SourceOver);
         for (qint64 i = 0; i * 3 < neededWidth; ++i)
             row.fillRect(QRectF(double(i) * 3, 0, 2, 1), grainColor(i));
@@ -339,13 +339,14 @@ void ULShelfView::drawWoodInRect(QPainter &painter, const QRectF &dirty)
 void ULShelfView::drawPlankInRect(QPainter &painter, const QRectF &plank)
 {
     QLinearGradient wood(0, plank.top(), 0, plank.bottom());
-    wood.setColorAt(0, rgb(196, 146, 94));
-    wood.setColorAt(0.45, rgb(164, 112, 66));
-    wood.setColorAt(1, rgb(128, 84, 46));
+    wood.setColorAt(0, ULTheme::wood(rgb(196, 146, 94)));
+    wood.setColorAt(0.45, ULTheme::wood(rgb(164, 112, 66)));
+    wood.setColorAt(1, ULTheme::wood(rgb(128, 84, 46)));
     painter.fillRect(plank, wood);
-    painter.fillRect(QRectF(plank.x(), plank.y(), plank.width(), 1), rgb(232, 196, 150, 0.8));
+    painter.fillRect(QRectF(plank.x(), plank.y(), plank.width(), 1),
+                     ULTheme::wood(rgb(232, 196, 150, 0.8)));
     painter.fillRect(QRectF(plank.x(), plank.bottom() - 2, plank.width(), 2),
-                     rgb(60, 34, 16, 0.9));
+                     ULTheme::wood(rgb(60, 34, 16, 0.9)));
     const QRectF cast(plank.x(), plank.bottom(), plank.width(), 12);
     QLinearGradient shadow(0, cast.top(), 0, cast.bottom());
     shadow.setColorAt(0, black(0.5));

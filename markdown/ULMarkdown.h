@@ -26,10 +26,14 @@ public:
     // cross-reference substitutions applied.
     static QString formattedSpan(const QString &span);
 
+    // The paper the preview is drawn on: the day's, or the night's dark one.
+    enum class Paper { Light, Dark };
     // The complete preview document: language code, style sheet and the body unchanged (a null
     // body gives an empty content element, which a later in-place update can still find).
-    // `language` is the text's ("fr", "en_GB"), the interface's when empty.
-    static QString pageWithBodyHTML(const QString &bodyHTML, const QString &language = QString());
+    // `language` is the text's ("fr", "en_GB"), the interface's when empty; on dark paper the
+    // dark style sheet follows the other.
+    static QString pageWithBodyHTML(const QString &bodyHTML, const QString &language = QString(),
+                                    Paper paper = Paper::Light);
     // The words of the page's body (the front-matter block never counts); null counts as empty.
     static quint64 wordCountOfMarkdown(const QString &markdown);
     // The words of a text taken as it stands, front matter or not. A line break always ends a
@@ -39,6 +43,8 @@ public:
 
     // The preview's style sheet, one line of CSS.
     static QString styleSheet();
+    // The colours of the dark paper, over styleSheet(); one line of CSS.
+    static QString darkStyleSheet();
     // The id of the element whose content the preview replaces in place.
     static QString contentElementId();
 };

@@ -39,6 +39,21 @@ const char StyleSheet[] =
     "del { color: #8c8070; }"
     ".vide { color: #b0a48f; font-style: italic; text-align: center; margin-top: 4em; }";
 
+// The night's paper: the same page, its colours only, set after the day's so that they win.
+// They are the theme's dark paper, ink, faint ink and section colours.
+const char DarkStyleSheet[] = "html { background: #1e1b18; }"
+                              "body { color: #e8dfce; }"
+                              "blockquote { border-left: 3px solid #5a5045; color: #cfc3ad; }"
+                              "hr:after { color: #de746e; }"
+                              "code { background: #2e2924; }"
+                              "pre { background: #2e2924; }"
+                              "pre code { background: none; }"
+                              "a { color: #78a2de; }"
+                              ".lien { color: #b894d4; border-bottom: 1px dotted #b894d4; }"
+                              ".tag { background: #2b2723; color: #cfc3ad; }"
+                              "del { color: #aca291; }"
+                              ".vide { color: #aca291; }";
+
 // Created on the first count and reset onto each text; building the rules again per call would
 // cost more than walking a short page.
 icu::BreakIterator *wordIterator()
@@ -67,22 +82,29 @@ QString ULMarkdown::styleSheet()
     return QString::fromLatin1(StyleSheet);
 }
 
+QString ULMarkdown::darkStyleSheet()
+{
+    return QString::fromLatin1(DarkStyleSheet);
+}
+
 QString ULMarkdown::contentElementId()
 {
     return QStringLiteral("contenu");
 }
 
-QString ULMarkdown::pageWithBodyHTML(const QString &bodyHTML, const QString &language)
+QString ULMarkdown::pageWithBodyHTML(const QString &bodyHTML, const QString &language, Paper paper)
 {
     // Plain concatenation, not a format: the body may itself hold "%@".
     QString page;
-    page.reserve(bodyHTML.size() + int(sizeof StyleSheet) + 160);
+    page.reserve(bodyHTML.size() + int(sizeof StyleSheet) + int(sizeof DarkStyleSheet) + 160);
     page.append(QLatin1StringView("<!DOCTYPE html>\n<html lang=\""));
     // A dictionary's tag, "fr_CA", is written as the language tag HTML knows, "fr-CA".
     page.append(QString(language.isEmpty() ? ULLocalization::currentLanguage() : language)
                     .replace(u'_', u'-'));
     page.append(QLatin1StringView("\"><head><meta charset=\"utf-8\"><style>"));
     page.append(QLatin1StringView(StyleSheet));
+    if (paper == Paper::Dark)
+        page.append(QLatin1StringView(DarkStyleSheet));
     page.append(QLatin1StringView("</style></head><body><div id=\"contenu\">"));
     page.append(bodyHTML);
     page.append(QLatin1StringView("</div></body></html>"));

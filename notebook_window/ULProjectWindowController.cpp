@@ -140,14 +140,16 @@ void ULProjectWindowController::buildWindow()
     m_splitView->setChildrenCollapsible(false);
     m_splitView->setHandleWidth(1);
     m_splitView->setOpaqueResize(true);
-    // A thin divider a shade darker than the sidebar.
-    m_splitView->setStyleSheet(
-        QStringLiteral("QSplitter::handle { background-color: %1; }")
-            .arg(ULTheme::blended(ULTheme::coverColor(), Qt::black, 0.2).name()));
     layout->addWidget(m_splitView);
 
     m_splitView->addWidget(buildSidebar());
     m_splitView->addWidget(buildEditor());
+    // A thin divider a shade darker than the sidebar (lighter on dark paper).
+    const auto colourDivider = [splitter = m_splitView] {
+        ULTheme::colourSplitterHandles(splitter, ULTheme::edgeColor(0.2));
+    };
+    colourDivider();
+    ULTheme::whenChanged(m_splitView, colourDivider);
     // When the window is resized the sidebar keeps its width; the editor side takes the change.
     m_splitView->setStretchFactor(0, 0);
     m_splitView->setStretchFactor(1, 1);
@@ -248,9 +250,14 @@ QWidget *ULProjectWindowController::buildEditor()
     m_placeholderLabel->setAlignment(Qt::AlignCenter);
     m_placeholderLabel->setFont(ULTheme::sidebarFont());
     m_placeholderLabel->setWordWrap(true);
-    QPalette palette = m_placeholderLabel->palette();
-    palette.setColor(QPalette::WindowText, ULTheme::faintInkColor());
-    m_placeholderLabel->setPalette(palette);
+    const auto colourPlaceholder = [label = m_placeholderLabel, paper = m_paperView] {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, ULTheme::faintInkColor());
+        label->setPalette(palette);
+        paper->update();
+    };
+    colourPlaceholder();
+    ULTheme::whenChanged(m_placeholderLabel, colourPlaceholder);
     m_paperView->setContent(m_editorView, m_placeholderLabel);
     return m_paperView;
 }

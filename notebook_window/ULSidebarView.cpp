@@ -29,6 +29,13 @@ ULSidebarView::ULSidebarView(QWidget *parent)
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
 
+    viewport()->setAutoFillBackground(true);
+    applyTheme();
+    ULTheme::whenChanged(this, [this] { applyTheme(); });
+}
+
+void ULSidebarView::applyTheme()
+{
     // The rows draw their own selection (drawRow); the style's would cover the cover colour.
     QPalette palette = this->palette();
     palette.setColor(QPalette::Base, ULTheme::coverColor());
@@ -37,8 +44,8 @@ ULSidebarView::ULSidebarView(QWidget *parent)
     palette.setColor(QPalette::HighlightedText, ULTheme::inkColor());
     palette.setColor(QPalette::Text, ULTheme::inkColor());
     setPalette(palette);
-    viewport()->setAutoFillBackground(true);
     verticalScrollBar()->setStyleSheet(ULTheme::scrollBarStyleSheet(ULTheme::coverColor()));
+    viewport()->update();
 }
 
 void ULSidebarView::setContextMenuOpen(bool open)
@@ -62,10 +69,9 @@ void ULSidebarView::drawRow(QPainter *painter, const QStyleOptionViewItem &optio
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     if (selectionModel() && selectionModel()->isSelected(index)) {
-        // A warmer, darker cover while the sidebar has the focus, a paler one otherwise.
-        const qreal depth = hasFocus() ? 0.16 : 0.09;
+        // A deeper shade of the cover while the sidebar has the focus, a paler one otherwise.
         painter->setPen(Qt::NoPen);
-        painter->setBrush(ULTheme::blended(ULTheme::coverColor(), Qt::black, depth));
+        painter->setBrush(ULTheme::selectedRowColor(hasFocus()));
         painter->drawRoundedRect(row, 5.0, 5.0);
     }
     if (m_contextMenuOpen && m_clickedIndex.isValid() && index == QModelIndex(m_clickedIndex)) {

@@ -41,6 +41,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    void applyTheme();
     void updateHoveredButton(const QPoint &point, Qt::MouseButtons buttons);
 
     ULSidebarRowDelegate *m_delegate;

@@ -8,11 +8,16 @@
 ULLitePreview::ULLitePreview(QWidget *parent, const QColor &paper)
     : ULPreview(parent), m_view(new ULLiteView(parent))
 {
+    setPaperColor(paper);
+    connect(m_view, &ULLiteView::linkActivated, this, &ULPreview::linkClicked);
+}
+
+void ULLitePreview::setPaperColor(const QColor &paper)
+{
     QPalette palette = m_view->palette();
     palette.setColor(QPalette::Base, paper);
     palette.setColor(QPalette::Window, paper);
     m_view->setPalette(palette);
-    connect(m_view, &ULLiteView::linkActivated, this, &ULPreview::linkClicked);
 }
 
 ULLitePreview::~ULLitePreview()

@@ -24,6 +24,7 @@ public:
     void replaceContent(const QString &elementId, const QString &html, ReplaceDone done) override;
     void scrollToFraction(double fraction) override;
     void evaluate(const QString &script, EvaluateDone done) override;
+    void setPaperColor(const QColor &paper) override;
 
     ULLiteView *view() const;
 

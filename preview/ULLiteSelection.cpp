@@ -397,13 +397,17 @@ void ULLiteView::paintSelection(QPainter &painter, size_t index, int y, const QR
         return;
     const int start = int(index) == from.group ? from.offset : 0;
     const int end = int(index) == to.group ? to.offset : INT_MAX;
-    // Multiplied over the drawn page, the ink stays as dark as it was.
+    // Multiplied over light paper, the ink stays as dark as it was; screened over dark paper,
+    // where multiplying would darken nothing, the light ink stays as light.
+    const bool darkPaper = palette().color(QPalette::Base).lightnessF() < 0.5;
     QColor highlight = palette().color(QPalette::Highlight);
-    highlight = QColor::fromRgbF(float(0.35 * highlight.redF() + 0.65),
-                                 float(0.35 * highlight.greenF() + 0.65),
-                                 float(0.35 * highlight.blueF() + 0.65));
+    if (!darkPaper)
+        highlight = QColor::fromRgbF(float(0.35 * highlight.redF() + 0.65),
+                                     float(0.35 * highlight.greenF() + 0.65),
+                                     float(0.35 * highlight.blueF() + 0.65));
     painter.save();
-    painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+    painter.setCompositionMode(darkPaper ? QPainter::CompositionMode_Screen
+                                         : QPainter::CompositionMode_Multiply);
     for (const ULLiteRun &run : runs->runs) {
         if (run.box.isEmpty() || run.start + run.length <= start || run.start >= end)
             continue;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -38,6 +39,9 @@ public:
     virtual void scrollToFraction(double fraction) = 0;
     // Runs a script in the page and hands back its result (tests read the page this way).
     virtual void evaluate(const QString &script, EvaluateDone done) = 0;
+    // The colour shown where the document draws nothing (before a load, past its end); the
+    // document's own colours come with the next load.
+    virtual void setPaperColor(const QColor &) {}
 
 signals:
     void loadFinished();

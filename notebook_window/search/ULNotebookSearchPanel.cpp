@@ -101,9 +101,13 @@ ULNotebookSearchPanel::ULNotebookSearchPanel(QWidget *parent)
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("notebookSearchStatus"));
     m_status->setWordWrap(true);
-    QPalette palette = m_status->palette();
-    palette.setColor(QPalette::WindowText, ULTheme::faintInkColor());
-    m_status->setPalette(palette);
+    const auto colourStatus = [status = m_status] {
+        QPalette palette = status->palette();
+        palette.setColor(QPalette::WindowText, ULTheme::faintInkColor());
+        status->setPalette(palette);
+    };
+    colourStatus();
+    ULTheme::whenChanged(m_status, colourStatus);
     m_status->setVisible(false);
     layout->addWidget(m_status);
 

@@ -55,7 +55,7 @@ void ULSearchResultDelegate::paint(QPainter *painter, const QStyleOptionViewItem
         range.length = span.y();
         range.format.setFontWeight(QFont::Bold);
         if (!selected)
-            range.format.setBackground(QColor(255, 214, 102, 170));
+            range.format.setBackground(ULTheme::searchResultMarkColor());
         layout.setFormats({range});
     }
     QTextOption textOption;

@@ -54,6 +54,11 @@ ULWebEnginePreview::ULWebEnginePreview(QWidget *parent, const QColor &paper)
     connect(m_page, &ULPreviewPage::linkClicked, this, &ULPreview::linkClicked);
 }
 
+void ULWebEnginePreview::setPaperColor(const QColor &paper)
+{
+    m_page->setBackgroundColor(paper);
+}
+
 ULWebEnginePreview::~ULWebEnginePreview()
 {
     *m_alive = false;

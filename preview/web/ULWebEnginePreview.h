@@ -26,6 +26,7 @@ public:
     void replaceContent(const QString &elementId, const QString &html, ReplaceDone done) override;
     void scrollToFraction(double fraction) override;
     void evaluate(const QString &script, EvaluateDone done) override;
+    void setPaperColor(const QColor &paper) override;
 
     QWebEngineView *view() const;
     // Whether a document of that many UTF-8 bytes fits in one data address.

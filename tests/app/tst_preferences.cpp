@@ -3,11 +3,15 @@
 #include "ULPreferences.h"
 #include "ULPreferencesWindowController.h"
 #include "ULPreviewEngine.h"
+#include "ULSystemAppearance.h"
+#include "ULTheme.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QImage>
 
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 #include <cmath>
 
@@ -17,7 +21,7 @@ class tst_Preferences : public QObject
 
 private Q_SLOTS:
     void init();
-    void cleanup() { ULAlert::setRunner(nullptr); }
+    void cleanup();
 
     void layout();
     void chooseOtherLanguageThenComeBack();
@@ -28,18 +32,36 @@ private Q_SLOTS:
     void noteReadsClearly();
     void engineChoice_data();
     void engineChoice();
+    void appearanceChoice_data();
+    void appearanceChoice();
+    void appearanceByKeyboard();
+    void appearanceShownAtOpening_data();
+    void appearanceShownAtOpening();
 
 private:
     void choose(ULPreferencesWindowController &prefs, const QString &code);
     QList<ULAlert> m_alerts;
     int m_answer = ULAlert::SecondButton;
+    ULSystemAppearance m_system{false};
 };
+
+void tst_Preferences::cleanup()
+{
+    ULAlert::setRunner(nullptr);
+    ULPreferences::remove(QLatin1String(ULTheme::AppearancePreferenceKey));
+    ULTheme::setAppearance(ULTheme::Appearance::Light);
+    ULTheme::setSystemAppearance(nullptr);
+}
 
 void tst_Preferences::init()
 {
     ULPreferences::remove(QLatin1String(ULLocalization::InterfaceLanguageKey));
     ULPreferences::remove(QLatin1String(ULLocalization::AppleLanguagesKey));
     ULPreferences::remove(QLatin1String(ULPreviewEngine::PreferenceKey));
+    ULPreferences::remove(QLatin1String(ULTheme::AppearancePreferenceKey));
+    // The desktop is a fake that answers light until a test says otherwise.
+    m_system.setPortalScheme(2u);
+    ULTheme::setSystemAppearance(&m_system);
     // A French session that chose French; the system of the test machine has no say.
     ULPreferences::setValue(QLatin1String(ULLocalization::InterfaceLanguageKey), u"fr"_qs);
     ULLocalization::setCurrentLanguage(u"fr"_qs);
@@ -54,20 +76,27 @@ void tst_Preferences::init()
 void tst_Preferences::noteReadsClearly_data()
 {
     QTest::addColumn<QString>("language");
-    QTest::newRow("fr") << u"fr"_qs;
-    QTest::newRow("en") << u"en"_qs;
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("fr") << u"fr"_qs << false;
+    QTest::newRow("en") << u"en"_qs << false;
+    QTest::newRow("fr, dark chosen while open") << u"fr"_qs << true;
 }
 
 // The explanatory note as drawn: its darkest ink against the window, at least 4.5:1.
 void tst_Preferences::noteReadsClearly()
 {
     QFETCH(QString, language);
+    QFETCH(bool, dark);
     ULLocalization::setCurrentLanguage(language);
     ULPreferencesWindowController prefs;
     prefs.showWindow();
     auto *note = prefs.window()->findChild<QLabel *>(u"preferencesNote"_qs);
     QVERIFY(note);
     QVERIFY(!note->text().isEmpty());
+    if (dark) {
+        ULTheme::setChoice(ULTheme::Choice::Dark);
+        QTRY_COMPARE(prefs.window()->palette().color(QPalette::Window), ULTheme::coverColor());
+    }
     const QImage drawn = note->grab().toImage();
     auto luminance = [](QRgb rgb) {
         auto channel = [](double v) {
@@ -77,13 +106,15 @@ void tst_Preferences::noteReadsClearly()
         return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) +
                0.0722 * channel(qBlue(rgb));
     };
+    // The ink farthest from the paper: the darkest on light paper, the lightest on dark.
     const double paper = luminance(drawn.pixel(drawn.width() - 1, drawn.height() - 1));
     double ink = paper;
     for (int y = 0; y < drawn.height(); ++y) {
         for (int x = 0; x < drawn.width(); ++x)
-            ink = std::min(ink, luminance(drawn.pixel(x, y)));
+            ink = dark ? std::max(ink, luminance(drawn.pixel(x, y)))
+                       : std::min(ink, luminance(drawn.pixel(x, y)));
     }
-    const double ratio = (paper + 0.05) / (ink + 0.05);
+    const double ratio = (std::max(paper, ink) + 0.05) / (std::min(paper, ink) + 0.05);
     QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio)));
 }
 
@@ -104,11 +135,12 @@ void tst_Preferences::layout()
     QCOMPARE(popUp->itemText(0), u"Français"_qs);
     QCOMPARE(popUp->itemText(1), u"English"_qs);
     QCOMPARE(popUp->itemData(1).toString(), u"en"_qs);
-    // Frames measured from the bottom left of the 480 x 270 content.
-    QCOMPARE(popUp->geometry(), QRect(214, 270 - 126 - 26, 180, 26));
-    QCOMPARE(prefs.pendingLabel()->geometry(), QRect(20, 270 - 18 - 34, 440, 34));
-    QCOMPARE(popUp->parentWidget()->size(), QSize(480, 270));
-    QCOMPARE(prefs.enginePopUp()->geometry(), QRect(214, 270 - 230 - 26, 240, 26));
+    // Frames measured from the bottom left of the 480 x 312 content.
+    QCOMPARE(popUp->geometry(), QRect(214, 312 - 126 - 26, 180, 26));
+    QCOMPARE(prefs.pendingLabel()->geometry(), QRect(20, 312 - 18 - 34, 440, 34));
+    QCOMPARE(popUp->parentWidget()->size(), QSize(480, 312));
+    QCOMPARE(prefs.enginePopUp()->geometry(), QRect(214, 312 - 230 - 26, 240, 26));
+    QCOMPARE(prefs.appearancePopUp()->geometry(), QRect(214, 312 - 272 - 26, 180, 26));
     QVERIFY(prefs.pendingLabel()->text().isEmpty());
     QCOMPARE(popUp->currentData().toString(), u"fr"_qs);
 }
@@ -208,6 +240,90 @@ void tst_Preferences::engineChoice()
     QCOMPARE(popUp->currentData().toString(), chosen);
     // Nothing asks to restart for the engine.
     QVERIFY(m_alerts.isEmpty());
+}
+
+void tst_Preferences::appearanceChoice_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<bool>("systemDark");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("Clair") << 0 << true << u"light"_qs << false;
+    QTest::newRow("Sombre") << 1 << false << u"dark"_qs << true;
+    QTest::newRow("Comme le système, clair") << 2 << false << u"system"_qs << false;
+    QTest::newRow("Comme le système, sombre") << 2 << true << u"system"_qs << true;
+}
+
+// Picking an item stores it and draws in it at once; under "Comme le système" the desktop's
+// change is followed while the program runs, under the others it is not.
+void tst_Preferences::appearanceChoice()
+{
+    QFETCH(int, item);
+    QFETCH(bool, systemDark);
+    QFETCH(QString, stored);
+    QFETCH(bool, dark);
+    ULTheme::setChoice(ULTheme::Choice::Light);
+    m_system.setPortalScheme(systemDark ? 1u : 2u);
+    ULPreferencesWindowController prefs;
+    prefs.showWindow();
+    QComboBox *popUp = prefs.appearancePopUp();
+    QCOMPARE(popUp->count(), 3);
+    QCOMPARE(popUp->itemText(item),
+             (QStringList{u"Clair"_qs, u"Sombre"_qs, u"Comme le système"_qs}.at(item)));
+    QSignalSpy changes(ULThemeNotifier::instance(), &ULThemeNotifier::changed);
+    popUp->setCurrentIndex(item);
+    Q_EMIT popUp->activated(item);
+    QCOMPARE(ULPreferences::value(QLatin1String(ULTheme::AppearancePreferenceKey)).toString(),
+             stored);
+    QCOMPARE(ULTheme::isDark(), dark);
+    QCOMPARE(changes.size(), dark ? 1 : 0);
+
+    m_system.setPortalScheme(systemDark ? 2u : 1u);
+    const bool follows = stored == u"system"_qs;
+    QCOMPARE(ULTheme::isDark(), follows ? !dark : dark);
+    QCOMPARE(changes.size(), (dark ? 1 : 0) + (follows ? 1 : 0));
+}
+
+// From the language, where the window opens, Tab goes up to the appearance, and the arrows
+// choose there; Tab then goes down the window, to the engine.
+void tst_Preferences::appearanceByKeyboard()
+{
+    ULTheme::setChoice(ULTheme::Choice::Light);
+    ULPreferencesWindowController prefs;
+    prefs.showWindow();
+    QVERIFY(QTest::qWaitForWindowActive(prefs.window()));
+    prefs.languagePopUp()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), prefs.appearancePopUp());
+    QTest::keyClick(prefs.appearancePopUp(), Qt::Key_Down);
+    QCOMPARE(ULTheme::choice(), ULTheme::Choice::Dark);
+    QVERIFY(ULTheme::isDark());
+    QTest::keyClick(prefs.appearancePopUp(), Qt::Key_Down);
+    QCOMPARE(ULTheme::choice(), ULTheme::Choice::System);
+    QVERIFY(!ULTheme::isDark()); // the fake desktop is light
+    QTest::keyClick(prefs.appearancePopUp(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), prefs.enginePopUp());
+}
+
+void tst_Preferences::appearanceShownAtOpening_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("nothing stored") << QString() << u"Comme le système"_qs;
+    QTest::newRow("light") << u"light"_qs << u"Clair"_qs;
+    QTest::newRow("dark") << u"dark"_qs << u"Sombre"_qs;
+    QTest::newRow("unknown") << u"nuit"_qs << u"Comme le système"_qs;
+}
+
+void tst_Preferences::appearanceShownAtOpening()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    if (!stored.isNull())
+        ULPreferences::setValue(QLatin1String(ULTheme::AppearancePreferenceKey), stored);
+    ULPreferencesWindowController prefs;
+    prefs.showWindow();
+    QCOMPARE(prefs.appearancePopUp()->currentText(), shown);
 }
 
 QTEST_MAIN(tst_Preferences)

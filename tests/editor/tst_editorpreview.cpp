@@ -3,6 +3,7 @@
 #include "ULMarkdown.h"
 #include "ULPreview.h"
 #include "ULPreviewEngine.h"
+#include "ULTheme.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -33,6 +34,8 @@ private slots:
     void shortTextKeepsThePreviewAtTheTop();
     void previewStartsOnlyWhenShown();
     void deepQuotesShow();
+    void appearanceReloadsInItsColours();
+    void appearanceChangedWhileHiddenShowsOnReturn();
 
 private:
     // The probe of the editor's preview, for the engine of this round.
@@ -81,6 +84,7 @@ void TestEditorPreview::initTestCase()
 
 void TestEditorPreview::cleanup()
 {
+    ULTheme::setAppearance(ULTheme::Appearance::Light);
     m_opened.clear();
     m_probe.reset();
     m_probedEditor = nullptr;
@@ -389,6 +393,45 @@ void TestEditorPreview::deepQuotesShow()
     const QString html = probe(editor).contentHTML();
     QCOMPARE(html.count(QStringLiteral("<blockquote>")), ULMarkdown::MaximumQuoteDepth);
     QVERIFY(html.contains(QStringLiteral("<p>fin</p>")));
+}
+
+// The preview's colours are its document's: a new appearance loads the same content again in
+// the other style sheet, and the colour past the document's end follows too.
+void TestEditorPreview::appearanceReloadsInItsColours()
+{
+    ShownEditor shown(true);
+    ULEditorView *editor = shown.editor;
+    editor->setText(QStringLiteral("# Nuit\n\nUne page."), QUrl());
+    QTRY_VERIFY_WITH_TIMEOUT(editor->isPreviewLoaded(), 20000);
+    const QString content = probe(editor).contentHTML();
+    QCOMPARE(probe(editor).pageBackground(), QColor(250, 246, 234));
+
+    QSignalSpy loads(editor, &ULEditorView::previewDidLoad);
+    ULTheme::setAppearance(ULTheme::Appearance::Dark);
+    QTRY_COMPARE_WITH_TIMEOUT(loads.count(), 1, 20000);
+    QCOMPARE(probe(editor).pageBackground(), ULTheme::paperColor());
+    QCOMPARE(probe(editor).contentHTML(), content);
+
+    ULTheme::setAppearance(ULTheme::Appearance::Light);
+    QTRY_COMPARE_WITH_TIMEOUT(loads.count(), 2, 20000);
+    QCOMPARE(probe(editor).pageBackground(), QColor(250, 246, 234));
+}
+
+void TestEditorPreview::appearanceChangedWhileHiddenShowsOnReturn()
+{
+    ShownEditor shown(true);
+    ULEditorView *editor = shown.editor;
+    editor->setText(QStringLiteral("Une page."), QUrl());
+    QTRY_VERIFY_WITH_TIMEOUT(editor->isPreviewLoaded(), 20000);
+    editor->setPreviewVisible(false);
+    QSignalSpy loads(editor, &ULEditorView::previewDidLoad);
+    ULTheme::setAppearance(ULTheme::Appearance::Dark);
+    QTest::qWait(50);
+    // Nothing is loaded for a preview no one sees.
+    QCOMPARE(loads.count(), 0);
+    editor->setPreviewVisible(true);
+    QTRY_COMPARE_WITH_TIMEOUT(loads.count(), 1, 20000);
+    QCOMPARE(probe(editor).pageBackground(), ULTheme::paperColor());
 }
 
 UL_EDITOR_TEST_MAIN(TestEditorPreview)

@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "ULFindBar.h"
 #include "ULFormatBarView.h"
 #include "ULMarkdown.h"
 #include "ULTagBarView.h"
@@ -36,7 +37,83 @@ private slots:
     void loadingAPageResets();
     void menuValidation();
     void tabGoesFromTagsToText();
+    void everyPartTakesTheAppearance_data();
+    void everyPartTakesTheAppearance();
 };
+
+namespace {
+
+enum class Part {
+    Paper,
+    FormatBarLine,
+    TagBarGround,
+    TagBarLine,
+    TagLabel,
+    WordCount,
+    Divider,
+    FindBarLine,
+    Selection
+};
+
+QColor pixelOf(QWidget *widget, QPoint at)
+{
+    const QImage image = widget->grab().toImage();
+    return image.pixelColor((at.x() + image.width()) % image.width(),
+                            (at.y() + image.height()) % image.height());
+}
+
+// What the part shows now, as drawn or as its palette will draw it.
+QColor shownColour(ULEditorView *editor, Part part)
+{
+    switch (part) {
+    case Part::Paper:
+        return pixelOf(editor->textView()->viewport(), QPoint(-30, -4));
+    case Part::FormatBarLine:
+        return pixelOf(editor->formatBar(), QPoint(3, -1));
+    case Part::TagBarGround:
+        return pixelOf(editor->tagBar(), QPoint(-3, 10));
+    case Part::TagBarLine:
+        return pixelOf(editor->tagBar(), QPoint(-3, -1));
+    case Part::TagLabel:
+        return editor->tagBar()->label()->palette().color(QPalette::WindowText);
+    case Part::WordCount:
+        return editor->wordCountLabel()->palette().color(QPalette::WindowText);
+    case Part::Divider:
+        return pixelOf(editor->splitView()->handle(1), QPoint(0, 10));
+    case Part::FindBarLine:
+        return pixelOf(editor->findBar(), QPoint(3, -1));
+    case Part::Selection:
+        return editor->textView()->palette().color(QPalette::Highlight);
+    }
+    return {};
+}
+
+// What the theme gives that part in its current appearance.
+QColor themeColour(Part part)
+{
+    switch (part) {
+    case Part::Paper:
+        return ULTheme::paperColor();
+    case Part::FormatBarLine:
+        return ULTheme::edgeColor(0.2);
+    case Part::TagBarGround:
+        return ULTheme::blended(ULTheme::paperColor(), Qt::black, 0.03);
+    case Part::TagBarLine:
+    case Part::FindBarLine:
+        return ULTheme::edgeColor(0.1);
+    case Part::TagLabel:
+        return ULTheme::tagsColor();
+    case Part::WordCount:
+        return ULTheme::faintInkColor();
+    case Part::Divider:
+        return ULTheme::edgeColor(0.15);
+    case Part::Selection:
+        return ULTheme::selectionColor();
+    }
+    return {};
+}
+
+} // namespace
 
 void TestEditorView::initTestCase()
 {
@@ -45,6 +122,7 @@ void TestEditorView::initTestCase()
 
 void TestEditorView::cleanup()
 {
+    ULTheme::setAppearance(ULTheme::Appearance::Light);
     ULLocalization::setCurrentLanguage(QStringLiteral("fr"));
 }
 
@@ -386,6 +464,41 @@ void TestEditorView::tabGoesFromTagsToText()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(shown.editor->tags(), QStringList{QStringLiteral("Nantes")});
     QVERIFY(shown.editor->textView()->hasFocus());
+}
+
+void TestEditorView::everyPartTakesTheAppearance_data()
+{
+    QTest::addColumn<int>("part");
+    QTest::newRow("paper") << int(Part::Paper);
+    QTest::newRow("format bar's line") << int(Part::FormatBarLine);
+    QTest::newRow("tag bar's ground") << int(Part::TagBarGround);
+    QTest::newRow("tag bar's line") << int(Part::TagBarLine);
+    QTest::newRow("tag bar's label") << int(Part::TagLabel);
+    QTest::newRow("word count") << int(Part::WordCount);
+    QTest::newRow("divider of the panes") << int(Part::Divider);
+    QTest::newRow("find bar's line") << int(Part::FindBarLine);
+    QTest::newRow("selected text") << int(Part::Selection);
+}
+
+// An editor already shown takes the night's colours when the appearance changes, and gives
+// back exactly the day's when it changes again.
+void TestEditorView::everyPartTakesTheAppearance()
+{
+    QFETCH(int, part);
+    const auto which = Part(part);
+    ShownEditor shown(true);
+    shown.editor->setText(QStringLiteral("Un mot"), QUrl());
+    shown.editor->findBar()->show();
+    QTRY_VERIFY(shown.editor->findBar()->height() > 1);
+    const QColor day = shownColour(shown.editor, which);
+    QCOMPARE(day.name(), themeColour(which).name());
+
+    ULTheme::setAppearance(ULTheme::Appearance::Dark);
+    QTRY_COMPARE(shownColour(shown.editor, which).name(), themeColour(which).name());
+    QVERIFY(shownColour(shown.editor, which) != day);
+
+    ULTheme::setAppearance(ULTheme::Appearance::Light);
+    QTRY_COMPARE(shownColour(shown.editor, which), day);
 }
 
 UL_EDITOR_TEST_MAIN(TestEditorView)

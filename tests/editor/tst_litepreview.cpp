@@ -97,6 +97,7 @@ private slots:
     void linesStayOnThePage();
     void selectionCopiesWhatItCovers_data();
     void selectionCopiesWhatItCovers();
+    void selectionShowsAndFollowsNoLink_data();
     void selectionShowsAndFollowsNoLink();
 };
 
@@ -484,12 +485,29 @@ void TestLitePreview::selectionCopiesWhatItCovers()
 
 // The selection is drawn over the words it covers, and a drag that starts on a link selects
 // instead of following it.
+void TestLitePreview::selectionShowsAndFollowsNoLink_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light paper") << false;
+    QTest::newRow("dark paper") << true;
+}
+
 void TestLitePreview::selectionShowsAndFollowsNoLink()
 {
+    QFETCH(bool, dark);
     ShownView shown;
     ULLiteView &view = *shown.view;
-    view.setDocument(ULMarkdown::pageWithBodyHTML(ULMarkdown::HTMLFromMarkdown(
-                         QStringLiteral("Voir [le phare](https://x.org/phare) de loin."))),
+    if (dark) {
+        // The night's paper and selection, as the theme gives them.
+        QPalette night = view.palette();
+        night.setColor(QPalette::Base, QColor(0x1e, 0x1b, 0x18));
+        night.setColor(QPalette::Highlight, QColor(84, 72, 50));
+        view.setPalette(night);
+    }
+    view.setDocument(ULMarkdown::pageWithBodyHTML(
+                         ULMarkdown::HTMLFromMarkdown(
+                             QStringLiteral("Voir [le phare](https://x.org/phare) de loin.")),
+                         QString(), dark ? ULMarkdown::Paper::Dark : ULMarkdown::Paper::Light),
                      QUrl());
     QSignalSpy links(&view, &ULLiteView::linkActivated);
     const QImage before = view.grabPage();
@@ -513,6 +531,11 @@ void TestLitePreview::selectionShowsAndFollowsNoLink()
     const QColor paper = before.pixelColor(selected.center());
     QVERIFY(pixelsNear(before, selected, paper, 8) > selected.width() * selected.height() / 2);
     QVERIFY(pixelsNear(after, selected, paper, 8) < selected.width() * selected.height() / 10);
+    // The selection is lighter than dark paper and darker than light paper, never the reverse.
+    const QColor marked = after.pixelColor(selected.left() + 1, selected.top() + 1);
+    QVERIFY2(dark ? marked.lightnessF() > paper.lightnessF()
+                  : marked.lightnessF() < paper.lightnessF(),
+             qPrintable(marked.name() + u" on "_qs + paper.name()));
     // Outside the selection the page is as it was.
     const QRect untouched(paragraph.left(), link.top(), link.left() - paragraph.left() - 30,
                           link.height());

@@ -192,9 +192,11 @@ void TestPageTextView::typedAndPastedTextTakeThePageLook()
             const QTextCharFormat format = it.fragment().charFormat();
             QCOMPARE(format.font().pixelSize(), ULTheme::editorFont().pixelSize());
             QVERIFY(!format.font().bold());
-            QCOMPARE(format.foreground().color(), ULTheme::inkColor());
+            // No colour of its own, the pasted red included: it is drawn in the page's ink.
+            QVERIFY(!format.hasProperty(QTextFormat::ForegroundBrush));
         }
     }
+    QCOMPARE(view->palette().color(QPalette::Text), ULTheme::inkColor());
 }
 
 void TestPageTextView::textKeepsWhatWasTyped()

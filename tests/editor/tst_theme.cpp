@@ -1,14 +1,56 @@
+#include "ULMarkdown.h"
+#include "ULPreferences.h"
+#include "ULSystemAppearance.h"
 #include "ULTheme.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QtTest>
+
+namespace {
+
+using Appearance = ULTheme::Appearance;
+
+QString nameOf(Appearance appearance)
+{
+    return appearance == Appearance::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+}
+
+// The value of a property for a selector, as the last rule that sets it leaves it.
+QString cssValue(const QString &css, const QString &selector, const QString &property)
+{
+    QString value;
+    for (const QString &rule : css.split(u'}')) {
+        const qsizetype brace = rule.indexOf(u'{');
+        if (brace < 0 || rule.left(brace).trimmed() != selector)
+            continue;
+        for (const QString &declaration : rule.mid(brace + 1).split(u';')) {
+            const qsizetype colon = declaration.indexOf(u':');
+            if (colon > 0 && declaration.left(colon).trimmed() == property)
+                value = declaration.mid(colon + 1).trimmed();
+        }
+    }
+    return value;
+}
+
+// The style sheet inside a preview document.
+QString pageStyle(Appearance appearance)
+{
+    const QString page = ULMarkdown::pageWithBodyHTML(
+        QStringLiteral("<p>x</p>"), QStringLiteral("fr"),
+        appearance == Appearance::Dark ? ULMarkdown::Paper::Dark : ULMarkdown::Paper::Light);
+    const qsizetype start = page.indexOf(QStringLiteral("<style>")) + 7;
+    return page.mid(start, page.indexOf(QStringLiteral("</style>")) - start);
+}
+
+} // namespace
 
 class TestTheme : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void cleanup() { ULTheme::resetGeorgiaAvailabilityForTesting(); }
+    void cleanup();
     void colours_data();
     void colours();
     void sectionColours_data();
@@ -16,7 +58,27 @@ private slots:
     void fonts_data();
     void fonts();
     void everyCallIsANewValue();
+    void contrast_data();
+    void contrast();
+    void contrastFormula_data();
+    void contrastFormula();
+    void previewStyleSheet_data();
+    void previewStyleSheet();
+    void switchingTellsOnceAndRestoresThePalette();
+    void storedChoice_data();
+    void storedChoice();
+
+private:
+    ULSystemAppearance m_system{false};
 };
+
+void TestTheme::cleanup()
+{
+    ULTheme::resetGeorgiaAvailabilityForTesting();
+    ULTheme::setAppearance(Appearance::Light);
+    ULTheme::setSystemAppearance(nullptr);
+    ULPreferences::remove(QLatin1String(ULTheme::AppearancePreferenceKey));
+}
 
 void TestTheme::colours_data()
 {
@@ -115,6 +177,192 @@ void TestTheme::everyCallIsANewValue()
     // The system's own answer, whatever it is, decides without a test override.
     QCOMPARE(ULTheme::hasGeorgia(),
              QFontDatabase::families().contains(QStringLiteral("Georgia"), Qt::CaseInsensitive));
+}
+
+// Each text colour on each ground it is drawn on, in both appearances: the page's text at 7:1
+// (the guidelines' higher level), secondary text at 4.5:1, section marks, which are shapes and
+// not text, at 3:1. The day's colours are kept exactly as they were, and a few of its secondary
+// colours fall short: they are marked as known shortfalls, so that improving them shows.
+void TestTheme::contrast_data()
+{
+    QTest::addColumn<QColor>("foreground");
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<bool>("knownShortfall");
+
+    for (const Appearance appearance : {Appearance::Light, Appearance::Dark}) {
+        ULTheme::setAppearance(appearance);
+        const bool day = appearance == Appearance::Light;
+        const QColor paper = ULTheme::paperColor();
+        const QColor cover = ULTheme::coverColor();
+        const QColor ink = ULTheme::inkColor();
+        const QColor faint = ULTheme::faintInkColor();
+        // The top of the format bar's gradient, where the word count sits nearest to.
+        const QColor barTop = ULTheme::lifted(cover, 0.25);
+        const QColor tagBar = ULTheme::blended(paper, Qt::black, 0.03);
+        const auto row = [&](const char *what, const QColor &fg, const QColor &bg, double min,
+                             bool shortfall = false) {
+            QTest::addRow("%s: %s", qPrintable(nameOf(appearance)), what)
+                << fg << bg << min << (day && shortfall);
+        };
+        row("ink on paper", ink, paper, 7.0);
+        row("ink on the sidebar", ink, cover, 7.0);
+        row("ink on selected text", ink, ULTheme::selectionColor(), 4.5);
+        row("ink on a found word", ink, ULTheme::findMatchColor(), 4.5);
+        row("faint ink on paper", faint, paper, 4.5, true);
+        row("faint ink on the sidebar", faint, cover, 4.5, true);
+        row("faint ink on the format bar", faint, barTop, 4.5, true);
+        row("tags on the sidebar", ULTheme::tagsColor(), cover, 4.5, true);
+        row("tags on the tag bar", ULTheme::tagsColor(), tagBar, 4.5, true);
+        for (const ULSection section : {ULSectionBook, ULSectionCharacters, ULSectionPlaces,
+                                        ULSectionSheets, ULSectionNotes})
+            QTest::addRow("%s: section %lld mark on the sidebar", qPrintable(nameOf(appearance)),
+                          qint64(section))
+                << ULTheme::colorForSection(section) << cover << 3.0
+                << (day && section == ULSectionSheets);
+    }
+    ULTheme::setAppearance(Appearance::Light);
+}
+
+void TestTheme::contrast()
+{
+    QFETCH(QColor, foreground);
+    QFETCH(QColor, background);
+    QFETCH(double, minimum);
+    QFETCH(bool, knownShortfall);
+    const double ratio = ULTheme::contrast(foreground, background);
+    if (knownShortfall)
+        QEXPECT_FAIL("", "the day's colour, kept as it was", Continue);
+    QVERIFY2(ratio >= minimum, qPrintable(QStringLiteral("%1 on %2: %3:1")
+                                              .arg(foreground.name(), background.name())
+                                              .arg(ratio, 0, 'f', 2)));
+}
+
+void TestTheme::contrastFormula_data()
+{
+    QTest::addColumn<QColor>("a");
+    QTest::addColumn<QColor>("b");
+    QTest::addColumn<double>("ratio");
+    QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white) << 21.0;
+    QTest::newRow("white on black, the same") << QColor(Qt::white) << QColor(Qt::black) << 21.0;
+    QTest::newRow("a colour on itself")
+        << QColor(0x77, 0x55, 0x33) << QColor(0x77, 0x55, 0x33) << 1.0;
+    // The guidelines' own example: #777777 on white is just under 4.5:1.
+    QTest::newRow("grey 777 on white") << QColor(0x77, 0x77, 0x77) << QColor(Qt::white) << 4.48;
+}
+
+void TestTheme::contrastFormula()
+{
+    QFETCH(QColor, a);
+    QFETCH(QColor, b);
+    QFETCH(double, ratio);
+    QVERIFY2(qAbs(ULTheme::contrast(a, b) - ratio) < 0.01,
+             qPrintable(QString::number(ULTheme::contrast(a, b))));
+}
+
+void TestTheme::previewStyleSheet_data()
+{
+    QTest::addColumn<int>("appearance");
+    QTest::newRow("light") << int(Appearance::Light);
+    QTest::newRow("dark") << int(Appearance::Dark);
+}
+
+// The preview's document is drawn in the theme's paper and ink, whichever engine draws it, and
+// its secondary texts read on that paper.
+void TestTheme::previewStyleSheet()
+{
+    QFETCH(int, appearance);
+    const auto shown = Appearance(appearance);
+    ULTheme::setAppearance(shown);
+    const QString css = pageStyle(shown);
+    const QColor paper(cssValue(css, QStringLiteral("html"), QStringLiteral("background")));
+    QCOMPARE(paper.name(), ULTheme::paperColor().name());
+    const QColor ink(cssValue(css, QStringLiteral("body"), QStringLiteral("color")));
+    QCOMPARE(ink.name(), ULTheme::inkColor().name());
+    QCOMPARE(QColor(cssValue(css, QStringLiteral("hr:after"), QStringLiteral("color"))).name(),
+             ULTheme::colorForSection(ULSectionBook).name());
+    if (shown == Appearance::Light) {
+        // The day's document is the style sheet alone, as the export also uses it.
+        QCOMPARE(css, ULMarkdown::styleSheet());
+        return;
+    }
+    QVERIFY(css.startsWith(ULMarkdown::styleSheet()));
+    for (const char *selector : {"blockquote", "a", ".lien", "del", ".vide"}) {
+        const QColor text(cssValue(css, QLatin1String(selector), QStringLiteral("color")));
+        QVERIFY2(text.isValid(), selector);
+        QVERIFY2(ULTheme::contrast(text, paper) >= 4.5, selector);
+    }
+    const QColor tag(cssValue(css, QStringLiteral(".tag"), QStringLiteral("color")));
+    const QColor tagGround(cssValue(css, QStringLiteral(".tag"), QStringLiteral("background")));
+    QVERIFY(ULTheme::contrast(tag, tagGround) >= 4.5);
+    const QColor code(cssValue(css, QStringLiteral("code"), QStringLiteral("background")));
+    QVERIFY(ULTheme::contrast(ink, code) >= 7.0);
+}
+
+void TestTheme::switchingTellsOnceAndRestoresThePalette()
+{
+    const QPalette original = QApplication::palette();
+    const QColor dayPaper = ULTheme::paperColor();
+    QSignalSpy changes(ULThemeNotifier::instance(), &ULThemeNotifier::changed);
+    QColor paperWhenTold;
+    QObject listener;
+    ULTheme::whenChanged(&listener, [&paperWhenTold] { paperWhenTold = ULTheme::paperColor(); });
+
+    ULTheme::setAppearance(Appearance::Dark);
+    QCOMPARE(changes.size(), 1);
+    // Told after the change: what a view asks for then is already the night's.
+    QCOMPARE(paperWhenTold, ULTheme::paperColor());
+    QVERIFY(paperWhenTold != dayPaper);
+    QCOMPARE(QApplication::palette().color(QPalette::Window), ULTheme::coverColor());
+    QCOMPARE(QApplication::palette().color(QPalette::Base), ULTheme::paperColor());
+    QCOMPARE(QApplication::palette().color(QPalette::Text), ULTheme::inkColor());
+    QVERIFY(ULTheme::contrast(QApplication::palette().color(QPalette::WindowText),
+                              QApplication::palette().color(QPalette::Window)) >= 7.0);
+
+    ULTheme::setAppearance(Appearance::Dark);
+    QCOMPARE(changes.size(), 1);
+
+    ULTheme::setAppearance(Appearance::Light);
+    QCOMPARE(changes.size(), 2);
+    QCOMPARE(ULTheme::paperColor(), dayPaper);
+    QVERIFY(QApplication::palette() == original);
+}
+
+void TestTheme::storedChoice_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<bool>("systemDark");
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<bool>("dark");
+    using Choice = ULTheme::Choice;
+    QTest::newRow("light, dark desktop")
+        << QVariant(u"light"_qs) << true << int(Choice::Light) << false;
+    QTest::newRow("dark, light desktop")
+        << QVariant(u"dark"_qs) << false << int(Choice::Dark) << true;
+    QTest::newRow("system, dark desktop")
+        << QVariant(u"system"_qs) << true << int(Choice::System) << true;
+    QTest::newRow("system, light desktop")
+        << QVariant(u"system"_qs) << false << int(Choice::System) << false;
+    QTest::newRow("nothing stored: system") << QVariant() << true << int(Choice::System) << true;
+    QTest::newRow("another word: system")
+        << QVariant(u"Sombre"_qs) << false << int(Choice::System) << false;
+    QTest::newRow("a number: system") << QVariant(1) << true << int(Choice::System) << true;
+}
+
+void TestTheme::storedChoice()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(bool, systemDark);
+    QFETCH(int, choice);
+    QFETCH(bool, dark);
+    if (stored.isValid())
+        ULPreferences::setValue(QLatin1String(ULTheme::AppearancePreferenceKey), stored);
+    m_system.setPortalScheme(systemDark ? 1u : 2u);
+    ULTheme::setSystemAppearance(&m_system);
+    QCOMPARE(int(ULTheme::choice()), choice);
+    ULTheme::applyChoice();
+    QCOMPARE(ULTheme::isDark(), dark);
+    QCOMPARE(ULTheme::choiceNamed(ULTheme::nameOfChoice(ULTheme::choice())), ULTheme::choice());
 }
 
 QTEST_MAIN(TestTheme)

@@ -18,6 +18,7 @@ private slots:
     void styleSheet_data();
     void styleSheet();
     void styleSheetLength();
+    void darkPaper();
     void wordCount_data();
     void wordCount();
 };
@@ -52,6 +53,25 @@ void tst_MarkdownPage::document()
         u"\"><head><meta charset=\"utf-8\"><style>"_qs + ULMarkdown::styleSheet() +
         u"</style></head><body><div id=\"contenu\">"_qs + content + u"</div></body></html>"_qs;
     QCOMPARE(ULMarkdown::pageWithBodyHTML(body), expected);
+}
+
+// On dark paper the night's colours follow the day's sheet, which they override; the rest of
+// the document, body included, is the same.
+void tst_MarkdownPage::darkPaper()
+{
+    ULLocalization::setCurrentLanguage(u"fr"_qs);
+    const QString body = u"<p>%@ nuit</p>"_qs;
+    const QString light = ULMarkdown::pageWithBodyHTML(body, u"fr"_qs);
+    const QString dark = ULMarkdown::pageWithBodyHTML(body, u"fr"_qs, ULMarkdown::Paper::Dark);
+    QCOMPARE(ULMarkdown::pageWithBodyHTML(body, u"fr"_qs, ULMarkdown::Paper::Light), light);
+    QString expected = light;
+    expected.insert(light.indexOf(u"</style>"_qs), ULMarkdown::darkStyleSheet());
+    QCOMPARE(dark, expected);
+    const QString css = ULMarkdown::darkStyleSheet();
+    QVERIFY(!css.contains(u'\n'));
+    // Colours only: the night's page is laid out exactly as the day's.
+    for (const QString &property : {u"margin"_qs, u"padding"_qs, u"font"_qs, u"width"_qs})
+        QVERIFY2(!css.contains(property + u':'), qPrintable(property));
 }
 
 void tst_MarkdownPage::textLanguage_data()
