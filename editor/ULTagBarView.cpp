@@ -37,7 +37,8 @@ void ULTagBarView::applyTheme()
     m_label->setPalette(labelPalette);
     m_tokenField->setColors({ULTheme::inkColor(), ULTheme::faintInkColor(),
                              ULTheme::lifted(ULTheme::coverColor(), 0.2), ULTheme::edgeColor(0.18),
-                             ULTheme::tagsColor()});
+                             ULTheme::tagsColor(), ULTheme::lifted(ULTheme::paperColor(), 0.7),
+                             ULTheme::edgeColor(0.08)});
     update();
 }
 

@@ -463,6 +463,13 @@ void ULTokenField::paintEvent(QPaintEvent *)
     const QColor fill = pick(m_colors.fill, tint);
     const QColor border = pick(m_colors.border, colors.color(QPalette::Highlight));
     const QColor selectedFill = pick(m_colors.selectedFill, colors.color(QPalette::Highlight));
+    if (m_colors.background.isValid()) {
+        const QRectF field = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setPen(m_colors.outline.isValid() ? QPen(m_colors.outline, 1) : Qt::NoPen);
+        painter.setBrush(m_colors.background);
+        painter.drawRoundedRect(field, 3, 3);
+        painter.setBrush(Qt::NoBrush);
+    }
     for (int i = 0; i < m_tokenRects.size(); ++i) {
         const QRectF rect = QRectF(m_tokenRects.at(i)).adjusted(0.5, 0.5, -0.5, -0.5);
         if (rect.right() < 0 || rect.left() > width())

@@ -33,6 +33,10 @@ public:
         QColor fill;
         QColor border;
         QColor selectedFill;
+        // The field's own ground and outline, so that it reads as a place to type; left
+        // invalid, the field is drawn over its parent's ground.
+        QColor background = QColor();
+        QColor outline = QColor();
     };
 
     explicit ULTokenField(QWidget *parent = nullptr);
