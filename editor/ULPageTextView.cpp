@@ -118,6 +118,21 @@ QTextCharFormat ULPageTextView::pageCharFormat()
     return format;
 }
 
+void ULPageTextView::insertPageText(QTextCursor &cursor, const QString &text)
+{
+    const int start = cursor.selectionStart();
+    cursor.insertText(text, pageCharFormat());
+    if (!text.contains(u'\n'))
+        return;
+    // The paragraph that a line feed at the end of the text opens takes no block format of
+    // its own, and every paragraph typed after it would inherit that: the paragraphs the text
+    // made all take the page's.
+    QTextCursor blocks(cursor.document());
+    blocks.setPosition(start);
+    blocks.setPosition(cursor.position(), QTextCursor::KeepAnchor);
+    blocks.mergeBlockFormat(pageBlockFormat());
+}
+
 void ULPageTextView::setPageText(const QString &text)
 {
     m_internalChange = true;
@@ -137,7 +152,7 @@ void ULPageTextView::setPageText(const QString &text)
     QTextCursor cursor(doc);
     cursor.setBlockFormat(pageBlockFormat());
     cursor.setBlockCharFormat(pageCharFormat());
-    cursor.insertText(withLineFeeds(text), pageCharFormat());
+    insertPageText(cursor, withLineFeeds(text));
     doc->clearUndoRedoStacks();
     doc->setModified(false);
     m_commandSelections.clear();
@@ -251,7 +266,7 @@ bool ULPageTextView::applyEdit(const ULTextEdit &edit)
     if (edit.replacement.isEmpty())
         cursor.removeSelectedText();
     else
-        cursor.insertText(edit.replacement, pageCharFormat());
+        insertPageText(cursor, edit.replacement);
     cursor.endEditBlock();
     m_commandSelections.insert(document()->availableUndoSteps(), {before, edit.selection});
     setSelectedRange(edit.selection);
@@ -612,11 +627,15 @@ void ULPageTextView::keyPressEvent(QKeyEvent *event)
         m_findBar->close();
         return;
     }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        (event->modifiers() & Qt::ShiftModifier)) {
-        // A soft line break would be saved as U+2028 and break the Markdown: a page has lines.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !isReadOnly() &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        // A new paragraph, Shift or not: a soft line break would be saved as U+2028 and break
+        // the Markdown, and the one Qt opens may lose the page's line height.
         QTextCursor cursor = textCursor();
-        cursor.insertText(QStringLiteral("\n"));
+        cursor.beginEditBlock();
+        cursor.removeSelectedText();
+        insertPageText(cursor, QStringLiteral("\n"));
+        cursor.endEditBlock();
         setTextCursor(cursor);
         ensureCursorVisible();
         return;
@@ -691,7 +710,7 @@ void ULPageTextView::insertFromMimeData(const QMimeData *source)
         return;
     QTextCursor cursor = textCursor();
     cursor.beginEditBlock();
-    cursor.insertText(withLineFeeds(source->text()), pageCharFormat());
+    insertPageText(cursor, withLineFeeds(source->text()));
     cursor.endEditBlock();
     setTextCursor(cursor);
     ensureCursorVisible();

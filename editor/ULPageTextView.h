@@ -108,6 +108,9 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
+    // Inserts at the cursor, in the page's character format, every new paragraph in its block
+    // format.
+    void insertPageText(QTextCursor &cursor, const QString &text);
     void applyTheme();
     struct SelectionPair
     {

@@ -96,6 +96,8 @@ private slots:
     void columnIsCentred();
     void marginLineIsDrawn();
     void typedAndPastedTextTakeThePageLook();
+    void everyParagraphKeepsTheLineHeight_data();
+    void everyParagraphKeepsTheLineHeight();
     void textKeepsWhatWasTyped();
     void findBarSearchesAsYouType();
     void findBarReplaces();
@@ -197,6 +199,47 @@ void TestPageTextView::typedAndPastedTextTakeThePageLook()
         }
     }
     QCOMPARE(view->palette().color(QPalette::Text), ULTheme::inkColor());
+}
+
+void TestPageTextView::everyParagraphKeepsTheLineHeight_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("pasted");
+    // A page file ends with a line feed; a paragraph typed at its end once came out without
+    // the page's line height, cramped.
+    QTest::newRow("page ending with a line feed") << u"# Titre\n\nLe soir.\n"_qs << QString();
+    QTest::newRow("page of one line feed") << u"\n"_qs << QString();
+    QTest::newRow("empty page") << QString() << QString();
+    QTest::newRow("paste ending with a line feed") << u"un"_qs << u"deux\ntrois\n"_qs;
+    QTest::newRow("paste of empty lines") << u"un\n"_qs << u"\n\n"_qs;
+}
+
+void TestPageTextView::everyParagraphKeepsTheLineHeight()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, pasted);
+    ShownEditor shown(false);
+    ULPageTextView *view = shown.editor->textView();
+    shown.editor->setText(page, QUrl());
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    if (!pasted.isEmpty()) {
+        auto *plain = new QMimeData;
+        plain->setText(pasted);
+        QApplication::clipboard()->setMimeData(plain);
+        view->paste();
+    }
+    QTest::keyClick(view, Qt::Key_Return);
+    QTest::keyClicks(view, u"Le vent tournait."_qs);
+    QTest::keyClick(view, Qt::Key_Home);
+    QTest::keyClick(view, Qt::Key_Return);
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
+        QVERIFY2(qFuzzyCompare(block.blockFormat().lineHeight(), 130.0),
+                 qPrintable(u"paragraph %1 « %2 »"_qs.arg(block.blockNumber()).arg(block.text())));
+    // One undo takes the last Return back, and the paragraphs still keep their height.
+    view->undo();
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
+        QCOMPARE(block.blockFormat().lineHeight(), 130.0);
 }
 
 void TestPageTextView::textKeepsWhatWasTyped()
