@@ -70,6 +70,7 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
     m_window->resize(ContentWidth, ContentHeight);
 
     buildWindow();
+    setUpFocusMode();
     reloadSidebarSelectingURL(QString(), -1);
     selectFirstChapter();
     m_window->installEventFilter(this);
@@ -320,6 +321,18 @@ bool ULProjectWindowController::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::WindowDeactivate:
         windowDidResignKey();
+        break;
+    case QEvent::Resize:
+        // Coming back from focus mode: the dividers and the scroll once the frame is back.
+        if (m_focusRestore)
+            m_focusRestoreTimer->start();
+        break;
+    case QEvent::WindowStateChange:
+        // Full screen ended from elsewhere (the Window menu, the window manager): the panels
+        // come back with it.
+        if (isInFocusMode() &&
+            !(m_window->windowState() & (Qt::WindowFullScreen | Qt::WindowMinimized)))
+            setFocusMode(false);
         break;
     case QEvent::Close:
         if (!windowShouldClose()) {

@@ -10,8 +10,10 @@
 #include <QObject>
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <QRect>
 #include <QSet>
 #include <QStringList>
+#include <QWidget>
 
 #include <memory>
 #include <optional>
@@ -20,6 +22,7 @@ class QAction;
 class QLabel;
 class QMainWindow;
 class QMenu;
+class QShortcut;
 class QSplitter;
 class QTimer;
 class ULAlert;
@@ -57,6 +60,9 @@ public:
     static constexpr int MinimumSidebarWidth = 170;
     static constexpr int MaximumSidebarWidth = 420;
     static constexpr int MinimumEditorSideWidth = 320; // what the divider leaves to the right
+    // The two aids of focus mode, kept in the preferences for every window.
+    static constexpr const char *TypewriterScrollingKey = "ULTypewriterScrolling";
+    static constexpr const char *DimOtherParagraphsKey = "ULDimOtherParagraphs";
 
     explicit ULProjectWindowController(std::unique_ptr<ULProject> project,
                                        QObject *parent = nullptr);
@@ -132,6 +138,15 @@ public:
     ULProjectItemPtr targetItemForSender(QAction *sender) const;
     Q_INVOKABLE bool validateMenuItem(QAction *item);
 
+    // Focus mode: the window full screen with the page alone on it, centred at its column's
+    // width; the sidebar, the format and tag bars, the find bar, the preview and the menu bar
+    // out of sight (the menu bar keeps its keys: it is only flattened). Typewriter scrolling
+    // and the veil over the other paragraphs apply while it lasts, if the writer chose them.
+    // Leaving puts back what was: the window's frame and state, every panel and divider, the
+    // preview, the keyboard's place, and the scroll when the page was left as it was.
+    bool isInFocusMode() const;
+    void setFocusMode(bool on);
+
     // The history of the notebook's pages, and its windows while they are shown.
     ULNotebookHistory *history() const { return m_history; }
     ULPageHistoryWindow *pageHistoryWindow() const;
@@ -166,6 +181,14 @@ public slots:
     void exportBook();
     void showPageHistory();
     void showDeletedPages();
+    // The View menu: focus mode and its two aids, and the size of the page text in every
+    // window (larger, smaller, back to the editor font's own size).
+    void toggleFocusMode();
+    void toggleTypewriterScrolling();
+    void toggleDimOtherParagraphs();
+    void increaseTextSize();
+    void decreaseTextSize();
+    void resetTextSize();
 
 signals:
     // Emitted before a command rewrites pages of the notebook (Replace All, its undo, a tag
@@ -242,6 +265,34 @@ private:
     void tellOfHistoryProblem(const ULError &error);
     QByteArray currentPageBytes();
 
+    // Focus mode.
+    struct FocusModeState
+    {
+        Qt::WindowStates windowStates;
+        QRect geometry;
+        QByteArray frame;
+        bool sidebarShown = true;
+        bool formatBarShown = true;
+        bool tagBarShown = true;
+        bool findBarShown = false;
+        bool previewShown = false;
+        int menuBarMaximumHeight = QWIDGETSIZE_MAX;
+        QList<int> splitSizes;
+        QList<int> editorSplitSizes;
+        QPointer<QWidget> focusWidget;
+        // The page as it was: its scroll is put back only if nothing in it moved.
+        QString page;
+        int revision = -1;
+        int anchor = -1;
+        int position = -1;
+        int scroll = 0;
+    };
+    void setUpFocusMode();
+    void applyFocusAids();
+    void leaveFocusModeForSidebar();
+    void restoreFocusLayout();
+    void escapeInFocusMode();
+
     // Every question and error box of the window, so that a refresh never runs under one.
     int runAlert(const ULAlert &alert);
     void presentError(const ULError &error);
@@ -289,4 +340,13 @@ private:
     int m_alertDepth = 0;
     // The window handed the focus to one of its own boxes: its return is no return to the front.
     bool m_deactivatedByOwnBox = false;
+
+    // What focus mode hid and will put back; null outside it.
+    std::unique_ptr<FocusModeState> m_focusState;
+    // After leaving: the dividers and the scroll, applied again as the window settles back to
+    // its frame (the window system resizes it in its own time).
+    std::unique_ptr<FocusModeState> m_focusRestore;
+    QShortcut *m_focusEscape = nullptr;
+    QTimer *m_focusRestoreTimer = nullptr;
+    QTimer *m_focusRestoreEnd = nullptr;
 };

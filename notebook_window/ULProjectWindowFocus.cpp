@@ -1,0 +1,232 @@
+// Focus mode of the notebook window, and the size of the page text.
+#include "ULProjectWindowController.h"
+
+#include "ULEditorView.h"
+#include "ULFindBar.h"
+#include "ULFormatBarView.h"
+#include "ULFrameAutosave.h"
+#include "ULMenuAction.h"
+#include "ULPageTextView.h"
+#include "ULPreferences.h"
+#include "ULTagBarView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTimer>
+
+namespace {
+
+bool preference(const char *key)
+{
+    return ULPreferences::value(QLatin1String(key)).toBool();
+}
+
+// How long after leaving the window system may still be resizing the window back to its frame.
+constexpr int FocusRestoreSettling = 1000;
+
+} // namespace
+
+void ULProjectWindowController::setUpFocusMode()
+{
+    // Escape leaves focus mode, and only there: elsewhere it belongs to the widgets (the find
+    // bar, the tag field, a title being edited). An open menu takes it before the window does.
+    m_focusEscape = new QShortcut(QKeySequence(Qt::Key_Escape), m_window);
+    m_focusEscape->setContext(Qt::WindowShortcut);
+    m_focusEscape->setEnabled(false);
+    connect(m_focusEscape, &QShortcut::activated, this,
+            &ULProjectWindowController::escapeInFocusMode);
+
+    m_focusRestoreTimer = new QTimer(this);
+    m_focusRestoreTimer->setSingleShot(true);
+    m_focusRestoreTimer->setInterval(0);
+    connect(m_focusRestoreTimer, &QTimer::timeout, this,
+            &ULProjectWindowController::restoreFocusLayout);
+    m_focusRestoreEnd = new QTimer(this);
+    m_focusRestoreEnd->setSingleShot(true);
+    m_focusRestoreEnd->setInterval(FocusRestoreSettling);
+    connect(m_focusRestoreEnd, &QTimer::timeout, this, [this] {
+        m_focusRestoreTimer->stop();
+        m_focusRestore.reset();
+        // The frame is the window's own again; store it as it settled.
+        m_frameAutosave->holdFrame(QByteArray());
+        if (m_window->isVisible())
+            m_frameAutosave->save();
+    });
+}
+
+bool ULProjectWindowController::isInFocusMode() const
+{
+    return m_focusState != nullptr;
+}
+
+void ULProjectWindowController::setFocusMode(bool on)
+{
+    if (on == isInFocusMode())
+        return;
+    ULPageTextView *text = textView();
+    QSplitter *editorSplit = m_editorView->splitView();
+    if (on) {
+        // A return still settling is over: what it would put back is what is on screen now.
+        m_focusRestoreTimer->stop();
+        m_focusRestoreEnd->stop();
+        m_focusRestore.reset();
+
+        auto state = std::make_unique<FocusModeState>();
+        state->windowStates = m_window->windowState();
+        state->geometry = m_window->geometry();
+        state->frame = m_window->saveGeometry();
+        state->sidebarShown = !m_sidebarView->isHidden();
+        state->formatBarShown = !m_editorView->formatBar()->isHidden();
+        state->tagBarShown = !m_editorView->tagBar()->isHidden();
+        state->findBarShown = !m_editorView->findBar()->isHidden();
+        state->previewShown = m_editorView->isPreviewVisible();
+        state->splitSizes = m_splitView->sizes();
+        state->editorSplitSizes = editorSplit->sizes();
+        state->focusWidget = m_window->focusWidget();
+        if (const ULProjectItemPtr page = currentItem())
+            state->page = page->fileURL();
+        state->revision = text->document()->revision();
+        state->anchor = text->textCursor().anchor();
+        state->position = text->textCursor().position();
+        state->scroll = text->verticalScrollBar()->value();
+        QWidget *menuBar = m_window->menuWidget();
+        if (menuBar)
+            state->menuBarMaximumHeight = menuBar->maximumHeight();
+        m_focusState = std::move(state);
+
+        // The stored frame stays the one the window will come back to, even if the window is
+        // closed full screen.
+        m_frameAutosave->holdFrame(m_focusState->frame);
+        m_sidebarView->hide();
+        m_editorView->formatBar()->hide();
+        m_editorView->tagBar()->hide();
+        m_editorView->findBar()->hide();
+        if (m_focusState->previewShown) {
+            m_editorView->setPreviewVisible(false);
+            // Hidden for the while, not by the writer's choice: the next window shows it.
+            ULPreferences::setValue(QLatin1String(ULEditorView::PreviewVisibleKey), true);
+        }
+        // Flattened, not hidden: a hidden menu bar's items would lose their keys.
+        if (menuBar)
+            menuBar->setMaximumHeight(0);
+        m_window->showFullScreen();
+        applyFocusAids();
+        m_focusEscape->setEnabled(true);
+        if (currentItem())
+            text->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+
+    std::unique_ptr<FocusModeState> state = std::move(m_focusState);
+    m_focusEscape->setEnabled(false);
+    text->setTypewriterScrolling(false);
+    text->setDimsOtherParagraphs(false);
+    // The frame first, so that the panels come back into the width they were laid out in.
+    if (state->windowStates & Qt::WindowFullScreen) {
+        // The window was full screen before: it stays so.
+    } else if (state->windowStates & Qt::WindowMaximized) {
+        m_window->showMaximized();
+    } else {
+        m_window->showNormal();
+        m_window->setGeometry(state->geometry);
+    }
+    if (QWidget *menuBar = m_window->menuWidget())
+        menuBar->setMaximumHeight(state->menuBarMaximumHeight);
+    m_sidebarView->setVisible(state->sidebarShown);
+    m_editorView->formatBar()->setVisible(state->formatBarShown);
+    m_editorView->tagBar()->setVisible(state->tagBarShown);
+    m_editorView->findBar()->setVisible(state->findBarShown);
+    if (state->previewShown && !m_editorView->isPreviewVisible())
+        m_editorView->setPreviewVisible(true);
+    if (state->focusWidget && state->focusWidget->isVisibleTo(m_window))
+        state->focusWidget->setFocus(Qt::OtherFocusReason);
+    m_focusRestore = std::move(state);
+    restoreFocusLayout();
+    // Again as the window system gives the window its frame back (see eventFilter).
+    m_focusRestoreEnd->start();
+}
+
+void ULProjectWindowController::restoreFocusLayout()
+{
+    if (!m_focusRestore)
+        return;
+    const FocusModeState &state = *m_focusRestore;
+    if (state.sidebarShown)
+        m_splitView->setSizes(state.splitSizes);
+    if (state.previewShown && m_editorView->isPreviewVisible())
+        m_editorView->splitView()->setSizes(state.editorSplitSizes);
+    ULPageTextView *text = textView();
+    const ULProjectItemPtr page = currentItem();
+    const bool untouched = page && page->fileURL() == state.page &&
+                           text->document()->revision() == state.revision &&
+                           text->textCursor().anchor() == state.anchor &&
+                           text->textCursor().position() == state.position;
+    if (untouched)
+        text->verticalScrollBar()->setValue(state.scroll);
+    else
+        text->ensureCursorVisible();
+}
+
+void ULProjectWindowController::applyFocusAids()
+{
+    if (!isInFocusMode())
+        return;
+    textView()->setTypewriterScrolling(preference(TypewriterScrollingKey));
+    textView()->setDimsOtherParagraphs(preference(DimOtherParagraphsKey));
+}
+
+void ULProjectWindowController::escapeInFocusMode()
+{
+    // A find bar opened in focus mode closes first, as Escape closes it anywhere else.
+    ULFindBar *find = m_editorView->findBar();
+    if (find->isVisible()) {
+        find->dismiss();
+        return;
+    }
+    setFocusMode(false);
+}
+
+void ULProjectWindowController::leaveFocusModeForSidebar()
+{
+    // A command that works in the sidebar (a new page named in place, the notebook's search)
+    // brings the sidebar back.
+    setFocusMode(false);
+}
+
+void ULProjectWindowController::toggleFocusMode()
+{
+    setFocusMode(!isInFocusMode());
+}
+
+void ULProjectWindowController::toggleTypewriterScrolling()
+{
+    ULPreferences::setValue(QLatin1String(TypewriterScrollingKey),
+                            !preference(TypewriterScrollingKey));
+    applyFocusAids();
+}
+
+void ULProjectWindowController::toggleDimOtherParagraphs()
+{
+    ULPreferences::setValue(QLatin1String(DimOtherParagraphsKey),
+                            !preference(DimOtherParagraphsKey));
+    applyFocusAids();
+}
+
+void ULProjectWindowController::increaseTextSize()
+{
+    ULPageTextView::setPreferredTextSize(ULPageTextView::largerTextSize(textView()->textSize()));
+}
+
+void ULProjectWindowController::decreaseTextSize()
+{
+    ULPageTextView::setPreferredTextSize(ULPageTextView::smallerTextSize(textView()->textSize()));
+}
+
+void ULProjectWindowController::resetTextSize()
+{
+    ULPageTextView::setPreferredTextSize(ULPageTextView::standardTextSize());
+}
