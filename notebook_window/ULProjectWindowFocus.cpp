@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLayout>
 #include <QMainWindow>
 #include <QScrollBar>
 #include <QShortcut>
@@ -23,6 +24,17 @@ namespace {
 bool preference(const char *key)
 {
     return ULPreferences::value(QLatin1String(key)).toBool();
+}
+
+// The window's layout gives its menu bar at most that height; the layout is told at once, or it
+// would keep the old height until the window is next resized.
+void setMenuBarMaximumHeight(QWidget *menuBar, int height)
+{
+    menuBar->setMaximumHeight(height);
+    if (QLayout *layout = menuBar->parentWidget()->layout()) {
+        layout->invalidate();
+        layout->activate();
+    }
 }
 
 // How long after leaving the window system may still be resizing the window back to its frame.
@@ -112,7 +124,7 @@ void ULProjectWindowController::setFocusMode(bool on)
         }
         // Flattened, not hidden: a hidden menu bar's items would lose their keys.
         if (menuBar)
-            menuBar->setMaximumHeight(0);
+            setMenuBarMaximumHeight(menuBar, 0);
         m_window->showFullScreen();
         applyFocusAids();
         m_focusEscape->setEnabled(true);
@@ -135,7 +147,7 @@ void ULProjectWindowController::setFocusMode(bool on)
         m_window->setGeometry(state->geometry);
     }
     if (QWidget *menuBar = m_window->menuWidget())
-        menuBar->setMaximumHeight(state->menuBarMaximumHeight);
+        setMenuBarMaximumHeight(menuBar, state->menuBarMaximumHeight);
     m_sidebarView->setVisible(state->sidebarShown);
     m_editorView->formatBar()->setVisible(state->formatBarShown);
     m_editorView->tagBar()->setVisible(state->tagBarShown);
