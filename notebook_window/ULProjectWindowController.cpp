@@ -322,6 +322,7 @@ bool ULProjectWindowController::eventFilter(QObject *watched, QEvent *event)
     case QEvent::WindowDeactivate:
         windowDidResignKey();
         break;
+    case QEvent::Move:
     case QEvent::Resize:
         // Coming back from focus mode: the dividers and the scroll once the frame is back.
         if (m_focusRestore)

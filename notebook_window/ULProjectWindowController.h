@@ -269,8 +269,9 @@ private:
     struct FocusModeState
     {
         Qt::WindowStates windowStates;
-        QRect geometry;
         QByteArray frame;
+        QPoint framePosition;
+        QSize size;
         bool sidebarShown = true;
         bool formatBarShown = true;
         bool tagBarShown = true;

@@ -89,8 +89,9 @@ void ULProjectWindowController::setFocusMode(bool on)
 
         auto state = std::make_unique<FocusModeState>();
         state->windowStates = m_window->windowState();
-        state->geometry = m_window->geometry();
         state->frame = m_window->saveGeometry();
+        state->framePosition = m_window->pos();
+        state->size = m_window->size();
         state->sidebarShown = !m_sidebarView->isHidden();
         state->formatBarShown = !m_editorView->formatBar()->isHidden();
         state->tagBarShown = !m_editorView->tagBar()->isHidden();
@@ -114,6 +115,8 @@ void ULProjectWindowController::setFocusMode(bool on)
         // closed full screen.
         m_frameAutosave->holdFrame(m_focusState->frame);
         m_sidebarView->hide();
+        // Now, not on the next pass: the divider goes with the sidebar.
+        m_splitView->refresh();
         m_editorView->formatBar()->hide();
         m_editorView->tagBar()->hide();
         m_editorView->findBar()->hide();
@@ -143,12 +146,15 @@ void ULProjectWindowController::setFocusMode(bool on)
     } else if (state->windowStates & Qt::WindowMaximized) {
         m_window->showMaximized();
     } else {
+        // Where it was, even partly off the screen (which restoring a stored frame would undo).
         m_window->showNormal();
-        m_window->setGeometry(state->geometry);
+        m_window->resize(state->size);
+        m_window->move(state->framePosition);
     }
     if (QWidget *menuBar = m_window->menuWidget())
         setMenuBarMaximumHeight(menuBar, state->menuBarMaximumHeight);
     m_sidebarView->setVisible(state->sidebarShown);
+    m_splitView->refresh();
     m_editorView->formatBar()->setVisible(state->formatBarShown);
     m_editorView->tagBar()->setVisible(state->tagBarShown);
     m_editorView->findBar()->setVisible(state->findBarShown);
@@ -167,6 +173,15 @@ void ULProjectWindowController::restoreFocusLayout()
     if (!m_focusRestore)
         return;
     const FocusModeState &state = *m_focusRestore;
+    // The window system may settle the frame after the window left full screen, at the place
+    // and size it chooses: the window goes back to its own once more.
+    if (!(state.windowStates & (Qt::WindowMaximized | Qt::WindowFullScreen)) &&
+        !(m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        if (m_window->size() != state.size)
+            m_window->resize(state.size);
+        if (m_window->pos() != state.framePosition)
+            m_window->move(state.framePosition);
+    }
     if (state.sidebarShown)
         m_splitView->setSizes(state.splitSizes);
     if (state.previewShown && m_editorView->isPreviewVisible())
