@@ -270,8 +270,7 @@ private:
     {
         Qt::WindowStates windowStates;
         QByteArray frame;
-        QPoint framePosition;
-        QSize size;
+        QRect geometry;
         bool sidebarShown = true;
         bool formatBarShown = true;
         bool tagBarShown = true;

@@ -90,8 +90,7 @@ void ULProjectWindowController::setFocusMode(bool on)
         auto state = std::make_unique<FocusModeState>();
         state->windowStates = m_window->windowState();
         state->frame = m_window->saveGeometry();
-        state->framePosition = m_window->pos();
-        state->size = m_window->size();
+        state->geometry = m_window->geometry();
         state->sidebarShown = !m_sidebarView->isHidden();
         state->formatBarShown = !m_editorView->formatBar()->isHidden();
         state->tagBarShown = !m_editorView->tagBar()->isHidden();
@@ -146,10 +145,10 @@ void ULProjectWindowController::setFocusMode(bool on)
     } else if (state->windowStates & Qt::WindowMaximized) {
         m_window->showMaximized();
     } else {
-        // Where it was, even partly off the screen (which restoring a stored frame would undo).
+        // Where it was, even partly off the screen (which restoring a stored frame would undo),
+        // given as the window's inside: its frame is the window system's.
         m_window->showNormal();
-        m_window->resize(state->size);
-        m_window->move(state->framePosition);
+        m_window->setGeometry(state->geometry);
     }
     if (QWidget *menuBar = m_window->menuWidget())
         setMenuBarMaximumHeight(menuBar, state->menuBarMaximumHeight);
@@ -176,12 +175,9 @@ void ULProjectWindowController::restoreFocusLayout()
     // The window system may settle the frame after the window left full screen, at the place
     // and size it chooses: the window goes back to its own once more.
     if (!(state.windowStates & (Qt::WindowMaximized | Qt::WindowFullScreen)) &&
-        !(m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
-        if (m_window->size() != state.size)
-            m_window->resize(state.size);
-        if (m_window->pos() != state.framePosition)
-            m_window->move(state.framePosition);
-    }
+        !(m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) &&
+        m_window->geometry() != state.geometry)
+        m_window->setGeometry(state.geometry);
     if (state.sidebarShown)
         m_splitView->setSizes(state.splitSizes);
     if (state.previewShown && m_editorView->isPreviewVisible())

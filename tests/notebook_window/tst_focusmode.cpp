@@ -96,11 +96,15 @@ public:
         writeBytes(path(QStringLiteral("Livre/01 - L'arrivée.md")), longChapter().toUtf8());
     }
 
-    ULProjectWindowController *openWithMenu()
+    // `place`: put inside the test screen, else at the frame stored for the notebook.
+    ULProjectWindowController *openWithMenu(bool place = true)
     {
         ULProjectWindowController *window = open(false);
         ULInstallMainMenu(window->window());
         window->showWindow();
+        // Inside the test screen (800 by 600), as a window system keeps a window.
+        if (place)
+            window->window()->setGeometry(4, 24, 790, 540);
         if (!QTest::qWaitForWindowActive(window->window()))
             qWarning("the notebook window did not become active");
         QTest::qWait(10);
@@ -399,7 +403,7 @@ void tst_FocusMode::closingInFocusModeSavesAndKeepsTheFrame()
 {
     FocusFixture f;
     f.openWithMenu();
-    f.mainWindow()->resize(900, 600);
+    f.mainWindow()->resize(780, 500);
     QTest::qWait(400);
     press(Qt::Key_F11);
     QVERIFY(f.mainWindow()->isFullScreen());
@@ -411,9 +415,9 @@ void tst_FocusMode::closingInFocusModeSavesAndKeepsTheFrame()
     f.controller.reset();
 
     // Opened again, the window has its frame from before focus mode, and all its panels.
-    f.openWithMenu();
+    f.openWithMenu(false);
     QVERIFY(!f.mainWindow()->isFullScreen());
-    QCOMPARE(f.mainWindow()->size(), QSize(900, 600));
+    QCOMPARE(f.mainWindow()->size(), QSize(780, 500));
     QVERIFY(f.controller->sidebarView()->isVisible());
     QVERIFY(f.controller->editorView()->formatBar()->isVisible());
     QVERIFY(f.mainWindow()->menuWidget()->height() > 0);
