@@ -313,6 +313,10 @@ void ULProjectWindowController::togglePreview()
 
 bool ULProjectWindowController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (isInFocusMode() && watched != m_window) {
+        focusModeInput(watched, event);
+        return QObject::eventFilter(watched, event);
+    }
     if (watched != m_window)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {

@@ -146,6 +146,9 @@ public:
     // preview, the keyboard's place, and the scroll when the page was left as it was.
     bool isInFocusMode() const;
     void setFocusMode(bool on);
+    // In focus mode, the page's word count, shown at the foot of the screen for a moment when
+    // the mouse moves over the page and put away by the next key.
+    QLabel *focusWordCount() const { return m_focusWordCount; }
 
     // The history of the notebook's pages, and its windows while they are shown.
     ULNotebookHistory *history() const { return m_history; }
@@ -280,6 +283,7 @@ private:
         QList<int> splitSizes;
         QList<int> editorSplitSizes;
         QPointer<QWidget> focusWidget;
+        bool pageTracksMouse = false;
         // The page as it was: its scroll is put back only if nothing in it moved.
         QString page;
         int revision = -1;
@@ -292,6 +296,7 @@ private:
     void leaveFocusModeForSidebar();
     void restoreFocusLayout();
     void escapeInFocusMode();
+    void focusModeInput(QObject *watched, QEvent *event);
 
     // Every question and error box of the window, so that a refresh never runs under one.
     int runAlert(const ULAlert &alert);
@@ -349,4 +354,6 @@ private:
     QShortcut *m_focusEscape = nullptr;
     QTimer *m_focusRestoreTimer = nullptr;
     QTimer *m_focusRestoreEnd = nullptr;
+    QLabel *m_focusWordCount = nullptr;
+    QTimer *m_focusWordCountTimer = nullptr;
 };

@@ -7,11 +7,14 @@
 #include "ULFrameAutosave.h"
 #include "ULMenuAction.h"
 #include "ULPageTextView.h"
+#include "ULPaperView.h"
 #include "ULPreferences.h"
 #include "ULTagBarView.h"
+#include "ULTheme.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLayout>
 #include <QMainWindow>
 #include <QScrollBar>
@@ -39,6 +42,9 @@ void setMenuBarMaximumHeight(QWidget *menuBar, int height)
 
 // How long after leaving the window system may still be resizing the window back to its frame.
 constexpr int FocusRestoreSettling = 1000;
+// How long the word count stays once the mouse is still, and how far above the screen's foot.
+constexpr int WordCountShowing = 2000;
+constexpr int WordCountMargin = 18;
 
 } // namespace
 
@@ -51,6 +57,19 @@ void ULProjectWindowController::setUpFocusMode()
     m_focusEscape->setEnabled(false);
     connect(m_focusEscape, &QShortcut::activated, this,
             &ULProjectWindowController::escapeInFocusMode);
+
+    m_focusWordCount = new QLabel(m_paperView);
+    m_focusWordCount->setObjectName(QStringLiteral("focusWordCount"));
+    m_focusWordCount->setFont(ULTheme::systemFont(12));
+    m_focusWordCount->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette faint = m_focusWordCount->palette();
+    faint.setColor(QPalette::WindowText, ULTheme::faintInkColor());
+    m_focusWordCount->setPalette(faint);
+    m_focusWordCount->hide();
+    m_focusWordCountTimer = new QTimer(this);
+    m_focusWordCountTimer->setSingleShot(true);
+    m_focusWordCountTimer->setInterval(WordCountShowing);
+    connect(m_focusWordCountTimer, &QTimer::timeout, m_focusWordCount, &QWidget::hide);
 
     m_focusRestoreTimer = new QTimer(this);
     m_focusRestoreTimer->setSingleShot(true);
@@ -99,6 +118,7 @@ void ULProjectWindowController::setFocusMode(bool on)
         state->splitSizes = m_splitView->sizes();
         state->editorSplitSizes = editorSplit->sizes();
         state->focusWidget = m_window->focusWidget();
+        state->pageTracksMouse = text->viewport()->hasMouseTracking();
         if (const ULProjectItemPtr page = currentItem())
             state->page = page->fileURL();
         state->revision = text->document()->revision();
@@ -129,6 +149,10 @@ void ULProjectWindowController::setFocusMode(bool on)
             setMenuBarMaximumHeight(menuBar, 0);
         m_window->showFullScreen();
         applyFocusAids();
+        // The mouse over the page shows the word count for a moment.
+        text->viewport()->setMouseTracking(true);
+        text->viewport()->installEventFilter(this);
+        text->installEventFilter(this);
         m_focusEscape->setEnabled(true);
         if (currentItem())
             text->setFocus(Qt::OtherFocusReason);
@@ -137,6 +161,11 @@ void ULProjectWindowController::setFocusMode(bool on)
 
     std::unique_ptr<FocusModeState> state = std::move(m_focusState);
     m_focusEscape->setEnabled(false);
+    text->viewport()->removeEventFilter(this);
+    text->viewport()->setMouseTracking(state->pageTracksMouse);
+    text->removeEventFilter(this);
+    m_focusWordCountTimer->stop();
+    m_focusWordCount->hide();
     text->setTypewriterScrolling(false);
     text->setDimsOtherParagraphs(false);
     // The frame first, so that the panels come back into the width they were laid out in.
@@ -192,6 +221,24 @@ void ULProjectWindowController::restoreFocusLayout()
         text->verticalScrollBar()->setValue(state.scroll);
     else
         text->ensureCursorVisible();
+}
+
+void ULProjectWindowController::focusModeInput(QObject *watched, QEvent *event)
+{
+    ULPageTextView *text = textView();
+    if (watched == text->viewport() && event->type() == QEvent::MouseMove) {
+        m_focusWordCount->setText(m_editorView->wordCountLabel()->text());
+        m_focusWordCount->adjustSize();
+        m_focusWordCount->move((m_paperView->width() - m_focusWordCount->width()) / 2,
+                               m_paperView->height() - m_focusWordCount->height() -
+                                   WordCountMargin);
+        m_focusWordCount->raise();
+        m_focusWordCount->show();
+        m_focusWordCountTimer->start();
+    } else if (watched == text && event->type() == QEvent::KeyPress) {
+        m_focusWordCountTimer->stop();
+        m_focusWordCount->hide();
+    }
 }
 
 void ULProjectWindowController::applyFocusAids()

@@ -13,6 +13,7 @@
 #include "ULResponderChain.h"
 #include "ULTagBarView.h"
 
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QScrollBar>
@@ -132,6 +133,7 @@ private slots:
     void leavingPutsBackWhatWas();
     void escapeClosesAFindBarFirst();
     void keyboardAndMouseStillWork();
+    void wordCountShowsWhenTheMouseMoves();
     void aidsApplyWhileFocusModeLasts();
     void pageChangedInFocusMode();
     void sidebarCommandsBringTheSidebarBack_data();
@@ -302,6 +304,37 @@ void tst_FocusMode::keyboardAndMouseStillWork()
     QVERIFY2(items.contains(ULLocalizedString(QStringLiteral("Copier"))),
              qPrintable(items.join(u'|')));
     QVERIFY(f.controller->isInFocusMode());
+}
+
+void tst_FocusMode::wordCountShowsWhenTheMouseMoves()
+{
+    FocusFixture f;
+    f.openWithMenu();
+    QLabel *count = f.controller->focusWordCount();
+    QWidget *page = f.textView()->viewport();
+    QTest::mouseMove(page, QPoint(40, 40));
+    QVERIFY(!count->isVisible());
+    press(Qt::Key_F11);
+    QTest::mouseMove(page, QPoint(60, 60));
+    QVERIFY(count->isVisible());
+    QCOMPARE(count->text(), f.controller->editorView()->wordCountLabel()->text());
+    QVERIFY(count->text().endsWith(QStringLiteral(" mots")));
+    // At the foot of the screen, in the middle.
+    QWidget *paper = f.controller->paperView();
+    QVERIFY(count->geometry().bottom() < paper->height());
+    QVERIFY(count->geometry().top() > paper->height() - 60);
+    QVERIFY(std::abs(count->geometry().center().x() - paper->width() / 2) <= 1);
+    // The next key puts it away; still, it goes by itself.
+    QTest::keyClick(f.textView(), Qt::Key_A);
+    QVERIFY(!count->isVisible());
+    QTest::mouseMove(page, QPoint(80, 80));
+    QVERIFY(count->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!count->isVisible(), 5000);
+    QTest::mouseMove(page, QPoint(90, 90));
+    press(Qt::Key_Escape);
+    QVERIFY(!count->isVisible());
+    QTest::mouseMove(page, QPoint(40, 40));
+    QVERIFY(!count->isVisible());
 }
 
 void tst_FocusMode::aidsApplyWhileFocusModeLasts()
