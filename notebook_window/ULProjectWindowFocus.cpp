@@ -185,9 +185,14 @@ void ULProjectWindowController::setFocusMode(bool on)
     m_splitView->refresh();
     m_editorView->formatBar()->setVisible(state->formatBarShown);
     m_editorView->tagBar()->setVisible(state->tagBarShown);
-    m_editorView->findBar()->setVisible(state->findBarShown);
-    if (state->previewShown && !m_editorView->isPreviewVisible())
-        m_editorView->setPreviewVisible(true);
+    // A find bar or a preview opened while focus mode lasted goes, as it was not there before.
+    ULFindBar *find = m_editorView->findBar();
+    if (!state->findBarShown && find->isVisible())
+        find->dismiss();
+    else
+        find->setVisible(state->findBarShown);
+    if (m_editorView->isPreviewVisible() != state->previewShown)
+        m_editorView->setPreviewVisible(state->previewShown);
     if (state->focusWidget && state->focusWidget->isVisibleTo(m_window))
         state->focusWidget->setFocus(Qt::OtherFocusReason);
     m_focusRestore = std::move(state);

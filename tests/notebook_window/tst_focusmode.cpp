@@ -132,6 +132,7 @@ private slots:
     void leavingPutsBackWhatWas_data();
     void leavingPutsBackWhatWas();
     void escapeClosesAFindBarFirst();
+    void panelsOpenedInFocusModeGoWithIt();
     void keyboardAndMouseStillWork();
     void wordCountShowsWhenTheMouseMoves();
     void aidsApplyWhileFocusModeLasts();
@@ -269,6 +270,39 @@ void tst_FocusMode::escapeClosesAFindBarFirst()
     f.settle();
     QVERIFY(!find->isVisible());
     QVERIFY(f.controller->sidebarView()->isVisible());
+}
+
+void tst_FocusMode::panelsOpenedInFocusModeGoWithIt()
+{
+    ULPreferences::setValue(QLatin1String(ULEditorView::PreviewVisibleKey), false);
+    FocusFixture f;
+    f.openWithMenu();
+    QTest::qWait(20);
+    const QString before = lookOf(f.controller.get());
+    press(Qt::Key_F11);
+    ULEditorView *editor = f.controller->editorView();
+    // The writer asks for the preview, then looks for a word, all in focus mode.
+    press(Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
+    QVERIFY(editor->isPreviewVisible());
+    QVERIFY(f.controller->isInFocusMode());
+    f.textView()->setFocus();
+    press(Qt::Key_F, Qt::ControlModifier);
+    typeText(QApplication::focusWidget(), QStringLiteral("bateau"));
+    QVERIFY(!f.textView()->extraSelections().isEmpty());
+    f.textView()->setFocus();
+    press(Qt::Key_F11);
+    f.settle();
+    // Gone with focus mode: the preview as the writer had it, the find bar and its marks; the
+    // caret stays on the word found.
+    const auto withoutCaret = [](const QString &look) {
+        QStringList lines = look.split(u'\n');
+        lines.removeIf([](const QString &line) { return line.startsWith(u"caret"); });
+        return lines.join(u'\n');
+    };
+    QCOMPARE(withoutCaret(lookOf(f.controller.get())), withoutCaret(before));
+    QCOMPARE(f.textView()->textCursor().selectedText(), QStringLiteral("bateau"));
+    QVERIFY(!ULPreferences::value(QLatin1String(ULEditorView::PreviewVisibleKey)).toBool());
+    QVERIFY(f.textView()->extraSelections().isEmpty());
 }
 
 void tst_FocusMode::keyboardAndMouseStillWork()
