@@ -82,6 +82,10 @@ ULProjectWindowController::~ULProjectWindowController()
     m_history->flush(QStringLiteral("close"));
     m_session->close();
     m_window->removeEventFilter(this);
+    if (isInFocusMode()) {
+        textView()->removeEventFilter(this);
+        textView()->viewport()->removeEventFilter(this);
+    }
     // The window's views must not call back into a controller that is going away.
     m_editorView->setTagFieldDelegate(nullptr);
     disconnect(m_editorView, nullptr, this, nullptr);
