@@ -303,6 +303,29 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
               cmdOption)
         ->setCheckable(true);
 
+    QMenu *view = ULAddSubmenu(bar, ULLocalizedString("Affichage"));
+    QAction *focusMode =
+        ULAddItem(view, ULLocalizedString("Mode concentration"), "toggleFocusMode");
+    focusMode->setShortcut(QKeySequence(Qt::Key_F11));
+    focusMode->setCheckable(true);
+    ULAddItem(view, ULLocalizedString("Défilement machine à écrire"), "toggleTypewriterScrolling")
+        ->setCheckable(true);
+    ULAddItem(view, ULLocalizedString("Estomper les autres paragraphes"),
+              "toggleDimOtherParagraphs")
+        ->setCheckable(true);
+    view->addSeparator();
+    // Ctrl and "=" too: on many layouts "+" needs Shift, and "=" is the same key without it.
+    // The keypad's plus and minus reach these as well: the shortcut map tries them without
+    // the keypad's mark.
+    ULAddItem(view, ULLocalizedString("Agrandir le texte"), "increaseTextSize")
+        ->setShortcuts(
+            {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    ULAddItem(view, ULLocalizedString("Réduire le texte"), "decreaseTextSize", QStringLiteral("-"),
+              cmd);
+    // Ctrl+0 on a layout whose top row needs Shift for its digits comes through DigitShortcuts.
+    ULAddItem(view, ULLocalizedString("Taille normale"), "resetTextSize", QStringLiteral("0"),
+              cmd);
+
     QMenu *notebook = ULAddSubmenu(bar, ULLocalizedString("Carnet"));
     ULAddItem(notebook, ULLocalizedString("Renommer"), "renameSelectedItem");
     ULAddItem(notebook, ULLocalizedString("Afficher dans le gestionnaire de fichiers"),
@@ -329,17 +352,16 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
     ULAddItem(windowMenu, ULLocalizedString("Réduire"), "performMiniaturize", QStringLiteral("m"),
               cmd);
     ULAddItem(windowMenu, ULLocalizedString("Agrandir"), "performZoom");
-    QAction *fullScreen =
-        ULAddItem(windowMenu, ULLocalizedString("Plein écran"), "toggleFullScreen");
-    fullScreen->setShortcut(QKeySequence(Qt::Key_F11));
-    fullScreen->setCheckable(true);
+    // No key: F11 is focus mode's, which is full screen too.
+    ULAddItem(windowMenu, ULLocalizedString("Plein écran"), "toggleFullScreen")
+        ->setCheckable(true);
     windowMenu->addSeparator();
     ULAddItem(windowMenu, ULLocalizedString("Tout ramener au premier plan"), "arrangeInFront");
     QObject::connect(windowMenu, &QMenu::aboutToShow, windowMenu,
                      [windowMenu, window] { refreshWindowList(windowMenu, window); });
 
     for (QMenu *menu :
-         {app, file, edit, find, spelling, format, notebook, textLanguage, windowMenu})
+         {app, file, edit, find, spelling, format, view, notebook, textLanguage, windowMenu})
         attach(menu, window);
     return bar;
 }

@@ -11,6 +11,7 @@
 #include "ULTheme.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QMenu>
@@ -55,6 +56,17 @@ QString standardItemTitle(const QString &name)
     return QString();
 }
 
+// The sizes that the larger and smaller text commands step through.
+constexpr int TextSizeSteps[] = {13, 14, 15, 16, 17, 18, 20, 22, 24, 26, 28, 30, 32};
+
+// The editor font at a given size.
+QFont editorFontOfSize(int size)
+{
+    QFont font = ULTheme::editorFont();
+    font.setPixelSize(size);
+    return font;
+}
+
 } // namespace
 
 ULPageTextView::ULPageTextView(QWidget *parent) : QTextEdit(parent)
@@ -71,8 +83,9 @@ ULPageTextView::ULPageTextView(QWidget *parent) : QTextEdit(parent)
 
     applyTheme();
     ULTheme::whenChanged(this, [this] { applyTheme(); });
-    setFont(ULTheme::editorFont());
-    document()->setDefaultFont(ULTheme::editorFont());
+    m_textSize = preferredTextSize();
+    setFont(editorFontOfSize(m_textSize));
+    document()->setDefaultFont(editorFontOfSize(m_textSize));
     setCurrentCharFormat(pageCharFormat());
 
     m_spelling = new ULSpellingUnderliner(this);
@@ -82,7 +95,12 @@ ULPageTextView::ULPageTextView(QWidget *parent) : QTextEdit(parent)
     connect(this, &QTextEdit::textChanged, this, &ULPageTextView::contentsDidChange);
     connect(document(), &QTextDocument::contentsChange, this, &ULPageTextView::linesDidChange);
     connect(document(), &QTextDocument::undoCommandAdded, this, &ULPageTextView::undoStepsChanged);
+    connect(this, &QTextEdit::cursorPositionChanged, this, &ULPageTextView::caretMoved);
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            &ULPageTextView::scrollRangeChanged);
+    m_naturalScrollMaximum = verticalScrollBar()->maximum();
     verticalScrollBar()->installEventFilter(this);
+    viewport()->installEventFilter(this);
     setPageText(QString());
 }
 
@@ -115,6 +133,10 @@ QTextCharFormat ULPageTextView::pageCharFormat()
 {
     QTextCharFormat format;
     format.setFont(ULTheme::editorFont());
+    // The size is the document's default font's, which the text size sets for the whole page
+    // at once without touching a character.
+    format.clearProperty(QTextFormat::FontPixelSize);
+    format.clearProperty(QTextFormat::FontPointSize);
     return format;
 }
 
@@ -277,6 +299,178 @@ bool ULPageTextView::applyEdit(const ULTextEdit &edit)
 int ULPageTextView::horizontalInset() const
 {
     return m_inset;
+}
+
+int ULPageTextView::columnWidth() const
+{
+    return int(std::lround(double(ColumnWidth) * m_textSize / standardTextSize()));
+}
+
+int ULPageTextView::standardTextSize()
+{
+    return qBound(MinimumTextSize, ULTheme::editorFont().pixelSize(), MaximumTextSize);
+}
+
+int ULPageTextView::preferredTextSize()
+{
+    bool valid = false;
+    const int stored = ULPreferences::value(QLatin1String(TextSizeKey)).toInt(&valid);
+    return valid ? qBound(MinimumTextSize, stored, MaximumTextSize) : standardTextSize();
+}
+
+int ULPageTextView::setPreferredTextSize(int size)
+{
+    size = qBound(MinimumTextSize, size, MaximumTextSize);
+    if (size == standardTextSize())
+        ULPreferences::remove(QLatin1String(TextSizeKey));
+    else
+        ULPreferences::setValue(QLatin1String(TextSizeKey), size);
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (auto *view = qobject_cast<ULPageTextView *>(widget))
+            view->setTextSize(size);
+    }
+    return size;
+}
+
+int ULPageTextView::largerTextSize(int size)
+{
+    for (const int step : TextSizeSteps) {
+        if (step > size)
+            return step;
+    }
+    return MaximumTextSize;
+}
+
+int ULPageTextView::smallerTextSize(int size)
+{
+    int smaller = MinimumTextSize;
+    for (const int step : TextSizeSteps) {
+        if (step < size)
+            smaller = step;
+    }
+    return smaller;
+}
+
+int ULPageTextView::textSize() const
+{
+    return m_textSize;
+}
+
+void ULPageTextView::setTextSize(int size)
+{
+    size = qBound(MinimumTextSize, size, MaximumTextSize);
+    if (size == m_textSize)
+        return;
+    m_textSize = size;
+    // The default font is the layout's, not the text's: the page is laid out again, nothing is
+    // marked changed and nothing goes on the undo stack.
+    setFont(editorFontOfSize(size));
+    document()->setDefaultFont(editorFontOfSize(size));
+    updateInset();
+    if (m_typewriter)
+        keepCaretAtTypewriterLine();
+    else
+        ensureCursorVisible();
+    m_spelling->scheduleCheck();
+}
+
+bool ULPageTextView::isTypewriterScrolling() const
+{
+    return m_typewriter;
+}
+
+void ULPageTextView::setTypewriterScrolling(bool enabled)
+{
+    if (enabled == m_typewriter)
+        return;
+    m_typewriter = enabled;
+    applyScrollRoom();
+    if (enabled)
+        keepCaretAtTypewriterLine();
+    else
+        ensureCursorVisible();
+}
+
+int ULPageTextView::typewriterLineTop() const
+{
+    return int(std::lround(viewport()->height() * TypewriterLine));
+}
+
+bool ULPageTextView::dimsOtherParagraphs() const
+{
+    return m_dimming;
+}
+
+void ULPageTextView::setDimsOtherParagraphs(bool enabled)
+{
+    if (enabled == m_dimming)
+        return;
+    m_dimming = enabled;
+    m_litBlock = textCursor().blockNumber();
+    viewport()->update();
+}
+
+void ULPageTextView::caretMoved()
+{
+    if (m_dimming && textCursor().blockNumber() != m_litBlock) {
+        m_litBlock = textCursor().blockNumber();
+        viewport()->update();
+    }
+    // A click or a drag puts the caret under the pointer: the page must not move under it.
+    if (m_typewriter && !m_pointerHeld)
+        keepCaretAtTypewriterLine();
+}
+
+void ULPageTextView::scrollRangeChanged()
+{
+    if (m_settingScrollRange)
+        return;
+    // The text view has just set the range that the text alone needs.
+    m_naturalScrollMaximum = verticalScrollBar()->maximum();
+    applyScrollRoom();
+}
+
+void ULPageTextView::applyScrollRoom()
+{
+    // Room below the last line, so that it too can sit at the typewriter's height: the bottom
+    // of the page stays empty paper, nothing is added to the text.
+    const int room = m_typewriter ? qMax(0, viewport()->height() - typewriterLineTop()) : 0;
+    QScrollBar *bar = verticalScrollBar();
+    const QScopedValueRollback<bool> setting(m_settingScrollRange, true);
+    bar->setRange(bar->minimum(), m_naturalScrollMaximum + room);
+}
+
+void ULPageTextView::keepCaretAtTypewriterLine()
+{
+    if (!m_typewriter || viewport()->height() <= 0)
+        return;
+    QScrollBar *bar = verticalScrollBar();
+    bar->setValue(bar->value() + cursorRect().top() - typewriterLineTop());
+}
+
+void ULPageTextView::paintVeil(const QRect &area)
+{
+    QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    const QPointF offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    QColor veil = viewport()->palette().color(QPalette::Base);
+    veil.setAlphaF(VeilOpacity);
+    QPainter painter(viewport());
+    painter.setClipRect(area);
+    const int lit = textCursor().blockNumber();
+    // From the paragraph at the top of the area down to the first one below it: the others
+    // are off screen and cost nothing.
+    const int first = layout->hitTest(QPointF(0, offset.y() + area.top()), Qt::FuzzyHit);
+    QTextBlock block = document()->findBlock(qMax(0, first));
+    if (block.previous().isValid())
+        block = block.previous();
+    for (; block.isValid(); block = block.next()) {
+        const QRectF rect = layout->blockBoundingRect(block).translated(-offset);
+        if (rect.top() > area.bottom())
+            break;
+        if (block.blockNumber() == lit || rect.bottom() < area.top())
+            continue;
+        painter.fillRect(QRectF(0, rect.top(), viewport()->width(), rect.height()), veil);
+    }
 }
 
 bool ULPageTextView::isContinuousSpellCheckingEnabled() const
@@ -569,6 +763,13 @@ void ULPageTextView::paintMargins(QPaintEvent *event)
 
 bool ULPageTextView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == viewport()) {
+        if (event->type() == QEvent::MouseButtonPress ||
+            event->type() == QEvent::MouseButtonDblClick)
+            m_pointerHeld = true;
+        else if (event->type() == QEvent::MouseButtonRelease)
+            m_pointerHeld = static_cast<QMouseEvent *>(event)->buttons() != Qt::NoButton;
+    }
     // The scroller's coming and going changes the width that the column is centred in.
     if (watched == verticalScrollBar() &&
         (event->type() == QEvent::Show || event->type() == QEvent::Hide))
@@ -580,6 +781,8 @@ void ULPageTextView::resizeEvent(QResizeEvent *event)
 {
     QTextEdit::resizeEvent(event);
     updateInset();
+    if (m_typewriter)
+        keepCaretAtTypewriterLine();
     // Lines wrapped anew, or a taller pane, may bring lines into view that were never checked.
     m_spelling->scheduleCheck();
 }
@@ -589,7 +792,7 @@ void ULPageTextView::updateInset()
     const QScrollBar *bar = verticalScrollBar();
     const int scroller = bar->isVisibleTo(this) ? bar->width() : 0;
     const int frameWidth = width() - scroller;
-    const int wanted = qMax(int(std::floor((frameWidth - ColumnWidth) * 0.5)), MinimumInset);
+    const int wanted = qMax(int(std::floor((frameWidth - columnWidth()) * 0.5)), MinimumInset);
     if (std::abs(wanted - m_inset) <= 0.5)
         return;
     m_inset = wanted;
@@ -638,9 +841,44 @@ void ULPageTextView::keyPressEvent(QKeyEvent *event)
         cursor.endEditBlock();
         setTextCursor(cursor);
         ensureCursorVisible();
+        keepCaretAtTypewriterLine();
         return;
     }
     QTextEdit::keyPressEvent(event);
+    // Also after a key that moved nothing (the caret at the end, a Delete): the wheel may have
+    // taken the caret's line away from its height.
+    keepCaretAtTypewriterLine();
+}
+
+void ULPageTextView::inputMethodEvent(QInputMethodEvent *event)
+{
+    QTextEdit::inputMethodEvent(event);
+    keepCaretAtTypewriterLine();
+}
+
+void ULPageTextView::paintEvent(QPaintEvent *event)
+{
+    QTextEdit::paintEvent(event);
+    if (m_dimming)
+        paintVeil(event->rect());
+}
+
+void ULPageTextView::wheelEvent(QWheelEvent *event)
+{
+    // Ctrl with the wheel steps the text size as Ctrl+plus and Ctrl+minus do, for every page;
+    // the text view's own zoom would change this view alone and be forgotten.
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QTextEdit::wheelEvent(event);
+        return;
+    }
+    m_sizeWheel += event->angleDelta().y();
+    while (std::abs(m_sizeWheel) >= QWheelEvent::DefaultDeltasPerStep) {
+        const bool larger = m_sizeWheel > 0;
+        m_sizeWheel -=
+            larger ? QWheelEvent::DefaultDeltasPerStep : -QWheelEvent::DefaultDeltasPerStep;
+        setPreferredTextSize(larger ? largerTextSize(m_textSize) : smallerTextSize(m_textSize));
+    }
+    event->accept();
 }
 
 void ULPageTextView::contextMenuEvent(QContextMenuEvent *event)

@@ -20,6 +20,12 @@ class ULSpellingUnderliner;
 // Besides the editing of a text view it offers undo and redo (a format command is one step, and
 // undoing it brings the old selection back), a find bar (Ctrl+F, Ctrl+H to replace, F3 / Ctrl+G
 // for the next match) and continuous spell checking in the interface language.
+//
+// The text's size is the writer's, the same in every page of every window; the column widens
+// and narrows with it so that a line holds as many words at every size. Two aids to writing
+// at length can be switched on: typewriter scrolling, which keeps the caret's line at the same
+// height of the view as the writer types, and a veil of paper over every paragraph but the
+// caret's.
 class ULPageTextView : public QTextEdit
 {
     Q_OBJECT
@@ -31,6 +37,14 @@ public:
     // The text container's own margin inside the column, on each side.
     static constexpr int LinePadding = 5;
     static constexpr const char *SpellCheckingKey = "ULContinuousSpellChecking";
+    // The text size in the design's points (pixels), kept in the preferences under TextSizeKey.
+    static constexpr const char *TextSizeKey = "ULPageTextSize";
+    static constexpr int MinimumTextSize = 13;
+    static constexpr int MaximumTextSize = 32;
+    // The share of the view's height above the caret's line while typewriter scrolling.
+    static constexpr double TypewriterLine = 0.4;
+    // How much of the paper's colour covers the paragraphs that are not the caret's.
+    static constexpr double VeilOpacity = 0.6;
 
     explicit ULPageTextView(QWidget *parent = nullptr);
     ~ULPageTextView() override;
@@ -62,6 +76,36 @@ public:
 
     // The current horizontal inset of the column (the margin line is drawn 16 to its left).
     int horizontalInset() const;
+    // The column's width at this view's text size: ColumnWidth at the editor font's own size,
+    // in proportion at the others.
+    int columnWidth() const;
+
+    // The editor font's size, what "normal size" goes back to.
+    static int standardTextSize();
+    // The size stored in the preferences (kept within the limits), else the standard one.
+    static int preferredTextSize();
+    // Stores the size, kept within the limits, and gives it to every page text view at once.
+    // The standard size is stored as no preference at all, so that it follows the font.
+    static int setPreferredTextSize(int size);
+    // The next size up or down from `size`, within the limits.
+    static int largerTextSize(int size);
+    static int smallerTextSize(int size);
+    // This view's text size. Changing it lays the text out again but changes no character and
+    // adds no step to undo.
+    int textSize() const;
+    void setTextSize(int size);
+
+    // Typewriter scrolling: every move of the caret by the keyboard or an edit scrolls so that
+    // the caret's line stays TypewriterLine down the view, and the text can scroll past its
+    // end far enough for the last line to sit there too. The wheel still scrolls freely; the
+    // next key brings the caret's line back.
+    bool isTypewriterScrolling() const;
+    void setTypewriterScrolling(bool enabled);
+    // The height of the caret's line in the view while typewriter scrolling.
+    int typewriterLineTop() const;
+    // Every paragraph but the caret's drawn under a veil of paper, only where it shows.
+    bool dimsOtherParagraphs() const;
+    void setDimsOtherParagraphs(bool enabled);
 
     bool isContinuousSpellCheckingEnabled() const;
     void setContinuousSpellCheckingEnabled(bool enabled);
@@ -103,6 +147,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
@@ -119,6 +166,11 @@ private:
     };
 
     void updateInset();
+    void caretMoved();
+    void scrollRangeChanged();
+    void applyScrollRoom();
+    void keepCaretAtTypewriterLine();
+    void paintVeil(const QRect &area);
     void paintMargins(QPaintEvent *event);
     bool forwardMarginMouseEvent(QMouseEvent *event);
     void showContextMenuForEvent(QContextMenuEvent *event);
@@ -140,4 +192,16 @@ private:
     // While a margin event (a click or the wheel) is handed to the text, whatever the text gives
     // back goes on up instead of round again.
     bool m_forwardingMouse = false;
+    int m_textSize = 0;
+    bool m_typewriter = false;
+    bool m_dimming = false;
+    // A mouse button is down in the text: the caret follows the pointer, the page stays put.
+    bool m_pointerHeld = false;
+    // The scroller's range as the text view sets it, before the room typewriter scrolling adds.
+    int m_naturalScrollMaximum = 0;
+    bool m_settingScrollRange = false;
+    // The paragraph left out of the veil, to repaint when the caret leaves it.
+    int m_litBlock = -1;
+    // Wheel turns with Ctrl, gathered into whole steps of the text size.
+    int m_sizeWheel = 0;
 };

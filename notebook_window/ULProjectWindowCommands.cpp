@@ -10,6 +10,7 @@
 #include "ULMenuAction.h"
 #include "ULNotebookHistory.h"
 #include "ULPageTextView.h"
+#include "ULPreferences.h"
 #include "ULSidebarModel.h"
 #include "ULSidebarRowDelegate.h"
 #include "ULSidebarView.h"
@@ -50,6 +51,8 @@ void ULProjectWindowController::addItemInSection(ULSection section)
 
 void ULProjectWindowController::createItemInSection(ULSection section)
 {
+    // The new page is named in the sidebar.
+    leaveFocusModeForSidebar();
     // Changes that cannot be written stay on screen: no new page takes their place.
     if (!saveCurrentItem())
         return;
@@ -106,6 +109,7 @@ void ULProjectWindowController::renameSelectedItem(QAction *sender)
     const QModelIndex index = m_model->indexForObject(page);
     if (!index.isValid())
         return;
+    leaveFocusModeForSidebar();
     // Selecting the row opens the page (unless its predecessor could not be written).
     m_outlineView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                                 QItemSelectionModel::Rows);
@@ -271,6 +275,25 @@ bool ULProjectWindowController::validateMenuItem(QAction *item)
         return true;
     if (action == "undoReplaceInNotebook")
         return !m_lastRewrite.isEmpty();
+    if (action == "toggleFocusMode") {
+        item->setCheckable(true);
+        item->setChecked(isInFocusMode());
+        return true;
+    }
+    if (action == "toggleTypewriterScrolling" || action == "toggleDimOtherParagraphs") {
+        item->setCheckable(true);
+        item->setChecked(ULPreferences::value(QLatin1String(action == "toggleTypewriterScrolling"
+                                                                ? TypewriterScrollingKey
+                                                                : DimOtherParagraphsKey))
+                             .toBool());
+        return true;
+    }
+    if (action == "increaseTextSize")
+        return textView()->textSize() < ULPageTextView::MaximumTextSize;
+    if (action == "decreaseTextSize")
+        return textView()->textSize() > ULPageTextView::MinimumTextSize;
+    if (action == "resetTextSize")
+        return textView()->textSize() != ULPageTextView::standardTextSize();
     if (action == "chooseTextLanguage") {
         item->setChecked(
             sameLanguage(item->property("ulLanguage").toString(), m_project->language()));

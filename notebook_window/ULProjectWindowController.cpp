@@ -73,6 +73,7 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
     m_window->resize(ContentWidth, ContentHeight);
 
     buildWindow();
+    setUpFocusMode();
     reloadSidebarSelectingURL(QString(), -1);
     selectFirstChapter();
     updateDayProgress();
@@ -86,6 +87,10 @@ ULProjectWindowController::~ULProjectWindowController()
     m_history->flush(QStringLiteral("close"));
     m_session->close();
     m_window->removeEventFilter(this);
+    if (isInFocusMode()) {
+        textView()->removeEventFilter(this);
+        textView()->viewport()->removeEventFilter(this);
+    }
     // The window's views must not call back into a controller that is going away.
     m_editorView->setTagFieldDelegate(nullptr);
     disconnect(m_editorView, nullptr, this, nullptr);
@@ -326,6 +331,10 @@ void ULProjectWindowController::togglePreview()
 
 bool ULProjectWindowController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (isInFocusMode() && watched != m_window) {
+        focusModeInput(watched, event);
+        return QObject::eventFilter(watched, event);
+    }
     if (watched != m_window)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
@@ -334,6 +343,19 @@ bool ULProjectWindowController::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::WindowDeactivate:
         windowDidResignKey();
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+        // Coming back from focus mode: the dividers and the scroll once the frame is back.
+        if (m_focusRestore)
+            m_focusRestoreTimer->start();
+        break;
+    case QEvent::WindowStateChange:
+        // Full screen ended from elsewhere (the Window menu, the window manager): the panels
+        // come back with it.
+        if (isInFocusMode() &&
+            !(m_window->windowState() & (Qt::WindowFullScreen | Qt::WindowMinimized)))
+            setFocusMode(false);
         break;
     case QEvent::Close:
         if (!windowShouldClose()) {

@@ -10,8 +10,10 @@
 #include <QObject>
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <QRect>
 #include <QSet>
 #include <QStringList>
+#include <QWidget>
 
 #include <memory>
 #include <optional>
@@ -20,6 +22,7 @@ class QAction;
 class QLabel;
 class QMainWindow;
 class QMenu;
+class QShortcut;
 class QSplitter;
 class QTimer;
 class ULAlert;
@@ -59,6 +62,9 @@ public:
     static constexpr int MinimumSidebarWidth = 170;
     static constexpr int MaximumSidebarWidth = 420;
     static constexpr int MinimumEditorSideWidth = 320; // what the divider leaves to the right
+    // The two aids of focus mode, kept in the preferences for every window.
+    static constexpr const char *TypewriterScrollingKey = "ULTypewriterScrolling";
+    static constexpr const char *DimOtherParagraphsKey = "ULDimOtherParagraphs";
 
     explicit ULProjectWindowController(std::unique_ptr<ULProject> project,
                                        QObject *parent = nullptr);
@@ -136,6 +142,18 @@ public:
     ULProjectItemPtr targetItemForSender(QAction *sender) const;
     Q_INVOKABLE bool validateMenuItem(QAction *item);
 
+    // Focus mode: the window full screen with the page alone on it, centred at its column's
+    // width; the sidebar, the format and tag bars, the find bar, the preview and the menu bar
+    // out of sight (the menu bar keeps its keys: it is only flattened). Typewriter scrolling
+    // and the veil over the other paragraphs apply while it lasts, if the writer chose them.
+    // Leaving puts back what was: the window's frame and state, every panel and divider, the
+    // preview, the keyboard's place, and the scroll when the page was left as it was.
+    bool isInFocusMode() const;
+    void setFocusMode(bool on);
+    // In focus mode, the page's word count, shown at the foot of the screen for a moment when
+    // the mouse moves over the page and put away by the next key.
+    QLabel *focusWordCount() const { return m_focusWordCount; }
+
     // The history of the notebook's pages, and its windows while they are shown.
     ULNotebookHistory *history() const { return m_history; }
     ULPageHistoryWindow *pageHistoryWindow() const;
@@ -177,6 +195,14 @@ public slots:
     void editWritingGoals();
     // Carnet > Statistiques…: the window of this notebook's statistics, raised when open.
     void showStatistics();
+    // The View menu: focus mode and its two aids, and the size of the page text in every
+    // window (larger, smaller, back to the editor font's own size).
+    void toggleFocusMode();
+    void toggleTypewriterScrolling();
+    void toggleDimOtherParagraphs();
+    void increaseTextSize();
+    void decreaseTextSize();
+    void resetTextSize();
 
 signals:
     // Emitted before a command rewrites pages of the notebook (Replace All, its undo, a tag
@@ -255,6 +281,35 @@ private:
 
     // The writing desk: today's progress beside the word count.
     void updateDayProgress();
+    // Focus mode.
+    struct FocusModeState
+    {
+        Qt::WindowStates windowStates;
+        QByteArray frame;
+        QRect geometry;
+        bool sidebarShown = true;
+        bool formatBarShown = true;
+        bool tagBarShown = true;
+        bool findBarShown = false;
+        bool previewShown = false;
+        int menuBarMaximumHeight = QWIDGETSIZE_MAX;
+        QList<int> splitSizes;
+        QList<int> editorSplitSizes;
+        QPointer<QWidget> focusWidget;
+        bool pageTracksMouse = false;
+        // The page as it was: its scroll is put back only if nothing in it moved.
+        QString page;
+        int revision = -1;
+        int anchor = -1;
+        int position = -1;
+        int scroll = 0;
+    };
+    void setUpFocusMode();
+    void applyFocusAids();
+    void leaveFocusModeForSidebar();
+    void restoreFocusLayout();
+    void escapeInFocusMode();
+    void focusModeInput(QObject *watched, QEvent *event);
 
     // Every question and error box of the window, so that a refresh never runs under one.
     int runAlert(const ULAlert &alert);
@@ -305,4 +360,15 @@ private:
     int m_alertDepth = 0;
     // The window handed the focus to one of its own boxes: its return is no return to the front.
     bool m_deactivatedByOwnBox = false;
+
+    // What focus mode hid and will put back; null outside it.
+    std::unique_ptr<FocusModeState> m_focusState;
+    // After leaving: the dividers and the scroll, applied again as the window settles back to
+    // its frame (the window system resizes it in its own time).
+    std::unique_ptr<FocusModeState> m_focusRestore;
+    QShortcut *m_focusEscape = nullptr;
+    QTimer *m_focusRestoreTimer = nullptr;
+    QTimer *m_focusRestoreEnd = nullptr;
+    QLabel *m_focusWordCount = nullptr;
+    QTimer *m_focusWordCountTimer = nullptr;
 };

@@ -61,6 +61,8 @@ QList<ULSearchPage> ULProjectWindowController::pagesToSearch(bool withUnsavedTex
 
 void ULProjectWindowController::findInNotebook()
 {
+    // The search panel is in the sidebar.
+    leaveFocusModeForSidebar();
     m_searchPanel->focusSearch();
 }
 

@@ -31,7 +31,13 @@ bool ULFrameAutosave::restore()
 void ULFrameAutosave::save()
 {
     m_timer->stop();
-    ULPreferences::setValue(m_name, m_window->saveGeometry());
+    ULPreferences::setValue(m_name,
+                            m_heldFrame.isEmpty() ? m_window->saveGeometry() : m_heldFrame);
+}
+
+void ULFrameAutosave::holdFrame(const QByteArray &frame)
+{
+    m_heldFrame = frame;
 }
 
 bool ULFrameAutosave::eventFilter(QObject *watched, QEvent *event)

@@ -20,6 +20,10 @@ public:
     bool restore();
     void save();
     QString name() const { return m_name; }
+    // While a frame is held, save() stores it in place of the window's own: a window that is
+    // full screen for a while keeps the frame it will return to. An empty frame lets go.
+    void holdFrame(const QByteArray &frame);
+    bool isHoldingFrame() const { return !m_heldFrame.isEmpty(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -28,4 +32,5 @@ private:
     QWidget *m_window;
     QString m_name;
     QTimer *m_timer;
+    QByteArray m_heldFrame;
 };

@@ -159,8 +159,25 @@ void tst_MainMenu::structure_data()
                                               "Link|formatLink|Ctrl+K",
                                               "-",
                                               "Show Preview|togglePreview|Ctrl+Alt+P"};
+    QTest::newRow("fr view") << "fr" << 4 << "Affichage"
+                             << QStringList{
+                                    "Mode concentration|toggleFocusMode|F11",
+                                    "Défilement machine à écrire|toggleTypewriterScrolling|",
+                                    "Estomper les autres paragraphes|toggleDimOtherParagraphs|",
+                                    "-",
+                                    "Agrandir le texte|increaseTextSize|Ctrl++",
+                                    "Réduire le texte|decreaseTextSize|Ctrl+-",
+                                    "Taille normale|resetTextSize|Ctrl+0"};
+    QTest::newRow("en view") << "en" << 4 << "View"
+                             << QStringList{"Focus Mode|toggleFocusMode|F11",
+                                            "Typewriter Scrolling|toggleTypewriterScrolling|",
+                                            "Dim Other Paragraphs|toggleDimOtherParagraphs|",
+                                            "-",
+                                            "Make Text Bigger|increaseTextSize|Ctrl++",
+                                            "Make Text Smaller|decreaseTextSize|Ctrl+-",
+                                            "Actual Size|resetTextSize|Ctrl+0"};
     QTest::newRow("fr notebook")
-        << "fr" << 4 << "Carnet"
+        << "fr" << 5 << "Carnet"
         << QStringList{"Renommer|renameSelectedItem|",
                        "Afficher dans le gestionnaire de fichiers|revealInFinder|Ctrl+Shift+R",
                        "-",
@@ -173,7 +190,7 @@ void tst_MainMenu::structure_data()
                        "Statistiques…|showStatistics|",
                        "-",
                        "Langue du texte>"};
-    QTest::newRow("en notebook") << "en" << 4 << "Notebook"
+    QTest::newRow("en notebook") << "en" << 5 << "Notebook"
                                  << QStringList{"Rename|renameSelectedItem|",
                                                 "Show in File Manager|revealInFinder|Ctrl+Shift+R",
                                                 "-",
@@ -186,15 +203,15 @@ void tst_MainMenu::structure_data()
                                                 "Statistics…|showStatistics|",
                                                 "-",
                                                 "Text Language>"};
-    QTest::newRow("fr window") << "fr" << 5 << "Fenêtre"
+    QTest::newRow("fr window") << "fr" << 6 << "Fenêtre"
                                << QStringList{"Réduire|performMiniaturize|Ctrl+M",
                                               "Agrandir|performZoom|",
-                                              "Plein écran|toggleFullScreen|F11", "-",
+                                              "Plein écran|toggleFullScreen|", "-",
                                               "Tout ramener au premier plan|arrangeInFront|"};
-    QTest::newRow("en window") << "en" << 5 << "Window"
+    QTest::newRow("en window") << "en" << 6 << "Window"
                                << QStringList{"Minimize|performMiniaturize|Ctrl+M",
                                               "Maximize|performZoom|",
-                                              "Enter Full Screen|toggleFullScreen|F11", "-",
+                                              "Enter Full Screen|toggleFullScreen|", "-",
                                               "Bring All to Front|arrangeInFront|"};
 }
 
@@ -207,7 +224,7 @@ void tst_MainMenu::structure()
     ULLocalization::setCurrentLanguage(language);
     QWidget window;
     std::unique_ptr<QMenuBar> bar(ULBuildMainMenu(&window));
-    QCOMPARE(bar->actions().size(), 6);
+    QCOMPARE(bar->actions().size(), 7);
     QAction *menuItem = bar->actions().at(menu);
     QCOMPARE(menuItem->text(), title);
     QStringList got;
