@@ -150,14 +150,28 @@ ULSpellChecker *ULSpellingUnderliner::checker() const
 {
     // The interface's language until the text is given one; a window gives its page the
     // notebook's language at once, so that this dictionary is usually never loaded.
-    if (!m_checker)
+    if (!m_checker) {
         m_checker = ULSpellChecker::forInterfaceLanguage();
+        m_checker->addUser();
+    }
     return m_checker;
+}
+
+ULSpellingUnderliner::~ULSpellingUnderliner()
+{
+    if (m_checker)
+        m_checker->removeUser();
 }
 
 void ULSpellingUnderliner::setChecker(ULSpellChecker *checker)
 {
-    m_checker = checker;
+    if (checker != m_checker) {
+        if (checker)
+            checker->addUser();
+        if (m_checker)
+            m_checker->removeUser();
+        m_checker = checker;
+    }
     // Every verdict was the other checker's: lines are checked again as they are seen.
     for (QTextBlock block = m_view->document()->begin(); block.isValid(); block = block.next()) {
         auto *data = static_cast<ULPageBlockData *>(block.userData());

@@ -25,6 +25,7 @@ class ULSpellingUnderliner : public QObject
 
 public:
     explicit ULSpellingUnderliner(ULPageTextView *view);
+    ~ULSpellingUnderliner() override;
 
     bool isEnabled() const;
     void setEnabled(bool enabled);

@@ -27,21 +27,18 @@
 
 namespace {
 
-// libgit2's global state lives as long as one history does.
-struct LibraryUse
+// libgit2's global state (its TLS set-up, the certificates it reads) lives while a history
+// does: the library counts its users, and the last one to go frees it.
+void useLibrary()
 {
-    LibraryUse()
-    {
-        git_libgit2_init();
-        // A stick pulled out right after a snapshot must not leave a reference to objects that
-        // never reached it.
-        git_libgit2_opts(GIT_OPT_ENABLE_FSYNC_GITDIR, 1);
-        // The parsed commits and trees the library keeps are bounded well below its default
-        // (256 MB): a long history read once by the page's history window stays small.
-        git_libgit2_opts(GIT_OPT_SET_CACHE_MAX_SIZE, ssize_t(ULHistory::ObjectCacheBytes));
-    }
-    ~LibraryUse() { git_libgit2_shutdown(); }
-};
+    git_libgit2_init();
+    // A stick pulled out right after a snapshot must not leave a reference to objects that
+    // never reached it.
+    git_libgit2_opts(GIT_OPT_ENABLE_FSYNC_GITDIR, 1);
+    // The parsed commits and trees the library keeps are bounded well below its default
+    // (256 MB): a long history read once by the page's history window stays small.
+    git_libgit2_opts(GIT_OPT_SET_CACHE_MAX_SIZE, ssize_t(ULHistory::ObjectCacheBytes));
+}
 
 using OwnedTree = ULGitOwned<git_tree, git_tree_free>;
 using OwnedCommit = ULGitOwned<git_commit, git_commit_free>;
@@ -87,7 +84,7 @@ ULHistory::ULHistory(const QString &notebookFolder, Clock clock)
     : m_notebook(notebookFolder), m_path(repositoryPathForNotebook(notebookFolder)),
       m_clock(std::move(clock))
 {
-    static LibraryUse library;
+    useLibrary();
     if (!m_clock)
         m_clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
 }
@@ -96,6 +93,7 @@ ULHistory::~ULHistory()
 {
     if (m_repository)
         git_repository_free(m_repository);
+    git_libgit2_shutdown();
 }
 
 ULError ULHistory::lastError(const QString &what) const
