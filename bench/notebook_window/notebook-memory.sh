@@ -2,7 +2,8 @@
 # notebook-memory.sh [BUILD_DIR] [SECONDS]
 # The real program's memory (light preview engine, preview shown) at the stages of a session:
 # the library alone; a copy of the example notebook open; after the first save (the history's
-# first snapshot); after a search across the notebook; with the page's history window open. Each stage settles for SECONDS (6 unless told) before it is measured.
+# first snapshot); after a search across the notebook; with the page's history window open;
+# once the notebook's window is closed and the library is back. Each stage settles for SECONDS (6 unless told) before it is measured.
 # Runs on a private Xvfb display with a throw-away home and drives the window with xdotool.
 #
 # Prints, for the whole process tree: PSS (shared pages divided among the processes that map
@@ -112,4 +113,9 @@ keys mousemove $((X + WIDTH * 40 / 100)) $((Y + HEIGHT * 60 / 100)) click 1
 keys key ctrl+alt+h
 sleep "$settle"
 report "page's history open" "$apid"
+keys key Escape
+keys windowfocus --sync "$window" 2>/dev/null
+keys key ctrl+w
+sleep "$settle"
+report "closed, library again" "$apid"
 stop
