@@ -1,5 +1,6 @@
 #include "ULEditorView.h"
 
+#include "ULDividerSplitter.h"
 #include "ULFindBar.h"
 #include "ULFormat.h"
 #include "ULFormatBarView.h"
@@ -230,13 +231,11 @@ void ULEditorView::buildTagBar()
 
 void ULEditorView::buildPanes()
 {
-    m_splitView = new QSplitter(Qt::Horizontal, this);
+    m_splitView = new ULDividerSplitter(
+        Qt::Horizontal, ULTheme::blended(ULTheme::coverColor(), Qt::black, 0.15), this);
     m_splitView->setHandleWidth(1);
     m_splitView->setChildrenCollapsible(false);
     m_splitView->setOpaqueResize(true);
-    m_splitView->setStyleSheet(
-        QStringLiteral("QSplitter::handle { background: %1; }")
-            .arg(ULTheme::blended(ULTheme::coverColor(), Qt::black, 0.15).name()));
 
     m_textPane = new QWidget(m_splitView);
     m_textPane->setMinimumWidth(MinimumPaneWidth);

@@ -1,6 +1,7 @@
 #include "ULProjectWindowController.h"
 
 #include "ULAlert.h"
+#include "ULDividerSplitter.h"
 #include "ULEditorView.h"
 #include "ULFormat.h"
 #include "ULFrameAutosave.h"
@@ -131,14 +132,12 @@ void ULProjectWindowController::buildWindow()
     layout->setSpacing(0);
     content->setMinimumSize(MinimumContentWidth, MinimumContentHeight);
 
-    m_splitView = new QSplitter(Qt::Horizontal, content);
+    // A thin divider a shade darker than the sidebar.
+    m_splitView = new ULDividerSplitter(
+        Qt::Horizontal, ULTheme::blended(ULTheme::coverColor(), Qt::black, 0.2), content);
     m_splitView->setChildrenCollapsible(false);
     m_splitView->setHandleWidth(1);
     m_splitView->setOpaqueResize(true);
-    // A thin divider a shade darker than the sidebar.
-    m_splitView->setStyleSheet(
-        QStringLiteral("QSplitter::handle { background-color: %1; }")
-            .arg(ULTheme::blended(ULTheme::coverColor(), Qt::black, 0.2).name()));
     layout->addWidget(m_splitView);
 
     m_splitView->addWidget(buildSidebar());
