@@ -15,6 +15,7 @@
 #include "ULRecentProjects.h"
 #include "ULResponderChain.h"
 #include "ULTheme.h"
+#include "ULSpellChecker.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -25,12 +26,26 @@
 
 #include <unistd.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 // Waits for this process to end (at most about 20 seconds), then starts the program again.
 const char *const RelaunchScript =
     "i=0; while kill -0 %1 2>/dev/null && [ $i -lt 100 ]; do sleep 0.2; i=$((i+1)); done; "
     "exec \"$0\"";
+
+// What a closed window let go of goes back to the system: the dictionaries no editor uses now,
+// and the pages of the heap they and the window freed, which glibc would otherwise keep.
+void returnFreedMemory()
+{
+    ULSpellChecker::releaseUnused();
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 } // namespace
 
@@ -203,6 +218,9 @@ void ULAppDelegate::projectWindowWillClose(ULProjectWindowController *controller
         if (!guard)
             return;
         m_projectWindows.removeAll(guard.data());
+        // Once the controller and what it owns (its history among them) are gone.
+        connect(guard.data(), &QObject::destroyed, this,
+                [this] { QTimer::singleShot(0, this, returnFreedMemory); });
         guard->deleteLater();
         Q_EMIT projectWindowsChanged();
         if (m_projectWindows.isEmpty() && !m_terminating)

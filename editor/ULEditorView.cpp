@@ -1,6 +1,7 @@
 #include "ULEditorView.h"
 
 #include "ULDayProgressView.h"
+#include "ULDividerSplitter.h"
 #include "ULFindBar.h"
 #include "ULFormat.h"
 #include "ULFormatBarView.h"
@@ -235,7 +236,7 @@ void ULEditorView::buildTagBar()
 
 void ULEditorView::buildPanes()
 {
-    m_splitView = new QSplitter(Qt::Horizontal, this);
+    m_splitView = new ULDividerSplitter(Qt::Horizontal, ULTheme::edgeColor(0.15), this);
     m_splitView->setHandleWidth(1);
     m_splitView->setChildrenCollapsible(false);
     m_splitView->setOpaqueResize(true);
@@ -280,7 +281,7 @@ void ULEditorView::applyTheme()
     setColor(m_wordCountLabel, QPalette::WindowText, ULTheme::faintInkColor());
     m_formatBar->update();
     m_tagBar->update();
-    ULTheme::colourSplitterHandles(m_splitView, ULTheme::edgeColor(0.15));
+    m_splitView->setDividerColor(ULTheme::edgeColor(0.15));
     if (m_preview) {
         // The colours are the document's: a whole new one is loaded, now or when next shown.
         m_preview->setPaperColor(ULTheme::paperColor());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ULDividerSplitter.h"
 #include "ULMarkdownCommands.h"
 #include "ULTextRange.h"
 
@@ -177,7 +178,7 @@ private:
     ULFormatBarView *m_formatBar = nullptr;
     ULTagBarView *m_tagBar = nullptr;
     QLabel *m_readOnlyNotice = nullptr;
-    QSplitter *m_splitView = nullptr;
+    ULDividerSplitter *m_splitView = nullptr;
     QWidget *m_textPane = nullptr;
     ULPageTextView *m_textView = nullptr;
     ULFindBar *m_findBar = nullptr;

@@ -48,13 +48,42 @@ ULSpellChecker *ULSpellChecker::forInterfaceLanguage()
     return forLanguage(ULLocalization::currentLanguage());
 }
 
+namespace {
+
+std::map<QString, std::unique_ptr<ULSpellChecker>> &checkers()
+{
+    static std::map<QString, std::unique_ptr<ULSpellChecker>> shared;
+    return shared;
+}
+
+// The words ignored for the rest of the session, by language, for checkers opened again.
+QHash<QString, QStringList> &ignoredWords()
+{
+    static QHash<QString, QStringList> shared;
+    return shared;
+}
+
+} // namespace
+
 ULSpellChecker *ULSpellChecker::forLanguage(const QString &language)
 {
-    static std::map<QString, std::unique_ptr<ULSpellChecker>> checkers;
-    std::unique_ptr<ULSpellChecker> &checker = checkers[language];
-    if (!checker)
+    std::unique_ptr<ULSpellChecker> &checker = checkers()[language];
+    if (!checker) {
         checker.reset(new ULSpellChecker(language));
+        for (const QString &word : ignoredWords().value(language))
+            checker->ignoreWord(word);
+    }
     return checker.get();
+}
+
+void ULSpellChecker::releaseUnused()
+{
+    for (auto it = checkers().begin(); it != checkers().end();) {
+        if (it->second && it->second->m_users <= 0)
+            it = checkers().erase(it);
+        else
+            ++it;
+    }
 }
 
 QStringList ULSpellChecker::installedLanguages()
@@ -83,7 +112,7 @@ QStringList ULSpellChecker::installedLanguages()
 }
 
 ULSpellChecker::ULSpellChecker(const QString &language)
-    : m_dictionary(std::make_unique<Dictionary>())
+    : m_dictionary(std::make_unique<Dictionary>()), m_language(language)
 {
     if (!broker())
         return;
@@ -128,6 +157,8 @@ bool ULSpellChecker::isCorrect(const QString &word)
     const QByteArray utf8 = asked.toUtf8();
     const bool correct =
         enchant_dict_check(m_dictionary->dict, utf8.constData(), utf8.size()) == 0;
+    if (m_verdicts.size() >= MaximumVerdicts)
+        m_verdicts.clear();
     m_verdicts.insert(word, correct);
     return correct;
 }
@@ -162,6 +193,9 @@ void ULSpellChecker::ignoreWord(const QString &word)
         return;
     const QByteArray utf8 = word.toUtf8();
     enchant_dict_add_to_session(m_dictionary->dict, utf8.constData(), utf8.size());
+    QStringList &ignored = ignoredWords()[m_language];
+    if (!ignored.contains(word))
+        ignored.append(word);
     m_verdicts.insert(word, true);
 }
 

@@ -97,8 +97,7 @@ private:
 };
 
 ULSpellingUnderliner::ULSpellingUnderliner(ULPageTextView *view)
-    : QObject(view), m_view(view), m_checker(ULSpellChecker::forInterfaceLanguage()),
-      m_timer(new QTimer(this))
+    : QObject(view), m_view(view), m_timer(new QTimer(this))
 {
     m_timer->setSingleShot(true);
     m_timer->setInterval(CheckDelay);
@@ -144,12 +143,35 @@ void ULSpellingUnderliner::setEnabled(bool enabled)
 
 bool ULSpellingUnderliner::isAvailable() const
 {
-    return m_checker && m_checker->isAvailable();
+    return checker()->isAvailable();
+}
+
+ULSpellChecker *ULSpellingUnderliner::checker() const
+{
+    // The interface's language until the text is given one; a window gives its page the
+    // notebook's language at once, so that this dictionary is usually never loaded.
+    if (!m_checker) {
+        m_checker = ULSpellChecker::forInterfaceLanguage();
+        m_checker->addUser();
+    }
+    return m_checker;
+}
+
+ULSpellingUnderliner::~ULSpellingUnderliner()
+{
+    if (m_checker)
+        m_checker->removeUser();
 }
 
 void ULSpellingUnderliner::setChecker(ULSpellChecker *checker)
 {
-    m_checker = checker;
+    if (checker != m_checker) {
+        if (checker)
+            checker->addUser();
+        if (m_checker)
+            m_checker->removeUser();
+        m_checker = checker;
+    }
     // Every verdict was the other checker's: lines are checked again as they are seen.
     for (QTextBlock block = m_view->document()->begin(); block.isValid(); block = block.next()) {
         auto *data = static_cast<ULPageBlockData *>(block.userData());
@@ -164,7 +186,8 @@ void ULSpellingUnderliner::setChecker(ULSpellChecker *checker)
 
 void ULSpellingUnderliner::scheduleCheck()
 {
-    if (m_enabled && isAvailable())
+    // Before a checker is chosen the timer runs anyway: asking would load a dictionary now.
+    if (m_enabled && (!m_checker || m_checker->isAvailable()))
         m_timer->start();
 }
 
@@ -226,7 +249,7 @@ void ULSpellingUnderliner::markBlock(const QTextBlock &block, const QString &tex
             m_typedWord.setPosition(start + int(word.size()), QTextCursor::KeepAnchor);
             return true;
         }
-        if (!m_checker->isCorrect(word.toString()))
+        if (!checker()->isCorrect(word.toString()))
             data->misspelled.append({first, int(word.size())});
         return true;
     });
@@ -317,7 +340,7 @@ std::optional<ULTextRange> ULSpellingUnderliner::nextMisspelledWord(int from) co
                     return true;
                 if (pass == 1 && position >= from)
                     return false;
-                if (m_checker->isCorrect(word.toString()))
+                if (checker()->isCorrect(word.toString()))
                     return true;
                 found = ULTextRange{position, int(word.size())};
                 return false;
@@ -333,13 +356,12 @@ std::optional<ULTextRange> ULSpellingUnderliner::nextMisspelledWord(int from) co
 
 QStringList ULSpellingUnderliner::suggestions(const QString &word) const
 {
-    return m_checker ? m_checker->suggestions(word) : QStringList();
+    return checker()->suggestions(word);
 }
 
 void ULSpellingUnderliner::learn(const QString &word)
 {
-    if (m_checker)
-        m_checker->addToDictionary(word);
+    checker()->addToDictionary(word);
     // Only lines that have marks can lose one.
     for (QTextBlock block = m_view->document()->begin(); block.isValid(); block = block.next()) {
         const ULPageBlockData *data = ULPageBlockData::find(block);

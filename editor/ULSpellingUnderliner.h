@@ -25,6 +25,7 @@ class ULSpellingUnderliner : public QObject
 
 public:
     explicit ULSpellingUnderliner(ULPageTextView *view);
+    ~ULSpellingUnderliner() override;
 
     bool isEnabled() const;
     void setEnabled(bool enabled);
@@ -62,9 +63,11 @@ private:
     void recheckBlock(const QTextBlock &block);
     void contentsWillChange(int from, int charsRemoved, int charsAdded);
     void caretMoved();
+    ULSpellChecker *checker() const;
 
     ULPageTextView *m_view;
-    ULSpellChecker *m_checker = nullptr;
+    // Chosen by setChecker(), else the interface language's when first needed.
+    mutable ULSpellChecker *m_checker = nullptr;
     ULSpellingHighlighter *m_highlighter = nullptr;
     QTimer *m_timer;
     // The word left alone while it is typed; it follows the edits made meanwhile.

@@ -7,7 +7,6 @@
 #include <QFontDatabase>
 #include <QPalette>
 #include <QPointer>
-#include <QSplitter>
 
 #include <algorithm>
 #include <cmath>
@@ -117,19 +116,6 @@ QColor ULTheme::searchResultMarkColor()
 QColor ULTheme::lifted(const QColor &color, qreal fraction)
 {
     return blended(color, Qt::white, isDark() ? fraction / 4 : fraction);
-}
-
-void ULTheme::colourSplitterHandles(QSplitter *splitter, const QColor &color)
-{
-    // The first handle, before the first pane, is never shown.
-    for (int i = 1; i < splitter->count(); ++i) {
-        QWidget *handle = splitter->handle(i);
-        QPalette palette = handle->palette();
-        palette.setColor(QPalette::Window, color);
-        handle->setPalette(palette);
-        handle->setAutoFillBackground(true);
-        handle->update();
-    }
 }
 
 QColor ULTheme::selectedRowColor(bool focused)

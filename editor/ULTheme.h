@@ -8,7 +8,6 @@
 
 #include <functional>
 
-class QSplitter;
 class ULSystemAppearance;
 
 // The palette of warm paper and ink colours and the three typefaces that every window shares.
@@ -95,9 +94,6 @@ public:
     // The thin lines between panes and under bars: the cover colour darkened by that share on
     // light paper, lightened by half of it on dark paper, where a darker line would vanish.
     static QColor edgeColor(qreal fraction);
-    // Paints the dividers of a split view in that colour. A style sheet would do it too, but
-    // setting one again restyles every widget inside and puts back the palettes they had.
-    static void colourSplitterHandles(QSplitter *splitter, const QColor &color);
     // The background of the selected row of a list on the cover: darker on light paper, lighter
     // on dark paper; deeper while the list has the focus.
     static QColor selectedRowColor(bool focused);

@@ -11,6 +11,7 @@
 
 #include <git2.h>
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QMap>
@@ -26,18 +27,18 @@
 
 namespace {
 
-// libgit2's global state lives as long as one history does.
-struct LibraryUse
+// libgit2's global state (its TLS set-up, the certificates it reads) lives while a history
+// does: the library counts its users, and the last one to go frees it.
+void useLibrary()
 {
-    LibraryUse()
-    {
-        git_libgit2_init();
-        // A stick pulled out right after a snapshot must not leave a reference to objects that
-        // never reached it.
-        git_libgit2_opts(GIT_OPT_ENABLE_FSYNC_GITDIR, 1);
-    }
-    ~LibraryUse() { git_libgit2_shutdown(); }
-};
+    git_libgit2_init();
+    // A stick pulled out right after a snapshot must not leave a reference to objects that
+    // never reached it.
+    git_libgit2_opts(GIT_OPT_ENABLE_FSYNC_GITDIR, 1);
+    // The parsed commits and trees the library keeps are bounded well below its default
+    // (256 MB): a long history read once by the page's history window stays small.
+    git_libgit2_opts(GIT_OPT_SET_CACHE_MAX_SIZE, ssize_t(ULHistory::ObjectCacheBytes));
+}
 
 using OwnedTree = ULGitOwned<git_tree, git_tree_free>;
 using OwnedCommit = ULGitOwned<git_commit, git_commit_free>;
@@ -83,7 +84,7 @@ ULHistory::ULHistory(const QString &notebookFolder, Clock clock)
     : m_notebook(notebookFolder), m_path(repositoryPathForNotebook(notebookFolder)),
       m_clock(std::move(clock))
 {
-    static LibraryUse library;
+    useLibrary();
     if (!m_clock)
         m_clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
 }
@@ -92,6 +93,7 @@ ULHistory::~ULHistory()
 {
     if (m_repository)
         git_repository_free(m_repository);
+    git_libgit2_shutdown();
 }
 
 ULError ULHistory::lastError(const QString &what) const
@@ -277,6 +279,12 @@ bool ULHistory::commitTree(const git_oid &treeId, git_commit *parent, const QStr
 bool ULHistory::snapshot(const QList<Change> &requested, const QString &what, bool *made,
                          ULError *error)
 {
+    return snapshot(requested, what, made, error, nullptr);
+}
+
+bool ULHistory::snapshot(const QList<Change> &requested, const QString &what, bool *made,
+                         ULError *error, const QList<Change> *asFound)
+{
     if (made)
         *made = false;
     if (!open(true, error))
@@ -303,8 +311,10 @@ bool ULHistory::snapshot(const QList<Change> &requested, const QString &what, bo
         // The notebook as found comes first, in a snapshot of its own: the text from before
         // the writer's first change is then always there.
         QList<Change> found;
+        if (asFound)
+            found = *asFound;
         bool started = false;
-        if (!fillFromDisk(&found, error) ||
+        if ((!asFound && !fillFromDisk(&found, error)) ||
             !applyChanges(found, QStringLiteral("start"), nullptr, nullptr, &started, error) ||
             !head(&parent.p, &base.p, error))
             return false;
@@ -419,9 +429,70 @@ bool ULHistory::recordNotebook(const QString &what, bool *made, ULError *error)
     QList<Change> changes;
     if (!fillFromDisk(&changes, error))
         return false;
-    QSet<QString> onDisk;
-    for (const Change &change : changes)
-        onDisk.insert(change.path);
+    QSet<QString> present;
+    for (const Change &change : std::as_const(changes))
+        present.insert(change.path);
+    return recordFound(changes, present, what, made, error, false);
+}
+
+QByteArray ULHistory::blobId(const QByteArray &bytes)
+{
+    // What git names a blob by: the SHA-1 of a short header and the bytes.
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(QByteArrayLiteral("blob ") + QByteArray::number(bytes.size()) + '\0');
+    hash.addData(bytes);
+    return hash.result();
+}
+
+ULHistory::Found ULHistory::findNotebook(const QString &notebookFolder)
+{
+    Found found;
+    for (const QString &path : textFilesOfNotebook(notebookFolder)) {
+        QByteArray bytes;
+        // A file that cannot be read now is looked at again when the notebook is recorded.
+        found.insert(path, ULFileSystem::readFile(notebookFolder + u'/' + path, &bytes)
+                               ? blobId(bytes)
+                               : QByteArray());
+    }
+    return found;
+}
+
+bool ULHistory::recordNotebookAsFound(const Found &found, const QHash<QString, QByteArray> &read,
+                                      const QString &what, bool *made, ULError *error)
+{
+    if (made)
+        *made = false;
+    if (!open(true, error))
+        return false;
+    QList<Change> changes;
+    for (auto it = found.cbegin(); it != found.cend(); ++it) {
+        Change change{it.key(), {}, false};
+        const QString file = m_notebook + u'/' + it.key();
+        const bool onDisk = ULFileSystem::kindOfEntry(file) == ULFileSystem::EntryKind::File &&
+                            ULFileSystem::readFile(file, &change.bytes);
+        if (!onDisk || blobId(change.bytes) != it.value()) {
+            const auto known = read.constFind(it.key());
+            if (known != read.constEnd() && (!onDisk || blobId(*known) == it.value()))
+                change.bytes = *known;
+            else if (!onDisk)
+                continue;
+        }
+        changes.append(change);
+    }
+    // Only a page missing when the notebook was found was removed then: those gone since, or
+    // added since, are the business of the snapshots that follow.
+    QSet<QString> present;
+    for (auto it = found.cbegin(); it != found.cend(); ++it)
+        present.insert(it.key());
+    for (const QString &path : textFilesOfNotebook(m_notebook))
+        present.insert(path);
+    return recordFound(changes, present, what, made, error, true);
+}
+
+bool ULHistory::recordFound(const QList<Change> &found, const QSet<QString> &present,
+                            const QString &what, bool *made, ULError *error, bool asFound)
+{
+    QList<Change> changes = found;
     {
         OwnedCommit parent;
         OwnedTree base;
@@ -440,12 +511,12 @@ bool ULHistory::recordNotebook(const QString &what, bool *made, ULError *error)
                 },
                 &walk);
             for (const QString &path : walk.paths) {
-                if (!onDisk.contains(path))
+                if (!present.contains(path))
                     changes.append(Change{path, {}, true});
             }
         }
     }
-    return snapshot(changes, what, made, error);
+    return snapshot(changes, what, made, error, asFound ? &found : nullptr);
 }
 
 bool ULHistory::recordRename(const QString &from, const QString &to, const QByteArray &bytes,

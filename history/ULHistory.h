@@ -4,7 +4,9 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -25,6 +27,8 @@ class ULHistory
 public:
     // Milliseconds since the epoch; tests hand in a clock of their own.
     using Clock = std::function<qint64()>;
+    // What libgit2 may keep of the objects it parsed, for every history of the process.
+    static constexpr qint64 ObjectCacheBytes = 4 * 1024 * 1024;
 
     static QString repositoryPathForNotebook(const QString &notebookFolder);
     // The notebook's text files: projet.md and the section folders' pages, relative paths.
@@ -61,6 +65,20 @@ public:
     // Records the notebook as it is on disk: pages changed, added or removed by another
     // program since the newest snapshot (a removed page is then among the deleted pages).
     bool recordNotebook(const QString &what, bool *made = nullptr, ULError *error = nullptr);
+
+    // The notebook's text files as found at one moment, each by the id of its bytes as a git
+    // blob: taken without the repository (nor libgit2), and recorded later by
+    // recordNotebookAsFound() without keeping the text meanwhile.
+    using Found = QHash<QString, QByteArray>;
+    static Found findNotebook(const QString &notebookFolder);
+    static QByteArray blobId(const QByteArray &bytes);
+    // recordNotebook() for the notebook as it was found. A page whose file changed since is
+    // recorded with the bytes `read` holds for it when they are the ones found (the window read
+    // the page before writing it), else with its bytes now; a page gone since is left to the
+    // snapshot that removes it.
+    bool recordNotebookAsFound(const Found &found, const QHash<QString, QByteArray> &read,
+                               const QString &what, bool *made = nullptr,
+                               ULError *error = nullptr);
     // Moves the page in the newest snapshot, then records its bytes at the new path.
     bool recordRename(const QString &from, const QString &to, const QByteArray &bytes,
                       ULError *error = nullptr);
@@ -96,6 +114,15 @@ public:
 
 private:
     bool startNew(ULError *error);
+    // snapshot(); the first snapshot of a notebook takes `asFound` as the notebook found, when
+    // given, instead of the files on disk.
+    bool snapshot(const QList<Change> &changes, const QString &what, bool *made, ULError *error,
+                  const QList<Change> *asFound);
+    // Records `found` (the pages found, with their bytes) and the removal of every page of the
+    // newest snapshot that `present` lacks; with `asFound`, `found` is also the notebook of a
+    // first snapshot.
+    bool recordFound(const QList<Change> &found, const QSet<QString> &present, const QString &what,
+                     bool *made, ULError *error, bool asFound);
     // The newest snapshot's commit and tree; both null for a repository without one.
     bool head(git_commit **commit, git_tree **tree, ULError *error) const;
     bool commitTree(const git_oid &treeId, git_commit *parent, const QString &message,

@@ -16,31 +16,61 @@ enum JobKind { Snapshot, RecordIfMissing, Rename, RecordNotebook };
 
 struct Job
 {
+    Job() = default;
+    Job(int jobKind, QList<ULHistory::Change> jobChanges, QString jobWhat)
+        : kind(jobKind), changes(std::move(jobChanges)), what(std::move(jobWhat))
+    {
+    }
+
     int kind = Snapshot;
     QList<ULHistory::Change> changes;
     QString what;
+    // RecordNotebook: the notebook as found, taken by the worker as soon as the job is queued.
+    bool found = false;
+    ULHistory::Found files;
 };
 
 } // namespace
 
+// The repository and libgit2 itself are opened on the worker thread, and only once a snapshot
+// is due: what a window observes without writing (the notebook as found, a page read) waits in
+// the queue for the next save, rename or trash, so that a notebook opened only to be read costs
+// neither the library's set-up nor its repository until it is closed. The notebook as found
+// is taken at once all the same, as the ids of its files' bytes (without libgit2), so that
+// what the window writes meanwhile is not taken for what it found.
 class ULNotebookHistory::Worker : public QThread
 {
 public:
     Worker(ULNotebookHistory *owner, const QString &notebook, const QString &author,
            ULHistory::Clock clock)
-        : m_owner(owner), m_history(notebook, std::move(clock))
+        : m_owner(owner), m_notebook(notebook), m_author(author), m_clock(std::move(clock))
     {
-        m_history.setAuthor(author);
     }
 
+    // The calls below come from the owner's thread.
     void add(Job job)
     {
-        QMutexLocker locker(&m_mutex);
-        m_queue.push_back(std::move(job));
-        m_wake.wakeAll();
+        const bool writes = job.kind == Snapshot || job.kind == Rename;
+        {
+            QMutexLocker locker(&m_mutex);
+            if (!writes) {
+                for (const ULHistory::Change &change : std::as_const(job.changes))
+                    m_heldBytes += change.bytes.size();
+            }
+            const bool finding = job.kind == RecordNotebook;
+            m_queue.push_back(std::move(job));
+            // Observations wait, but never hold more than a bounded amount of text.
+            if (writes || m_heldBytes > MaximumHeldBytes)
+                m_due = true;
+            if (!m_due && !finding)
+                return;
+            m_wake.wakeAll();
+        }
+        ensureStarted();
     }
     void waitForIdle()
     {
+        makeDue();
         QMutexLocker locker(&m_mutex);
         while (!m_queue.empty() || m_busy)
             m_idle.wait(&m_mutex);
@@ -51,7 +81,10 @@ public:
             QMutexLocker locker(&m_mutex);
             m_stopping = true;
             m_wake.wakeAll();
+            if (m_queue.empty() && !m_started)
+                return;
         }
+        ensureStarted();
         wait();
     }
 
@@ -62,8 +95,28 @@ protected:
             Job job;
             {
                 QMutexLocker locker(&m_mutex);
-                while (m_queue.empty() && !m_stopping)
+                Job *finding = nullptr;
+                for (;;) {
+                    finding = notFoundYet();
+                    if (finding || (!m_queue.empty() && (m_due || m_stopping)) ||
+                        (m_queue.empty() && m_stopping))
+                        break;
                     m_wake.wait(&m_mutex);
+                }
+                if (finding) {
+                    // Only this thread takes jobs out of the queue: the reference holds while
+                    // the owner adds more.
+                    m_busy = true;
+                    locker.unlock();
+                    ULHistory::Found files = ULHistory::findNotebook(m_notebook);
+                    locker.relock();
+                    finding->files = std::move(files);
+                    finding->found = true;
+                    m_busy = false;
+                    if (!m_due)
+                        m_idle.wakeAll();
+                    continue;
+                }
                 if (m_queue.empty()) {
                     return;
                 }
@@ -74,9 +127,64 @@ protected:
             perform(std::move(job));
             QMutexLocker locker(&m_mutex);
             m_busy = false;
-            if (m_queue.empty())
+            if (m_queue.empty()) {
+                m_due = false;
+                m_heldBytes = 0;
                 m_idle.wakeAll();
+            }
         }
+    }
+
+private:
+    // Under the mutex.
+    Job *notFoundYet()
+    {
+        for (Job &job : m_queue) {
+            if (job.kind == RecordNotebook && !job.found)
+                return &job;
+        }
+        return nullptr;
+    }
+    // The bytes of the pages read (each the first read) in the jobs after the first waiting one.
+    QHash<QString, QByteArray> pagesRead()
+    {
+        QHash<QString, QByteArray> read;
+        const auto note = [&read](const Job &job) {
+            if (job.kind == RecordIfMissing && !read.contains(job.changes.first().path))
+                read.insert(job.changes.first().path, job.changes.first().bytes);
+        };
+        for (const Job &job : m_waiting)
+            note(job);
+        QMutexLocker locker(&m_mutex);
+        for (const Job &job : m_queue)
+            note(job);
+        return read;
+    }
+    void makeDue()
+    {
+        {
+            QMutexLocker locker(&m_mutex);
+            if (m_queue.empty())
+                return;
+            m_due = true;
+            m_wake.wakeAll();
+        }
+        ensureStarted();
+    }
+    void ensureStarted()
+    {
+        if (m_started)
+            return;
+        m_started = true;
+        start(QThread::LowPriority);
+    }
+    ULHistory &history()
+    {
+        if (!m_history) {
+            m_history = std::make_unique<ULHistory>(m_notebook, m_clock);
+            m_history->setAuthor(m_author);
+        }
+        return *m_history;
     }
 
 private:
@@ -90,16 +198,19 @@ private:
     {
         switch (job.kind) {
         case RecordIfMissing:
-            return m_history.recordIfMissing(job.changes.first().path, job.changes.first().bytes,
+            return history().recordIfMissing(job.changes.first().path, job.changes.first().bytes,
                                              job.what, made, error);
         case RecordNotebook:
-            return m_history.recordNotebook(job.what, made, error);
+            if (job.found)
+                return history().recordNotebookAsFound(job.files, pagesRead(), job.what, made,
+                                                       error);
+            return history().recordNotebook(job.what, made, error);
         case Rename:
             *made = true;
-            return m_history.recordRename(job.changes.at(0).path, job.changes.at(1).path,
+            return history().recordRename(job.changes.at(0).path, job.changes.at(1).path,
                                           job.changes.at(1).bytes, error);
         default:
-            return m_history.snapshot(job.changes, job.what, made, error);
+            return history().snapshot(job.changes, job.what, made, error);
         }
     }
 
@@ -125,14 +236,14 @@ private:
         if (!failure.isNull())
             QMetaObject::invokeMethod(
                 owner, [owner, failure] { owner->report(failure); }, Qt::QueuedConnection);
-        if (!m_history.setAsidePath().isEmpty() && !m_toldOfSetAside) {
+        if (!history().setAsidePath().isEmpty() && !m_toldOfSetAside) {
             m_toldOfSetAside = true;
             const ULError notice = ULError::program(
                 ULErrorCode::HistoryUnavailable,
                 ULFormat(ULLocalizedString(QStringLiteral(
                              "L'historique de ce carnet était endommagé : il a été mis de côté "
                              "dans « %@ » et un nouvel historique a été commencé.")),
-                         {m_history.setAsidePath()}));
+                         {history().setAsidePath()}));
             QMetaObject::invokeMethod(
                 owner, [owner, notice] { emit owner->startedAfresh(notice); },
                 Qt::QueuedConnection);
@@ -146,12 +257,15 @@ private:
             QMetaObject::invokeMethod(
                 owner, [owner] { emit owner->snapshotTaken(); }, Qt::QueuedConnection);
         // A stick holds the versions packed: each one then costs its difference only.
-        if (madeAny && ++m_sincePack >= PackEvery && isQueueEmpty() && m_history.pack())
+        if (madeAny && ++m_sincePack >= PackEvery && isQueueEmpty() && history().pack())
             m_sincePack = 0;
     }
 
     ULNotebookHistory *m_owner;
-    ULHistory m_history;
+    const QString m_notebook;
+    const QString m_author;
+    const ULHistory::Clock m_clock;
+    std::unique_ptr<ULHistory> m_history; // worker thread only, made at the first job
     QMutex m_mutex;
     QWaitCondition m_wake;
     QWaitCondition m_idle;
@@ -159,6 +273,9 @@ private:
     std::deque<Job> m_waiting; // worker thread only
     bool m_busy = false;
     bool m_stopping = false;
+    bool m_due = false;     // the queue holds a write, or was asked to be emptied
+    qint64 m_heldBytes = 0; // of the observations waiting in the queue
+    bool m_started = false; // owner thread only
     bool m_toldOfSetAside = false;
     bool m_failing = false; // worker thread only
     int m_sincePack = 0;    // worker thread only
@@ -171,7 +288,6 @@ ULNotebookHistory::ULNotebookHistory(const QString &notebookFolder, const QStrin
     if (!m_clock)
         m_clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
     m_worker = std::make_unique<Worker>(this, notebookFolder, author, m_clock);
-    m_worker->start(QThread::LowPriority);
 }
 
 ULNotebookHistory::~ULNotebookHistory()
@@ -196,12 +312,12 @@ void ULNotebookHistory::enqueue(int kind, const QList<ULHistory::Change> &change
 {
     if (changes.isEmpty())
         return;
-    m_worker->add(Job{kind, changes, what});
+    m_worker->add(Job(kind, changes, what));
 }
 
 void ULNotebookHistory::notebookOpened()
 {
-    m_worker->add(Job{RecordNotebook, {}, QStringLiteral("found")});
+    m_worker->add(Job(RecordNotebook, {}, QStringLiteral("found")));
 }
 
 void ULNotebookHistory::pageRead(const QString &page, const QByteArray &bytes, const QString &what)

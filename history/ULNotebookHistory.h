@@ -12,7 +12,8 @@
 
 // The history of an open notebook as its window feeds it: the events of the writing (a page
 // read, saved, left, renamed, trashed, restored) become snapshots, taken on a thread of their
-// own so that typing never waits for one. Saves are throttled: a page gets at most one
+// own so that typing never waits for one; the repository is opened there when the first
+// snapshot is due, not when the window opens. Saves are throttled: a page gets at most one
 // "autosave" snapshot every ten minutes of writing, and whatever was saved since is taken when
 // the writer leaves the page or the window. A history that cannot be written never stops
 // anything: its snapshots wait and are tried again with the next one; problem() and
@@ -28,6 +29,10 @@ public:
     static constexpr int MaximumWaiting = 200;
     // The repository is packed after this many snapshots, when nothing else waits.
     static constexpr int PackEvery = 100;
+    // What is observed without a write (the notebook as found, the pages read) waits for the
+    // next snapshot that is due, and is taken before it; past this many bytes of waiting
+    // pages it is taken at once.
+    static constexpr qint64 MaximumHeldBytes = 1024 * 1024;
 
     // `clock` (milliseconds since the epoch) is called on both threads.
     explicit ULNotebookHistory(const QString &notebookFolder, const QString &author,

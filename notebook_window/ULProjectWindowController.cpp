@@ -1,6 +1,7 @@
 #include "ULProjectWindowController.h"
 
 #include "ULAlert.h"
+#include "ULDividerSplitter.h"
 #include "ULEditorView.h"
 #include "ULFormat.h"
 #include "ULFrameAutosave.h"
@@ -141,7 +142,8 @@ void ULProjectWindowController::buildWindow()
     layout->setSpacing(0);
     content->setMinimumSize(MinimumContentWidth, MinimumContentHeight);
 
-    m_splitView = new QSplitter(Qt::Horizontal, content);
+    // A thin divider a shade darker than the sidebar.
+    m_splitView = new ULDividerSplitter(Qt::Horizontal, ULTheme::edgeColor(0.2), content);
     m_splitView->setChildrenCollapsible(false);
     m_splitView->setHandleWidth(1);
     m_splitView->setOpaqueResize(true);
@@ -151,7 +153,7 @@ void ULProjectWindowController::buildWindow()
     m_splitView->addWidget(buildEditor());
     // A thin divider a shade darker than the sidebar (lighter on dark paper).
     const auto colourDivider = [splitter = m_splitView] {
-        ULTheme::colourSplitterHandles(splitter, ULTheme::edgeColor(0.2));
+        splitter->setDividerColor(ULTheme::edgeColor(0.2));
     };
     colourDivider();
     ULTheme::whenChanged(m_splitView, colourDivider);

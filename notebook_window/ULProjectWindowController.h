@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ULDividerSplitter.h"
 #include "ULFrontMatter.h"
 #include "ULNotebookReplace.h"
 #include "ULPageSession.h"
@@ -338,7 +339,7 @@ private:
     bool m_editingName = false;
 
     QMainWindow *m_window = nullptr;
-    QSplitter *m_splitView = nullptr;
+    ULDividerSplitter *m_splitView = nullptr;
     QWidget *m_sidebarView = nullptr;
     ULSidebarView *m_outlineView = nullptr;
     ULSidebarModel *m_model = nullptr;

@@ -99,8 +99,15 @@ void ULProjectWindowController::recordRenameInHistory(const QString &from,
 void ULProjectWindowController::recordTrashInHistory(const ULProjectItem &page, bool isOpen)
 {
     // What is thrown away unsaved stays in the history, where Deleted Pages finds it.
-    if (isOpen && m_session->isDirty() && !m_session->isReadOnly())
+    if (isOpen && m_session->isDirty() && !m_session->isReadOnly()) {
         m_history->snapshotNow(page.fileURL(), currentPageBytes(), QStringLiteral("leave"));
+        return;
+    }
+    // And so does its text as found, even when the history was not written since the notebook
+    // was opened (another program may have changed the page before).
+    QByteArray bytes;
+    if (ULFileSystem::readFile(page.fileURL(), &bytes))
+        m_history->pageRead(page.fileURL(), bytes, QStringLiteral("found"));
 }
 
 QByteArray ULProjectWindowController::currentPageBytes()

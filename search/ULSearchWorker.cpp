@@ -94,7 +94,10 @@ quint64 ULSearchWorker::start(const QList<ULSearchPage> &pages, const QString &q
     run->options = options;
     run->language = language;
     run->keptMatches = m_keptMatches;
-    const int threads = std::max(1, std::min(threadCount(), int(pages.size())));
+    // A thread for every few pages: each one costs its stack, its own allocator arena and
+    // matchers, which a small notebook's search does not repay.
+    const int threads =
+        std::clamp(int(pages.size() / PagesPerThread), 1, std::max(1, threadCount()));
     run->working = threads;
     const std::shared_ptr<Shared> shared = m_shared;
     // The worker outlives its threads (its destructor waits for them); a call queued to it is

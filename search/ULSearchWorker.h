@@ -33,8 +33,10 @@ public:
     // The matches kept of each page (all when negative); the counts cover them all.
     void setKeptMatchesPerPage(int count) { m_keptMatches = count; }
 
-    // The threads one search uses: every core but one, which the interface keeps, and at most 8.
+    // The threads one search uses at most: every core but one, which the interface keeps, and
+    // at most 8; a search takes one for every PagesPerThread pages, and at least one.
     static int threadCount();
+    static constexpr int PagesPerThread = 16;
 
 signals:
     void resultsFound(quint64 generation, const QList<ULPageResult> &results);

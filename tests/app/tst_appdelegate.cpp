@@ -9,6 +9,7 @@
 #include "ULProject.h"
 #include "ULProjectWindowController.h"
 #include "ULRecentProjects.h"
+#include "ULSpellingUnderliner.h"
 #include "ULTestFiles.h"
 
 #include <QDir>
@@ -43,6 +44,7 @@ private Q_SLOTS:
     void relaunchRemembersAndStartsShell();
     void reopenAfterRelaunch();
     void closingLastWindowBringsLibraryBack();
+    void spellingWorksAgainAfterTheWindowsClosed();
     void sameNotebookThroughLinks_data();
     void sameNotebookThroughLinks();
     void unreadableFolder_data();
@@ -344,6 +346,33 @@ void tst_AppDelegate::closingLastWindowBringsLibraryBack()
     delegate->projectWindows().first()->window()->close();
     QTRY_VERIFY(delegate->projectWindows().isEmpty());
     QVERIFY(delegate->library()->window()->isVisible());
+}
+
+// Closing the last window lets go of its dictionary; the next window opens it again.
+void tst_AppDelegate::spellingWorksAgainAfterTheWindowsClosed()
+{
+    const QString folder = makeNotebook(u"Orthographe"_qs);
+    // The word goes in the chapter a new notebook opens at.
+    const QString chapters = folder + u"/Livre"_qs;
+    const QString first = QDir(chapters).entryList({u"*.md"_qs}, QDir::Files, QDir::Name).value(0);
+    QVERIFY(!first.isEmpty());
+    QVERIFY(ULTestFiles::writeBytes(chapters + u'/' + first, "La maison zqvbnmwtr du port.\n"));
+    auto delegate = launch();
+    delegate->applicationDidFinishLaunching();
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(delegate->openProjectAtURL(folder));
+        ULSpellingUnderliner *spelling =
+            delegate->projectWindows().first()->textView()->spelling();
+        if (!spelling->isAvailable())
+            QSKIP("no French dictionary (hunspell-fr) on this machine");
+        spelling->checkNow();
+        QCOMPARE(spelling->underlinedWords(), QList<ULTextRange>({{10, 9}}));
+        delegate->projectWindows().first()->window()->close();
+        QTRY_VERIFY(delegate->projectWindows().isEmpty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        QVERIFY(delegate->library()->window()->isVisible());
+    }
 }
 
 void tst_AppDelegate::sameNotebookThroughLinks_data()

@@ -78,8 +78,11 @@ QColor shownColour(ULEditorView *editor, Part part)
         return editor->tagBar()->label()->palette().color(QPalette::WindowText);
     case Part::WordCount:
         return editor->wordCountLabel()->palette().color(QPalette::WindowText);
-    case Part::Divider:
-        return pixelOf(editor->splitView()->handle(1), QPoint(0, 10));
+    case Part::Divider: {
+        // The handle is wider than its line, to be easy to grab: the line is its contents.
+        QWidget *handle = editor->splitView()->handle(1);
+        return pixelOf(handle, handle->contentsRect().topLeft() + QPoint(0, 10));
+    }
     case Part::FindBarLine:
         return pixelOf(editor->findBar(), QPoint(3, -1));
     case Part::Selection:

@@ -30,6 +30,8 @@ private Q_SLOTS:
     void recordIfMissingKeepsTheTextFoundOnDisk();
     void deletedPages();
     void recordNotebookFindsOutsideChanges();
+    void notebookAsFoundIsRecordedLater_data();
+    void notebookAsFoundIsRecordedLater();
     void versionById();
     void damagedRepositoryIsSetAside_data();
     void damagedRepositoryIsSetAside();
@@ -218,6 +220,75 @@ void tst_History::recordNotebookFindsOutsideChanges()
     QCOMPARE(deleted.size(), 1);
     QCOMPARE(deleted.first().path, QStringLiteral("Livre/01 - L'arrivée.md"));
     QCOMPARE(versionBytes(history, deleted.first()), QByteArray("Anne arrive au phare.\n"));
+}
+
+void tst_History::notebookAsFoundIsRecordedLater_data()
+{
+    // Whether a history was kept in an earlier session; what another program wrote in Yann's
+    // page before the notebook was found; what became of the page before the notebook was
+    // recorded (the window wrote it, or put it in the trash, having read it first or not);
+    // Yann's bytes in the snapshot recorded.
+    QTest::addColumn<bool>("earlier");
+    QTest::addColumn<QByteArray>("outside");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QByteArray>("recorded");
+    const QByteArray original = "Yann garde le phare.\n";
+    const QByteArray elsewhere = "Yann, ailleurs.\n";
+    QTest::newRow("first history, untouched") << false << QByteArray() << "" << original;
+    QTest::newRow("first history, written since")
+        << false << QByteArray() << "written" << original;
+    QTest::newRow("changed outside, untouched") << true << elsewhere << "" << elsewhere;
+    QTest::newRow("changed outside, written since") << true << elsewhere << "written" << elsewhere;
+    QTest::newRow("changed outside, trashed since") << true << elsewhere << "trashed" << elsewhere;
+    // The window reads a page before it trashes it; unread, the earlier version stays newest.
+    QTest::newRow("changed outside, trashed unread")
+        << true << elsewhere << "trashed unread" << original;
+    QTest::newRow("unchanged, written since") << true << QByteArray() << "written" << original;
+}
+
+// The notebook is found when a window opens it, and recorded when the first snapshot is due:
+// what changed in between is not taken for what was found.
+void tst_History::notebookAsFoundIsRecordedLater()
+{
+    QFETCH(bool, earlier);
+    QFETCH(QByteArray, outside);
+    QFETCH(QString, after);
+    QFETCH(QByteArray, recorded);
+    const QString yann = QStringLiteral("Personnages/Yann.md");
+    const QString chapter = QStringLiteral("Livre/01 - L'arrivée.md");
+    const QString added = QStringLiteral("Lieux/Ouessant.md");
+    makeNotebook(m_notebook);
+    if (earlier) {
+        ULHistory session(m_notebook, m_clock.function());
+        QVERIFY(session.recordNotebook(QStringLiteral("found")));
+    }
+    if (!outside.isEmpty())
+        QVERIFY(ULTestFiles::writeBytes(m_notebook + u'/' + yann, outside));
+    QVERIFY(QFile::remove(m_notebook + u'/' + chapter));
+
+    const ULHistory::Found found = ULHistory::findNotebook(m_notebook);
+    QCOMPARE(found.value(yann),
+             ULHistory::blobId(ULTestFiles::readBytes(m_notebook + u'/' + yann)));
+    QHash<QString, QByteArray> read;
+    if (after == QLatin1String("written") || after == QLatin1String("trashed"))
+        read.insert(yann, ULTestFiles::readBytes(m_notebook + u'/' + yann));
+    if (after == QLatin1String("written"))
+        QVERIFY(ULTestFiles::writeBytes(m_notebook + u'/' + yann, "Écrit ici.\n"));
+    else if (after.startsWith(QLatin1String("trashed")))
+        QVERIFY(QFile::remove(m_notebook + u'/' + yann));
+    QVERIFY(ULTestFiles::writeBytes(m_notebook + u'/' + added, "Île.\n"));
+
+    ULHistory history(m_notebook, m_clock.function());
+    QVERIFY(history.recordNotebookAsFound(found, read, QStringLiteral("found")));
+    const QString newest = history.snapshots().first().id;
+    QCOMPARE(history.bytesAt(yann, newest).value_or("<none>"), recorded);
+    // A page added since is the business of a later snapshot, not a page found.
+    QVERIFY(!history.bytesAt(added, newest));
+    // Only what was missing when the notebook was found was removed then.
+    QStringList deleted;
+    for (const ULHistory::Version &page : history.deletedPages())
+        deleted.append(page.path);
+    QCOMPARE(deleted, earlier ? QStringList{chapter} : QStringList());
 }
 
 void tst_History::versionById()

@@ -19,6 +19,8 @@ private Q_SLOTS:
     void leavingTakesWhatWasSaved();
     void closingTakesEveryPendingPage();
     void pageReadRecordsTheTextFromBefore();
+    void whatWasFoundWaitsForTheFirstSnapshot_data();
+    void whatWasFoundWaitsForTheFirstSnapshot();
     void renameAndTrash();
     void unwritableHistoryWaits();
     void packsAsSnapshotsGather();
@@ -149,6 +151,45 @@ void tst_NotebookHistory::pageReadRecordsTheTextFromBefore()
              QStringList({"réécrit ailleurs, puis ici", "réécrit ailleurs", "mon texte",
                           "Yann garde le phare.\n"}));
     QCOMPARE(whats(QStringLiteral("Personnages/Yann.md")).value(1), QStringLiteral("reload"));
+}
+
+void tst_NotebookHistory::whatWasFoundWaitsForTheFirstSnapshot_data()
+{
+    // What ends the wait: the first save, the window closing, or pages read past the bound.
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("first save") << "save";
+    QTest::newRow("closing") << "close";
+    QTest::newRow("much read") << "bound";
+}
+
+// Between two sessions another program rewrote the page; the window opens the notebook and
+// reads the page, and nothing is written to the history until a snapshot is due.
+void tst_NotebookHistory::whatWasFoundWaitsForTheFirstSnapshot()
+{
+    QFETCH(QString, ending);
+    {
+        ULHistory earlier(m_notebook, m_clock.function());
+        QVERIFY(earlier.recordNotebook(QStringLiteral("found")));
+    }
+    QByteArray elsewhere = "Yann, ailleurs.\n";
+    if (ending == QLatin1String("bound"))
+        elsewhere += QByteArray(int(ULNotebookHistory::MaximumHeldBytes), 'x');
+    QVERIFY(ULTestFiles::writeBytes(m_page, elsewhere));
+    QStringList expected{QString::fromUtf8(elsewhere), QStringLiteral("Yann garde le phare.\n")};
+    {
+        ULNotebookHistory history(m_notebook, QStringLiteral("Marie"), m_clock.function());
+        QSignalSpy taken(&history, &ULNotebookHistory::snapshotTaken);
+        history.notebookOpened();
+        history.pageRead(m_page, elsewhere, QStringLiteral("found"));
+        if (ending == QLatin1String("save")) {
+            history.pageSaved(m_page, "un");
+            expected.prepend(QStringLiteral("un"));
+            history.waitForIdle();
+        } else if (ending == QLatin1String("bound")) {
+            QTRY_VERIFY(!taken.isEmpty());
+        }
+    }
+    QCOMPARE(texts(QStringLiteral("Personnages/Yann.md")), expected);
 }
 
 void tst_NotebookHistory::renameAndTrash()

@@ -4,6 +4,7 @@
 #include "ULTestFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -16,6 +17,14 @@ namespace {
 using Files = QMap<QString, QByteArray>;
 
 const QString Typed = QStringLiteral(" Le vent tourna au nord.");
+
+// The notebook's pages: its history (.umberleaf/) is written when the first snapshot is due.
+Files pagesOf(const QString &folder)
+{
+    Files files = ULTestFiles::filesOf(folder);
+    files.removeIf([](const auto &file) { return file.key().startsWith(u".umberleaf/"_qs); });
+    return files;
+}
 
 } // namespace
 
@@ -102,7 +111,7 @@ void tst_StopSignals::pagesAreSavedAndTheProgramQuits()
     QVERIFY(ULTestFiles::writeBytes(home + u"/.config/Umberleaf/Umberleaf.conf"_qs,
                                     "[General]\nULPreviewVisible=false\n"
                                     "ULPreviewEngine=light\n"));
-    const Files before = ULTestFiles::filesOf(notebook);
+    const Files before = pagesOf(notebook);
 
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -152,7 +161,7 @@ void tst_StopSignals::pagesAreSavedAndTheProgramQuits()
     // moment to be read, well within the two seconds before the page would save itself.
     QTRY_VERIFY_WITH_TIMEOUT(xdotool({u"getwindowname"_qs, window}).startsWith(u'*'), 5000);
     QTest::qWait(200);
-    if (ULTestFiles::filesOf(notebook) != before)
+    if (pagesOf(notebook) != before)
         QSKIP("the page saved itself before the signal was sent: nothing left to show");
 
     QCOMPARE(::kill(pid_t(program.processId()), signalNumber), 0);
@@ -161,7 +170,7 @@ void tst_StopSignals::pagesAreSavedAndTheProgramQuits()
         QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
     }
     QVERIFY(program.waitForFinished(30000));
-    const Files after = ULTestFiles::filesOf(notebook);
+    const Files after = pagesOf(notebook);
     QStringList changed;
     for (auto it = after.cbegin(); it != after.cend(); ++it) {
         if (before.value(it.key()) != it.value())
@@ -170,6 +179,8 @@ void tst_StopSignals::pagesAreSavedAndTheProgramQuits()
     QCOMPARE(changed.size(), 1);
     QCOMPARE(after.value(changed.first()), before.value(changed.first()) + Typed.toUtf8());
     QCOMPARE(after.keys(), before.keys());
+    // The save made on the way out is the notebook's first snapshot: its history is there.
+    QVERIFY(QFileInfo::exists(notebook + u"/.umberleaf/history/HEAD"_qs));
     // Ended by its own Quit, not by the signal.
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);

@@ -7,8 +7,10 @@
 #include "ULPageHistoryWindow.h"
 #include "WindowTestSupport.h"
 
+#include <QMenu>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace WindowTest;
@@ -25,6 +27,7 @@ private slots:
     void historyWindowComparesWithTheCurrentText();
     void restoreIsOneUndoStep();
     void deletedPageComesBack();
+    void pageTrashedUnopenedKeepsItsTextAsFound();
     void unwritableHistoryTellsOnceAndPagesAreSaved();
     void passingFaultIsNotTold();
 
@@ -169,6 +172,38 @@ void tst_PageHistory::deletedPageComesBack()
     QTRY_COMPARE(f.selectedText(), QStringLiteral("Yann 2"));
     QCOMPARE(window->pageList()->topLevelItemCount(), 0);
     QCOMPARE(alerts.messages(), QStringList({"Mettre « Yann » à la corbeille ?"}));
+}
+
+// Another program rewrote a page between two sessions; the writer puts it in the trash from
+// the sidebar without opening it, before anything else is saved: Deleted Pages has that text.
+void tst_PageHistory::pageTrashedUnopenedKeepsItsTextAsFound()
+{
+    AlertRecorder alerts;
+    Fixture f;
+    {
+        ULHistory earlier(f.folder);
+        QVERIFY(earlier.recordNotebook(QStringLiteral("found")));
+    }
+    QVERIFY(writeBytes(f.path("Personnages/Yann.md"), "Yann, réécrit ailleurs.\n"));
+    f.open();
+    const QPoint at = f.outline()->visualRect(f.rowNamed(QStringLiteral("Yann"))).center();
+    alerts.answers = {ULAlert::FirstButton};
+    QTimer::singleShot(0, this, [] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            menu->actions().constLast()->trigger(); // "Mettre à la corbeille"
+            menu->close();
+        }
+    });
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, f.outline()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(f.outline()->viewport(), &menu);
+    QTRY_VERIFY(!QFile::exists(f.path("Personnages/Yann.md")));
+
+    f.send("showDeletedPages");
+    ULDeletedPagesWindow *window = f.controller->deletedPagesWindow();
+    QVERIFY(window);
+    QCOMPARE(window->pageList()->topLevelItemCount(), 1);
+    QCOMPARE(window->pageList()->topLevelItem(0)->text(0), QStringLiteral("Yann"));
+    QCOMPARE(window->textView()->toPlainText(), QStringLiteral("Yann, réécrit ailleurs.\n"));
 }
 
 void tst_PageHistory::unwritableHistoryTellsOnceAndPagesAreSaved()
