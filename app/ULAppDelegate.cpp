@@ -14,8 +14,8 @@
 #include "ULProjectWindowController.h"
 #include "ULRecentProjects.h"
 #include "ULResponderChain.h"
-#include "ULTheme.h"
 #include "ULSpellChecker.h"
+#include "ULTheme.h"
 
 #include <QApplication>
 #include <QEvent>
