@@ -6,6 +6,7 @@
 #include "ULLocalization.h"
 #include "ULMarkdown.h"
 #include "ULPageBlockData.h"
+#include "ULPageLayout.h"
 #include "ULPreferences.h"
 #include "ULSpellingUnderliner.h"
 #include "ULTheme.h"
@@ -79,6 +80,9 @@ ULPageTextView::ULPageTextView(QWidget *parent) : QTextEdit(parent)
     viewport()->setPalette(page);
     setFont(ULTheme::editorFont());
     document()->setDefaultFont(ULTheme::editorFont());
+    // A key lays out its own paragraph only, however long the page.
+    document()->setDocumentLayout(new ULPageLayout(document()));
+    setCursorWidth(-1);
     setCurrentCharFormat(pageCharFormat());
 
     m_spelling = new ULSpellingUnderliner(this);
