@@ -57,19 +57,23 @@ qreal ULPageLayout::layoutBlock(const QTextBlock &block) const
     option.setAlignment(QStyle::visualAlignment(direction, alignment));
     layout->setTextOption(option);
 
-    // Each line takes its block's line height, measured from the line's rounded height as the
-    // rich text layout does; the room it adds is below the letters.
+    // Each line takes its block's line height, measured from the line's rounded height and
+    // counted in 64ths of a pixel as the rich text layout does, so that lines stand where they
+    // always stood; the room it adds is below the letters.
+    const auto fixed = [](qreal value) { return std::trunc(value * 64) / 64; };
     qreal y = 0;
+    qreal bottom = 0;
     layout->beginLayout();
     for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
         line.setLeadingIncluded(true);
         line.setLineWidth(m_frame.lineWidth);
         line.setPosition(QPointF(0, y));
         const qreal height = std::ceil(line.ascent() + line.descent() + line.leading());
-        y += format.lineHeight(height, 1.0);
+        bottom = y + fixed(format.lineHeight(line.height(), 1.0));
+        y += fixed(format.lineHeight(height, 1.0));
     }
     layout->endLayout();
-    return y;
+    return qMax(y, bottom);
 }
 
 void ULPageLayout::layoutAll()
