@@ -120,7 +120,8 @@ void ULPageLayout::documentChanged(int from, int charsRemoved, int charsAdded)
 
     // The whole text announced as changed with nothing removed: a new width, font or frame,
     // or the document asking for a new layout. Nothing to do when none of them changed.
-    const bool everything = from == 0 && charsRemoved == 0 && charsAdded >= doc->characterCount();
+    const bool everything = from == 0 && charsRemoved == 0 &&
+                            charsAdded >= doc->characterCount() && int(m_heights.size()) == count;
     const QTextBlock first = doc->findBlock(from);
     QTextBlock last = doc->findBlock(from + charsAdded);
     if (!last.isValid())
