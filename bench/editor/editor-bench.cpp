@@ -157,6 +157,9 @@ int main(int argc, char **argv)
         double shortCost = 0;
         for (const int words : {5000, 100000}) {
             editor->setText(samplePage(words), QUrl());
+            // The preview of the new page is laid out in the same process: keys typed while it
+            // works would be charged with its work.
+            waitFor([editor] { return editor->isPreviewLoaded(); }, 60000);
             waitFor([] { return false; }, 400);
             placeCaretInTheMiddle(view);
             const double cost = median(typeKeys(view, 100));
