@@ -6,6 +6,7 @@
 #include "ULLocalization.h"
 #include "ULMarkdown.h"
 #include "ULPageBlockData.h"
+#include "ULPageLayout.h"
 #include "ULPreferences.h"
 #include "ULSpellingUnderliner.h"
 #include "ULTheme.h"
@@ -86,6 +87,9 @@ ULPageTextView::ULPageTextView(QWidget *parent) : QTextEdit(parent)
     m_textSize = preferredTextSize();
     setFont(editorFontOfSize(m_textSize));
     document()->setDefaultFont(editorFontOfSize(m_textSize));
+    // A key lays out its own paragraph only, however long the page.
+    document()->setDocumentLayout(new ULPageLayout(document()));
+    setCursorWidth(-1);
     setCurrentCharFormat(pageCharFormat());
 
     m_spelling = new ULSpellingUnderliner(this);

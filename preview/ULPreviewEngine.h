@@ -13,7 +13,8 @@ class ULPreview;
 //
 // The preference ULPreviewEngine holds "web" or "light". The light engine is taken unless the web
 // engine was chosen, is built and loads: on every machine the web engine costs several times the
-// memory, a processor thread per repaint of the window through OpenGL, and more per key.
+// memory and more per key, most of it when the preview is brought up to date. (It draws through
+// Qt Quick's software renderer, so that its window is not composed through OpenGL.)
 class ULPreviewEngine
 {
 public:

@@ -5,7 +5,7 @@ set -euo pipefail
 
 UL_PACKAGES=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-webengine-dev qt6-tools-dev qt6-translations-l10n libgl-dev
+    qt6-base-dev qt6-webengine-dev qt6-declarative-dev qt6-tools-dev qt6-translations-l10n libgl-dev
     libicu-dev libenchant-2-dev hunspell-fr hunspell-en-us
     fonts-dejavu-core qt6-qpa-plugins libqt6webenginecore6-bin libqt6svg6
     xvfb xauth xdotool imagemagick desktop-file-utils appstream dpkg-dev

@@ -1,7 +1,8 @@
 // The editor's own costs, offscreen and in one process: a keystroke in the middle of a 5,000-
 // and a 100,000-word page with spelling on and off, the pieces of one preview update, then the
 // time to open 3, 10 and 30 MB pages as the window opens them, what a key costs on them and the
-// memory they take.
+// memory they take; and what it costs to wrap every line of the 100,000-word page anew when the
+// text view is resized.
 // Usage: editor-bench [light|web] [--no-large]
 #include "ULEditorView.h"
 #include "ULLocalization.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -155,6 +157,9 @@ int main(int argc, char **argv)
         double shortCost = 0;
         for (const int words : {5000, 100000}) {
             editor->setText(samplePage(words), QUrl());
+            // The preview of the new page is laid out in the same process: keys typed while it
+            // works would be charged with its work.
+            waitFor([editor] { return editor->isPreviewLoaded(); }, 60000);
             waitFor([] { return false; }, 400);
             placeCaretInTheMiddle(view);
             const double cost = median(typeKeys(view, 100));
@@ -195,6 +200,25 @@ int main(int argc, char **argv)
     std::printf("\n100,000 words, one preview update (median of 5):\n");
     print("  conversion (HTMLFromMarkdown)", median(conversions));
     print("  word count of the whole text (wordCountOfMarkdown)", median(counts));
+
+    // The text view 40 narrower or wider on the 100,000-word page: every line of the text wraps
+    // anew. The processor time until the window is repainted, then all of it over the second
+    // that follows (a layout may go on laying out in steps once the window shows).
+    QList<double> shown, inAll;
+    for (int round = 0; round < 6; ++round) {
+        const double before = cpuMilliseconds();
+        view->resize(view->width() + (round % 2 ? 40 : -40), view->height());
+        view->repaint();
+        QCoreApplication::processEvents();
+        shown.append(cpuMilliseconds() - before);
+        QEventLoop pause;
+        QTimer::singleShot(1000, &pause, &QEventLoop::quit);
+        pause.exec();
+        inAll.append(cpuMilliseconds() - before);
+    }
+    std::printf("\n100,000 words, the text view 40 narrower or wider (median of 6):\n");
+    print("  until it shows again", median(shown));
+    print("  in all, over the second after", median(inAll));
 
     if (arguments.contains(QLatin1String("--no-large")))
         return 0;

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QQuickWindow>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
@@ -27,10 +28,27 @@ QWebEngineProfile *previewProfile()
     return profile;
 }
 
+// The web view shows its page through Qt Quick. Drawn through OpenGL, it would make its window
+// compose every repaint of every widget in it through OpenGL, the whole window each time: in
+// software on the machines this program is made for, tens of milliseconds for a key typed in the
+// text beside it. Drawn by Qt Quick's software renderer, the page comes as an image and the
+// window stays an ordinary one. A renderer asked for in the environment is left to rule.
+QWebEngineView *makeView(QWidget *parent)
+{
+    static const bool chosen = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") &&
+            qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
+            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        return true;
+    }();
+    Q_UNUSED(chosen)
+    return new QWebEngineView(parent);
+}
+
 } // namespace
 
 ULWebEnginePreview::ULWebEnginePreview(QWidget *parent, const QColor &paper)
-    : ULPreview(parent), m_view(new QWebEngineView(parent)), m_alive(std::make_shared<bool>(true))
+    : ULPreview(parent), m_view(makeView(parent)), m_alive(std::make_shared<bool>(true))
 {
     m_page = new ULPreviewPage(previewProfile(), m_view);
     m_page->setBackgroundColor(paper);
