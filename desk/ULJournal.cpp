@@ -256,11 +256,15 @@ bool ULJournal::readFile(std::optional<Data> *data, bool *damaged, ULError *erro
     }
     // Taken before the bytes: a write in between shows as a change the next time.
     const ULFileSystem::Stamp before = ULFileSystem::stampOf(m_path);
-    QByteArray bytes;
-    if (kind != ULFileSystem::EntryKind::File || !ULFileSystem::readFile(m_path, &bytes, error)) {
+    if (kind != ULFileSystem::EntryKind::File) {
         *damaged = true;
         return false;
     }
+    // A file that cannot be read at the moment (an I/O error, a stick's contacts, a permission)
+    // says nothing of what it holds: it stays where it is, and the next save tries again.
+    QByteArray bytes;
+    if (!ULFileSystem::readFile(m_path, &bytes, error))
+        return false;
     int format = FormatVersion;
     *data = parse(bytes, &format);
     if (!*data) {
