@@ -75,11 +75,11 @@ int ULCliStats(const QStringList &arguments)
     if (!journal)
         return ULCliFail(1, QStringLiteral("stats: %1").arg(error.description));
 
+    // Computed over the journal just read, not a second reading of a file that a sync tool
+    // may have replaced in between.
     const QDate today = QDate::currentDate();
     const ULWritingStatistics statistics =
-        ULComputeWritingStatistics(*project, days, today, &error);
-    if (!error.isNull())
-        return ULCliFail(1, QStringLiteral("stats: %1").arg(error.description));
+        ULComputeWritingStatistics(*project, *journal, days, today);
 
     QString out;
     if (csv) {

@@ -9,8 +9,11 @@
 #include <QJsonObject>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -22,9 +25,18 @@ QDateTime timeFrom(const QJsonValue &value)
     return time.isValid() ? time.toUTC() : QDateTime();
 }
 
+// Larger than any count a journal holds, and small enough that sums over every day and
+// computer stay far from overflowing.
+constexpr double LargestNumber = 1e15;
+
+// A whole number of the file. A hand-edited file may hold anything: a value that is no number,
+// or one beyond any count, is the fallback rather than whatever its conversion would make.
 qint64 integerFrom(const QJsonValue &value, qint64 fallback)
 {
-    return value.isDouble() ? qint64(value.toDouble()) : fallback;
+    if (!value.isDouble())
+        return fallback;
+    const double number = value.toDouble();
+    return std::isfinite(number) && std::abs(number) <= LargestNumber ? qint64(number) : fallback;
 }
 
 // Whether `a` changed after `b`; an entry that never says when it changed is the older.
@@ -60,8 +72,14 @@ std::optional<ULJournal::Data> ULJournal::parse(const QByteArray &bytes, int *fo
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
     const QJsonObject root = document.object();
-    if (format)
-        *format = int(integerFrom(root.value(QLatin1String("format")), FormatVersion));
+    if (format) {
+        const QJsonValue version = root.value(QLatin1String("format"));
+        const double number = version.isDouble() ? version.toDouble() : double(FormatVersion);
+        // Bounded before it is converted: a number too large for an int is still a later
+        // format, never taken for this one.
+        constexpr int Largest = std::numeric_limits<int>::max();
+        *format = !(number < double(Largest)) ? Largest : number < 0 ? 0 : int(number);
+    }
     if (!root.value(QLatin1String("days")).isObject() && root.contains(QLatin1String("days")))
         return std::nullopt;
     Data data;
@@ -238,11 +256,15 @@ bool ULJournal::readFile(std::optional<Data> *data, bool *damaged, ULError *erro
     }
     // Taken before the bytes: a write in between shows as a change the next time.
     const ULFileSystem::Stamp before = ULFileSystem::stampOf(m_path);
-    QByteArray bytes;
-    if (kind != ULFileSystem::EntryKind::File || !ULFileSystem::readFile(m_path, &bytes, error)) {
+    if (kind != ULFileSystem::EntryKind::File) {
         *damaged = true;
         return false;
     }
+    // A file that cannot be read at the moment (an I/O error, a stick's contacts, a permission)
+    // says nothing of what it holds: it stays where it is, and the next save tries again.
+    QByteArray bytes;
+    if (!ULFileSystem::readFile(m_path, &bytes, error))
+        return false;
     int format = FormatVersion;
     *data = parse(bytes, &format);
     if (!*data) {

@@ -24,10 +24,11 @@
 // memory, another's from whichever copy changed it last. The goals carry the time they were
 // set and the later setting wins.
 //
-// A file that cannot be read or parsed is never written over: it is renamed beside itself
-// ("journal-YYYYMMDD-HHMMSS.damaged.json") and a new journal starts from what is in memory. A
-// file of a later format, written by a newer version of the program, is left alone: nothing is
-// written over it, and the counts stay in memory.
+// A file that cannot be parsed (or something other than a file in its place) is never written
+// over: it is renamed beside itself ("journal-YYYYMMDD-HHMMSS.damaged.json") and a new journal
+// starts from what is in memory. A file that cannot be read at the moment (an I/O error, a
+// permission), or one of a later format, written by a newer version of the program, is left
+// alone: nothing is written over it, and the counts stay in memory.
 class ULJournal
 {
 public:
@@ -90,9 +91,10 @@ public:
     QDateTime now() const;
     QDate today() const { return now().date(); }
 
-    // Reads the file into memory. Missing, the journal starts empty; damaged or unreadable, it
-    // is kept aside (see keptAsidePath()) and the journal starts empty. False when a damaged
-    // file could not be moved aside or the file is of a later format: nothing is written then.
+    // Reads the file into memory. Missing, the journal starts empty; damaged, it is kept aside
+    // (see keptAsidePath()) and the journal starts empty. False when the file cannot be read
+    // now, is of a later format, or is damaged and could not be moved aside: it is left as it
+    // is then, and save() fails until it can be read.
     [[nodiscard]] bool load(ULError *error = nullptr);
 
     // Adds to today's entry of this computer: `words` written, `bookWritten` of them in the
@@ -125,7 +127,7 @@ public:
 private:
     Entry &todaysEntry();
     // Reads the file: true with `data` (empty when missing), or false when it must be kept
-    // aside (`damaged`) or could not be looked at.
+    // aside (`damaged`) or could not be read now.
     bool readFile(std::optional<Data> *data, bool *damaged, ULError *error,
                   ULFileSystem::Stamp *stamp = nullptr) const;
     bool keepAside(ULError *error);

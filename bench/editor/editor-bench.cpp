@@ -15,12 +15,12 @@
 #include "ULSamplePage.h"
 #include "ULSpellingUnderliner.h"
 #include "ULTheme.h"
+#include "ULTypingCost.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -28,11 +28,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <unistd.h>
 
 namespace {
+
+// Words typed in the middle of a paragraph.
+const QString Letters = QStringLiteral("le vent tourne sur la mer ");
 
 bool waitFor(const std::function<bool()> &condition, int milliseconds)
 {
@@ -46,14 +48,6 @@ bool waitFor(const std::function<bool()> &condition, int milliseconds)
     return true;
 }
 
-// Processor time of the whole process, every thread, in milliseconds.
-double cpuMilliseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
 double pssMegabytes()
 {
     QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
@@ -64,12 +58,6 @@ double pssMegabytes()
             return line.mid(4).trimmed().split(' ').value(0).toDouble() / 1024;
     }
     return -1;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
 }
 
 void print(const char *what, double milliseconds)
@@ -85,26 +73,6 @@ void placeCaretInTheMiddle(ULPageTextView *view)
     view->ensureCursorVisible();
     view->spelling()->checkNow();
     QCoreApplication::processEvents();
-}
-
-// The processor time of each of `count` keys typed at the caret, painting included.
-QList<double> typeKeys(ULPageTextView *view, int count)
-{
-    QList<double> costs;
-    const QString letters = QStringLiteral("le vent tourne sur la mer ");
-    for (int i = 0; i < count; ++i) {
-        const QChar c = letters.at(i % letters.size());
-        const int key = c == u' ' ? Qt::Key_Space : Qt::Key_A + (c.unicode() - u'a');
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
-        const double before = cpuMilliseconds();
-        QCoreApplication::sendEvent(view, &press);
-        QCoreApplication::sendEvent(view, &release);
-        // What the key leaves to the event loop: the repaint, the layout's own steps.
-        QCoreApplication::processEvents();
-        costs.append(cpuMilliseconds() - before);
-    }
-    return costs;
 }
 
 } // namespace
@@ -162,7 +130,7 @@ int main(int argc, char **argv)
             waitFor([editor] { return editor->isPreviewLoaded(); }, 60000);
             waitFor([] { return false; }, 400);
             placeCaretInTheMiddle(view);
-            const double cost = median(typeKeys(view, 100));
+            const double cost = median(typeKeys(view, 100, Letters, false));
             if (words == 5000)
                 shortCost = cost;
             char what[96];
@@ -239,7 +207,7 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         const double open = double(clock.nsecsElapsed()) / 1e6;
         placeCaretInTheMiddle(view);
-        const double key = median(typeKeys(view, 20));
+        const double key = median(typeKeys(view, 20, Letters, false));
         std::printf("  %2d MB (%lld characters)%s\n", megabytes, qlonglong(page.size()),
                     editor->isReadOnly() ? ", opened read-only, its beginning shown" : "");
         print("    open", open);

@@ -8,52 +8,18 @@
 #include "ULPreferences.h"
 #include "ULSamplePage.h"
 #include "ULSpellingUnderliner.h"
+#include "ULTypingCost.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QTextBlock>
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 
 namespace {
 
-double cpuMilliseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
-// The processor time of each of `count` keys typed at the caret, repaint included.
-QList<double> typeKeys(ULPageTextView *view, int count)
-{
-    QList<double> costs;
-    const QString letters = QStringLiteral("le vent tourne sur la mer\n");
-    for (int i = 0; i < count; ++i) {
-        const QChar c = letters.at(i % letters.size());
-        const int key = c == u' '    ? Qt::Key_Space
-                        : c == u'\n' ? Qt::Key_Return
-                                     : Qt::Key_A + (c.unicode() - u'a');
-        const QString text = c == u'\n' ? QStringLiteral("\r") : QString(c);
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-        const double before = cpuMilliseconds();
-        QCoreApplication::sendEvent(view, &press);
-        QCoreApplication::sendEvent(view, &release);
-        view->viewport()->repaint();
-        QCoreApplication::processEvents();
-        costs.append(cpuMilliseconds() - before);
-    }
-    return costs;
-}
+// Words and line feeds: the aids follow the caret to each new line.
+const QString Letters = QStringLiteral("le vent tourne sur la mer\n");
 
 } // namespace
 
@@ -92,8 +58,8 @@ int main(int argc, char **argv)
         view.setTypewriterScrolling(each.typewriter);
         view.setDimsOtherParagraphs(each.veil);
         QCoreApplication::processEvents();
-        typeKeys(&view, 20); // the first keys warm the caches
-        const QList<double> keys = typeKeys(&view, 300);
+        typeKeys(&view, 20, Letters, true); // the first keys warm the caches
+        const QList<double> keys = typeKeys(&view, 300, Letters, true);
         QList<double> paints;
         for (int i = 0; i < 50; ++i) {
             const double before = cpuMilliseconds();

@@ -63,6 +63,9 @@ private slots:
     void mergeKeepsEveryComputersCounts();
     void twoComputersThroughOneFile();
     void sameFileReadBack();
+    void handEditedNumbers_data();
+    void handEditedNumbers();
+    void formatBeyondAnyNumberIsLater();
     void damagedJournalIsKeptAside_data();
     void damagedJournalIsKeptAside();
     void unwritableJournalKeepsCountsInMemory_data();
@@ -224,6 +227,65 @@ void tst_Journal::sameFileReadBack()
     QCOMPARE(read->days.size(), 3);
     // The second day never saw the book's total.
     QCOMPARE(ULJournal::bookWords(*read, clock.time.date()), qint64(-1));
+}
+
+void tst_Journal::handEditedNumbers_data()
+{
+    // The day's entry as a hand-edited file holds it; what it reads as.
+    QTest::addColumn<QByteArray>("fields");
+    QTest::addColumn<qint64>("words");
+    QTest::addColumn<qint64>("bookWritten");
+    QTest::addColumn<qint64>("bookWords");
+    QTest::newRow("plain counts") << QByteArray(
+                                         "\"words\": 120, \"book\": -8, \"bookWords\": 4000")
+                                  << qint64(120) << qint64(-8) << qint64(4000);
+    QTest::newRow("a fraction") << QByteArray("\"words\": 12.75, \"book\": 3.5") << qint64(12)
+                                << qint64(3) << qint64(-1);
+    QTest::newRow("beyond any count")
+        << QByteArray("\"words\": 1e300, \"book\": -1e300, \"bookWords\": 1e19") << qint64(0)
+        << qint64(0) << qint64(-1);
+    QTest::newRow("strings, not numbers")
+        << QByteArray("\"words\": \"12\", \"book\": true, \"bookWords\": null") << qint64(0)
+        << qint64(0) << qint64(-1);
+}
+
+void tst_Journal::handEditedNumbers()
+{
+    QFETCH(QByteArray, fields);
+    QFETCH(qint64, words);
+    QFETCH(qint64, bookWritten);
+    QFETCH(qint64, bookWords);
+    const QByteArray bytes = "{\"goals\": {\"book\": 1e300, \"daily\": 500, \"changed\": "
+                             "\"2026-12-01T08:00:00Z\"}, \"days\": {\"2026-12-01\": {\"aaaa\": {" +
+                             fields + ", \"at\": \"2026-12-01T08:00:00Z\"}}}}";
+    int format = 0;
+    const std::optional<Data> data = ULJournal::parse(bytes, &format);
+    QVERIFY(data);
+    QCOMPARE(format, ULJournal::FormatVersion);
+    const Entry read = data->days.value(QDate(2026, 12, 1)).value(A);
+    QCOMPARE(read.words, words);
+    QCOMPARE(read.bookWritten, bookWritten);
+    QCOMPARE(read.bookWords, bookWords);
+    // A goal beyond any count is no goal; the others stay.
+    QCOMPARE(data->goals.bookWords, qint64(0));
+    QCOMPARE(data->goals.dailyWords, qint64(500));
+}
+
+void tst_Journal::formatBeyondAnyNumberIsLater()
+{
+    // A format number too large for any version is still a later format: that file is left
+    // alone, never read as this one and written over.
+    int format = 0;
+    QVERIFY(ULJournal::parse("{\"format\": 1e300, \"days\": {}}", &format));
+    QVERIFY(format > ULJournal::FormatVersion);
+    const QString path = ULJournal::journalPathOfNotebook(m_notebook);
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QVERIFY(ULTestFiles::writeBytes(path, "{\"format\": 4294967297, \"days\": {}}"));
+    ULJournal journal(m_notebook, A);
+    QVERIFY(!journal.load());
+    journal.addWords(5, 0);
+    QVERIFY(!journal.save());
+    QCOMPARE(ULTestFiles::readBytes(path), QByteArray("{\"format\": 4294967297, \"days\": {}}"));
 }
 
 void tst_Journal::damagedJournalIsKeptAside_data()

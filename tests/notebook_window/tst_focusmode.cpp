@@ -12,6 +12,7 @@
 #include "ULPreferences.h"
 #include "ULResponderChain.h"
 #include "ULTagBarView.h"
+#include "ULTheme.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -135,6 +136,7 @@ private slots:
     void panelsOpenedInFocusModeGoWithIt();
     void keyboardAndMouseStillWork();
     void wordCountShowsWhenTheMouseMoves();
+    void wordCountTakesTheAppearanceChosen();
     void aidsApplyWhileFocusModeLasts();
     void pageChangedInFocusMode();
     void sidebarCommandsBringTheSidebarBack_data();
@@ -153,6 +155,7 @@ void tst_FocusMode::cleanup()
          {ULPageTextView::TextSizeKey, ULProjectWindowController::TypewriterScrollingKey,
           ULProjectWindowController::DimOtherParagraphsKey, ULEditorView::PreviewVisibleKey})
         ULPreferences::remove(QLatin1String(key));
+    ULTheme::setAppearance(ULTheme::Appearance::Light);
 }
 
 // Each row: how the window is before focus mode, and the key that leaves it.
@@ -369,6 +372,25 @@ void tst_FocusMode::wordCountShowsWhenTheMouseMoves()
     QVERIFY(!count->isVisible());
     QTest::mouseMove(page, QPoint(40, 40));
     QVERIFY(!count->isVisible());
+}
+
+void tst_FocusMode::wordCountTakesTheAppearanceChosen()
+{
+    FocusFixture f;
+    f.openWithMenu();
+    QLabel *count = f.controller->focusWordCount();
+    const QColor day = ULTheme::faintInkColor();
+    // Chosen after the window opened: the count shown in focus mode is in the night's ink.
+    ULTheme::setAppearance(ULTheme::Appearance::Dark);
+    const QColor night = ULTheme::faintInkColor();
+    QVERIFY(night != day);
+    press(Qt::Key_F11);
+    QTest::mouseMove(f.textView()->viewport(), QPoint(60, 60));
+    QVERIFY(count->isVisible());
+    QCOMPARE(count->palette().color(QPalette::WindowText), night);
+    ULTheme::setAppearance(ULTheme::Appearance::Light);
+    QCOMPARE(count->palette().color(QPalette::WindowText), day);
+    press(Qt::Key_Escape);
 }
 
 void tst_FocusMode::aidsApplyWhileFocusModeLasts()
