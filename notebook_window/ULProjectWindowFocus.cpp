@@ -62,9 +62,14 @@ void ULProjectWindowController::setUpFocusMode()
     m_focusWordCount->setObjectName(QStringLiteral("focusWordCount"));
     m_focusWordCount->setFont(ULTheme::systemFont(12));
     m_focusWordCount->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QPalette faint = m_focusWordCount->palette();
-    faint.setColor(QPalette::WindowText, ULTheme::faintInkColor());
-    m_focusWordCount->setPalette(faint);
+    // Its own faint ink, asked again whenever the appearance changes.
+    const auto colourWordCount = [label = m_focusWordCount] {
+        QPalette faint = label->palette();
+        faint.setColor(QPalette::WindowText, ULTheme::faintInkColor());
+        label->setPalette(faint);
+    };
+    colourWordCount();
+    ULTheme::whenChanged(m_focusWordCount, colourWordCount);
     m_focusWordCount->hide();
     m_focusWordCountTimer = new QTimer(this);
     m_focusWordCountTimer->setSingleShot(true);

@@ -12,6 +12,7 @@
 #include "ULPreferences.h"
 #include "ULResponderChain.h"
 #include "ULTagBarView.h"
+#include "ULTheme.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -135,6 +136,8 @@ private slots:
     void panelsOpenedInFocusModeGoWithIt();
     void keyboardAndMouseStillWork();
     void wordCountShowsWhenTheMouseMoves();
+    void wordCountTakesTheAppearance_data();
+    void wordCountTakesTheAppearance();
     void aidsApplyWhileFocusModeLasts();
     void pageChangedInFocusMode();
     void sidebarCommandsBringTheSidebarBack_data();
@@ -369,6 +372,41 @@ void tst_FocusMode::wordCountShowsWhenTheMouseMoves()
     QVERIFY(!count->isVisible());
     QTest::mouseMove(page, QPoint(40, 40));
     QVERIFY(!count->isVisible());
+}
+
+void tst_FocusMode::wordCountTakesTheAppearance_data()
+{
+    QTest::addColumn<bool>("inFocusMode");
+    QTest::newRow("switched before focus mode") << false;
+    QTest::newRow("switched in focus mode") << true;
+}
+
+void tst_FocusMode::wordCountTakesTheAppearance()
+{
+    // The window is made by day; the count is drawn in the night's faint ink once the
+    // appearance is dark, and in the day's again after.
+    QFETCH(bool, inFocusMode);
+    const auto restore = qScopeGuard([] { ULTheme::setAppearance(ULTheme::Appearance::Light); });
+    FocusFixture f;
+    f.openWithMenu();
+    QLabel *count = f.controller->focusWordCount();
+    QWidget *page = f.textView()->viewport();
+    const auto inkOfCount = [count] {
+        return count->palette().color(QPalette::WindowText).name();
+    };
+    if (inFocusMode)
+        press(Qt::Key_F11);
+    ULTheme::setAppearance(ULTheme::Appearance::Dark);
+    if (!inFocusMode)
+        press(Qt::Key_F11);
+    // Two places: a move to where the pointer already is tells nothing.
+    QTest::mouseMove(page, QPoint(50, 50));
+    QTest::mouseMove(page, QPoint(60, 60));
+    QVERIFY(count->isVisible());
+    QCOMPARE(inkOfCount(), ULTheme::faintInkColor().name());
+    ULTheme::setAppearance(ULTheme::Appearance::Light);
+    QCOMPARE(inkOfCount(), ULTheme::faintInkColor().name());
+    press(Qt::Key_Escape);
 }
 
 void tst_FocusMode::aidsApplyWhileFocusModeLasts()
