@@ -838,12 +838,15 @@ void ULPageTextView::keyPressEvent(QKeyEvent *event)
         !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
         // A new paragraph, Shift or not: a soft line break would be saved as U+2028 and break
         // the Markdown, and the one Qt opens may lose the page's line height.
+        const ULTextRange before = selectedRange();
+        const int steps = document()->availableUndoSteps();
         QTextCursor cursor = textCursor();
         cursor.beginEditBlock();
         cursor.removeSelectedText();
         insertPageText(cursor, QStringLiteral("\n"));
         cursor.endEditBlock();
         setTextCursor(cursor);
+        rememberStepSelections(steps, before);
         ensureCursorVisible();
         keepCaretAtTypewriterLine();
         return;
@@ -950,12 +953,25 @@ void ULPageTextView::insertFromMimeData(const QMimeData *source)
 {
     if (!source->hasText() || isReadOnly())
         return;
+    const ULTextRange before = selectedRange();
+    const int steps = document()->availableUndoSteps();
     QTextCursor cursor = textCursor();
     cursor.beginEditBlock();
     insertPageText(cursor, withLineFeeds(source->text()));
     cursor.endEditBlock();
     setTextCursor(cursor);
+    rememberStepSelections(steps, before);
     ensureCursorVisible();
+}
+
+void ULPageTextView::rememberStepSelections(int stepsBefore, ULTextRange before)
+{
+    // Qt's own undo and redo put the caret after the last of the step's commands, here the
+    // line height given to the paragraphs after the new one: the step brings back its own
+    // selections instead. An edit that changed nothing made no step of its own.
+    const int steps = document()->availableUndoSteps();
+    if (steps > stepsBefore)
+        m_commandSelections.insert(steps, {before, selectedRange()});
 }
 
 void ULPageTextView::contentsDidChange()

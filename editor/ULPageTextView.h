@@ -158,6 +158,9 @@ private:
     // Inserts at the cursor, in the page's character format, every new paragraph in its block
     // format.
     void insertPageText(QTextCursor &cursor, const QString &text);
+    // Makes undo and redo of the step just made (if it made one) select what was selected
+    // before it and after it.
+    void rememberStepSelections(int stepsBefore, ULTextRange before);
     void applyTheme();
     struct SelectionPair
     {

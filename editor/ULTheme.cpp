@@ -366,7 +366,10 @@ QPalette darkPalette()
     const QColor ink = ULTheme::inkColor();
     const QColor faint = ULTheme::faintInkColor();
     const QColor button = ULTheme::lifted(cover, 0.3);
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    // The disabled group too: a role left out keeps the day's colour, as the light that the
+    // style etches under a disabled menu item's text.
+    for (const QPalette::ColorGroup group :
+         {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         palette.setColor(group, QPalette::Window, cover);
         palette.setColor(group, QPalette::WindowText, ink);
         palette.setColor(group, QPalette::Base, paper);

@@ -34,6 +34,16 @@ ULSidebarView::ULSidebarView(QWidget *parent)
     ULTheme::whenChanged(this, [this] { applyTheme(); });
 }
 
+void ULSidebarView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // Tab and Shift+Tab end a title's editing as Return does, on the page just named: going on
+    // to edit the next row would select whatever it is, a section's heading closing the page.
+    if (hint == QAbstractItemDelegate::EditNextItem ||
+        hint == QAbstractItemDelegate::EditPreviousItem)
+        hint = QAbstractItemDelegate::NoHint;
+    QTreeView::closeEditor(editor, hint);
+}
+
 void ULSidebarView::applyTheme()
 {
     // The rows draw their own selection (drawRow); the style's would cover the cover colour.

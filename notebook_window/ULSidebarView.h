@@ -40,6 +40,9 @@ protected:
     void leaveEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
+protected slots:
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+
 private:
     void applyTheme();
     void updateHoveredButton(const QPoint &point, Qt::MouseButtons buttons);

@@ -11,6 +11,7 @@
 #include "ULStatisticsChart.h"
 #include "ULTheme.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QHBoxLayout>
@@ -172,6 +173,9 @@ ULStatisticsWindow::ULStatisticsWindow(const QString &notebookTitle, Provider pr
     connect(m_long, &QPushButton::clicked, this, [this] { setDays(LongRange); });
     connect(m_export, &QPushButton::clicked, this, [this] { (void)exportCsv(); });
     connect(m_close, &QPushButton::clicked, this, &QDialog::close);
+    // A window with a palette of its own is not told when the application's palette changes:
+    // the theme says so itself.
+    ULTheme::whenChanged(this, [this] { applyTheme(); });
     applyTheme();
 }
 
@@ -314,7 +318,8 @@ void ULStatisticsWindow::applyTheme()
     const QColor paper = ULTheme::paperColor();
     const QColor ink = ULTheme::inkColor();
     const QColor faint = ULTheme::faintInkColor();
-    QPalette colours = palette();
+    // From the application's palette of now, for the roles not set here.
+    QPalette colours = QApplication::palette(this);
     const QColor ground = ULTheme::blended(paper, ink, 0.05);
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
         colours.setColor(group, QPalette::Window, ground);

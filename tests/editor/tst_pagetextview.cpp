@@ -98,6 +98,8 @@ private slots:
     void typedAndPastedTextTakeThePageLook();
     void everyParagraphKeepsTheLineHeight_data();
     void everyParagraphKeepsTheLineHeight();
+    void undoAndRedoPutTheCaretBack_data();
+    void undoAndRedoPutTheCaretBack();
     void textKeepsWhatWasTyped();
     void findBarSearchesAsYouType();
     void findBarReplaces();
@@ -240,6 +242,61 @@ void TestPageTextView::everyParagraphKeepsTheLineHeight()
     view->undo();
     for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
         QCOMPARE(block.blockFormat().lineHeight(), 130.0);
+}
+
+void TestPageTextView::undoAndRedoPutTheCaretBack_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    // Empty for Return.
+    QTest::addColumn<QString>("pasted");
+    // "Le bateau accosta." is 0 to 18, "sa valise." 19 to 29, the empty line 30, "Le soir." 31.
+    QTest::newRow("Return in a paragraph") << 9 << 0 << QString();
+    QTest::newRow("Return at a paragraph's start") << 19 << 0 << QString();
+    QTest::newRow("Return at the end of a paragraph") << 18 << 0 << QString();
+    QTest::newRow("Return at the page's end") << 40 << 0 << QString();
+    QTest::newRow("Return over a selection") << 3 << 6 << QString();
+    QTest::newRow("paste of several lines in a paragraph") << 9 << 0 << u"un\ndeux\n"_qs;
+    QTest::newRow("paste of several lines over a selection") << 3 << 6 << u"un\n\ndeux"_qs;
+    QTest::newRow("paste of one line") << 9 << 0 << u" vert"_qs;
+}
+
+void TestPageTextView::undoAndRedoPutTheCaretBack()
+{
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(QString, pasted);
+    const QString page = u"Le bateau accosta.\nsa valise.\n\nLe soir.\n"_qs;
+    ShownEditor shown(false);
+    ULPageTextView *view = shown.editor->textView();
+    shown.editor->setText(page, QUrl());
+    view->setFocus();
+    view->setSelectedRange({start, length});
+    if (pasted.isEmpty()) {
+        QTest::keyClick(view, Qt::Key_Return);
+    } else {
+        auto *plain = new QMimeData;
+        plain->setText(pasted);
+        QApplication::clipboard()->setMimeData(plain);
+        view->paste();
+    }
+    const QString edited = shown.editor->text();
+    const ULTextRange after = view->selectedRange();
+    QCOMPARE(after.length, 0);
+    QCOMPARE(after.location, start + (pasted.isEmpty() ? 1 : int(pasted.size())));
+
+    view->undo();
+    QCOMPARE(shown.editor->text(), page);
+    QCOMPARE(view->selectedRange().location, start);
+    QCOMPARE(view->selectedRange().length, length);
+
+    // Redone, the caret is where the edit left it, and the next key goes there.
+    view->redo();
+    QCOMPARE(shown.editor->text(), edited);
+    QCOMPARE(view->selectedRange().location, after.location);
+    QCOMPARE(view->selectedRange().length, 0);
+    QTest::keyClicks(view, u"Z"_qs);
+    QCOMPARE(shown.editor->text(), QString(edited).insert(after.location, u'Z'));
 }
 
 void TestPageTextView::textKeepsWhatWasTyped()

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QMenu>
+#include <QPushButton>
 #include <QtTest>
 
 namespace {
@@ -65,6 +67,8 @@ private slots:
     void previewStyleSheet_data();
     void previewStyleSheet();
     void switchingTellsOnceAndRestoresThePalette();
+    void disabledTextAtNight_data();
+    void disabledTextAtNight();
     void storedChoice_data();
     void storedChoice();
 
@@ -326,6 +330,48 @@ void TestTheme::switchingTellsOnceAndRestoresThePalette()
     QCOMPARE(changes.size(), 2);
     QCOMPARE(ULTheme::paperColor(), dayPaper);
     QVERIFY(QApplication::palette() == original);
+}
+
+void TestTheme::disabledTextAtNight_data()
+{
+    QTest::addColumn<QString>("widget");
+    QTest::newRow("menu item") << QStringLiteral("menu");
+    QTest::newRow("button") << QStringLiteral("button");
+}
+
+void TestTheme::disabledTextAtNight()
+{
+    QFETCH(QString, widget);
+    ULTheme::setAppearance(Appearance::Dark);
+    // Drawn in the disabled ink and nothing lighter: the style's etched shadow under the text
+    // takes the palette's light, which must be the night's too.
+    std::unique_ptr<QWidget> shown;
+    QRect area;
+    if (widget == QLatin1String("menu")) {
+        auto *menu = new QMenu;
+        menu->addAction(QStringLiteral("Taille normale"))->setEnabled(false);
+        shown.reset(menu);
+        shown->adjustSize();
+        area = menu->actionGeometry(menu->actions().constFirst());
+    } else {
+        auto *control = new QPushButton(QStringLiteral("Taille normale"));
+        control->setEnabled(false);
+        shown.reset(control);
+        shown->adjustSize();
+        area = shown->rect();
+    }
+    const QImage image = shown->grab().toImage();
+    const QColor ink = QApplication::palette().color(QPalette::Disabled, QPalette::WindowText);
+    QVERIFY(ULTheme::contrast(ink, ULTheme::coverColor()) >= 2.0);
+    float lightest = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            lightest = qMax(lightest, image.pixelColor(x, y).lightnessF());
+    }
+    QVERIFY2(
+        lightest <= ink.lightnessF() + 0.02,
+        qPrintable(
+            QStringLiteral("%1 lighter than the ink %2").arg(lightest).arg(ink.lightnessF())));
 }
 
 void TestTheme::storedChoice_data()

@@ -136,7 +136,8 @@ private slots:
     void panelsOpenedInFocusModeGoWithIt();
     void keyboardAndMouseStillWork();
     void wordCountShowsWhenTheMouseMoves();
-    void wordCountTakesTheAppearanceChosen();
+    void wordCountTakesTheAppearance_data();
+    void wordCountTakesTheAppearance();
     void aidsApplyWhileFocusModeLasts();
     void pageChangedInFocusMode();
     void sidebarCommandsBringTheSidebarBack_data();
@@ -374,22 +375,38 @@ void tst_FocusMode::wordCountShowsWhenTheMouseMoves()
     QVERIFY(!count->isVisible());
 }
 
-void tst_FocusMode::wordCountTakesTheAppearanceChosen()
+void tst_FocusMode::wordCountTakesTheAppearance_data()
 {
+    QTest::addColumn<bool>("inFocusMode");
+    QTest::newRow("switched before focus mode") << false;
+    QTest::newRow("switched in focus mode") << true;
+}
+
+void tst_FocusMode::wordCountTakesTheAppearance()
+{
+    // The window is made by day; the count is drawn in the night's faint ink once the
+    // appearance is dark, and in the day's again after.
+    QFETCH(bool, inFocusMode);
+    const auto restore = qScopeGuard([] { ULTheme::setAppearance(ULTheme::Appearance::Light); });
     FocusFixture f;
     f.openWithMenu();
     QLabel *count = f.controller->focusWordCount();
-    const QColor day = ULTheme::faintInkColor();
-    // Chosen after the window opened: the count shown in focus mode is in the night's ink.
+    QWidget *page = f.textView()->viewport();
+    const auto inkOfCount = [count] {
+        return count->palette().color(QPalette::WindowText).name();
+    };
+    if (inFocusMode)
+        press(Qt::Key_F11);
     ULTheme::setAppearance(ULTheme::Appearance::Dark);
-    const QColor night = ULTheme::faintInkColor();
-    QVERIFY(night != day);
-    press(Qt::Key_F11);
-    QTest::mouseMove(f.textView()->viewport(), QPoint(60, 60));
+    if (!inFocusMode)
+        press(Qt::Key_F11);
+    // Two places: a move to where the pointer already is tells nothing.
+    QTest::mouseMove(page, QPoint(50, 50));
+    QTest::mouseMove(page, QPoint(60, 60));
     QVERIFY(count->isVisible());
-    QCOMPARE(count->palette().color(QPalette::WindowText), night);
+    QCOMPARE(inkOfCount(), ULTheme::faintInkColor().name());
     ULTheme::setAppearance(ULTheme::Appearance::Light);
-    QCOMPARE(count->palette().color(QPalette::WindowText), day);
+    QCOMPARE(inkOfCount(), ULTheme::faintInkColor().name());
     press(Qt::Key_Escape);
 }
 

@@ -24,6 +24,8 @@ private slots:
     void rename_data();
     void rename();
     void renameOpenPageWritesChangesFirst();
+    void tabEndsTheRenameOnTheRenamedPage_data();
+    void tabEndsTheRenameOnTheRenamedPage();
     void renameRefusedWhenChangesCannotBeWritten();
     void trashOpenPage();
     void trashAnswers_data();
@@ -159,6 +161,62 @@ void tst_PageCommands::rename()
     QCOMPARE(entries(f.path(folder)), files);
     QCOMPARE(f.selectedText(), shown);
     QCOMPARE(f.controller->currentItem()->title(), shown);
+}
+
+void tst_PageCommands::tabEndsTheRenameOnTheRenamedPage_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<bool>("backwards");
+    // Empty: the title is left as it was.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QStringList>("files");
+    // The last page of a section, then the first: the next row either way is a section's
+    // heading, which once took the selection and closed the page.
+    const QStringList book = {"01 - L'arrivée.md", "02 - La tempête.md", "03 - Le gardien.md",
+                              "10 - Épilogue.md"};
+    QTest::newRow("Tab on the Book's last page, renamed")
+        << u"Prologue"_qs << false << u"Avant-propos"_qs << u"Livre"_qs
+        << (book + QStringList{"Avant-propos.md"});
+    QTest::newRow("Tab on the Book's last page, unchanged")
+        << u"Prologue"_qs << false << QString() << u"Livre"_qs
+        << (book + QStringList{"Prologue.md"});
+    QTest::newRow("Maj+Tab on the Characters' first page, unchanged")
+        << u"Anne Le Bihan"_qs << true << QString() << u"Personnages"_qs
+        << QStringList({"Anne Le Bihan.md", "Yann.md"});
+    QTest::newRow("Tab between two pages, unchanged")
+        << u"La tempête"_qs << false << QString() << u"Livre"_qs
+        << (book + QStringList{"Prologue.md"});
+}
+
+void tst_PageCommands::tabEndsTheRenameOnTheRenamedPage()
+{
+    // Tab ends the title's editing as Return does: the page stays selected and open, whatever
+    // row comes next.
+    QFETCH(QString, row);
+    QFETCH(bool, backwards);
+    QFETCH(QString, typed);
+    QFETCH(QString, folder);
+    QFETCH(QStringList, files);
+    Fixture f;
+    f.open();
+    f.clickRow(row);
+    f.send("renameSelectedItem");
+    QLineEdit *editor = f.titleEditor();
+    QVERIFY(editor);
+    if (!typed.isEmpty()) {
+        editor->selectAll();
+        typeText(editor, typed);
+    }
+    QTest::keyClick(editor, backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                    backwards ? Qt::ShiftModifier : Qt::NoModifier);
+    QTRY_VERIFY(!f.titleEditor());
+    QTest::qWait(20);
+    const QString title = typed.isEmpty() ? row : typed;
+    QCOMPARE(entries(f.path(folder)), files);
+    QCOMPARE(f.selectedText(), title);
+    QVERIFY(f.controller->currentItem());
+    QCOMPARE(f.controller->currentItem()->title(), title);
 }
 
 void tst_PageCommands::renameOpenPageWritesChangesFirst()

@@ -131,6 +131,8 @@ private slots:
     void keyboardAlone();
     void mouseAndRightClick();
     void inputStorm();
+    void followsTheAppearance_data();
+    void followsTheAppearance();
     void notebookWindowOpensOneWindow();
 };
 
@@ -599,6 +601,57 @@ void tst_StatisticsWindow::inputStorm()
     QVERIFY(window->rangeButton(days)->isChecked());
     QCOMPARE(window->wordsPerDayChart()->statistics().days.size(), qsizetype(days));
     QCOMPARE(window->bookTotalChart()->statistics().days.size(), qsizetype(days));
+}
+
+void tst_StatisticsWindow::followsTheAppearance_data()
+{
+    QTest::addColumn<bool>("openedDark");
+    QTest::addColumn<bool>("overAWindow");
+    QTest::newRow("ouverte de jour") << false << false;
+    QTest::newRow("ouverte de nuit") << true << false;
+    QTest::newRow("ouverte de nuit, sur la fenêtre du carnet") << true << true;
+}
+
+void tst_StatisticsWindow::followsTheAppearance()
+{
+    QFETCH(bool, openedDark);
+    QFETCH(bool, overAWindow);
+    using Appearance = ULTheme::Appearance;
+    const auto restore = qScopeGuard([] { ULTheme::setAppearance(Appearance::Light); });
+    const Appearance first = openedDark ? Appearance::Dark : Appearance::Light;
+    const Appearance second = openedDark ? Appearance::Light : Appearance::Dark;
+    ULTheme::setAppearance(first);
+
+    QWidget owner;
+    if (overAWindow) {
+        owner.resize(400, 300);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    }
+    Provider provider;
+    ULStatisticsWindow window(QStringLiteral("Le Phare"), provider.function(),
+                              overAWindow ? &owner : nullptr);
+    window.resize(980, 620);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // The window's ground, the table's paper and its ink, as drawn and as the palette says.
+    const auto expectedGround = [] {
+        return ULTheme::blended(ULTheme::paperColor(), ULTheme::inkColor(), 0.05).name();
+    };
+    const auto ground = [&window] { return drawn(&window).pixelColor(2, 2).name(); };
+    const auto check = [&] {
+        QTRY_COMPARE(ground(), expectedGround());
+        QCOMPARE(window.partsTable()->palette().color(QPalette::Base).name(),
+                 ULTheme::paperColor().name());
+        QCOMPARE(window.partsTable()->palette().color(QPalette::Text).name(),
+                 ULTheme::inkColor().name());
+    };
+    check();
+    for (const Appearance appearance : {second, first, second}) {
+        ULTheme::setAppearance(appearance);
+        check();
+    }
 }
 
 void tst_StatisticsWindow::notebookWindowOpensOneWindow()
