@@ -149,7 +149,7 @@ QString ULTheme::formatBarStyleSheet()
                    "QPushButton:pressed { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
                    " stop:0 #26221e, stop:1 #2e2924); }"
                    "QPushButton:checked { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-                   " stop:0 #5a4e3c, stop:1 #4a4032); border-color: rgba(0, 0, 0, 0.7); }"
+                   " stop:0 #6e5d44, stop:1 #5c4d38); border-color: rgba(0, 0, 0, 0.7); }"
                    "QPushButton:focus { border: 1px solid %2; }"
                    "QPushButton:disabled { color: rgba(%3, %4, %5, 0.35); }"
                    "QToolTip { color: %1; background: #2f2a25; border: 1px solid #5a5045; }")
