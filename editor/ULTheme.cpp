@@ -445,10 +445,11 @@ void ULTheme::setChoice(Choice choice)
 void ULTheme::applyChoice()
 {
     const Choice chosen = choice();
-    // Asked whatever the choice, so that the desktop's palette is read before a dark one of ours
-    // replaces it, and is there when System is chosen later.
+    // Made whatever the choice, so that the desktop's palette is read before a dark one of ours
+    // replaces it, and is there when System is chosen later; the portal is asked only then.
     ULSystemAppearance *const system = systemAppearance();
     if (chosen == Choice::System) {
+        system->askDesktop();
         if (followedSystem() != system) {
             if (followedSystem())
                 QObject::disconnect(followedSystem(), nullptr, ULThemeNotifier::instance(),
@@ -462,7 +463,7 @@ void ULTheme::applyChoice()
                 });
         }
     }
-    setAppearance(appearanceForChoice(chosen, system->prefersDark()));
+    setAppearance(appearanceForChoice(chosen, chosen == Choice::System && system->prefersDark()));
 }
 
 ULTheme::Appearance ULTheme::appearanceForChoice(Choice choice, bool systemPrefersDark)

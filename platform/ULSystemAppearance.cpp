@@ -17,7 +17,7 @@ const QString AppearanceNamespace = QStringLiteral("org.freedesktop.appearance")
 const QString ColorSchemeKey = QStringLiteral("color-scheme");
 
 // A portal that does not answer within this long is taken as absent; the question is asked once,
-// while the program starts.
+// when the desktop's choice is first followed.
 constexpr int PortalTimeout = 700;
 
 constexpr uint SchemePrefersDark = 1;
@@ -31,13 +31,20 @@ ULSystemAppearance *ULSystemAppearance::shared()
     return system;
 }
 
-ULSystemAppearance::ULSystemAppearance(bool askDesktop, QObject *parent) : QObject(parent)
+ULSystemAppearance::ULSystemAppearance(bool askDesktop, QObject *parent)
+    : QObject(parent), m_mayAsk(askDesktop)
 {
     // The palette as the platform gives it, read before the theme sets a palette of its own.
     m_windowColor = QGuiApplication::palette().color(QPalette::Window);
     m_gtkTheme = qEnvironmentVariable("GTK_THEME");
-    if (askDesktop)
-        readPortal();
+}
+
+void ULSystemAppearance::askDesktop()
+{
+    if (!m_mayAsk || m_asked)
+        return;
+    m_asked = true;
+    update([this] { readPortal(); });
 }
 
 void ULSystemAppearance::readPortal()

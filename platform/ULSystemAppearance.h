@@ -21,9 +21,15 @@ public:
     // The one that asks the desktop, made on first use.
     static ULSystemAppearance *shared();
 
-    // One that asks the portal on the session bus when `askDesktop`, or only knows what it is
-    // told (tests). The fallback is read from the environment and palette as they are now.
+    // One that may ask the portal on the session bus when `askDesktop`, or only knows what it
+    // is told (tests). The fallback is read from the environment and palette as they are now.
     explicit ULSystemAppearance(bool askDesktop, QObject *parent = nullptr);
+
+    // Asks the portal, the first time only, and follows it from then on. A call that may wait
+    // for the bus: made only once the desktop's choice is to be followed, never for a writer
+    // who chose light or dark paper.
+    void askDesktop();
+    bool hasAskedDesktop() const { return m_asked; }
 
     bool prefersDark() const;
     // The portal's answer (nothing when there is no portal), and the fallback's inputs.
@@ -52,6 +58,8 @@ private:
     void update(const std::function<void()> &change);
 
     std::optional<uint> m_portalScheme;
+    bool m_mayAsk = false;
+    bool m_asked = false;
     QString m_gtkTheme;
     QColor m_windowColor;
 };

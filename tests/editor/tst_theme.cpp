@@ -69,6 +69,8 @@ private slots:
     void switchingTellsOnceAndRestoresThePalette();
     void disabledTextAtNight_data();
     void disabledTextAtNight();
+    void desktopIsAskedOnlyWhenFollowed_data();
+    void desktopIsAskedOnlyWhenFollowed();
     void storedChoice_data();
     void storedChoice();
 
@@ -409,6 +411,32 @@ void TestTheme::storedChoice()
     ULTheme::applyChoice();
     QCOMPARE(ULTheme::isDark(), dark);
     QCOMPARE(ULTheme::choiceNamed(ULTheme::nameOfChoice(ULTheme::choice())), ULTheme::choice());
+}
+
+void TestTheme::desktopIsAskedOnlyWhenFollowed_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("asked");
+    // Asking the portal may wait for the session bus at start: a writer who chose a paper of
+    // their own never pays for it.
+    QTest::newRow("light paper") << u"light"_qs << false;
+    QTest::newRow("dark paper") << u"dark"_qs << false;
+    QTest::newRow("the desktop's") << u"system"_qs << true;
+}
+
+void TestTheme::desktopIsAskedOnlyWhenFollowed()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, asked);
+    ULSystemAppearance desktop(true);
+    ULTheme::setSystemAppearance(&desktop);
+    ULPreferences::setValue(QLatin1String(ULTheme::AppearancePreferenceKey), stored);
+    ULTheme::applyChoice();
+    QCOMPARE(desktop.hasAskedDesktop(), asked);
+    // Chosen later in the preferences, the desktop's choice is asked for then.
+    ULTheme::setChoice(ULTheme::Choice::System);
+    QVERIFY(desktop.hasAskedDesktop());
+    ULTheme::setSystemAppearance(nullptr);
 }
 
 QTEST_MAIN(TestTheme)
