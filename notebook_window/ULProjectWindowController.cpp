@@ -142,7 +142,7 @@ void ULProjectWindowController::buildWindow()
     layout->setSpacing(0);
     content->setMinimumSize(MinimumContentWidth, MinimumContentHeight);
 
-    // A thin divider a shade darker than the sidebar.
+    // A thin divider a shade darker than the sidebar (lighter on dark paper).
     m_splitView = new ULDividerSplitter(Qt::Horizontal, ULTheme::edgeColor(0.2), content);
     m_splitView->setChildrenCollapsible(false);
     m_splitView->setHandleWidth(1);
@@ -151,12 +151,9 @@ void ULProjectWindowController::buildWindow()
 
     m_splitView->addWidget(buildSidebar());
     m_splitView->addWidget(buildEditor());
-    // A thin divider a shade darker than the sidebar (lighter on dark paper).
-    const auto colourDivider = [splitter = m_splitView] {
+    ULTheme::whenChanged(m_splitView, [splitter = m_splitView] {
         splitter->setDividerColor(ULTheme::edgeColor(0.2));
-    };
-    colourDivider();
-    ULTheme::whenChanged(m_splitView, colourDivider);
+    });
     // When the window is resized the sidebar keeps its width; the editor side takes the change.
     m_splitView->setStretchFactor(0, 0);
     m_splitView->setStretchFactor(1, 1);
