@@ -47,7 +47,7 @@ ULPageLayout::Frame ULPageLayout::currentFrame() const
 qreal ULPageLayout::layoutBlock(const QTextBlock &block) const
 {
     QTextLayout *layout = block.layout();
-    const QTextBlockFormat format = block.blockFormat();
+    const QTextBlockFormat format = formatOf(block);
     QTextOption option = document()->defaultTextOption();
     option.setWrapMode(m_frame.wrapMode);
     const Qt::LayoutDirection direction = block.textDirection();
@@ -296,4 +296,20 @@ void ULPageLayout::drawBlock(QPainter *painter, const PaintContext &context,
         const QVariant width = property("cursorWidth");
         layout->drawCursor(painter, QPointF(), inBlock, width.isValid() ? width.toInt() : 1);
     }
+}
+
+void ULPageLayout::setDefaultBlockFormat(const QTextBlockFormat &format)
+{
+    m_defaultBlockFormat = format;
+    layoutAll();
+}
+
+QTextBlockFormat ULPageLayout::formatOf(const QTextBlock &block) const
+{
+    QTextBlockFormat format = block.blockFormat();
+    if (!format.hasProperty(QTextFormat::LineHeightType) &&
+        m_defaultBlockFormat.hasProperty(QTextFormat::LineHeightType))
+        format.setLineHeight(m_defaultBlockFormat.lineHeight(),
+                             m_defaultBlockFormat.lineHeightType());
+    return format;
 }

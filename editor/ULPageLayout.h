@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFont>
+#include <QTextBlockFormat>
 #include <QTextOption>
 
 #include <vector>
@@ -23,6 +24,11 @@ class ULPageLayout : public QAbstractTextDocumentLayout
 
 public:
     explicit ULPageLayout(QTextDocument *document);
+
+    // The line height of a paragraph whose block format sets none (one that a paste, an undo or
+    // Qt's own editing made without the page's format): every paragraph of a page stands on the
+    // same lines. Nothing set, such a paragraph takes its lines' own height.
+    void setDefaultBlockFormat(const QTextBlockFormat &format);
 
     void draw(QPainter *painter, const PaintContext &context) override;
     int hitTest(const QPointF &point, Qt::HitTestAccuracy accuracy) const override;
@@ -57,6 +63,7 @@ private:
     };
 
     Frame currentFrame() const;
+    QTextBlockFormat formatOf(const QTextBlock &block) const;
     // Lays out every paragraph again (a new width, font or frame).
     void layoutAll();
     // Lays out one paragraph in the column and returns its height.
@@ -75,4 +82,5 @@ private:
     std::vector<qreal> m_heights;
     std::vector<qreal> m_tops;
     QSizeF m_reportedSize;
+    QTextBlockFormat m_defaultBlockFormat;
 };

@@ -88,7 +88,9 @@ ULPageTextView::ULPageTextView(QWidget *parent) : QTextEdit(parent)
     setFont(editorFontOfSize(m_textSize));
     document()->setDefaultFont(editorFontOfSize(m_textSize));
     // A key lays out its own paragraph only, however long the page.
-    document()->setDocumentLayout(new ULPageLayout(document()));
+    auto *layout = new ULPageLayout(document());
+    layout->setDefaultBlockFormat(pageBlockFormat());
+    document()->setDocumentLayout(layout);
     setCursorWidth(-1);
     setCurrentCharFormat(pageCharFormat());
 

@@ -96,6 +96,7 @@ private slots:
     void pointsBetweenAndAroundLines_data();
     void pointsBetweenAndAroundLines();
     void clickBetweenTwoLinesPutsTheCaretOnTheUpperOne();
+    void aParagraphWithoutFormatStandsOnThePageLines();
     void marksAndSelectionAreDrawn_data();
     void marksAndSelectionAreDrawn();
 };
@@ -283,6 +284,23 @@ void TestPageLayout::clickBetweenTwoLinesPutsTheCaretOnTheUpperOne()
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     QCOMPARE(view->cursorRect().top(), upper.top());
     QVERIFY(view->textCursor().position() > block.position());
+}
+
+// However a paragraph came to lose its block format (Qt's own editing, an undo, a drop), the
+// page's view lays it out on the page's lines.
+void TestPageLayout::aParagraphWithoutFormatStandsOnThePageLines()
+{
+    ShownEditor shown(false, QSize(700, 500));
+    ULPageTextView *view = shown.editor->textView();
+    shown.editor->setText(SampleText, QUrl());
+    QAbstractTextDocumentLayout *layout = view->document()->documentLayout();
+    const QTextBlock block = view->document()->findBlockByNumber(2);
+    QVERIFY(block.layout()->lineCount() > 1);
+    const qreal height = layout->blockBoundingRect(block).height();
+    QTextCursor cursor(block);
+    cursor.setBlockFormat(QTextBlockFormat());
+    QVERIFY(!block.blockFormat().hasProperty(QTextFormat::LineHeightType));
+    QCOMPARE(layout->blockBoundingRect(block).height(), height);
 }
 
 void TestPageLayout::marksAndSelectionAreDrawn_data()
