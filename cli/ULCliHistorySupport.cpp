@@ -57,6 +57,36 @@ ULCliHistorySupport::openHistory(const QString &argument, int *exitCode)
     return Opened{*notebook, std::move(history)};
 }
 
+std::optional<ULCliHistorySupport::OpenedVersion>
+ULCliHistorySupport::openVersion(const QStringList &arguments, const char *command,
+                                 const char *usage, int *exitCode)
+{
+    if (wantsHelp(arguments)) {
+        ULCliPrint(QString::fromUtf8(usage));
+        *exitCode = 0;
+        return std::nullopt;
+    }
+    if (arguments.size() != 3) {
+        *exitCode = ULCliFail(2, QStringLiteral("usage: umberleaf-cli %1 NOTEBOOK PAGE VERSION")
+                                     .arg(QLatin1String(command)));
+        return std::nullopt;
+    }
+    std::optional<Opened> opened = openHistory(arguments.first(), exitCode);
+    if (!opened)
+        return std::nullopt;
+    const std::optional<QString> page =
+        pagePath(*opened->history, opened->notebook, arguments.at(1), exitCode);
+    if (!page)
+        return std::nullopt;
+    ULError error;
+    std::optional<QByteArray> bytes = opened->history->bytesAt(*page, arguments.at(2), &error);
+    if (!bytes) {
+        *exitCode = ULCliFail(1, error.description);
+        return std::nullopt;
+    }
+    return OpenedVersion{opened->notebook, std::move(opened->history), *page, *bytes};
+}
+
 std::optional<QString> ULCliHistorySupport::pagePath(const ULHistory &history,
                                                      const QString &notebook,
                                                      const QString &argument, int *exitCode)

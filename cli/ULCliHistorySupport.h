@@ -2,6 +2,7 @@
 
 #include "ULHistory.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +28,18 @@ struct Opened
 // The notebook named by the argument and its history; nullopt (after the message) when either
 // cannot be had, with the exit code to return.
 std::optional<Opened> openHistory(const QString &argument, int *exitCode);
+// A version of a page named on the command line as NOTEBOOK PAGE VERSION.
+struct OpenedVersion
+{
+    QString notebook;
+    std::unique_ptr<ULHistory> history;
+    QString page; // relative to the notebook
+    QByteArray bytes;
+};
+// The notebook, its history, the page and the version's bytes of `command`'s arguments;
+// nullopt after the help (`usage`, exit code 0) or a message, with the exit code to return.
+std::optional<OpenedVersion> openVersion(const QStringList &arguments, const char *command,
+                                         const char *usage, int *exitCode);
 // Whether the arguments ask for the help.
 bool wantsHelp(const QStringList &arguments);
 

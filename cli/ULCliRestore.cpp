@@ -15,49 +15,38 @@ const char *const Usage =
 
 int ULCliRestore(const QStringList &arguments)
 {
-    if (ULCliHistorySupport::wantsHelp(arguments)) {
-        ULCliPrint(QString::fromUtf8(Usage));
-        return 0;
-    }
-    if (arguments.size() != 3)
-        return ULCliFail(2, QStringLiteral("usage: umberleaf-cli restore NOTEBOOK PAGE VERSION"));
     int code = 0;
-    std::optional<ULCliHistorySupport::Opened> opened =
-        ULCliHistorySupport::openHistory(arguments.first(), &code);
-    if (!opened)
+    std::optional<ULCliHistorySupport::OpenedVersion> version =
+        ULCliHistorySupport::openVersion(arguments, "restore", Usage, &code);
+    if (!version)
         return code;
-    const std::optional<QString> notebook = opened->notebook;
-    ULHistory &history = *opened->history;
+    const QString &notebook = version->notebook;
+    const QString &page = version->page;
+    const QByteArray &bytes = version->bytes;
+    ULHistory &history = *version->history;
     ULError error;
-    std::unique_ptr<ULProject> project = ULProject::openProjectAtURL(*notebook);
+    std::unique_ptr<ULProject> project = ULProject::openProjectAtURL(notebook);
     if (project)
         history.setAuthor(project->author());
-    const std::optional<QString> page =
-        ULCliHistorySupport::pagePath(history, *notebook, arguments.at(1), &code);
-    if (!page)
-        return code;
-    const std::optional<QByteArray> bytes = history.bytesAt(*page, arguments.at(2), &error);
-    if (!bytes)
-        return ULCliFail(1, error.description);
 
-    const QString path = *notebook + u'/' + *page;
+    const QString path = notebook + u'/' + page;
     QByteArray current;
     const bool exists = ULFileSystem::kindOfEntry(path) == ULFileSystem::EntryKind::File;
     if (exists) {
         if (!ULFileSystem::readFile(path, &current, &error))
             return ULCliFail(1, error.description);
         // The text it replaces goes into the history before anything is written.
-        if (!history.recordIfMissing(*page, current, QStringLiteral("before restore"), nullptr,
+        if (!history.recordIfMissing(page, current, QStringLiteral("before restore"), nullptr,
                                      &error))
             return ULCliFail(1, error.description);
     }
     const bool written =
-        exists ? ULFileSystem::writeFileAtomicallyWithin(path, *bytes, *notebook, &error)
+        exists ? ULFileSystem::writeFileAtomicallyWithin(path, bytes, notebook, &error)
                : ULFileSystem::makePath(ULFileSystem::directoryOf(path), &error) &&
-                     ULFileSystem::createFile(path, *bytes, &error);
+                     ULFileSystem::createFile(path, bytes, &error);
     if (!written)
         return ULCliFail(1, error.description);
-    if (!history.snapshot({ULHistory::Change{*page, *bytes, false}}, QStringLiteral("restore"),
+    if (!history.snapshot({ULHistory::Change{page, bytes, false}}, QStringLiteral("restore"),
                           nullptr, &error))
         std::fprintf(stderr, "umberleaf-cli: restored, but not kept in the history: %s\n",
                      error.description.toUtf8().constData());

@@ -11,30 +11,14 @@ const char *const Usage = "Usage: umberleaf-cli show NOTEBOOK PAGE VERSION\n\n"
 
 int ULCliShow(const QStringList &arguments)
 {
-    if (ULCliHistorySupport::wantsHelp(arguments)) {
-        ULCliPrint(QString::fromUtf8(Usage));
-        return 0;
-    }
-    if (arguments.size() != 3)
-        return ULCliFail(2, QStringLiteral("usage: umberleaf-cli show NOTEBOOK PAGE VERSION"));
     int code = 0;
-    std::optional<ULCliHistorySupport::Opened> opened =
-        ULCliHistorySupport::openHistory(arguments.first(), &code);
-    if (!opened)
+    const std::optional<ULCliHistorySupport::OpenedVersion> version =
+        ULCliHistorySupport::openVersion(arguments, "show", Usage, &code);
+    if (!version)
         return code;
-    const std::optional<QString> notebook = opened->notebook;
-    ULHistory &history = *opened->history;
-    ULError error;
-    const std::optional<QString> page =
-        ULCliHistorySupport::pagePath(history, *notebook, arguments.at(1), &code);
-    if (!page)
-        return code;
-    const std::optional<QByteArray> bytes = history.bytesAt(*page, arguments.at(2), &error);
-    if (!bytes)
-        return ULCliFail(1, error.description);
+    const QByteArray &bytes = version->bytes;
     // The bytes as saved, whatever their encoding.
-    if (std::fwrite(bytes->constData(), 1, size_t(bytes->size()), stdout) !=
-            size_t(bytes->size()) ||
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()) ||
         std::fflush(stdout) != 0)
         return 1;
     return 0;
