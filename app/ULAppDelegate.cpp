@@ -14,12 +14,14 @@
 #include "ULProjectWindowController.h"
 #include "ULRecentProjects.h"
 #include "ULResponderChain.h"
+#include "ULShortcutsWindow.h"
 #include "ULSpellChecker.h"
 #include "ULTheme.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QProcess>
 #include <QTimer>
 #include <QWidget>
@@ -312,9 +314,12 @@ void ULAppDelegate::relaunch()
 void ULAppDelegate::showAbout()
 {
     ULAlert alert;
-    alert.style = ULAlert::Informational;
+    alert.style = ULAlert::About;
     alert.messageText = QStringLiteral("Umberleaf %1").arg(QCoreApplication::applicationVersion());
-    alert.informativeText = ULLocalizedString("Un carnet d'écriture pour les ordinateurs d'hier.");
+    alert.informativeText =
+        ULLocalizedString("Un carnet d'écriture pour les ordinateurs d'hier.") +
+        QStringLiteral("\n\n") +
+        ULLocalizedString("© 2025-2026 Les auteurs d'Umberleaf. Tous droits réservés.");
     alert.run(activeWindow());
 }
 
@@ -383,20 +388,16 @@ void ULAppDelegate::showPreferences()
     m_preferences->showWindow();
 }
 
-void ULAppDelegate::hide()
+void ULAppDelegate::showKeyboardShortcuts()
 {
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->isVisible() && w->isWindow() && w->windowType() != Qt::Popup)
-            w->showMinimized();
-    }
-}
-
-void ULAppDelegate::unhideAllApplications()
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->isVisible() && w->isMinimized())
-            w->showNormal();
-    }
+    QWidget *window = activeWindow();
+    auto *shortcuts = new ULShortcutsWindow(window);
+    shortcuts->setAttribute(Qt::WA_DeleteOnClose);
+    shortcuts->showShortcutsOf(window ? window->findChild<QMenuBar *>(QStringLiteral("MainMenu"))
+                                      : nullptr);
+    shortcuts->show();
+    shortcuts->raise();
+    shortcuts->activateWindow();
 }
 
 void ULAppDelegate::saveAllPages()

@@ -70,8 +70,7 @@ public Q_SLOTS:
     void relaunch();
     // The Quit command: asks every window to save, then ends the program.
     void terminate();
-    void hide();
-    void unhideAllApplications();
+    void showKeyboardShortcuts();
 
 Q_SIGNALS:
     void projectWindowsChanged();

@@ -5,14 +5,21 @@
 #include "ULResponderChain.h"
 #include "ULSpellChecker.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCollator>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QProxyStyle>
+#include <QSet>
+#include <QTextEdit>
 
 #include <algorithm>
 
@@ -52,10 +59,26 @@ void refreshWindowList(QMenu *menu, QWidget *window)
     }
     if (windows.isEmpty())
         return;
+    // A stable order, whichever was raised last: the library, the notebooks by title, then the
+    // windows that rank themselves after them (preferences).
+    QCollator collator;
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const auto rank = [](const QWidget *w) {
+        const QVariant given = w->property(ULWindowListRankProperty);
+        return given.isValid() ? given.toInt() : 1;
+    };
+    std::stable_sort(windows.begin(), windows.end(), [&](const QWidget *a, const QWidget *b) {
+        if (rank(a) != rank(b))
+            return rank(a) < rank(b);
+        return collator.compare(a->windowTitle(), b->windowTitle()) < 0;
+    });
     QAction *separator = menu->addSeparator();
     separator->setProperty("ulWindowListEntry", true);
     for (QWidget *w : windows) {
-        QAction *entry = menu->addAction(w->windowTitle().remove(QStringLiteral("[*]")));
+        // A title's own "&" is not a mnemonic.
+        QAction *entry = menu->addAction(
+            w->windowTitle().remove(QStringLiteral("[*]")).replace(u'&', QStringLiteral("&&")));
         entry->setProperty("ulWindowListEntry", true);
         entry->setCheckable(true);
         entry->setChecked(w == window || w->isActiveWindow());
@@ -175,7 +198,143 @@ void setTag(QAction *item, int tag)
     item->setData(tag);
 }
 
+// The keyboard's ways into the menus that GNOME and KDE programs share and the Fusion style
+// leaves to the program: F10 opens the first menu of the active window, Alt pressed and
+// released alone marks the menu bar (the style hint below), and Shift+F10 or the Menu key opens
+// the focused widget's own context menu, as a right click there would.
+class KeyboardMenus : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        const Qt::KeyboardModifiers modifiers =
+            key->modifiers() &
+            (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        auto *widget = static_cast<QWidget *>(watched);
+        // Only the focused widget's own press: the application's filter sees each event once
+        // for every object it is sent to on its way up.
+        if (widget != QApplication::focusWidget() && !qobject_cast<QMenuBar *>(widget))
+            return false;
+        if (key->key() == Qt::Key_F10 && modifiers == Qt::NoModifier) {
+            QMenuBar *bar = widget->window()->findChild<QMenuBar *>(QStringLiteral("MainMenu"),
+                                                                    Qt::FindDirectChildrenOnly);
+            if (!bar || bar->actions().isEmpty())
+                return false;
+            bar->setActiveAction(bar->actions().constFirst());
+            return true;
+        }
+        if ((key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier) ||
+            (key->key() == Qt::Key_Menu && modifiers == Qt::NoModifier)) {
+            if (qobject_cast<QMenu *>(widget) || qobject_cast<QMenuBar *>(widget))
+                return false;
+            ULSendKeyboardContextMenu(widget);
+            return true;
+        }
+        return false;
+    }
+};
+
+// Fusion, like the common style, ignores Alt alone; Windows' style and every desktop's
+// native one mark the menu bar with it.
+class AltKeyNavigationStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == QStyle::SH_MenuBar_AltKeyNavigation)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// Letters that a keyboard of any layout types without a dead key.
+bool isMnemonicLetter(QChar c)
+{
+    return c.unicode() < 128 && c.isLetterOrNumber();
+}
+
 } // namespace
+
+void ULAssignMnemonics(const QList<QAction *> &items)
+{
+    QSet<QChar> used;
+    QList<QAction *> pending;
+    for (QAction *item : items) {
+        if (item->isSeparator() || item->text().isEmpty())
+            continue;
+        const QString text = item->text();
+        const qsizetype marked = text.indexOf(u'&');
+        if (marked >= 0 && marked + 1 < text.size() && text.at(marked + 1) != u'&')
+            used.insert(text.at(marked + 1).toLower());
+        else
+            pending.append(item);
+    }
+    for (QAction *item : pending) {
+        const QString text = item->text();
+        // The first letter of a word first, as the eye looks for it there, then any other.
+        qsizetype chosen = -1;
+        for (int pass = 0; pass < 2 && chosen < 0; ++pass) {
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                const bool wordStart = i == 0 || !text.at(i - 1).isLetterOrNumber();
+                if ((pass == 0 && !wordStart) || !isMnemonicLetter(text.at(i)) ||
+                    used.contains(text.at(i).toLower()))
+                    continue;
+                chosen = i;
+                break;
+            }
+        }
+        if (chosen < 0)
+            continue;
+        used.insert(text.at(chosen).toLower());
+        item->setText(text.left(chosen) + u'&' + text.mid(chosen));
+    }
+}
+
+void ULPopUpAtFocus(QMenu *menu, QWidget *window)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || focus->window() != window)
+        focus = window;
+    menu->popup(ULKeyboardMenuPosition(focus));
+}
+
+QPoint ULKeyboardMenuPosition(QWidget *widget)
+{
+    QPoint local = widget->rect().center();
+    if (auto *view = qobject_cast<QAbstractItemView *>(widget)) {
+        const QRect row = view->visualRect(view->currentIndex());
+        if (row.isValid())
+            return view->viewport()->mapToGlobal(row.center());
+    } else if (auto *text = qobject_cast<QTextEdit *>(widget)) {
+        return text->viewport()->mapToGlobal(text->cursorRect().bottomLeft());
+    } else if (auto *plain = qobject_cast<QPlainTextEdit *>(widget)) {
+        return plain->viewport()->mapToGlobal(plain->cursorRect().bottomLeft());
+    } else if (auto *scroll = qobject_cast<QAbstractScrollArea *>(widget)) {
+        return scroll->viewport()->mapToGlobal(scroll->viewport()->rect().center());
+    }
+    return widget->mapToGlobal(local);
+}
+
+void ULSendKeyboardContextMenu(QWidget *widget)
+{
+    QWidget *target = widget;
+    QPoint global = ULKeyboardMenuPosition(widget);
+    // A scroll area takes its context menus on its viewport, as a right click reaches them.
+    if (auto *scroll = qobject_cast<QAbstractScrollArea *>(widget))
+        target = scroll->viewport();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, target->mapFromGlobal(global),
+                                global);
+    QCoreApplication::sendEvent(target, &menuEvent);
+}
 
 QMenu *ULAddSubmenu(QWidget *menu, const QString &title)
 {
@@ -206,19 +365,6 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
     const unsigned cmdShift = ULModifierCommand | ULModifierShift;
     const unsigned cmdOption = ULModifierCommand | ULModifierOption;
 
-    QMenu *app = ULAddSubmenu(bar, QStringLiteral("Umberleaf"));
-    ULAddItem(app, ULLocalizedString("À propos d'Umberleaf"), "showAbout");
-    app->addSeparator();
-    ULAddItem(app, ULLocalizedString("Préférences…"), "showPreferences", QStringLiteral(","), cmd)
-        ->setMenuRole(QAction::NoRole);
-    ULAddItem(app, ULLocalizedString("Bibliothèque des carnets"), "showLibrary",
-              QStringLiteral("l"), cmdShift);
-    app->addSeparator();
-    ULAddItem(app, ULLocalizedString("Masquer Umberleaf"), "hide", QStringLiteral("h"), cmd);
-    ULAddItem(app, ULLocalizedString("Tout afficher"), "unhideAllApplications");
-    app->addSeparator();
-    ULAddItem(app, ULLocalizedString("Quitter Umberleaf"), "terminate", QStringLiteral("q"), cmd);
-
     QMenu *file = ULAddSubmenu(bar, ULLocalizedString("Fichier"));
     ULAddItem(file, ULLocalizedString("Nouveau carnet…"), "newProject", QStringLiteral("n"),
               cmdShift);
@@ -235,6 +381,9 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
     ULAddItem(file, ULLocalizedString("Enregistrer"), "saveDocument", QStringLiteral("s"), cmd);
     file->addSeparator();
     ULAddItem(file, ULLocalizedString("Exporter…"), "exportBook", QStringLiteral("e"), cmdShift);
+    file->addSeparator();
+    ULAddItem(file, ULLocalizedString("Quitter"), "terminate", QStringLiteral("q"), cmd)
+        ->setMenuRole(QAction::NoRole);
 
     QMenu *edit = ULAddSubmenu(bar, ULLocalizedString("Édition"));
     // The table's entry for "Annuler" is the alerts' "Cancel"; the menu item says "Undo".
@@ -269,15 +418,15 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
     }
     ULAddItem(edit, ULLocalizedString("Rechercher dans le carnet…"), "findInNotebook",
               QStringLiteral("f"), cmdShift);
-    QMenu *spelling = new QMenu(ULLocalizedString("Orthographe"), edit);
-    edit->addAction(ULLocalizedString("Orthographe et grammaire"))->setMenu(spelling);
-    ULAddItem(spelling, ULLocalizedString("Afficher l'orthographe et la grammaire"),
-              "showGuessPanel", QStringLiteral(":"), cmd);
+    QMenu *spelling = ULAddSubmenu(edit, ULLocalizedString("Orthographe"));
     ULAddItem(spelling, ULLocalizedString("Vérifier le document maintenant"), "checkSpelling",
               QStringLiteral(";"), cmd);
     ULAddItem(spelling, ULLocalizedString("Vérifier l'orthographe lors de la frappe"),
               "toggleContinuousSpellChecking")
         ->setCheckable(true);
+    edit->addSeparator();
+    ULAddItem(edit, ULLocalizedString("Préférences…"), "showPreferences", QStringLiteral(","), cmd)
+        ->setMenuRole(QAction::NoRole);
 
     QMenu *format = ULAddSubmenu(bar, ULLocalizedString("Format"));
     ULAddItem(format, ULLocalizedString("Gras"), "formatBold", QStringLiteral("b"), cmd);
@@ -308,10 +457,12 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
         ULAddItem(view, ULLocalizedString("Mode concentration"), "toggleFocusMode");
     focusMode->setShortcut(QKeySequence(Qt::Key_F11));
     focusMode->setCheckable(true);
-    ULAddItem(view, ULLocalizedString("Défilement machine à écrire"), "toggleTypewriterScrolling")
+    // Focus mode folds the menu bar away without hiding it, so these keys still reach the page.
+    ULAddItem(view, ULLocalizedString("Défilement machine à écrire"), "toggleTypewriterScrolling",
+              QStringLiteral("t"), cmdShift)
         ->setCheckable(true);
     ULAddItem(view, ULLocalizedString("Estomper les autres paragraphes"),
-              "toggleDimOtherParagraphs")
+              "toggleDimOtherParagraphs", QStringLiteral("d"), cmdShift)
         ->setCheckable(true);
     view->addSeparator();
     // Ctrl and "=" too: on many layouts "+" needs Shift, and "=" is the same key without it.
@@ -331,17 +482,25 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
     ULAddItem(notebook, ULLocalizedString("Afficher dans le gestionnaire de fichiers"),
               "revealInFinder", QStringLiteral("r"), cmdShift);
     notebook->addSeparator();
+    // Delete in the sidebar, not here: in the text it deletes characters.
     ULAddItem(notebook, ULLocalizedString("Mettre à la corbeille"), "trashSelectedItem");
     notebook->addSeparator();
     ULAddItem(notebook, ULLocalizedString("Historique de la page…"), "showPageHistory",
               QStringLiteral("h"), cmdOption);
     ULAddItem(notebook, ULLocalizedString("Pages supprimées…"), "showDeletedPages");
     notebook->addSeparator();
-    ULAddItem(notebook, ULLocalizedString("Objectifs…"), "editWritingGoals");
-    ULAddItem(notebook, ULLocalizedString("Statistiques…"), "showStatistics");
+    ULAddItem(notebook, ULLocalizedString("Objectifs…"), "editWritingGoals", QStringLiteral("o"),
+              cmdOption);
+    ULAddItem(notebook, ULLocalizedString("Statistiques…"), "showStatistics", QStringLiteral("s"),
+              cmdOption);
     notebook->addSeparator();
     QMenu *textLanguage = ULAddSubmenu(notebook, ULLocalizedString("Langue du texte"));
     textLanguage->menuAction()->setProperty("ulNeedsAnswer", true);
+    // A submenu's item triggers nothing by itself: its key opens the list of languages where
+    // the writer is, to be chosen with the arrows.
+    textLanguage->menuAction()->setShortcut(keySequence(QStringLiteral("u"), cmdOption));
+    QObject::connect(textLanguage->menuAction(), &QAction::triggered, textLanguage,
+                     [textLanguage, window] { ULPopUpAtFocus(textLanguage, window); });
     for (const QString &tag : ULSpellChecker::installedLanguages()) {
         QAction *item = ULAddItem(textLanguage, languageName(tag), "chooseTextLanguage");
         item->setCheckable(true);
@@ -356,13 +515,26 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
     ULAddItem(windowMenu, ULLocalizedString("Plein écran"), "toggleFullScreen")
         ->setCheckable(true);
     windowMenu->addSeparator();
-    ULAddItem(windowMenu, ULLocalizedString("Tout ramener au premier plan"), "arrangeInFront");
+    ULAddItem(windowMenu, ULLocalizedString("Bibliothèque des carnets"), "showLibrary",
+              QStringLiteral("l"), cmdShift);
     QObject::connect(windowMenu, &QMenu::aboutToShow, windowMenu,
                      [windowMenu, window] { refreshWindowList(windowMenu, window); });
 
-    for (QMenu *menu :
-         {app, file, edit, find, spelling, format, view, notebook, textLanguage, windowMenu})
+    QMenu *help = ULAddSubmenu(bar, ULLocalizedString("Aide"));
+    ULAddItem(help, ULLocalizedString("Raccourcis clavier"), "showKeyboardShortcuts")
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Question));
+    help->addSeparator();
+    ULAddItem(help, ULLocalizedString("À propos d'Umberleaf"), "showAbout")
+        ->setMenuRole(QAction::NoRole);
+
+    const QList<QMenu *> menus = {file, edit,     find,         spelling,   format,
+                                  view, notebook, textLanguage, windowMenu, help};
+    for (QMenu *menu : menus) {
         attach(menu, window);
+        ULAssignMnemonics(menu->actions());
+    }
+    ULAssignMnemonics(bar->actions());
+    ULInstallAltKeyNavigation(bar);
     return bar;
 }
 
@@ -374,6 +546,7 @@ void ULInstallMainMenu(QWidget *window)
     static DigitShortcuts *digits = [] {
         auto *filter = new DigitShortcuts(qApp);
         qApp->installEventFilter(filter);
+        qApp->installEventFilter(new KeyboardMenus(qApp));
         return filter;
     }();
     Q_UNUSED(digits);
@@ -385,4 +558,16 @@ void ULInstallMainMenu(QWidget *window)
         window->layout()->setMenuBar(bar);
     else
         bar->setParent(window);
+}
+
+void ULInstallAltKeyNavigation(QMenuBar *bar)
+{
+    // The menu bar alone takes the proxy, so the application's style and palette stay as the
+    // theme set them; the menu bar asks its own style whether Alt alone marks it.
+    static QPointer<AltKeyNavigationStyle> style;
+    if (!style) {
+        style = new AltKeyNavigationStyle(QApplication::style()->name());
+        style->setParent(qApp);
+    }
+    bar->setStyle(style);
 }

@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <QList>
+#include <QPoint>
+
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -27,3 +30,16 @@ QAction *ULAddItem(QMenu *menu, const QString &title, const QByteArray &action,
 QMenuBar *ULBuildMainMenu(QWidget *window);
 // Gives a top-level window its menu bar (a QMainWindow's own, otherwise its layout's).
 void ULInstallMainMenu(QWidget *window);
+
+// Gives each item of one menu (or of the menu bar) that has none a mnemonic of its own title,
+// unique within that list, so that every item is reached by a letter in either language.
+void ULAssignMnemonics(const QList<QAction *> &items);
+// Where a menu opened from the keyboard appears for a widget: at its current row, under its
+// caret, otherwise at its middle; in global coordinates.
+QPoint ULKeyboardMenuPosition(QWidget *widget);
+// Opens a submenu as a pop-up where the keyboard's focus is in `window`.
+void ULPopUpAtFocus(QMenu *menu, QWidget *window);
+// Sends the widget the context-menu request that Shift+F10 or the Menu key stands for.
+void ULSendKeyboardContextMenu(QWidget *widget);
+// Lets Alt pressed and released alone mark the menu bar, whatever the style.
+void ULInstallAltKeyNavigation(QMenuBar *bar);

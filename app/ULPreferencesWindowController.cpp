@@ -1,5 +1,7 @@
 #include "ULPreferencesWindowController.h"
 
+#include "ULMenuAction.h"
+
 #include "ULAlert.h"
 #include "ULLocalization.h"
 #include "ULPreviewEngine.h"
@@ -68,6 +70,7 @@ ULPreferencesWindowController::ULPreferencesWindowController(QObject *parent) : 
     auto *window = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint |
                                             Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     m_window = window;
+    window->setProperty(ULWindowListRankProperty, 2);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->setWindowTitle(ULLocalizedString(QStringLiteral("Préférences")));
     window->setProperty("ulController", QVariant::fromValue<QObject *>(this));

@@ -238,13 +238,3 @@ void ULWindowResponder::toggleFullScreen()
     else
         m_window->showFullScreen();
 }
-
-void ULWindowResponder::arrangeInFront()
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->isVisible() && !w->isMinimized() && w != m_window)
-            w->raise();
-    }
-    m_window->raise();
-    m_window->activateWindow();
-}

@@ -45,7 +45,6 @@ public Q_SLOTS:
     void performMiniaturize();
     void performZoom();
     void toggleFullScreen();
-    void arrangeInFront();
 
 private:
     QWidget *m_window;

@@ -1,17 +1,28 @@
 #include "ULAppDelegate.h"
+#include "ULLaunchArguments.h"
 #include "ULLocalization.h"
 #include "ULPreviewEngine.h"
 #include "ULSingleInstance.h"
 #include "ULStopSignals.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QIcon>
+
+#include <cstdio>
 
 #include <unistd.h>
 
 int main(int argc, char *argv[])
 {
+    ULLaunchArguments launch = ULLaunchArguments::parse(argc, argv);
+    if (launch.action != ULLaunchArguments::Action::Run) {
+        const QByteArray text =
+            (launch.action == ULLaunchArguments::Action::Help ? ULLaunchArguments::helpText()
+                                                              : ULLaunchArguments::versionText())
+                .toUtf8();
+        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     // The web engine's sandbox refuses to run as root; ordinary users keep it.
     if (::geteuid() == 0) {
         QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
@@ -23,7 +34,8 @@ int main(int argc, char *argv[])
     // megabytes on a machine without a graphics driver, so it is asked only for the web engine.
     if (ULPreviewEngine::chosenKind() == ULPreviewEngine::Kind::Web)
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
+    int toolkitCount = int(launch.toolkitArguments.size()) - 1;
+    QApplication app(toolkitCount, launch.toolkitArguments.data());
     QApplication::setOrganizationName(QStringLiteral("Umberleaf"));
     QApplication::setApplicationName(QStringLiteral("Umberleaf"));
     QApplication::setApplicationVersion(QStringLiteral(UMBERLEAF_VERSION));
@@ -33,12 +45,7 @@ int main(int argc, char *argv[])
     ULLocalization::installQtTranslations();
 
     // The system asks to open folders and projet.md files by naming them on the command line.
-    QStringList paths;
-    for (int i = 1; i < argc; ++i) {
-        const QString argument = QString::fromLocal8Bit(argv[i]);
-        if (!argument.startsWith(u'-'))
-            paths.append(QDir::current().absoluteFilePath(argument));
-    }
+    const QStringList paths = launch.paths(toolkitCount, launch.toolkitArguments.data());
     if (ULSingleInstance::handOver(paths))
         return 0;
 

@@ -60,6 +60,7 @@ ULLibraryWindowController::ULLibraryWindowController(QObject *parent) : QObject(
     m_coverPool.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, 2));
     m_window = new QMainWindow;
     m_window->setObjectName(QString::fromLatin1(FrameAutosaveName));
+    m_window->setProperty(ULWindowListRankProperty, 0);
     // Menu actions that the focused widgets do not answer come to this controller.
     m_window->setProperty("ulController", QVariant::fromValue<QObject *>(this));
     m_window->setWindowTitle(ULLocalizedString("Bibliothèque"));

@@ -33,6 +33,9 @@ int runMessageBox(const ULAlert &alert, QWidget *parent)
     case ULAlert::Critical:
         box.setIcon(QMessageBox::Critical);
         break;
+    case ULAlert::About:
+        box.setIconPixmap(QApplication::windowIcon().pixmap(64, 64));
+        break;
     }
     box.setText(alert.messageText);
     box.setInformativeText(alert.informativeText);

@@ -15,7 +15,8 @@ class QWidget;
 class ULAlert
 {
 public:
-    enum Style { Informational, Warning, Critical };
+    // About: the program's own icon in place of a warning sign.
+    enum Style { Informational, Warning, Critical, About };
     enum Response { FirstButton = 1000, SecondButton = 1001, ThirdButton = 1002 };
 
     Style style = Warning;

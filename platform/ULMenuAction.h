@@ -24,3 +24,7 @@ inline int ULActionTag(const QAction *item)
 {
     return item ? item->property("ulTag").toInt() : 0;
 }
+
+// Where a window stands in the Window menu's list: 0 first (the library), the notebooks 1 (the
+// default), 2 after them; within a rank, by title.
+inline constexpr const char *ULWindowListRankProperty = "ulWindowListRank";

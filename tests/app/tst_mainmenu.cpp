@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -31,7 +33,10 @@ public:
 
 public Q_SLOTS:
     void saveDocument() { received << u"saveDocument"_qs; }
-    void newChapter(QAction *item) { received << u"newChapter:"_qs + item->text(); }
+    void newChapter(QAction *item)
+    {
+        received << u"newChapter:"_qs + QString(item->text()).remove(u'&');
+    }
     void formatHeading(int level) { received << u"formatHeading "_qs + QString::number(level); }
     void togglePreview() { received << u"togglePreview"_qs; }
     void hide() { received << u"hide"_qs; }
@@ -54,15 +59,28 @@ private Q_SLOTS:
     void formatItemsFollowTheTextFromTheMenuBar();
     void headingKeysOnEveryLayout_data();
     void headingKeysOnEveryLayout();
+    void everyItemHasItsOwnMnemonic_data();
+    void everyItemHasItsOwnMnemonic();
+    void f10OpensTheFirstMenu();
+    void altAloneMarksTheMenuBar();
+    void keyboardOpensTheContextMenu_data();
+    void keyboardOpensTheContextMenu();
+    void windowListKeepsItsOrder();
 
 private:
     QAction *find(QMenuBar *bar, const QString &menu, const QByteArray &action, int tag = 0);
 };
 
+// A title as it reads, its mnemonic's mark left out.
+static QString withoutMnemonic(QString title)
+{
+    return title.remove(u'&');
+}
+
 static QMenu *menuTitled(QMenuBar *bar, const QString &title)
 {
     for (QAction *a : bar->actions()) {
-        if (a->menu() && a->text() == title)
+        if (a->menu() && withoutMnemonic(a->text()) == withoutMnemonic(title))
             return a->menu();
     }
     return nullptr;
@@ -95,28 +113,7 @@ void tst_MainMenu::structure_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QStringList>("items");
 
-    QTest::newRow("fr application")
-        << "fr" << 0 << "Umberleaf"
-        << QStringList{"À propos d'Umberleaf|showAbout|",
-                       "-",
-                       "Préférences…|showPreferences|Ctrl+,",
-                       "Bibliothèque des carnets|showLibrary|Ctrl+Shift+L",
-                       "-",
-                       "Masquer Umberleaf|hide|Ctrl+H",
-                       "Tout afficher|unhideAllApplications|",
-                       "-",
-                       "Quitter Umberleaf|terminate|Ctrl+Q"};
-    QTest::newRow("en application") << "en" << 0 << "Umberleaf"
-                                    << QStringList{"About Umberleaf|showAbout|",
-                                                   "-",
-                                                   "Preferences…|showPreferences|Ctrl+,",
-                                                   "Notebook Library|showLibrary|Ctrl+Shift+L",
-                                                   "-",
-                                                   "Hide Umberleaf|hide|Ctrl+H",
-                                                   "Show All|unhideAllApplications|",
-                                                   "-",
-                                                   "Quit Umberleaf|terminate|Ctrl+Q"};
-    QTest::newRow("en file") << "en" << 1 << "File"
+    QTest::newRow("en file") << "en" << 0 << "File"
                              << QStringList{"New Notebook…|newProject|Ctrl+Shift+N",
                                             "Open Notebook…|openProject|Ctrl+O",
                                             "-",
@@ -129,8 +126,10 @@ void tst_MainMenu::structure_data()
                                             "Close|performClose|Ctrl+W",
                                             "Save|saveDocument|Ctrl+S",
                                             "-",
-                                            "Export…|exportBook|Ctrl+Shift+E"};
-    QTest::newRow("fr edit") << "fr" << 2 << "Édition"
+                                            "Export…|exportBook|Ctrl+Shift+E",
+                                            "-",
+                                            "Quit|terminate|Ctrl+Q"};
+    QTest::newRow("fr edit") << "fr" << 1 << "Édition"
                              << QStringList{
                                     "Annuler|undo|Ctrl+Z",
                                     "Rétablir|redo|Ctrl+Shift+Z",
@@ -142,8 +141,10 @@ void tst_MainMenu::structure_data()
                                     "-",
                                     "Rechercher>",
                                     "Rechercher dans le carnet…|findInNotebook|Ctrl+Shift+F",
-                                    "Orthographe et grammaire>"};
-    QTest::newRow("en format") << "en" << 3 << "Format"
+                                    "Orthographe>",
+                                    "-",
+                                    "Préférences…|showPreferences|Ctrl+,"};
+    QTest::newRow("en format") << "en" << 2 << "Format"
                                << QStringList{"Bold|formatBold|Ctrl+B",
                                               "Italic|formatItalic|Ctrl+I",
                                               "Strikethrough|formatStrikethrough|",
@@ -159,25 +160,26 @@ void tst_MainMenu::structure_data()
                                               "Link|formatLink|Ctrl+K",
                                               "-",
                                               "Show Preview|togglePreview|Ctrl+Alt+P"};
-    QTest::newRow("fr view") << "fr" << 4 << "Affichage"
+    QTest::newRow("fr view")
+        << "fr" << 3 << "Affichage"
+        << QStringList{"Mode concentration|toggleFocusMode|F11",
+                       "Défilement machine à écrire|toggleTypewriterScrolling|Ctrl+Shift+T",
+                       "Estomper les autres paragraphes|toggleDimOtherParagraphs|Ctrl+Shift+D",
+                       "-",
+                       "Agrandir le texte|increaseTextSize|Ctrl++",
+                       "Réduire le texte|decreaseTextSize|Ctrl+-",
+                       "Taille normale|resetTextSize|Ctrl+0"};
+    QTest::newRow("en view") << "en" << 3 << "View"
                              << QStringList{
-                                    "Mode concentration|toggleFocusMode|F11",
-                                    "Défilement machine à écrire|toggleTypewriterScrolling|",
-                                    "Estomper les autres paragraphes|toggleDimOtherParagraphs|",
+                                    "Focus Mode|toggleFocusMode|F11",
+                                    "Typewriter Scrolling|toggleTypewriterScrolling|Ctrl+Shift+T",
+                                    "Dim Other Paragraphs|toggleDimOtherParagraphs|Ctrl+Shift+D",
                                     "-",
-                                    "Agrandir le texte|increaseTextSize|Ctrl++",
-                                    "Réduire le texte|decreaseTextSize|Ctrl+-",
-                                    "Taille normale|resetTextSize|Ctrl+0"};
-    QTest::newRow("en view") << "en" << 4 << "View"
-                             << QStringList{"Focus Mode|toggleFocusMode|F11",
-                                            "Typewriter Scrolling|toggleTypewriterScrolling|",
-                                            "Dim Other Paragraphs|toggleDimOtherParagraphs|",
-                                            "-",
-                                            "Make Text Bigger|increaseTextSize|Ctrl++",
-                                            "Make Text Smaller|decreaseTextSize|Ctrl+-",
-                                            "Actual Size|resetTextSize|Ctrl+0"};
+                                    "Make Text Bigger|increaseTextSize|Ctrl++",
+                                    "Make Text Smaller|decreaseTextSize|Ctrl+-",
+                                    "Actual Size|resetTextSize|Ctrl+0"};
     QTest::newRow("fr notebook")
-        << "fr" << 5 << "Carnet"
+        << "fr" << 4 << "Carnet"
         << QStringList{"Renommer|renameSelectedItem|",
                        "Afficher dans le gestionnaire de fichiers|revealInFinder|Ctrl+Shift+R",
                        "-",
@@ -186,11 +188,11 @@ void tst_MainMenu::structure_data()
                        "Historique de la page…|showPageHistory|Ctrl+Alt+H",
                        "Pages supprimées…|showDeletedPages|",
                        "-",
-                       "Objectifs…|editWritingGoals|",
-                       "Statistiques…|showStatistics|",
+                       "Objectifs…|editWritingGoals|Ctrl+Alt+O",
+                       "Statistiques…|showStatistics|Ctrl+Alt+S",
                        "-",
                        "Langue du texte>"};
-    QTest::newRow("en notebook") << "en" << 5 << "Notebook"
+    QTest::newRow("en notebook") << "en" << 4 << "Notebook"
                                  << QStringList{"Rename|renameSelectedItem|",
                                                 "Show in File Manager|revealInFinder|Ctrl+Shift+R",
                                                 "-",
@@ -199,20 +201,26 @@ void tst_MainMenu::structure_data()
                                                 "Page History…|showPageHistory|Ctrl+Alt+H",
                                                 "Deleted Pages…|showDeletedPages|",
                                                 "-",
-                                                "Goals…|editWritingGoals|",
-                                                "Statistics…|showStatistics|",
+                                                "Goals…|editWritingGoals|Ctrl+Alt+O",
+                                                "Statistics…|showStatistics|Ctrl+Alt+S",
                                                 "-",
                                                 "Text Language>"};
-    QTest::newRow("fr window") << "fr" << 6 << "Fenêtre"
+    QTest::newRow("fr window") << "fr" << 5 << "Fenêtre"
                                << QStringList{"Réduire|performMiniaturize|Ctrl+M",
                                               "Agrandir|performZoom|",
                                               "Plein écran|toggleFullScreen|", "-",
-                                              "Tout ramener au premier plan|arrangeInFront|"};
-    QTest::newRow("en window") << "en" << 6 << "Window"
+                                              "Bibliothèque des carnets|showLibrary|Ctrl+Shift+L"};
+    QTest::newRow("en window") << "en" << 5 << "Window"
                                << QStringList{"Minimize|performMiniaturize|Ctrl+M",
                                               "Maximize|performZoom|",
                                               "Enter Full Screen|toggleFullScreen|", "-",
-                                              "Bring All to Front|arrangeInFront|"};
+                                              "Notebook Library|showLibrary|Ctrl+Shift+L"};
+    QTest::newRow("fr help") << "fr" << 6 << "Aide"
+                             << QStringList{"Raccourcis clavier|showKeyboardShortcuts|Ctrl+?", "-",
+                                            "À propos d'Umberleaf|showAbout|"};
+    QTest::newRow("en help") << "en" << 6 << "Help"
+                             << QStringList{"Keyboard Shortcuts|showKeyboardShortcuts|Ctrl+?", "-",
+                                            "About Umberleaf|showAbout|"};
 }
 
 void tst_MainMenu::structure()
@@ -226,16 +234,16 @@ void tst_MainMenu::structure()
     std::unique_ptr<QMenuBar> bar(ULBuildMainMenu(&window));
     QCOMPARE(bar->actions().size(), 7);
     QAction *menuItem = bar->actions().at(menu);
-    QCOMPARE(menuItem->text(), title);
+    QCOMPARE(withoutMnemonic(menuItem->text()), title);
     QStringList got;
     for (QAction *a : menuItem->menu()->actions()) {
         if (a->isSeparator())
             got << u"-"_qs;
         else if (a->menu())
-            got << a->text() + u'>';
+            got << withoutMnemonic(a->text()) + u'>';
         else
-            got << a->text() + u'|' + QString::fromLatin1(ULActionName(a)) + u'|' +
-                       a->shortcut().toString(QKeySequence::PortableText);
+            got << withoutMnemonic(a->text()) + u'|' + QString::fromLatin1(ULActionName(a)) +
+                       u'|' + a->shortcut().toString(QKeySequence::PortableText);
     }
     QCOMPARE(got, items);
 }
@@ -245,10 +253,10 @@ void tst_MainMenu::undoReadsUndoInEnglish()
     ULLocalization::setCurrentLanguage(u"en"_qs);
     QWidget window;
     std::unique_ptr<QMenuBar> bar(ULBuildMainMenu(&window));
-    QCOMPARE(find(bar.get(), u"Edit"_qs, "undo")->text(), u"Undo"_qs);
+    QCOMPARE(withoutMnemonic(find(bar.get(), u"Edit"_qs, "undo")->text()), u"Undo"_qs);
     QCOMPARE(ULLocalizedString(u"Annuler"_qs), u"Cancel"_qs);
     // The find items carry their operation.
-    QCOMPARE(find(bar.get(), u"Edit"_qs, "performFindPanelAction", 12)->text(),
+    QCOMPARE(withoutMnemonic(find(bar.get(), u"Edit"_qs, "performFindPanelAction", 12)->text()),
              u"Find and Replace…"_qs);
 }
 
@@ -323,8 +331,8 @@ void tst_MainMenu::textViewAnswersEditItems()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTest::keyClicks(text, u"Bonjour"_qs);
 
-    QAction *undo = find(window.menuBar(), window.menuBar()->actions().at(2)->text(), "undo");
-    QAction *copy = find(window.menuBar(), window.menuBar()->actions().at(2)->text(), "copy");
+    QAction *undo = find(window.menuBar(), window.menuBar()->actions().at(1)->text(), "undo");
+    QAction *copy = find(window.menuBar(), window.menuBar()->actions().at(1)->text(), "copy");
     QCOMPARE(ULResponderChain::responderFor(&window, "undo"), text);
     QVERIFY(ULResponderChain::validate(&window, undo));
     QVERIFY(!ULResponderChain::validate(&window, copy)); // nothing selected
@@ -373,7 +381,6 @@ void tst_MainMenu::windowMenuListsOpenWindows()
             if (a->property("ulWindowListEntry").toBool() && !a->isSeparator())
                 listed << a->text() + (a->isChecked() ? u" ✓"_qs : QString());
         }
-        listed.sort();
         // Listed once each however often the menu opens, the menu's own window checked.
         QCOMPARE(listed, (QStringList{u"Bibliothèque"_qs, u"Le Phare ✓"_qs}));
     }
@@ -458,6 +465,169 @@ void tst_MainMenu::headingKeysOnEveryLayout()
                     0, text);
     QApplication::sendEvent(edit, &press);
     QCOMPARE(controller.received, received);
+}
+
+void tst_MainMenu::everyItemHasItsOwnMnemonic_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("fr") << u"fr"_qs;
+    QTest::newRow("en") << u"en"_qs;
+}
+
+// Every menu of the bar, and every item of each menu and submenu, is reached by a letter of its
+// own title that no other item of the same list takes.
+void tst_MainMenu::everyItemHasItsOwnMnemonic()
+{
+    QFETCH(QString, language);
+    ULLocalization::setCurrentLanguage(language);
+    QWidget window;
+    std::unique_ptr<QMenuBar> bar(ULBuildMainMenu(&window));
+    const auto check = [](const QList<QAction *> &items, const QString &where) {
+        QSet<QChar> seen;
+        for (QAction *a : items) {
+            if (a->isSeparator())
+                continue;
+            const QString text = a->text();
+            const qsizetype mark = text.indexOf(u'&');
+            if (mark < 0 || mark + 1 >= text.size())
+                return where + QStringLiteral(": no mnemonic in ") + text;
+            const QChar letter = text.at(mark + 1).toLower();
+            if (letter.unicode() >= 128 || !letter.isLetterOrNumber())
+                return where + QStringLiteral(": not a plain letter in ") + text;
+            if (seen.contains(letter))
+                return where + QStringLiteral(": second ") + letter + QStringLiteral(" in ") +
+                       text;
+            seen.insert(letter);
+        }
+        return QString();
+    };
+    QString problem = check(bar->actions(), u"bar"_qs);
+    QList<QMenu *> menus;
+    for (QAction *a : bar->actions())
+        menus << a->menu();
+    while (problem.isEmpty() && !menus.isEmpty()) {
+        QMenu *menu = menus.takeFirst();
+        problem = check(menu->actions(), menu->title());
+        for (QAction *a : menu->actions()) {
+            if (a->menu())
+                menus << a->menu();
+        }
+    }
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+void tst_MainMenu::f10OpensTheFirstMenu()
+{
+    QMainWindow window;
+    auto *text = new QPlainTextEdit(&window);
+    window.setCentralWidget(text);
+    ULInstallMainMenu(&window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    text->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(text, Qt::Key_F10);
+    QMenuBar *bar = window.menuBar();
+    QCOMPARE(bar->activeAction(), bar->actions().constFirst());
+    QTRY_VERIFY(bar->actions().constFirst()->menu()->isVisible());
+    // F10 typed nothing.
+    QCOMPARE(text->toPlainText(), QString());
+    bar->actions().constFirst()->menu()->close();
+}
+
+void tst_MainMenu::altAloneMarksTheMenuBar()
+{
+    QMainWindow window;
+    auto *text = new QPlainTextEdit(&window);
+    window.setCentralWidget(text);
+    ULInstallMainMenu(&window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    text->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyPress(text, Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyRelease(text, Qt::Key_Alt, Qt::NoModifier);
+    QMenuBar *bar = window.menuBar();
+    QTRY_VERIFY(bar->hasFocus());
+    QCOMPARE(bar->activeAction(), bar->actions().constFirst());
+    // Escape gives the keys back to the page.
+    QTest::keyClick(bar, Qt::Key_Escape);
+    QTRY_VERIFY(text->hasFocus());
+}
+
+// A view that records how its context menu was asked for and where.
+class ContextRecorder : public QListWidget
+{
+public:
+    QList<QContextMenuEvent::Reason> reasons;
+    QPoint position;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override
+    {
+        reasons << event->reason();
+        position = event->pos();
+        event->accept();
+    }
+};
+
+void tst_MainMenu::keyboardOpensTheContextMenu_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    QTest::newRow("Menu key") << int(Qt::Key_Menu) << int(Qt::NoModifier);
+}
+
+void tst_MainMenu::keyboardOpensTheContextMenu()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QMainWindow window;
+    auto *list = new ContextRecorder;
+    for (int i = 0; i < 20; ++i)
+        list->addItem(u"Chapitre "_qs + QString::number(i));
+    window.setCentralWidget(list);
+    ULInstallMainMenu(&window);
+    window.resize(300, 600);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    list->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    list->setCurrentRow(5);
+    QTest::keyClick(list, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    // Once, from the keyboard, at the current row rather than wherever the mouse is.
+    QCOMPARE(list->reasons, QList<QContextMenuEvent::Reason>{QContextMenuEvent::Keyboard});
+    QVERIFY(list->visualItemRect(list->item(5)).contains(list->position));
+}
+
+void tst_MainMenu::windowListKeepsItsOrder()
+{
+    ULLocalization::setCurrentLanguage(u"fr"_qs);
+    QMainWindow zola, balzac, library;
+    QWidget preferences(nullptr, Qt::Window);
+    zola.setWindowTitle(u"Zola & fils"_qs);
+    balzac.setWindowTitle(u"Balzac"_qs);
+    library.setWindowTitle(u"Bibliothèque"_qs);
+    library.setProperty(ULWindowListRankProperty, 0);
+    preferences.setWindowTitle(u"Préférences"_qs);
+    preferences.setProperty(ULWindowListRankProperty, 2);
+    ULInstallMainMenu(&zola);
+    preferences.show();
+    zola.show();
+    balzac.show();
+    library.show();
+    balzac.raise();
+    QMenu *windowMenu = menuTitled(zola.menuBar(), u"Fenêtre"_qs);
+    QMetaObject::invokeMethod(windowMenu, "aboutToShow");
+    QStringList listed;
+    for (QAction *a : windowMenu->actions()) {
+        if (a->property("ulWindowListEntry").toBool() && !a->isSeparator())
+            listed << a->text();
+    }
+    // A title's "&" is shown as itself, not taken for a mnemonic.
+    QCOMPARE(listed, (QStringList{u"Bibliothèque"_qs, u"Balzac"_qs, u"Zola && fils"_qs,
+                                  u"Préférences"_qs}));
 }
 
 QTEST_MAIN(tst_MainMenu)

@@ -38,7 +38,6 @@ void tst_Localization::init()
 
 void tst_Localization::table()
 {
-    QCOMPARE(ULLocalization::tableSize(), 334 + 4);
     // Every English format takes the same placeholders, in the same order, as its French key.
     QFile file(QStringLiteral(":/localization/fr-en.tsv"));
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -58,7 +57,10 @@ void tst_Localization::table()
         };
         QCOMPARE(placeholders(columns.at(1)), placeholders(columns.at(0)));
     }
-    QCOMPARE(rows, 334);
+    // Every line of the file is in the table, under a French key of its own, beside the four
+    // entries the program adds itself.
+    QVERIFY(rows > 300);
+    QCOMPARE(ULLocalization::tableSize(), rows + 4);
 }
 
 void tst_Localization::translation_data()
