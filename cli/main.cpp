@@ -18,6 +18,7 @@ void printHelp()
                     .arg(QString::fromLatin1(command.name).leftJustified(10),
                          QString::fromUtf8(command.summary));
     help += QStringLiteral("  help        show this help\n");
+    help += QStringLiteral("  --version   show the version\n");
     ULCliPrint(help);
 }
 
@@ -59,6 +60,10 @@ int main(int argc, char **argv)
     const QString name = arguments.takeFirst();
     if (name == u"help" || name == u"--help" || name == u"-h") {
         printHelp();
+        return 0;
+    }
+    if (name == u"--version" || name == u"version") {
+        ULCliPrint(QStringLiteral("umberleaf-cli %1\n").arg(QStringLiteral(UMBERLEAF_VERSION)));
         return 0;
     }
     for (const ULCliCommand &command : ULCliCommands()) {
