@@ -202,6 +202,13 @@ QWidget *ULProjectWindowController::buildSidebar()
             &ULProjectWindowController::outlineDoubleClicked);
     connect(m_outlineView, &ULSidebarView::contextMenuRequested, this,
             &ULProjectWindowController::showContextMenu);
+    // Delete in the sidebar throws the chosen page away, after its question; only there, as in
+    // the text and in a title being renamed the key deletes characters.
+    auto *trashKey = new QAction(m_outlineView);
+    trashKey->setShortcut(QKeySequence::Delete);
+    trashKey->setShortcutContext(Qt::WidgetShortcut);
+    m_outlineView->addAction(trashKey);
+    connect(trashKey, &QAction::triggered, this, [this] { trashSelectedItem(); });
     ULSidebarRowDelegate *rows = m_outlineView->rowDelegate();
     connect(rows, &ULSidebarRowDelegate::addButtonClicked, this,
             &ULProjectWindowController::addItemInSection);

@@ -3,18 +3,21 @@
 #include "ULFileSystem.h"
 #include "ULLibraryWindowController.h"
 #include "ULLocalization.h"
+#include "ULMenuAction.h"
 #include "ULPageTextView.h"
 #include "ULPanels.h"
 #include "ULPreferences.h"
 #include "ULProject.h"
 #include "ULProjectWindowController.h"
 #include "ULRecentProjects.h"
+#include "ULResponderChain.h"
 #include "ULSpellingUnderliner.h"
 #include "ULTestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,6 +55,7 @@ private Q_SLOTS:
     void burstOfRequestsOneAlertAtATime();
     void quitAgainWhileAsking();
     void preferencesWindowHasNoMenuBar();
+    void everyMenuItemHasAReceiver();
 
 private:
     QString makeNotebook(const QString &name);
@@ -521,6 +525,48 @@ void tst_AppDelegate::quitAgainWhileAsking()
     QCOMPARE(m_alerts[0].messageText, u"Impossible d'enregistrer « Chapitre 1 »"_qs);
     QCOMPARE(m_alerts[1].messageText, u"Quitter sans enregistrer ?"_qs);
     QCOMPARE(m_quits, 1);
+}
+
+// Every action that a menu of the notebook window names, with the page being written, and every
+// action of the sidebar's and the shelf's context menus reaches an object of the chain: an item
+// that nobody answers would stay grey for good.
+void tst_AppDelegate::everyMenuItemHasAReceiver()
+{
+    const QString folder = m_dir->filePath(u"Le Phare"_qs);
+    QVERIFY(ULTestFiles::copyTree(QStringLiteral(UL_FIXTURES_DIR "/carnet-exemple"), folder));
+    auto delegate = launch();
+    QVERIFY(delegate->openProjectAtURL(folder));
+    ULProjectWindowController *controller = delegate->projectWindows().first();
+    QWidget *window = controller->window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    controller->selectFirstChapter();
+    QVERIFY(controller->currentItem());
+    controller->textView()->setFocus();
+    QTRY_VERIFY(controller->textView()->hasFocus());
+
+    const auto unanswered = [](QWidget *chainOf, const QList<QAction *> &roots) {
+        QStringList missing;
+        QList<QAction *> items = roots;
+        while (!items.isEmpty()) {
+            QAction *item = items.takeFirst();
+            if (item->menu())
+                items += item->menu()->actions();
+            const QByteArray name = ULActionName(item);
+            if (!name.isEmpty() && !ULResponderChain::responderFor(chainOf, name))
+                missing << QString::fromLatin1(name);
+        }
+        return missing;
+    };
+    QMenuBar *bar = window->findChild<QMenuBar *>(u"MainMenu"_qs);
+    QVERIFY(bar);
+    QCOMPARE(unanswered(window, bar->actions()), QStringList());
+    QVERIFY(controller->contextMenu());
+    QCOMPARE(unanswered(window, controller->contextMenu()->actions()), QStringList());
+
+    delegate->showLibrary();
+    ULLibraryWindowController *library = delegate->library();
+    QVERIFY(library && library->contextMenu());
+    QCOMPARE(unanswered(library->window(), library->contextMenu()->actions()), QStringList());
 }
 
 QTEST_MAIN(tst_AppDelegate)

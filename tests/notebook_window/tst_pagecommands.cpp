@@ -30,6 +30,8 @@ private slots:
     void trashOpenPage();
     void trashAnswers_data();
     void trashAnswers();
+    void deleteKeyTrashesOnlyFromTheSidebar_data();
+    void deleteKeyTrashesOnlyFromTheSidebar();
     void reveal_data();
     void reveal();
     void contextMenuRenamesClickedRow();
@@ -334,6 +336,41 @@ void tst_PageCommands::trashAnswers()
     QCOMPARE(recorder.shown.size(), alerts);
     QCOMPARE(recorder.beeps, beeps);
     QCOMPARE(QFile::exists(file), !trashed);
+}
+
+void tst_PageCommands::deleteKeyTrashesOnlyFromTheSidebar_data()
+{
+    QTest::addColumn<bool>("inSidebar");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("trashed");
+    QTest::newRow("sidebar, cancelled") << true << int(ULAlert::SecondButton) << false;
+    QTest::newRow("sidebar, confirmed") << true << int(ULAlert::FirstButton) << true;
+    QTest::newRow("in the text it deletes a letter")
+        << false << int(ULAlert::FirstButton) << false;
+}
+
+void tst_PageCommands::deleteKeyTrashesOnlyFromTheSidebar()
+{
+    QFETCH(bool, inSidebar);
+    QFETCH(int, answer);
+    QFETCH(bool, trashed);
+    AlertRecorder recorder;
+    recorder.answers = {answer};
+    Fixture f;
+    f.open();
+    f.clickRow(QStringLiteral("Lampaul"));
+    QWidget *target = inSidebar ? static_cast<QWidget *>(f.outline())
+                                : static_cast<QWidget *>(f.controller->textView());
+    target->setFocus();
+    QTRY_VERIFY(target->hasFocus());
+    const QString before = f.editorText();
+    if (!inSidebar)
+        f.controller->textView()->moveCursor(QTextCursor::Start);
+    QTest::keyClick(target, Qt::Key_Delete);
+    QCOMPARE(recorder.shown.size(), inSidebar ? 1 : 0);
+    QCOMPARE(QFile::exists(f.path("Lieux/Lampaul.md")), !trashed);
+    if (!inSidebar)
+        QCOMPARE(f.editorText(), before.mid(1));
 }
 
 void tst_PageCommands::reveal_data()
