@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -298,10 +299,74 @@ bool ULShelfView::event(QEvent *event)
     return QWidget::event(event);
 }
 
+qint64 ULShelfView::indexInRowFrom(qint64 index, int rows) const
+{
+    const qint64 count = m_books.size();
+    if (count == 0)
+        return -1;
+    if (index < 0)
+        return 0;
+    const auto rowOf = [this](qint64 i) {
+        return qint64(std::floor(m_bookRects.at(i).center().y() / m_rowHeight));
+    };
+    const qint64 lastRow = rowOf(count - 1);
+    const qint64 wantedRow = std::clamp<qint64>(rowOf(index) + rows, 0, lastRow);
+    if (wantedRow == rowOf(index))
+        return index;
+    // The book of that row standing nearest above or below this one.
+    const double x = m_bookRects.at(index).center().x();
+    qint64 best = index;
+    double bestDistance = std::numeric_limits<double>::max();
+    for (qint64 i = 0; i < count; ++i) {
+        if (rowOf(i) != wantedRow)
+            continue;
+        const double distance = std::abs(m_bookRects.at(i).center().x() - x);
+        if (distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+int ULShelfView::rowsPerPage() const
+{
+    int visible = height();
+    if (QAbstractScrollArea *area = enclosingScrollArea())
+        visible = area->viewport()->height();
+    return std::max(1, int(visible / m_rowHeight));
+}
+
 void ULShelfView::keyPressEvent(QKeyEvent *event)
 {
     const qint64 count = m_books.size();
+    if (m_bookRects.size() != count)
+        layoutBooks();
     switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        const bool page = event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown;
+        const bool up = event->key() == Qt::Key_Up || event->key() == Qt::Key_PageUp;
+        const int rows = (page ? rowsPerPage() : 1) * (up ? -1 : 1);
+        if (count < 1)
+            return;
+        qint64 next = indexInRowFrom(m_selectedIndex, rows);
+        // A page further than the first or last row goes to the first or last book.
+        if (page && m_selectedIndex >= 0 && next == m_selectedIndex)
+            next = up ? 0 : count - 1;
+        setSelectedIndex(next);
+        return;
+    }
+    case Qt::Key_Home:
+        if (count >= 1)
+            setSelectedIndex(0);
+        return;
+    case Qt::Key_End:
+        if (count >= 1)
+            setSelectedIndex(count - 1);
+        return;
     case Qt::Key_Left:
         if (count >= 1)
             setSelectedIndex(std::max<qint64>(m_selectedIndex - 1, 0));

@@ -114,6 +114,11 @@ private:
     static QRectF labelRectForBook(const QRectF &bookRect);
 
     QAbstractScrollArea *enclosingScrollArea() const;
+    // The book `rows` rows above (negative) or below the book at `index` that stands nearest to
+    // it, the row clamped to the shelf's; the first book when nothing is selected.
+    qint64 indexInRowFrom(qint64 index, int rows) const;
+    // How many rows of books the visible part of the shelf shows, at least one.
+    int rowsPerPage() const;
     void scrollBookIntoView(qint64 index);
     void selectAtPoint(const QPointF &point);
     // Where the book area may need painting: the book itself, its shadow, ring and label.

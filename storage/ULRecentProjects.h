@@ -12,7 +12,8 @@ class ULRecentProjects
 {
 public:
     static constexpr const char *PreferenceKey = "ULRecentProjects";
-    static constexpr int MaximumCount = 15;
+    // Enough for every notebook a writer has opened in years; the oldest go first.
+    static constexpr int MaximumCount = 200;
 
     // The stored list as it is; empty when missing or not a list.
     static QVariantList paths();

@@ -23,6 +23,8 @@ private slots:
     void keys_data();
     void keys();
     void selectingScrollsTheBookIntoView();
+    void gridKeys_data();
+    void gridKeys();
     void dragAcceptance_data();
     void dragAcceptance();
     void dragLeavingClearsTheTarget();
@@ -194,8 +196,16 @@ void TestShelfInteraction::keys_data()
         << 3 << qint64(-1) << int(Qt::Key_Right) << none << qint64(0) << 0;
     QTest::newRow("arrows on an empty shelf do nothing")
         << 0 << qint64(-1) << int(Qt::Key_Right) << none << qint64(-1) << 0;
-    QTest::newRow("up is not the shelf's")
+    QTest::newRow("up on the only row stays")
         << 3 << qint64(1) << int(Qt::Key_Up) << none << qint64(1) << 0;
+    QTest::newRow("home goes to the first book")
+        << 3 << qint64(2) << int(Qt::Key_Home) << none << qint64(0) << 0;
+    QTest::newRow("end goes to the last book")
+        << 3 << qint64(0) << int(Qt::Key_End) << none << qint64(2) << 0;
+    QTest::newRow("page down on the only row goes to the last book")
+        << 3 << qint64(0) << int(Qt::Key_PageDown) << none << qint64(2) << 0;
+    QTest::newRow("down with no selection selects the first")
+        << 3 << qint64(-1) << int(Qt::Key_Down) << none << qint64(0) << 0;
     QTest::newRow("Return opens the selected book")
         << 3 << qint64(1) << int(Qt::Key_Return) << none << qint64(1) << 1;
     QTest::newRow("keypad Enter opens the selected book")
@@ -246,6 +256,67 @@ void TestShelfInteraction::selectingScrollsTheBookIntoView()
 
     view->setSelectedIndex(0);
     QCOMPARE(area.verticalScrollBar()->value(), 0);
+}
+
+void TestShelfInteraction::gridKeys_data()
+{
+    QTest::addColumn<bool>("spines");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("fromRow");
+    QTest::addColumn<int>("fromColumn");
+    QTest::addColumn<int>("toRow"); // -1: the last row
+    QTest::addColumn<int>("toColumn");
+    QTest::newRow("down: the book below") << false << int(Qt::Key_Down) << 0 << 1 << 1 << 1;
+    QTest::newRow("up: the book above") << false << int(Qt::Key_Up) << 2 << 2 << 1 << 2;
+    QTest::newRow("up on the top row stays") << false << int(Qt::Key_Up) << 0 << 2 << 0 << 2;
+    QTest::newRow("page down: a screen of rows lower")
+        << false << int(Qt::Key_PageDown) << 0 << 0 << 2 << 0;
+    QTest::newRow("page up from the second row: the first row")
+        << false << int(Qt::Key_PageUp) << 1 << 1 << 0 << 1;
+    QTest::newRow("spines: down goes to the next shelf")
+        << true << int(Qt::Key_Down) << 0 << 0 << 1 << 0;
+}
+
+// Twenty covers in a window four covers wide and two rows high: the arrows move between rows
+// to the book standing nearest, the page keys by the rows on screen.
+void TestShelfInteraction::gridKeys()
+{
+    QFETCH(bool, spines);
+    QFETCH(int, key);
+    QFETCH(int, fromRow);
+    QFETCH(int, fromColumn);
+    QFETCH(int, toRow);
+    QFETCH(int, toColumn);
+    QScrollArea area;
+    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    area.setFrameShape(QFrame::NoFrame);
+    auto *view = new ULShelfView;
+    area.setWidget(view);
+    view->setSpineMode(spines);
+    view->setBooks(books(spines ? 80 : 20));
+    area.resize(spines ? 400 : 700, int(2.5 * view->rowHeight()));
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    view->layoutBooks();
+    // The books by row, as they stand.
+    QList<QList<qint64>> rows;
+    double lastTop = -1;
+    for (qint64 i = 0; i < view->books().size(); ++i) {
+        const double top = view->rectForBookAtIndex(i).top();
+        if (rows.isEmpty() || top > lastTop + view->rowHeight() / 2) {
+            rows.append(QList<qint64>());
+            lastTop = top;
+        }
+        rows.last().append(i);
+    }
+    QVERIFY2(rows.size() >= 4, qPrintable(QString::number(rows.size())));
+    QVERIFY(rows.first().size() > 2);
+    const qint64 from = rows.at(fromRow).at(fromColumn);
+    const qint64 expected = rows.at(toRow < 0 ? rows.size() - 1 : toRow).at(toColumn);
+    view->setSelectedIndex(from);
+    QTest::keyClick(view, Qt::Key(key));
+    QCOMPARE(view->selectedIndex(), expected);
 }
 
 void TestShelfInteraction::dragAcceptance_data()

@@ -16,7 +16,7 @@ private Q_SLOTS:
     void emptyWhenMissing();
     void additions_data();
     void additions();
-    void atMostFifteen();
+    void atMostTwoHundred();
     void removal_data();
     void removal();
     void singleEntrySurvivesTheSettingsFile();
@@ -63,13 +63,13 @@ void tst_RecentProjects::additions()
     QCOMPARE(ULRecentProjects::URLs(), expected);
 }
 
-void tst_RecentProjects::atMostFifteen()
+void tst_RecentProjects::atMostTwoHundred()
 {
-    for (int i = 1; i <= 16; ++i)
+    for (int i = 1; i <= 201; ++i)
         ULRecentProjects::addURL(u"/carnets/"_qs + QString::number(i));
     const QStringList urls = ULRecentProjects::URLs();
-    QCOMPARE(urls.size(), 15);
-    QCOMPARE(urls.first(), u"/carnets/16"_qs);
+    QCOMPARE(urls.size(), 200);
+    QCOMPARE(urls.first(), u"/carnets/201"_qs);
     QCOMPARE(urls.last(), u"/carnets/2"_qs);
 }
 
