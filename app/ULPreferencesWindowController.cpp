@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
@@ -22,6 +23,25 @@
 #include <cmath>
 
 namespace {
+
+// A wheel turned over a pop-up the writer has not chosen, on its way down the window, scrolls
+// nothing here and must not change a setting that applies to every window at once.
+class WheelOnlyWhenFocused : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Wheel && watched->isWidgetType() &&
+            !static_cast<QWidget *>(watched)->hasFocus()) {
+            event->ignore();
+            return true;
+        }
+        return false;
+    }
+};
 
 constexpr int ContentWidth = 480;
 constexpr int ContentHeight = 312;
@@ -121,6 +141,12 @@ ULPreferencesWindowController::ULPreferencesWindowController(QObject *parent) : 
     engineLabel->setBuddy(m_enginePopUp);
     connect(m_enginePopUp, &QComboBox::activated, this,
             &ULPreferencesWindowController::changeEngine);
+    auto *wheelFilter = new WheelOnlyWhenFocused(window);
+    for (QComboBox *popUp : {m_languagePopUp, m_appearancePopUp, m_enginePopUp}) {
+        // A click or Tab gives the focus; a wheel turn alone does not.
+        popUp->setFocusPolicy(Qt::StrongFocus);
+        popUp->installEventFilter(wheelFilter);
+    }
 
     m_engineNote = labelWithFrame(20, 164, 440, 60);
     m_engineNote->setText(ULLocalizedString(QStringLiteral(

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 #include <cmath>
 
 class tst_Preferences : public QObject
@@ -35,6 +36,7 @@ private Q_SLOTS:
     void appearanceChoice_data();
     void appearanceChoice();
     void appearanceByKeyboard();
+    void wheelOverAnUnfocusedPopUpChangesNothing();
     void appearanceShownAtOpening_data();
     void appearanceShownAtOpening();
 
@@ -303,6 +305,30 @@ void tst_Preferences::appearanceByKeyboard()
     QVERIFY(!ULTheme::isDark()); // the fake desktop is light
     QTest::keyClick(prefs.appearancePopUp(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), prefs.enginePopUp());
+}
+
+void tst_Preferences::wheelOverAnUnfocusedPopUpChangesNothing()
+{
+    ULTheme::setChoice(ULTheme::Choice::Light);
+    ULPreferencesWindowController prefs;
+    prefs.showWindow();
+    QVERIFY(QTest::qWaitForWindowActive(prefs.window()));
+    prefs.languagePopUp()->setFocus();
+    QComboBox *appearance = prefs.appearancePopUp();
+    const auto turn = [appearance] {
+        const QPointF at = QPointF(appearance->rect().center());
+        QWheelEvent wheel(at, appearance->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(appearance, &wheel);
+    };
+    turn();
+    QCOMPARE(appearance->currentIndex(), 0);
+    QCOMPARE(ULTheme::choice(), ULTheme::Choice::Light);
+    QVERIFY(!appearance->hasFocus());
+    // Chosen first, it turns as a pop-up does.
+    appearance->setFocus();
+    turn();
+    QCOMPARE(ULTheme::choice(), ULTheme::Choice::Dark);
 }
 
 void tst_Preferences::appearanceShownAtOpening_data()
