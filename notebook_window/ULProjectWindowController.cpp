@@ -309,6 +309,10 @@ void ULProjectWindowController::showWindow()
         if (selected.isValid() &&
             !m_outlineView->viewport()->rect().contains(m_outlineView->visualRect(selected)))
             m_outlineView->scrollTo(selected);
+        // The writer opened the notebook to write: the first key goes into the open page, and
+        // the Format items answer at once.
+        if (currentItem() && textView() && textView()->isVisible())
+            textView()->setFocus(Qt::ActiveWindowFocusReason);
     }
 }
 

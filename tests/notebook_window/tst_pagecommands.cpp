@@ -30,6 +30,7 @@ private slots:
     void trashOpenPage();
     void trashAnswers_data();
     void trashAnswers();
+    void openingPutsTheCaretInThePage();
     void deleteKeyTrashesOnlyFromTheSidebar_data();
     void deleteKeyTrashesOnlyFromTheSidebar();
     void reveal_data();
@@ -336,6 +337,16 @@ void tst_PageCommands::trashAnswers()
     QCOMPARE(recorder.shown.size(), alerts);
     QCOMPARE(recorder.beeps, beeps);
     QCOMPARE(QFile::exists(file), !trashed);
+}
+
+void tst_PageCommands::openingPutsTheCaretInThePage()
+{
+    Fixture f;
+    f.open();
+    QTRY_COMPARE(QApplication::focusWidget(), f.controller->textView());
+    // The first key typed goes into the page, where the caret stands.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Z"));
+    QVERIFY(f.editorText().startsWith(u'Z'));
 }
 
 void tst_PageCommands::deleteKeyTrashesOnlyFromTheSidebar_data()
