@@ -9,6 +9,7 @@
 
 ULDayProgressView::ULDayProgressView(QWidget *parent) : QWidget(parent)
 {
+    installAccessibility();
     setAttribute(Qt::WA_TranslucentBackground);
     resize(sizeHint());
     hide();

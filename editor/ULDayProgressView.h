@@ -32,6 +32,8 @@ public:
     static QColor fillColor(bool reached);
 
     QSize sizeHint() const override;
+    // Lets the bar answer assistive technology as a progress bar; does its work once.
+    static void installAccessibility();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -130,7 +130,7 @@ void ULEditorView::buildFormatBar()
     for (int level = 1; level <= 3; ++level) {
         const QString title = ULFormat(ULLocalizedString(QStringLiteral("T%ld")), {level});
         const QString tip = ULFormat(
-            ULLocalizedString(QStringLiteral("Titre de niveau %ld (⌘%ld)")), {level, level});
+            ULLocalizedString(QStringLiteral("Titre de niveau %ld (Ctrl+%ld)")), {level, level});
         QPushButton *button = barButtonWithTitle(
             title, tip, [this](QPushButton *sender) { formatHeading(sender); }, 34);
         button->setProperty("tag", level);
@@ -140,13 +140,13 @@ void ULEditorView::buildFormatBar()
     gap();
 
     QPushButton *bold = barButtonWithTitle(
-        ULLocalizedString(QStringLiteral("G")), ULLocalizedString(QStringLiteral("Gras (⌘B)")),
+        ULLocalizedString(QStringLiteral("G")), ULLocalizedString(QStringLiteral("Gras (Ctrl+B)")),
         [this](QPushButton *sender) { formatBold(sender); }, 30);
     bold->setFont(ULTheme::systemFont(13, true));
     place(bold);
 
     QPushButton *italic = barButtonWithTitle(
-        QStringLiteral("I"), ULLocalizedString(QStringLiteral("Italique (⌘I)")),
+        QStringLiteral("I"), ULLocalizedString(QStringLiteral("Italique (Ctrl+I)")),
         [this](QPushButton *sender) { formatItalic(sender); }, 30);
     QFont italicFont =
         ULTheme::hasGeorgia() ? QFont(QStringLiteral("Georgia")) : ULTheme::systemFont(13);
@@ -165,7 +165,7 @@ void ULEditorView::buildFormatBar()
     gap();
 
     place(barButtonWithTitle(
-        QStringLiteral("\u275D"), ULLocalizedString(QStringLiteral("Citation (⌘')")),
+        QStringLiteral("\u275D"), ULLocalizedString(QStringLiteral("Citation (Ctrl+')")),
         [this](QPushButton *sender) { formatQuote(sender); }, 30));
     place(barButtonWithTitle(
         ULLocalizedString(QStringLiteral("• Liste")),
@@ -181,12 +181,13 @@ void ULEditorView::buildFormatBar()
         QStringLiteral("\u2766"), ULLocalizedString(QStringLiteral("Séparateur de scène")),
         [this](QPushButton *sender) { formatSeparator(sender); }, 30));
     place(barButtonWithTitle(
-        ULLocalizedString(QStringLiteral("Lien")), ULLocalizedString(QStringLiteral("Lien (⌘K)")),
+        ULLocalizedString(QStringLiteral("Lien")),
+        ULLocalizedString(QStringLiteral("Lien (Ctrl+K)")),
         [this](QPushButton *sender) { formatLink(sender); }, 42));
 
     m_previewButton = new QPushButton(ULLocalizedString(QStringLiteral("Aperçu")), m_formatBar);
     m_previewButton->setToolTip(
-        ULLocalizedString(QStringLiteral("Afficher ou masquer l'aperçu (⌥⌘P)")));
+        ULLocalizedString(QStringLiteral("Afficher ou masquer l'aperçu (Ctrl+Alt+P)")));
     m_previewButton->setCheckable(true);
     m_previewButton->setFont(ULTheme::systemFont(12));
     m_previewButton->setFocusPolicy(Qt::TabFocus);

@@ -111,6 +111,7 @@ void ULLibraryWindowController::buildContent()
     title->setPalette(titlePalette);
 
     m_modeControl = new ULSegmentedControl(m_topBar);
+    m_modeControl->setAccessibleName(ULLocalizedString("Présentation des carnets"));
     m_modeControl->addSegment(ULLocalizedString("De face"), 100);
     m_modeControl->addSegment(ULLocalizedString("Sur la tranche"), 122);
     m_modeControl->resize(230, 25);

@@ -3,10 +3,12 @@
 #include "ULShelfView.h"
 
 #include "ULProject.h"
+#include "ULShelfAccessible.h"
 #include "ULShelfViewDelegate.h"
 #include "ULTheme.h"
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QFileInfo>
@@ -44,6 +46,7 @@ QColor paletteColor(int red, int green, int blue)
 
 ULShelfView::ULShelfView(QWidget *parent) : QWidget(parent)
 {
+    ULShelfAccessible::install();
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
     // Every pixel is painted by the shelf itself.
@@ -68,6 +71,12 @@ void ULShelfView::setCoverOfBook(const QString &url, const QImage &cover)
 
 void ULShelfView::setBooks(const QList<ULShelfBook> &books)
 {
+    // The items a screen reader holds name books by their place: they go with the old list.
+    if (QAccessible::isActive()) {
+        if (auto *accessible =
+                dynamic_cast<ULShelfAccessible *>(QAccessible::queryAccessibleInterface(this)))
+            accessible->forgetBooks();
+    }
     m_books = books;
     if (m_selectedIndex >= m_books.size())
         m_selectedIndex = m_books.size() - 1;
@@ -102,6 +111,17 @@ void ULShelfView::setSelectedIndex(qint64 index)
     if (index >= 0)
         scrollBookIntoView(index);
     update();
+    if (index >= 0 && QAccessible::isActive()) {
+        if (QAccessibleInterface *book =
+                QAccessible::queryAccessibleInterface(this)->child(int(index))) {
+            QAccessibleEvent selection(book, QAccessible::Selection);
+            QAccessible::updateAccessibility(&selection);
+            if (hasFocus()) {
+                QAccessibleEvent focus(book, QAccessible::Focus);
+                QAccessible::updateAccessibility(&focus);
+            }
+        }
+    }
     if (m_delegate)
         m_delegate->shelfViewSelectionDidChange(this);
 }

@@ -187,6 +187,20 @@ QString sectionRowText(const ULSidebarSection &section)
     return ULFormat(QStringLiteral("%@  \u00B7  %lu"), {title, qulonglong(count)});
 }
 
+// The section row as a screen reader says it: its name as written, and how many pages.
+QString sectionSpokenText(const ULSidebarSection &section)
+{
+    const QString title = section.isTagSection ? ULLocalizedString(QStringLiteral("Tags"))
+                                               : ULProject::displayNameForSection(section.section);
+    const qsizetype count = section.childCount();
+    if (section.isTagSection)
+        return ULFormat(ULLocalizedString(QStringLiteral("%@, %lu tags")),
+                        {title, qulonglong(count)});
+    return ULFormat(count == 1 ? ULLocalizedString(QStringLiteral("%@, %lu page"))
+                               : ULLocalizedString(QStringLiteral("%@, %lu pages")),
+                    {title, qulonglong(count)});
+}
+
 QString pageToolTip(const ULProjectItem &page)
 {
     if (page.section() == ULSectionBook && page.number() > 0)
@@ -210,6 +224,15 @@ QVariant ULSidebarModel::data(const QModelIndex &index, int role) const
         switch (role) {
         case Qt::DisplayRole:
             return sectionRowText(section);
+        case Qt::AccessibleTextRole:
+            return sectionSpokenText(section);
+        case Qt::AccessibleDescriptionRole:
+            // The row's + button, which a screen reader cannot see drawn.
+            return section.isTagSection
+                       ? QVariant()
+                       : QVariant(
+                             ULFormat(ULLocalizedString(QStringLiteral("Bouton + : %@")),
+                                      {ULProject::addActionTitleForSection(section.section)}));
         case MarkColorRole:
             return section.isTagSection ? ULTheme::tagsColor()
                                         : ULTheme::colorForSection(section.section);
@@ -231,6 +254,11 @@ QVariant ULSidebarModel::data(const QModelIndex &index, int role) const
         const ULSidebarTag &tag = *object.tag();
         if (role == Qt::DisplayRole)
             return ULFormat(QStringLiteral("# %@  (%lu)"),
+                            {tag.name, qulonglong(tag.references.size())});
+        if (role == Qt::AccessibleTextRole)
+            return ULFormat(tag.references.size() == 1
+                                ? ULLocalizedString(QStringLiteral("Tag %@, %lu page"))
+                                : ULLocalizedString(QStringLiteral("Tag %@, %lu pages")),
                             {tag.name, qulonglong(tag.references.size())});
         return {};
     }

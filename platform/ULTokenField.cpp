@@ -1,5 +1,6 @@
 #include "ULTokenField.h"
 
+#include "ULAccessibleWidgets.h"
 #include "ULTokenCompletionList.h"
 #include "ULTokenFieldDelegate.h"
 
@@ -21,6 +22,7 @@ constexpr int LeftMargin = 2;
 
 ULTokenField::ULTokenField(QWidget *parent) : QWidget(parent)
 {
+    ULAccessibleWidgets::install();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setCursor(Qt::IBeamCursor);

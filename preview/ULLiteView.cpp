@@ -42,6 +42,7 @@ litehtml::position clipOf(const QRect &r)
 
 ULLiteView::ULLiteView(QWidget *parent) : QAbstractScrollArea(parent)
 {
+    installAccessibility();
     setFrameShape(QFrame::NoFrame);
     // A click gives the page the keyboard, for Select All, Copy and Shift with the arrows.
     setFocusPolicy(Qt::ClickFocus);

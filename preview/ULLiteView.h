@@ -65,6 +65,10 @@ public:
     bool hasSelection() const;
     // The words and spaces laid out, in the page's coordinates, in reading order.
     QList<std::pair<QRect, QString>> textRuns();
+    // The whole page as plain text, as selectedText() gives a selection; lays out what waits.
+    QString pageText();
+    // Lets the page answer assistive technology with its text; does its work once.
+    static void installAccessibility();
     // Copy and Select All of the Edit menu, reached through the window's chain.
     Q_INVOKABLE bool validateMenuItem(QAction *item);
 

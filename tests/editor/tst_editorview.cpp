@@ -148,31 +148,31 @@ void TestEditorView::formatButtons_data()
     QTest::newRow("French") << "fr"
                             << QStringList{"T1",     "T2",      "T3",       "G",      "I",   "S",
                                            "\u275D", "• Liste", "1. Liste", "\u2766", "Lien"}
-                            << QStringList{"Titre de niveau 1 (⌘1)",
-                                           "Titre de niveau 2 (⌘2)",
-                                           "Titre de niveau 3 (⌘3)",
-                                           "Gras (⌘B)",
-                                           "Italique (⌘I)",
+                            << QStringList{"Titre de niveau 1 (Ctrl+1)",
+                                           "Titre de niveau 2 (Ctrl+2)",
+                                           "Titre de niveau 3 (Ctrl+3)",
+                                           "Gras (Ctrl+B)",
+                                           "Italique (Ctrl+I)",
                                            "Barré",
-                                           "Citation (⌘')",
+                                           "Citation (Ctrl+')",
                                            "Liste à puces",
                                            "Liste numérotée",
                                            "Séparateur de scène",
-                                           "Lien (⌘K)"};
+                                           "Lien (Ctrl+K)"};
     QTest::newRow("English") << "en"
                              << QStringList{"H1",     "H2",     "H3",      "B",      "I",   "S",
                                             "\u275D", "• List", "1. List", "\u2766", "Link"}
-                             << QStringList{"Heading level 1 (⌘1)",
-                                            "Heading level 2 (⌘2)",
-                                            "Heading level 3 (⌘3)",
-                                            "Bold (⌘B)",
-                                            "Italic (⌘I)",
+                             << QStringList{"Heading level 1 (Ctrl+1)",
+                                            "Heading level 2 (Ctrl+2)",
+                                            "Heading level 3 (Ctrl+3)",
+                                            "Bold (Ctrl+B)",
+                                            "Italic (Ctrl+I)",
                                             "Strikethrough",
-                                            "Quote (⌘')",
+                                            "Quote (Ctrl+')",
                                             "Bulleted List",
                                             "Numbered List",
                                             "Scene Break",
-                                            "Link (⌘K)"};
+                                            "Link (Ctrl+K)"};
 }
 
 void TestEditorView::formatButtons()
@@ -207,8 +207,8 @@ void TestEditorView::formatButtons()
     QCOMPARE(preview->text(), language == QLatin1String("fr") ? QStringLiteral("Aperçu")
                                                               : QStringLiteral("Preview"));
     QCOMPARE(preview->toolTip(), language == QLatin1String("fr")
-                                     ? QStringLiteral("Afficher ou masquer l'aperçu (⌥⌘P)")
-                                     : QStringLiteral("Show or hide the preview (⌥⌘P)"));
+                                     ? QStringLiteral("Afficher ou masquer l'aperçu (Ctrl+Alt+P)")
+                                     : QStringLiteral("Show or hide the preview (Ctrl+Alt+P)"));
     QVERIFY(preview->isCheckable());
     QVERIFY(!preview->isChecked());
 }
