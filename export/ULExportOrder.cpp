@@ -120,8 +120,9 @@ bool ULExportOrder::save(const QString &notebook, const QList<ULExportPage> &pag
                            {QStringLiteral("format"), settings.format},
                            {QStringLiteral("layout"), settings.layout},
                            {QStringLiteral("font"), settings.font},
-                           {QStringLiteral("paper"), settings.paper},
-                           {QStringLiteral("destination"), settings.destinationFolder}};
+                           {QStringLiteral("paper"), settings.paper}};
+    // No destination: the file travels with the notebook, and a folder of this computer means
+    // nothing on another one, or worse, a place a received notebook would choose.
     const QString path = orderFileOfNotebook(notebook);
     // A write-protected notebook (a locked stick) stays as it is, even for root, who could.
     if (!ULFileSystem::isWritable(notebook)) {
