@@ -324,7 +324,8 @@ bool ULExportWindow::exportBook()
     };
     if (ULExporter::isInsideNotebook(path, m_notebook))
         return fail(ULExporter::destinationInsideNotebookError(path));
-    if (ULExporter::destinationExists(path)) {
+    // A folder there is told by the write itself: there is nothing to replace.
+    if (ULExporter::destinationExists(path) && !ULFileSystem::isDirectory(path)) {
         ULAlert alert;
         alert.style = ULAlert::Warning;
         alert.messageText =
