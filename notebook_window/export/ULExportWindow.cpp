@@ -209,7 +209,6 @@ ULExportSettings ULExportWindow::settings() const
     settings.layout = m_layout->currentData().toString();
     settings.font = m_font->currentData().toString();
     settings.paper = m_paper->currentData().toString();
-    settings.destinationFolder = ULFileSystem::directoryOf(destination());
     return settings;
 }
 
