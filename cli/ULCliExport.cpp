@@ -109,12 +109,12 @@ int ULCliExport(const QStringList &arguments)
     const QList<ULExportPage> pages = ULExportOrder::currentOrder(folder);
     const QStringList paths = ULExportOrder::includedPaths(folder, pages);
     ULError error;
-    QStringList notices;
+    QStringList warnings;
     bool done = false;
     if (output == u"-") {
         QByteArray bytes;
         done =
-            ULExporter::buildBook(folder, paths, *format, options, &bytes, &error, {}, &notices);
+            ULExporter::buildBook(folder, paths, *format, options, &bytes, &error, {}, &warnings);
         if (done && (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) !=
                          size_t(bytes.size()) ||
                      std::fflush(stdout) != 0))
@@ -137,10 +137,10 @@ int ULCliExport(const QStringList &arguments)
             return ULCliFail(1, QStringLiteral("%1 exists; give --force to replace it")
                                     .arg(ULFileSystem::readablePath(output)));
         done =
-            ULExporter::exportBook(folder, paths, *format, options, output, &error, {}, &notices);
+            ULExporter::exportBook(folder, paths, *format, options, output, &error, {}, &warnings);
     }
-    for (const QString &notice : notices)
-        std::fprintf(stderr, "umberleaf-cli: %s\n", notice.toUtf8().constData());
+    for (const QString &warning : warnings)
+        std::fprintf(stderr, "umberleaf-cli: %s\n", warning.toUtf8().constData());
     if (!done)
         return ULCliFail(1, error.description);
     return 0;

@@ -219,28 +219,28 @@ bool leavesNotebook(const QString &path, const QString &notebook)
 // The cover as the writers will read it, or empty with the reason told: no cover is better than
 // no book.
 QString usableCover(const QString &cover, const QString &notebook, ULExportFormat format,
-                    QStringList *notices)
+                    QStringList *warnings)
 {
     if (cover.isEmpty() || format != ULExportFormat::Epub)
         return cover;
     const QString name = ULFileSystem::readablePath(ULFileSystem::lastComponent(cover));
     if (leavesNotebook(cover, notebook)) {
-        if (notices)
-            *notices << ULFormat(ULLocalizedString(QStringLiteral(
-                                     "La couverture « %@ » mène hors du carnet : le livre a été "
-                                     "exporté sans couverture.")),
-                                 {name});
+        if (warnings)
+            *warnings << ULFormat(ULLocalizedString(QStringLiteral(
+                                      "La couverture « %@ » mène hors du carnet : le livre a été "
+                                      "exporté sans couverture.")),
+                                  {name});
         return QString();
     }
     QByteArray bytes;
     if (ULFileSystem::kindOfEntry(cover) == ULFileSystem::EntryKind::File &&
         ULFileSystem::readFile(cover, &bytes) && !QImage::fromData(bytes).isNull())
         return cover;
-    if (notices)
-        *notices << ULFormat(ULLocalizedString(QStringLiteral(
-                                 "La couverture « %@ » n'est pas une image lisible : le livre a "
-                                 "été exporté sans couverture.")),
-                             {name});
+    if (warnings)
+        *warnings << ULFormat(ULLocalizedString(QStringLiteral(
+                                  "La couverture « %@ » n'est pas une image lisible : le livre a "
+                                  "été exporté sans couverture.")),
+                              {name});
     return QString();
 }
 
@@ -276,14 +276,14 @@ ULError ULExporter::destinationInsideNotebookError(const QString &destination)
 
 bool ULExporter::buildBook(const QString &notebook, const QStringList &pages,
                            ULExportFormat format, const ULExportOptions &options, QByteArray *file,
-                           ULError *error, const ULExportProgress &progress, QStringList *notices)
+                           ULError *error, const ULExportProgress &progress, QStringList *warnings)
 {
     QStringList inside;
     for (const QString &page : pages) {
         if (!leavesNotebook(page, notebook)) {
             inside << page;
-        } else if (notices) {
-            *notices << ULFormat(
+        } else if (warnings) {
+            *warnings << ULFormat(
                 ULLocalizedString(QStringLiteral(
                     "« %@ » mène hors du carnet : la page a été laissée hors du livre.")),
                 {ULFileSystem::readablePath(ULFileSystem::lastComponent(page))});
@@ -301,7 +301,7 @@ bool ULExporter::buildBook(const QString &notebook, const QStringList &pages,
     ULManuscript manuscript;
     if (!ULManuscriptBuilder::build(notebook, inside, &manuscript, error, half(0)))
         return false;
-    manuscript.coverPath = usableCover(manuscript.coverPath, notebook, format, notices);
+    manuscript.coverPath = usableCover(manuscript.coverPath, notebook, format, warnings);
     const std::unique_ptr<ULExportWriter> writer = ULExportWriter::forFormat(format);
     return writer && writer->write(manuscript, options, file, error, half(total));
 }
@@ -309,14 +309,14 @@ bool ULExporter::buildBook(const QString &notebook, const QStringList &pages,
 bool ULExporter::exportBook(const QString &notebook, const QStringList &pages,
                             ULExportFormat format, const ULExportOptions &options,
                             const QString &destination, ULError *error,
-                            const ULExportProgress &progress, QStringList *notices)
+                            const ULExportProgress &progress, QStringList *warnings)
 {
     if (isInsideNotebook(destination, notebook)) {
         ULSetError(error, destinationInsideNotebookError(destination));
         return false;
     }
     QByteArray bytes;
-    if (!buildBook(notebook, pages, format, options, &bytes, error, progress, notices))
+    if (!buildBook(notebook, pages, format, options, &bytes, error, progress, warnings))
         return false;
     return ULFileSystem::writeFileAtomically(destination, bytes, error);
 }

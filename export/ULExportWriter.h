@@ -46,11 +46,11 @@ namespace ULExporter {
 
 // Builds the pages into a manuscript and writes the format into `file`. A page whose real path
 // leaves the notebook (a link to a file elsewhere) is never read: it is left out of the book,
-// and so is a cover that is no picture or that leaves the notebook; each is told in `notices`
+// and so is a cover that is no picture or that leaves the notebook; each is told in `warnings`
 // (may be null), one sentence each, and the export goes on.
 bool buildBook(const QString &notebook, const QStringList &pages, ULExportFormat format,
                const ULExportOptions &options, QByteArray *file, ULError *error = nullptr,
-               const ULExportProgress &progress = {}, QStringList *notices = nullptr);
+               const ULExportProgress &progress = {}, QStringList *warnings = nullptr);
 
 // buildBook, then puts the file at `destination` atomically. A destination inside the notebook
 // (links resolved) is refused before anything is read: the book written over projet.md or a
@@ -59,7 +59,7 @@ bool buildBook(const QString &notebook, const QStringList &pages, ULExportFormat
 bool exportBook(const QString &notebook, const QStringList &pages, ULExportFormat format,
                 const ULExportOptions &options, const QString &destination,
                 ULError *error = nullptr, const ULExportProgress &progress = {},
-                QStringList *notices = nullptr);
+                QStringList *warnings = nullptr);
 
 // Whether `destination` lies inside the notebook once links are resolved; a destination whose
 // folders do not exist yet is judged by the nearest one that does.

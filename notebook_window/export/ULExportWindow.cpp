@@ -344,7 +344,7 @@ bool ULExportWindow::exportBook()
     setRunning(true);
     m_progress->setRange(0, 0);
     ULError error;
-    QStringList notices;
+    QStringList warnings;
     // Long books keep the window alive: the bar moves and Cancel is heard between chapters.
     const bool done = ULExporter::exportBook(
         m_notebook, ULExportOrder::includedPaths(m_notebook, pages()), format(), options(), path,
@@ -355,19 +355,19 @@ bool ULExportWindow::exportBook()
             QCoreApplication::processEvents();
             return !m_cancelled;
         },
-        &notices);
+        &warnings);
     setRunning(false);
     // Whatever had the focus (Cancel, clicked), Return exports again.
     m_export->setDefault(true);
     m_export->setFocus();
     if (!done)
         return m_cancelled ? false : fail(error);
-    if (!notices.isEmpty()) {
+    if (!warnings.isEmpty()) {
         ULAlert alert;
         alert.style = ULAlert::Informational;
         alert.messageText = ULFormat(
             ULLocalizedString(QStringLiteral("Le livre a été exporté dans « %@ ».")), {name});
-        alert.informativeText = notices.join(u'\n');
+        alert.informativeText = warnings.join(u'\n');
         alert.run(this);
     }
     ULFileBrowser::showItem(path);
