@@ -7,17 +7,25 @@
 
 #include <QDir>
 
+#include <cerrno>
+
 namespace {
 
 const char Help[] =
     "Usage: umberleaf-cli export NOTEBOOK --format epub|docx|odt|pdf|html|md\n"
     "                            [--layout manuscript|book] [--font times|courier]\n"
-    "                            [--paper a4|a5|letter] [-o FILE]\n"
+    "                            [--paper a4|a5|letter] [-o FILE|-] [--force] [--]\n"
     "\n"
     "Writes the notebook's book (its pages in the order and choice last kept by the export\n"
     "window) as one file. Without -o, the file is the notebook's title with the format's\n"
-    "extension, in the current folder. DOCX, ODT and the PDF's manuscript layout follow\n"
-    "standard manuscript format; --layout book gives the PDF the preview's look.\n";
+    "extension, in the current folder; -o - writes it to the standard output. DOCX, ODT and\n"
+    "the PDF's manuscript layout follow standard manuscript format; --layout book gives the\n"
+    "PDF the preview's look.\n"
+    "\n"
+    "An existing file is replaced only with --force (a symbolic link is never written\n"
+    "through), and never a file inside the notebook. A page that leads out of the notebook\n"
+    "is left out of the book and named on the standard error. After --, every argument is\n"
+    "the notebook, even one that begins with -.\n";
 
 } // namespace
 
@@ -25,6 +33,7 @@ int ULCliExport(const QStringList &arguments)
 {
     QString notebook, formatName, layout = QStringLiteral("manuscript"), output;
     QString font = QStringLiteral("times"), paper;
+    bool force = false, optionsEnded = false, outputGiven = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
         const auto value = [&](QString *slot) {
@@ -33,30 +42,41 @@ int ULCliExport(const QStringList &arguments)
             *slot = arguments.at(++i);
             return true;
         };
-        if (argument == u"--help" || argument == u"-h") {
+        if (!optionsEnded && (argument == u"--help" || argument == u"-h")) {
             ULCliPrint(QString::fromLatin1(Help));
             return 0;
         }
         bool ok = true;
-        if (argument == u"--format" || argument == u"-f")
+        if (optionsEnded || argument == u"-" || !argument.startsWith(u'-')) {
+            if (!notebook.isEmpty())
+                return ULCliFail(2, QStringLiteral("unexpected argument \"%1\"; see "
+                                                   "umberleaf-cli export --help")
+                                        .arg(argument));
+            notebook = argument;
+        } else if (argument == u"--") {
+            optionsEnded = true;
+        } else if (argument == u"--format" || argument == u"-f") {
             ok = value(&formatName);
-        else if (argument == u"--layout")
+        } else if (argument == u"--layout") {
             ok = value(&layout);
-        else if (argument == u"--font")
+        } else if (argument == u"--font") {
             ok = value(&font);
-        else if (argument == u"--paper")
+        } else if (argument == u"--paper") {
             ok = value(&paper);
-        else if (argument == u"-o" || argument == u"--output")
-            ok = value(&output);
-        else if (argument.startsWith(u'-') || !notebook.isEmpty())
+        } else if (argument == u"-o" || argument == u"--output") {
+            ok = outputGiven = value(&output);
+        } else if (argument == u"--force") {
+            force = true;
+        } else {
             return ULCliFail(2, QStringLiteral("unexpected argument \"%1\"; see umberleaf-cli "
                                                "export --help")
                                     .arg(argument));
-        else
-            notebook = argument;
+        }
         if (!ok)
             return ULCliFail(2, QStringLiteral("%1 needs a value").arg(argument));
     }
+    if (outputGiven && output.isEmpty())
+        return ULCliFail(2, QStringLiteral("-o needs a file name, or - for the standard output"));
     if (notebook.isEmpty() || formatName.isEmpty())
         return ULCliFail(2, QStringLiteral("a notebook and --format are needed; see "
                                            "umberleaf-cli export --help"));
@@ -86,18 +106,42 @@ int ULCliExport(const QStringList &arguments)
     const std::optional<ULFrontMatter::Fields> fields = ULProject::metadataOfProjectAtURL(folder);
     if (!fields)
         return ULCliFail(1, QStringLiteral("%1: not a notebook").arg(notebook));
-    if (output.isEmpty()) {
-        QString title = fields->value(QStringLiteral("titre")).trimmed();
-        if (title.isEmpty())
-            title = ULFileSystem::lastComponent(folder);
-        title.replace(u'/', u'-');
-        output = title + u'.' + ULExportWriter::extensionOfFormat(*format);
-    }
-    output = QDir::current().absoluteFilePath(output);
     const QList<ULExportPage> pages = ULExportOrder::currentOrder(folder);
+    const QStringList paths = ULExportOrder::includedPaths(folder, pages);
     ULError error;
-    if (!ULExporter::exportBook(folder, ULExportOrder::includedPaths(folder, pages), *format,
-                                options, output, &error))
+    QStringList warnings;
+    bool done = false;
+    if (output == u"-") {
+        QByteArray bytes;
+        done =
+            ULExporter::buildBook(folder, paths, *format, options, &bytes, &error, {}, &warnings);
+        if (done && (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) !=
+                         size_t(bytes.size()) ||
+                     std::fflush(stdout) != 0))
+            error = ULError::system(errno, QStringLiteral("standard output"));
+        done = done && error.description.isEmpty();
+    } else {
+        if (output.isEmpty()) {
+            QString title = fields->value(QStringLiteral("titre")).trimmed();
+            if (title.isEmpty())
+                title = ULFileSystem::lastComponent(folder);
+            title.replace(u'/', u'-');
+            output = title + u'.' + ULExportWriter::extensionOfFormat(*format);
+        }
+        output = ULFileSystem::standardizedPath(QDir::current().absoluteFilePath(output));
+        // Refused before the book is built, so that a script hears at once what it would
+        // have destroyed.
+        if (ULExporter::isInsideNotebook(output, folder))
+            return ULCliFail(1, ULExporter::destinationInsideNotebookError(output).description);
+        if (!force && ULExporter::destinationExists(output))
+            return ULCliFail(1, QStringLiteral("%1 exists; give --force to replace it")
+                                    .arg(ULFileSystem::readablePath(output)));
+        done =
+            ULExporter::exportBook(folder, paths, *format, options, output, &error, {}, &warnings);
+    }
+    for (const QString &warning : warnings)
+        std::fprintf(stderr, "umberleaf-cli: %s\n", warning.toUtf8().constData());
+    if (!done)
         return ULCliFail(1, error.description);
     return 0;
 }

@@ -18,17 +18,22 @@ int ULCliHistory(const QStringList &arguments)
         ULCliPrint(QString::fromUtf8(Usage));
         return 0;
     }
-    if (arguments.isEmpty() || arguments.size() > 2 || arguments.first().startsWith(u'-'))
-        return ULCliFail(2, QStringLiteral("usage: umberleaf-cli history NOTEBOOK [PAGE]"));
     int code = 0;
+    const std::optional<QStringList> given =
+        ULCliHistorySupport::operands(arguments, "history", &code);
+    if (!given)
+        return code;
+    const QStringList &named = *given;
+    if (named.isEmpty() || named.size() > 2)
+        return ULCliFail(2, QStringLiteral("usage: umberleaf-cli history NOTEBOOK [PAGE]"));
     std::optional<ULCliHistorySupport::Opened> opened =
-        ULCliHistorySupport::openHistory(arguments.first(), &code);
+        ULCliHistorySupport::openHistory(named.first(), &code);
     if (!opened)
         return code;
     const std::optional<QString> notebook = opened->notebook;
     ULHistory &history = *opened->history;
     const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-    if (arguments.size() == 1) {
+    if (named.size() == 1) {
         for (const ULHistory::Version &snapshot : history.snapshots()) {
             QString line =
                 snapshot.id + u'\t' + snapshot.time.toString(format) + u'\t' + snapshot.what;
@@ -40,7 +45,7 @@ int ULCliHistory(const QStringList &arguments)
         return 0;
     }
     const std::optional<QString> page =
-        ULCliHistorySupport::pagePath(history, *notebook, arguments.at(1), &code);
+        ULCliHistorySupport::pagePath(history, *notebook, named.at(1), &code);
     if (!page)
         return code;
     for (const ULHistory::Version &version : history.versions(*page)) {

@@ -27,8 +27,35 @@ QString titleOf(const QString &path)
 
 bool ULCliHistorySupport::wantsHelp(const QStringList &arguments)
 {
-    return arguments.contains(QStringLiteral("--help")) ||
-           arguments.contains(QStringLiteral("-h"));
+    for (const QString &argument : arguments) {
+        if (argument == u"--")
+            return false;
+        if (argument == u"--help" || argument == u"-h")
+            return true;
+    }
+    return false;
+}
+
+std::optional<QStringList> ULCliHistorySupport::operands(const QStringList &arguments,
+                                                         const char *command, int *exitCode)
+{
+    QStringList operands;
+    bool optionsEnded = false;
+    for (const QString &argument : arguments) {
+        if (optionsEnded) {
+            operands.append(argument);
+        } else if (argument == u"--") {
+            optionsEnded = true;
+        } else if (argument.startsWith(u'-') && argument != u"-") {
+            *exitCode = ULCliFail(2, QStringLiteral("%1: unknown option %2; after -- it is a "
+                                                    "page or a notebook")
+                                         .arg(QLatin1String(command), argument));
+            return std::nullopt;
+        } else {
+            operands.append(argument);
+        }
+    }
+    return operands;
 }
 
 std::optional<QString> ULCliHistorySupport::notebookFolder(const QString &argument, int *exitCode)
@@ -66,20 +93,24 @@ ULCliHistorySupport::openVersion(const QStringList &arguments, const char *comma
         *exitCode = 0;
         return std::nullopt;
     }
-    if (arguments.size() != 3) {
+    const std::optional<QStringList> given = operands(arguments, command, exitCode);
+    if (!given)
+        return std::nullopt;
+    if (given->size() != 3) {
         *exitCode = ULCliFail(2, QStringLiteral("usage: umberleaf-cli %1 NOTEBOOK PAGE VERSION")
                                      .arg(QLatin1String(command)));
         return std::nullopt;
     }
-    std::optional<Opened> opened = openHistory(arguments.first(), exitCode);
+    const QStringList &named = *given;
+    std::optional<Opened> opened = openHistory(named.first(), exitCode);
     if (!opened)
         return std::nullopt;
     const std::optional<QString> page =
-        pagePath(*opened->history, opened->notebook, arguments.at(1), exitCode);
+        pagePath(*opened->history, opened->notebook, named.at(1), exitCode);
     if (!page)
         return std::nullopt;
     ULError error;
-    std::optional<QByteArray> bytes = opened->history->bytesAt(*page, arguments.at(2), &error);
+    std::optional<QByteArray> bytes = opened->history->bytesAt(*page, named.at(2), &error);
     if (!bytes) {
         *exitCode = ULCliFail(1, error.description);
         return std::nullopt;

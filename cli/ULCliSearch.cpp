@@ -19,7 +19,8 @@ const char *const Usage =
     "  --accents   match accents (é is not e)\n"
     "  --words     match whole words only\n"
     "  --regex     QUERY is an ICU regular expression\n"
-    "  --help      show this help\n";
+    "  --help      show this help\n"
+    "  --          the next arguments are no options (a query such as -ment)\n";
 
 } // namespace
 
@@ -27,7 +28,17 @@ int ULCliSearch(const QStringList &arguments)
 {
     ULSearchOptions options;
     QStringList positional;
+    bool optionsEnded = false;
     for (const QString &argument : arguments) {
+        // After "--" a query may begin with a dash.
+        if (optionsEnded) {
+            positional.append(argument);
+            continue;
+        }
+        if (argument == u"--") {
+            optionsEnded = true;
+            continue;
+        }
         if (argument == u"--help" || argument == u"-h") {
             ULCliPrint(QString::fromUtf8(Usage));
             return 0;
@@ -56,7 +67,7 @@ int ULCliSearch(const QStringList &arguments)
         return ULCliFail(2, QStringLiteral("search: the query is empty"));
 
     ULError error;
-    const std::unique_ptr<ULProject> project = ULProject::openProjectAtURL(folder, &error);
+    const std::unique_ptr<ULProject> project = ULProject::readProjectAtURL(folder, &error);
     if (!project)
         return ULCliFail(1, QStringLiteral("search: %1").arg(error.description));
     const QString language = ULNotebookSearch::languageOfNotebook(folder);

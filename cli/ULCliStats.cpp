@@ -20,7 +20,8 @@ const char *const Usage =
     "  --csv      only the days, as CSV: date,words_written,book_words, one row a day\n"
     "             (ISO dates; book_words, the Book's total at the end of the day, is empty\n"
     "             for a day that says nothing of it)\n"
-    "  --help     show this help\n";
+    "  --help     show this help\n"
+    "  --         the next arguments are no options (a notebook named -x)\n";
 
 constexpr int LargestDays = 36500;
 
@@ -31,8 +32,17 @@ int ULCliStats(const QStringList &arguments)
     int days = 30;
     bool csv = false;
     QStringList positional;
+    bool optionsEnded = false;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
+        if (optionsEnded) {
+            positional.append(argument);
+            continue;
+        }
+        if (argument == u"--") {
+            optionsEnded = true;
+            continue;
+        }
         if (argument == u"--help" || argument == u"-h") {
             ULCliPrint(QString::fromUtf8(Usage));
             return 0;
@@ -68,7 +78,8 @@ int ULCliStats(const QStringList &arguments)
     const QString folder =
         ULFileSystem::standardizedPath(QDir::current().absoluteFilePath(positional.first()));
     ULError error;
-    const std::unique_ptr<ULProject> project = ULProject::openProjectAtURL(folder, &error);
+    // Statistics read the notebook and never change it: no missing folder is made.
+    const std::unique_ptr<ULProject> project = ULProject::readProjectAtURL(folder, &error);
     if (!project)
         return ULCliFail(1, QStringLiteral("stats: %1").arg(error.description));
     const std::optional<ULJournal::Data> journal = ULJournal::read(folder, &error);

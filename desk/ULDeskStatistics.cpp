@@ -1,5 +1,6 @@
 #include "ULDeskStatistics.h"
 
+#include "ULFileSystem.h"
 #include "ULJournal.h"
 #include "ULPageWordCounts.h"
 #include "ULProject.h"
@@ -27,7 +28,12 @@ ULWritingStatistics ULComputeWritingStatistics(const ULProject &project,
         statistics.parts.append(ULPartCount{ULProject::displayNameForSection(section), {}, 0});
         qint64 total = 0;
         for (const ULProjectItemPtr &item : project.itemsInSection(section)) {
-            const qint64 words = counts.wordsOfPage(item->fileURL());
+            // A page that leads out of the notebook is listed, and its file elsewhere never
+            // read.
+            const bool leaves =
+                !ULFileSystem::resolvedPath(item->fileURL()).isEmpty() &&
+                !ULFileSystem::resolvesInside(item->fileURL(), project.folderURL());
+            const qint64 words = leaves ? 0 : counts.wordsOfPage(item->fileURL());
             statistics.parts.append(
                 ULPartCount{statistics.parts.at(sectionRow).section, item->title(), words});
             total += words;

@@ -54,10 +54,24 @@ QList<ULExportPage> ULExportOrder::currentOrder(const QString &notebook,
                                                 ULExportSettings *settings)
 {
     const QList<ULExportPage> pages = defaultOrder(notebook);
-    QByteArray bytes;
-    if (!ULFileSystem::readFile(orderFileOfNotebook(notebook), &bytes))
+    // Only a regular file, and only so much of it: a planted FIFO or a file of hundreds of
+    // megabytes must not stall or swell the window.
+    const QString path = orderFileOfNotebook(notebook);
+    if (ULFileSystem::kindOfEntry(path) != ULFileSystem::EntryKind::File)
         return pages;
-    const QJsonObject root = QJsonDocument::fromJson(bytes).object();
+    QByteArray bytes;
+    if (!ULFileSystem::readFilePrefix(
+            path, &bytes,
+            [](const QByteArray &read) { return read.size() <= LargestOrderFile; }) ||
+        bytes.size() > LargestOrderFile)
+        return pages;
+    return applied(pages, bytes, settings);
+}
+
+QList<ULExportPage> ULExportOrder::applied(const QList<ULExportPage> &pages,
+                                           const QByteArray &file, ULExportSettings *settings)
+{
+    const QJsonObject root = QJsonDocument::fromJson(file).object();
     if (settings) {
         const auto take = [&root](const char *key, QString *slot) {
             const QString value = root.value(QLatin1String(key)).toString();
@@ -109,8 +123,8 @@ QList<ULExportPage> ULExportOrder::currentOrder(const QString &notebook,
     return result;
 }
 
-bool ULExportOrder::save(const QString &notebook, const QList<ULExportPage> &pages,
-                         const ULExportSettings &settings, ULError *error)
+QByteArray ULExportOrder::serialized(const QList<ULExportPage> &pages,
+                                     const ULExportSettings &settings)
 {
     QJsonArray list;
     for (const ULExportPage &page : pages)
@@ -120,8 +134,15 @@ bool ULExportOrder::save(const QString &notebook, const QList<ULExportPage> &pag
                            {QStringLiteral("format"), settings.format},
                            {QStringLiteral("layout"), settings.layout},
                            {QStringLiteral("font"), settings.font},
-                           {QStringLiteral("paper"), settings.paper},
-                           {QStringLiteral("destination"), settings.destinationFolder}};
+                           {QStringLiteral("paper"), settings.paper}};
+    // No destination: the file travels with the notebook, and a folder of this computer means
+    // nothing on another one, or worse, a place a received notebook would choose.
+    return QJsonDocument(root).toJson();
+}
+
+bool ULExportOrder::save(const QString &notebook, const QList<ULExportPage> &pages,
+                         const ULExportSettings &settings, ULError *error)
+{
     const QString path = orderFileOfNotebook(notebook);
     // A write-protected notebook (a locked stick) stays as it is, even for root, who could.
     if (!ULFileSystem::isWritable(notebook)) {
@@ -129,7 +150,7 @@ bool ULExportOrder::save(const QString &notebook, const QList<ULExportPage> &pag
         return false;
     }
     return ULFileSystem::makePath(ULFileSystem::directoryOf(path), error) &&
-           ULFileSystem::writeFileAtomicallyWithin(path, QJsonDocument(root).toJson(), notebook,
+           ULFileSystem::writeFileAtomicallyWithin(path, serialized(pages, settings), notebook,
                                                    error);
 }
 

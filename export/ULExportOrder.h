@@ -28,6 +28,8 @@ struct ULExportSettings
     QString layout = QStringLiteral("manuscript");
     QString font = QStringLiteral("times");
     QString paper; // empty: from the book's language
+    // Read from files written by older versions only, never written: where the book goes is
+    // each computer's own (the export window keeps it in the preferences).
     QString destinationFolder;
 };
 
@@ -49,6 +51,16 @@ QList<ULExportPage> currentOrder(const QString &notebook, ULExportSettings *sett
 // Writes the choice atomically.
 bool save(const QString &notebook, const QList<ULExportPage> &pages,
           const ULExportSettings &settings, ULError *error = nullptr);
+
+// The file's own two halves, without the notebook: the saved choice (any bytes, a damaged or
+// hand-edited file included) applied to the pages there are, as currentOrder() does, and the
+// file that save() writes.
+QList<ULExportPage> applied(const QList<ULExportPage> &pages, const QByteArray &file,
+                            ULExportSettings *settings = nullptr);
+QByteArray serialized(const QList<ULExportPage> &pages, const ULExportSettings &settings);
+
+// Larger than any choice of a real book: a bigger file is read as none.
+constexpr qint64 LargestOrderFile = 4 << 20;
 
 // The absolute paths of the checked pages, in order.
 QStringList includedPaths(const QString &notebook, const QList<ULExportPage> &pages);

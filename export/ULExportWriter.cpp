@@ -3,10 +3,15 @@
 #include "ULExportWriters.h"
 #include "ULExportXhtml.h"
 #include "ULFileSystem.h"
+#include "ULFormat.h"
+#include "ULLocalization.h"
 #include "ULMarkdown.h"
 
 #include <QHash>
+#include <QImage>
 #include <QXmlStreamWriter>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -93,8 +98,9 @@ public:
             if (!text.isEmpty())
                 text += u'\n';
             text += QStringLiteral("# ") + chapter.title + QStringLiteral("\n\n");
+            // What the other formats leave out (a NUL, a stray escape) is no text either here.
             if (!chapter.markdown.isEmpty())
-                text += chapter.markdown + u'\n';
+                text += ULExporter::xmlSafe(chapter.markdown) + u'\n';
             if (progress && !progress(i + 1, total)) {
                 ULSetError(error, ULError());
                 return false;
@@ -200,13 +206,91 @@ QString ULExporter::xmlSafe(const QString &text)
     return safe;
 }
 
-bool ULExporter::exportBook(const QString &notebook, const QStringList &pages,
-                            ULExportFormat format, const ULExportOptions &options,
-                            const QString &destination, ULError *error,
-                            const ULExportProgress &progress)
+namespace {
+
+// A path whose real path leaves the notebook; one that cannot be resolved (a link to itself) is
+// not judged here: reading it fails with the system's own reason.
+bool leavesNotebook(const QString &path, const QString &notebook)
 {
+    return !ULFileSystem::resolvedPath(path).isEmpty() &&
+           !ULFileSystem::resolvesInside(path, notebook);
+}
+
+// The cover as the writers will read it, or empty with the reason told: no cover is better than
+// no book.
+QString usableCover(const QString &cover, const QString &notebook, ULExportFormat format,
+                    QStringList *warnings)
+{
+    if (cover.isEmpty() || format != ULExportFormat::Epub)
+        return cover;
+    const QString name = ULFileSystem::readablePath(ULFileSystem::lastComponent(cover));
+    if (leavesNotebook(cover, notebook)) {
+        if (warnings)
+            *warnings << ULFormat(ULLocalizedString(QStringLiteral(
+                                      "La couverture « %@ » mène hors du carnet : le livre a été "
+                                      "exporté sans couverture.")),
+                                  {name});
+        return QString();
+    }
+    QByteArray bytes;
+    if (ULFileSystem::kindOfEntry(cover) == ULFileSystem::EntryKind::File &&
+        ULFileSystem::readFile(cover, &bytes) && !QImage::fromData(bytes).isNull())
+        return cover;
+    if (warnings)
+        *warnings << ULFormat(ULLocalizedString(QStringLiteral(
+                                  "La couverture « %@ » n'est pas une image lisible : le livre a "
+                                  "été exporté sans couverture.")),
+                              {name});
+    return QString();
+}
+
+} // namespace
+
+bool ULExporter::isInsideNotebook(const QString &destination, const QString &notebook)
+{
+    QString path = ULFileSystem::standardizedPath(destination);
+    while (ULFileSystem::resolvedPath(path).isEmpty()) {
+        const QString up = ULFileSystem::directoryOf(path);
+        if (up == path || up.isEmpty())
+            return false;
+        path = up;
+    }
+    return ULFileSystem::resolvesInside(path, notebook);
+}
+
+bool ULExporter::destinationExists(const QString &destination)
+{
+    struct stat st;
+    return ::lstat(ULFileSystem::encodedPath(destination).constData(), &st) == 0;
+}
+
+ULError ULExporter::destinationInsideNotebookError(const QString &destination)
+{
+    return ULError::program(
+        ULErrorCode::OutsideNotebook,
+        ULFormat(ULLocalizedString(QStringLiteral(
+                     "« %@ » est dans le carnet : le livre s'exporte hors du carnet, pour ne "
+                     "remplacer aucune de ses pages.")),
+                 {ULFileSystem::readablePath(ULFileSystem::lastComponent(destination))}));
+}
+
+bool ULExporter::buildBook(const QString &notebook, const QStringList &pages,
+                           ULExportFormat format, const ULExportOptions &options, QByteArray *file,
+                           ULError *error, const ULExportProgress &progress, QStringList *warnings)
+{
+    QStringList inside;
+    for (const QString &page : pages) {
+        if (!leavesNotebook(page, notebook)) {
+            inside << page;
+        } else if (warnings) {
+            *warnings << ULFormat(
+                ULLocalizedString(QStringLiteral(
+                    "« %@ » mène hors du carnet : la page a été laissée hors du livre.")),
+                {ULFileSystem::readablePath(ULFileSystem::lastComponent(page))});
+        }
+    }
     // Reading the pages is the first half of the work, writing the format the second.
-    const int total = int(pages.size());
+    const int total = int(inside.size());
     const auto half = [&progress, total](int offset) -> ULExportProgress {
         if (!progress)
             return {};
@@ -215,11 +299,24 @@ bool ULExporter::exportBook(const QString &notebook, const QStringList &pages,
         };
     };
     ULManuscript manuscript;
-    if (!ULManuscriptBuilder::build(notebook, pages, &manuscript, error, half(0)))
+    if (!ULManuscriptBuilder::build(notebook, inside, &manuscript, error, half(0)))
         return false;
+    manuscript.coverPath = usableCover(manuscript.coverPath, notebook, format, warnings);
     const std::unique_ptr<ULExportWriter> writer = ULExportWriter::forFormat(format);
+    return writer && writer->write(manuscript, options, file, error, half(total));
+}
+
+bool ULExporter::exportBook(const QString &notebook, const QStringList &pages,
+                            ULExportFormat format, const ULExportOptions &options,
+                            const QString &destination, ULError *error,
+                            const ULExportProgress &progress, QStringList *warnings)
+{
+    if (isInsideNotebook(destination, notebook)) {
+        ULSetError(error, destinationInsideNotebookError(destination));
+        return false;
+    }
     QByteArray bytes;
-    if (!writer || !writer->write(manuscript, options, &bytes, error, half(total)))
+    if (!buildBook(notebook, pages, format, options, &bytes, error, progress, warnings))
         return false;
     return ULFileSystem::writeFileAtomically(destination, bytes, error);
 }

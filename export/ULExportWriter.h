@@ -44,11 +44,30 @@ public:
 
 namespace ULExporter {
 
-// Builds the pages into a manuscript, writes the format, then puts the file at `destination`
-// atomically. A page that cannot be read, a cancel or a failed write leave nothing there.
+// Builds the pages into a manuscript and writes the format into `file`. A page whose real path
+// leaves the notebook (a link to a file elsewhere) is never read: it is left out of the book,
+// and so is a cover that is no picture or that leaves the notebook; each is told in `warnings`
+// (may be null), one sentence each, and the export goes on.
+bool buildBook(const QString &notebook, const QStringList &pages, ULExportFormat format,
+               const ULExportOptions &options, QByteArray *file, ULError *error = nullptr,
+               const ULExportProgress &progress = {}, QStringList *warnings = nullptr);
+
+// buildBook, then puts the file at `destination` atomically. A destination inside the notebook
+// (links resolved) is refused before anything is read: the book written over projet.md or a
+// page, or added to the Book as a page of its own, would be taken for the writer's text. A page
+// that cannot be read, a cancel or a failed write leave nothing there.
 bool exportBook(const QString &notebook, const QStringList &pages, ULExportFormat format,
                 const ULExportOptions &options, const QString &destination,
-                ULError *error = nullptr, const ULExportProgress &progress = {});
+                ULError *error = nullptr, const ULExportProgress &progress = {},
+                QStringList *warnings = nullptr);
+
+// Whether `destination` lies inside the notebook once links are resolved; a destination whose
+// folders do not exist yet is judged by the nearest one that does.
+bool isInsideNotebook(const QString &destination, const QString &notebook);
+// Whether anything stands at `destination`, a link to nothing included.
+bool destinationExists(const QString &destination);
+// The error exportBook gives for a destination inside the notebook.
+ULError destinationInsideNotebookError(const QString &destination);
 
 // Text that XML cannot carry (control characters, lone surrogates, U+FFFE/FFFF) left out.
 QString xmlSafe(const QString &text);

@@ -153,7 +153,7 @@ std::optional<ULFrontMatter::Fields> ULProject::metadataOfProjectAtURL(const QSt
     return ULFrontMatter::fieldsFromString(text);
 }
 
-std::unique_ptr<ULProject> ULProject::openProjectAtURL(const QString &folder, ULError *error)
+std::unique_ptr<ULProject> ULProject::readProjectAtURL(const QString &folder, ULError *error)
 {
     if (!isProjectFolderAtURL(folder)) {
         ULSetError(
@@ -178,6 +178,14 @@ std::unique_ptr<ULProject> ULProject::openProjectAtURL(const QString &folder, UL
     project->m_author = fields.value(KeyAuthor);
     project->m_created = fields.value(KeyCreated);
     project->m_notes = body;
+    return project;
+}
+
+std::unique_ptr<ULProject> ULProject::openProjectAtURL(const QString &folder, ULError *error)
+{
+    std::unique_ptr<ULProject> project = readProjectAtURL(folder, error);
+    if (!project)
+        return nullptr;
     if (!project->ensureFolders(error))
         return nullptr;
     // What a save cut short by a crash or a pulled-out stick left behind, hidden, a day ago or

@@ -38,6 +38,10 @@ public:
     createProjectAtURL(const QString &folder, const QString &title, ULError *error = nullptr);
     [[nodiscard]] static std::unique_ptr<ULProject> openProjectAtURL(const QString &folder,
                                                                      ULError *error = nullptr);
+    // The notebook as it stands, for a command that only reads it: no missing section folder
+    // is made and nothing is tidied away, so that reading never changes the folder.
+    [[nodiscard]] static std::unique_ptr<ULProject> readProjectAtURL(const QString &folder,
+                                                                     ULError *error = nullptr);
 
     // Cover pictures: "couverture" plus one of these extensions, in the notebook folder.
     static QStringList coverImageExtensions();

@@ -6,13 +6,16 @@
 #include "ULFormat.h"
 #include "ULLocalization.h"
 #include "ULPanels.h"
+#include "ULPreferences.h"
 #include "ULProject.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,6 +27,33 @@
 namespace {
 
 constexpr int FileNameRole = Qt::UserRole + 1;
+
+// The folder each notebook was last exported to, on this computer only: export.json travels
+// with the notebook, and a received one must not choose where this writer's files go.
+// Followed by a digest of the notebook's real path, so that two notebooks of the same title
+// keep a folder each.
+constexpr char ExportFolderKeyPrefix[] = "ExportFolders/";
+
+QString exportFolderKey(const QString &notebook)
+{
+    QString real = ULFileSystem::resolvedPath(notebook);
+    if (real.isEmpty())
+        real = ULFileSystem::standardizedPath(notebook);
+    return QLatin1String(ExportFolderKeyPrefix) +
+           QString::fromLatin1(
+               QCryptographicHash::hash(ULFileSystem::encodedPath(real), QCryptographicHash::Sha1)
+                   .toHex());
+}
+
+// A folder the export may be offered: an existing one, outside the notebook, and for a folder
+// read from the notebook's own export.json, inside the writer's home.
+bool usableFolder(const QString &folder, const QString &notebook, bool fromNotebook)
+{
+    if (folder.isEmpty() || !ULFileSystem::isDirectory(folder) ||
+        ULExporter::isInsideNotebook(folder + QStringLiteral("/x"), notebook))
+        return false;
+    return !fromNotebook || ULFileSystem::resolvesInside(folder, QDir::homePath());
+}
 
 QComboBox *comboBox(const char *name, const QList<std::pair<QString, QString>> &items)
 {
@@ -92,10 +122,13 @@ ULExportWindow::ULExportWindow(const QString &notebook, QWidget *parent)
 
     m_destination = new QLineEdit;
     m_destination->setObjectName(QStringLiteral("Destination"));
-    QString folder = saved.destinationFolder;
-    if (folder.isEmpty() || !ULFileSystem::isDirectory(folder))
-        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !ULFileSystem::isDirectory(folder))
+    QString folder = ULPreferences::value(exportFolderKey(notebook)).toString();
+    if (!usableFolder(folder, notebook, false)) {
+        folder = saved.destinationFolder; // kept there by an older version
+        if (!usableFolder(folder, notebook, true))
+            folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    }
+    if (!usableFolder(folder, notebook, false))
         folder = QDir::homePath();
     m_destination->setText(folder + u'/' + QString(m_title).replace(u'/', u'-') + u'.' +
                            ULExportWriter::extensionOfFormat(format()));
@@ -111,6 +144,9 @@ ULExportWindow::ULExportWindow(const QString &notebook, QWidget *parent)
     m_export->setDefault(true);
     m_cancel = new QPushButton(ULLocalizedString(QStringLiteral("Annuler")));
     m_cancel->setObjectName(QStringLiteral("Cancel"));
+    // Return exports, even once Cancel has had the focus (a cancelled export).
+    m_cancel->setAutoDefault(false);
+    m_choose->setAutoDefault(false);
 
     auto *form = new QFormLayout;
     form->addRow(ULLocalizedString(QStringLiteral("Format :")), m_format);
@@ -129,11 +165,13 @@ ULExportWindow::ULExportWindow(const QString &notebook, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(new QLabel(ULLocalizedString(QStringLiteral(
-        "Pages du livre (cochez celles à exporter, glissez-les pour les ordonner) :"))));
+        "Pages du livre (cochez celles à exporter, glissez-les ou Alt+↑ Alt+↓ pour les "
+        "ordonner) :"))));
     layout->addWidget(m_pages, 1);
     layout->addLayout(buttons);
     resize(520, 560);
 
+    m_pages->installEventFilter(this);
     connect(m_format, &QComboBox::currentIndexChanged, this, &ULExportWindow::formatChanged);
     connect(m_layout, &QComboBox::currentIndexChanged, this, &ULExportWindow::formatChanged);
     connect(m_choose, &QPushButton::clicked, this, &ULExportWindow::chooseDestination);
@@ -171,7 +209,6 @@ ULExportSettings ULExportWindow::settings() const
     settings.layout = m_layout->currentData().toString();
     settings.font = m_font->currentData().toString();
     settings.paper = m_paper->currentData().toString();
-    settings.destinationFolder = ULFileSystem::directoryOf(destination());
     return settings;
 }
 
@@ -228,6 +265,34 @@ void ULExportWindow::keepChoice() const
 {
     // A choice that cannot be kept never stops the export.
     ULExportOrder::save(m_notebook, pages(), settings());
+    ULPreferences::setValue(exportFolderKey(m_notebook), ULFileSystem::directoryOf(destination()));
+}
+
+bool ULExportWindow::movePage(int by)
+{
+    const int row = m_pages->currentRow();
+    const int to = row + by;
+    if (row < 0 || to < 0 || to >= m_pages->count())
+        return false;
+    QListWidgetItem *item = m_pages->takeItem(row);
+    m_pages->insertItem(to, item);
+    m_pages->setCurrentRow(to);
+    return true;
+}
+
+bool ULExportWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The keyboard's way to drag a page: Alt+Up and Alt+Down move the selected one.
+    if (watched == m_pages && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() == Qt::AltModifier &&
+            (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
+            if (!movePage(key->key() == Qt::Key_Up ? -1 : 1))
+                ULAlert::beep();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void ULExportWindow::setRunning(bool running)
@@ -245,32 +310,65 @@ bool ULExportWindow::exportBook()
     if (m_running)
         return false;
     const QString path = destination();
+    const QString name = ULFileSystem::readablePath(ULFileSystem::lastComponent(path));
+    const auto fail = [this, &name](const ULError &error) {
+        ULAlert alert;
+        alert.style = ULAlert::Warning;
+        alert.messageText = ULFormat(
+            ULLocalizedString(QStringLiteral("Le livre n'a pas pu être exporté dans « %@ ».")),
+            {name});
+        alert.informativeText = error.description;
+        alert.run(this);
+        return false;
+    };
+    if (ULExporter::isInsideNotebook(path, m_notebook))
+        return fail(ULExporter::destinationInsideNotebookError(path));
+    // A folder there is told by the write itself: there is nothing to replace.
+    if (ULExporter::destinationExists(path) && !ULFileSystem::isDirectory(path)) {
+        ULAlert alert;
+        alert.style = ULAlert::Warning;
+        alert.messageText =
+            ULFormat(ULLocalizedString(QStringLiteral("Remplacer « %@ » ?")), {name});
+        alert.informativeText = ULFormat(
+            ULLocalizedString(QStringLiteral("Un fichier de ce nom existe déjà dans « %@ ». Le "
+                                             "remplacer efface ce qu'il contient.")),
+            {ULFileSystem::readablePath(
+                ULFileSystem::lastComponent(ULFileSystem::directoryOf(path)))});
+        alert.buttons = {ULLocalizedString(QStringLiteral("Remplacer")),
+                         ULLocalizedString(QStringLiteral("Annuler"))};
+        if (alert.run(this) != ULAlert::FirstButton)
+            return false;
+    }
     keepChoice();
     m_cancelled = false;
     setRunning(true);
     m_progress->setRange(0, 0);
     ULError error;
+    QStringList warnings;
     // Long books keep the window alive: the bar moves and Cancel is heard between chapters.
-    const bool done =
-        ULExporter::exportBook(m_notebook, ULExportOrder::includedPaths(m_notebook, pages()),
-                               format(), options(), path, &error, [this](int step, int total) {
-                                   m_progress->setRange(0, total);
-                                   m_progress->setValue(step);
-                                   QCoreApplication::processEvents();
-                                   return !m_cancelled;
-                               });
+    const bool done = ULExporter::exportBook(
+        m_notebook, ULExportOrder::includedPaths(m_notebook, pages()), format(), options(), path,
+        &error,
+        [this](int step, int total) {
+            m_progress->setRange(0, total);
+            m_progress->setValue(step);
+            QCoreApplication::processEvents();
+            return !m_cancelled;
+        },
+        &warnings);
     setRunning(false);
-    if (!done) {
-        if (m_cancelled)
-            return false;
+    // Whatever had the focus (Cancel, clicked), Return exports again.
+    m_export->setDefault(true);
+    m_export->setFocus();
+    if (!done)
+        return m_cancelled ? false : fail(error);
+    if (!warnings.isEmpty()) {
         ULAlert alert;
-        alert.style = ULAlert::Warning;
+        alert.style = ULAlert::Informational;
         alert.messageText = ULFormat(
-            ULLocalizedString(QStringLiteral("Le livre n'a pas pu être exporté dans « %@ ».")),
-            {ULFileSystem::readablePath(ULFileSystem::lastComponent(path))});
-        alert.informativeText = error.description;
+            ULLocalizedString(QStringLiteral("Le livre a été exporté dans « %@ ».")), {name});
+        alert.informativeText = warnings.join(u'\n');
         alert.run(this);
-        return false;
     }
     ULFileBrowser::showItem(path);
     accept();
@@ -283,6 +381,6 @@ void ULExportWindow::reject()
         m_cancelled = true;
         return;
     }
-    keepChoice();
+    // Cancel leaves the kept choice as it was: pages unchecked or moved here go unsaved.
     QDialog::reject();
 }

@@ -13,8 +13,10 @@ class QProgressBar;
 class QPushButton;
 
 // File > Export…: the format, the Book pages checked and dragged into order, the layout and the
-// destination. The choice is kept in the notebook for the next export; the file is shown in the
-// file manager at the end, and a failure is told in an alert that names the file.
+// destination. An export keeps the choice in the notebook for the next one (the destination's
+// folder in this computer's preferences), Cancel keeps nothing; an existing file is replaced
+// only once the writer says so; the file is shown in the file manager at the end, and a failure
+// is told in an alert that names the file.
 class ULExportWindow : public QDialog
 {
     Q_OBJECT
@@ -32,7 +34,12 @@ public slots:
     void chooseDestination();
     void reject() override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // Moves the selected page up (-1) or down (1); false when it cannot go further.
+    bool movePage(int by);
     void formatChanged();
     void keepChoice() const;
     ULExportSettings settings() const;

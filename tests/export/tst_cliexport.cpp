@@ -1,5 +1,6 @@
 #include "ULTestFiles.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +18,13 @@ private Q_SLOTS:
     void misuseAndFailure();
     void defaultFileNameInTheCurrentFolder();
     void unreadablePageNamedAndNothingWritten();
+    void destinationInsideTheNotebookRefused_data();
+    void destinationInsideTheNotebookRefused();
+    void existingDestinationReplacedOnlyWhenForced();
+    void linkDestinationNeverWrittenThrough();
+    void standardOutputTakesTheBook();
+    void markdownLeavesControlCharactersOut();
+    void coverThatIsNoPictureLeftOut();
 
 private:
     int run(const QStringList &arguments, QString *output = nullptr, QString *errors = nullptr);
@@ -103,6 +111,120 @@ void tst_CliExport::unreadablePageNamedAndNothingWritten()
              1);
     QVERIFY2(errors.contains(u"05 - Illisible.md"), qPrintable(errors));
     QVERIFY(!QFile::exists(dir.path() + u"/livre.docx"_qs));
+}
+
+void tst_CliExport::destinationInsideTheNotebookRefused_data()
+{
+    QTest::addColumn<QString>("destination"); // relative to the notebook copy
+    QTest::newRow("over projet.md") << u"projet.md"_qs;
+    QTest::newRow("over a chapter") << u"Livre/01 - L'arrivée.md"_qs;
+    QTest::newRow("a new page of the Book") << u"Livre/Le Phare.md"_qs;
+    QTest::newRow("over the order file") << u".umberleaf/export.json"_qs;
+    QTest::newRow("in a folder still to make") << u"Livre/exports/Le Phare.md"_qs;
+    QTest::newRow("through a link to the notebook") << u"../lien/projet.md"_qs;
+    QTest::newRow("the notebook itself") << u"."_qs;
+}
+
+void tst_CliExport::destinationInsideTheNotebookRefused()
+{
+    QFETCH(QString, destination);
+    QTemporaryDir dir;
+    const QString notebook = dir.path() + u"/carnet"_qs;
+    QVERIFY(copyTree(m_notebook, notebook));
+    QVERIFY(writeBytes(notebook + u"/.umberleaf/export.json"_qs, "{}"));
+    QVERIFY(QFile::link(notebook, dir.path() + u"/lien"_qs));
+    const QStringList before = treeOf(notebook);
+    const QMap<QString, QByteArray> files = filesOf(notebook);
+    QString errors;
+    // Even forced: no file of the notebook is the book's to replace.
+    QCOMPARE(run({u"export"_qs, notebook, u"--format"_qs, u"md"_qs, u"--force"_qs, u"-o"_qs,
+                  notebook + u'/' + destination},
+                 nullptr, &errors),
+             1);
+    QVERIFY2(errors.contains(u"carnet"_qs) || errors.contains(u"notebook"_qs), qPrintable(errors));
+    QCOMPARE(filesOf(notebook), files);
+    QCOMPARE(treeOf(notebook), before);
+}
+
+void tst_CliExport::existingDestinationReplacedOnlyWhenForced()
+{
+    QTemporaryDir dir;
+    const QString destination = dir.path() + u"/livre.md"_qs;
+    QVERIFY(writeBytes(destination, "le livre d'avant\n"));
+    QString errors;
+    const QStringList arguments{u"export"_qs, m_notebook, u"--format"_qs,
+                                u"md"_qs,     u"-o"_qs,   destination};
+    QCOMPARE(run(arguments, nullptr, &errors), 1);
+    QVERIFY2(errors.contains(u"--force"_qs), qPrintable(errors));
+    QCOMPARE(readBytes(destination), QByteArray("le livre d'avant\n"));
+    QCOMPARE(run(arguments + QStringList{u"--force"_qs}, nullptr, &errors), 0);
+    QVERIFY(readBytes(destination).startsWith("# Prologue\n"));
+}
+
+void tst_CliExport::linkDestinationNeverWrittenThrough()
+{
+    QTemporaryDir dir;
+    const QString other = dir.path() + u"/autre.epub"_qs;
+    const QString link = dir.path() + u"/lien.epub"_qs;
+    QVERIFY(writeBytes(other, "le fichier de quelqu'un d'autre\n"));
+    QVERIFY(QFile::link(other, link));
+    QString errors;
+    QCOMPARE(run({u"export"_qs, m_notebook, u"--format"_qs, u"md"_qs, u"-o"_qs, link}, nullptr,
+                 &errors),
+             1);
+    // Forced, the link itself is replaced or the export refused: the file it names is kept.
+    run({u"export"_qs, m_notebook, u"--format"_qs, u"md"_qs, u"--force"_qs, u"-o"_qs, link},
+        nullptr, &errors);
+    QCOMPARE(readBytes(other), QByteArray("le fichier de quelqu'un d'autre\n"));
+    QVERIFY(QFileInfo(link).isSymLink() || readBytes(link).startsWith("# Prologue\n"));
+}
+
+void tst_CliExport::standardOutputTakesTheBook()
+{
+    QTemporaryDir dir;
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.start(QStringLiteral(UL_CLI_PATH),
+                  {u"export"_qs, m_notebook, u"--format"_qs, u"md"_qs, u"-o"_qs, u"-"_qs});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardOutput(),
+             readBytes(m_dir.path() + u"/Le Phare d'Ouessant.md"_qs));
+    QCOMPARE(entries(dir.path()), QStringList());
+}
+
+void tst_CliExport::markdownLeavesControlCharactersOut()
+{
+    QTemporaryDir dir;
+    const QString notebook = dir.path() + u"/carnet"_qs;
+    QVERIFY(copyTree(m_notebook, notebook));
+    QVERIFY(writeBytes(notebook + u"/Livre/04 - Bruit.md"_qs,
+                       QByteArray("Un") + '\0' +
+                           QByteArray(" NUL, un \x1b[31méchappement\x1b[0m, un \x07 et un "
+                                      "\x7f.\tFin\n")));
+    const QString destination = dir.path() + u"/livre.md"_qs;
+    QCOMPARE(run({u"export"_qs, notebook, u"--format"_qs, u"md"_qs, u"-o"_qs, destination}), 0);
+    const QByteArray book = readBytes(destination);
+    QVERIFY2(book.contains("Un NUL, un [31méchappement[0m, un  et un"), book.constData());
+    for (char c = 0; c < 0x20; ++c)
+        QVERIFY2(c == '\n' || c == '\t' || !book.contains(c), qPrintable(QString::number(c)));
+}
+
+void tst_CliExport::coverThatIsNoPictureLeftOut()
+{
+    QTemporaryDir dir;
+    const QString notebook = dir.path() + u"/carnet"_qs;
+    QVERIFY(copyTree(m_notebook, notebook));
+    QVERIFY(writeBytes(notebook + u"/couverture.jpg"_qs, "ceci n'est pas une image"));
+    const QString destination = dir.path() + u"/livre.epub"_qs;
+    QString errors;
+    QCOMPARE(run({u"export"_qs, notebook, u"--format"_qs, u"epub"_qs, u"-o"_qs, destination},
+                 nullptr, &errors),
+             0);
+    QVERIFY2(errors.contains(u"couverture.jpg"_qs), qPrintable(errors));
+    const QByteArray epub = readBytes(destination);
+    QVERIFY(epub.startsWith("PK"));
+    QVERIFY(!epub.contains("cover.xhtml"));
 }
 
 QTEST_GUILESS_MAIN(tst_CliExport)

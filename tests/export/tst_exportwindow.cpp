@@ -1,12 +1,17 @@
 #include "../notebook_window/WindowTestSupport.h"
 
+#include "ULAlert.h"
 #include "ULExportOrder.h"
 #include "ULExportWindow.h"
 #include "ULPanels.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace WindowTest;
@@ -26,6 +31,16 @@ private Q_SLOTS:
     void failureTellsTheFile_data();
     void failureTellsTheFile();
     void cancelLeavesNothing();
+    void replacingAFileIsAsked_data();
+    void replacingAFileIsAsked();
+    void destinationInsideTheNotebookRefused_data();
+    void destinationInsideTheNotebookRefused();
+    void destinationFolderKeptOnThisComputer_data();
+    void destinationFolderKeptOnThisComputer();
+    void cancelKeepsNothingOfTheChoice();
+    void returnAfterACancelledExportExports();
+    void pagesMoveFromTheKeyboard();
+    void coverThatIsNoPictureIsTold();
 
 private:
     static QStringList listed(ULExportWindow &window)
@@ -119,7 +134,7 @@ void tst_ExportWindow::failureTellsTheFile()
     if (unreadablePage)
         QVERIFY(QFile::link(u"04 - Illisible.md"_qs, f.path(u"Livre/04 - Illisible.md"_qs)));
     else
-        destination = f.path(u"projet.md/Le Phare.docx"_qs);
+        destination = u"/dev/null/Le Phare.docx"_qs;
     ULExportWindow window(f.folder);
     window.show();
     chooseFormat(window, u"docx"_qs);
@@ -151,6 +166,187 @@ void tst_ExportWindow::cancelLeavesNothing()
     QCOMPARE(alerts.shown.size(), 0);
     QVERIFY(window.isVisible());
     QVERIFY(window.findChild<QPushButton *>(u"Export"_qs)->isEnabled());
+}
+
+void tst_ExportWindow::replacingAFileIsAsked_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("replace") << int(ULAlert::FirstButton) << true;
+    QTest::newRow("cancel") << int(ULAlert::SecondButton) << false;
+}
+
+void tst_ExportWindow::replacingAFileIsAsked()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, replaced);
+    AlertRecorder alerts;
+    alerts.answers = {answer};
+    Fixture f;
+    const QString destination = f.dir.path() + u"/Le Phare.md"_qs;
+    QVERIFY(writeBytes(destination, "le livre d'un autre carnet du même titre\n"));
+    ULExportWindow window(f.folder);
+    window.show();
+    chooseFormat(window, u"md"_qs);
+    chooseDestination(window, destination);
+    QCOMPARE(window.exportBook(), replaced);
+    QCOMPARE(alerts.messages(), QStringList{u"Remplacer « Le Phare.md » ?"_qs});
+    QCOMPARE(alerts.shown.first().buttons, (QStringList{u"Remplacer"_qs, u"Annuler"_qs}));
+    QCOMPARE(readBytes(destination).startsWith("# Prologue\n"), replaced);
+    QCOMPARE(window.isVisible(), !replaced);
+}
+
+void tst_ExportWindow::destinationInsideTheNotebookRefused_data()
+{
+    QTest::addColumn<QString>("destination"); // in the notebook
+    QTest::newRow("over projet.md") << u"projet.md"_qs;
+    QTest::newRow("a new page of the Book") << u"Livre/Le Phare.md"_qs;
+}
+
+void tst_ExportWindow::destinationInsideTheNotebookRefused()
+{
+    QFETCH(QString, destination);
+    AlertRecorder alerts;
+    Fixture f;
+    const auto before = ULTestFiles::filesOf(f.folder);
+    ULExportWindow window(f.folder);
+    window.show();
+    chooseFormat(window, u"md"_qs);
+    chooseDestination(window, f.path(destination));
+    QVERIFY(!window.exportBook());
+    // Told at once, without a question about replacing what must not be replaced.
+    QCOMPARE(alerts.shown.size(), 1);
+    QVERIFY2(alerts.shown.first().information.contains(u"dans le carnet"_qs),
+             qPrintable(alerts.shown.first().information));
+    QCOMPARE(ULTestFiles::filesOf(f.folder), before);
+    QVERIFY(window.isVisible());
+}
+
+void tst_ExportWindow::destinationFolderKeptOnThisComputer_data()
+{
+    QTest::addColumn<QString>("received"); // the folder export.json names, HOME for one in home
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("a folder of another computer") << u"/srv/partage/livres"_qs << false;
+    QTest::newRow("a folder outside home") << u"OUTSIDE"_qs << false;
+    QTest::newRow("a folder of the notebook") << u"NOTEBOOK"_qs << false;
+    QTest::newRow("a folder in home") << u"HOME"_qs << true;
+}
+
+void tst_ExportWindow::destinationFolderKeptOnThisComputer()
+{
+    QFETCH(QString, received);
+    QFETCH(bool, offered);
+    AlertRecorder alerts;
+    Fixture f;
+    QTemporaryDir inHome(QDir::homePath() + u"/exports-XXXXXX"_qs);
+    const QString folder = received == u"HOME"       ? inHome.path()
+                           : received == u"OUTSIDE"  ? f.dir.path()
+                           : received == u"NOTEBOOK" ? f.path(u"Livre"_qs)
+                                                     : received;
+    const QByteArray json = QJsonDocument(QJsonObject{{u"destination"_qs, folder}}).toJson();
+    QVERIFY(writeBytes(ULExportOrder::orderFileOfNotebook(f.folder), json));
+    const QString chosen = f.dir.path() + u"/ici"_qs;
+    QVERIFY(QDir().mkpath(chosen));
+    {
+        ULExportWindow window(f.folder);
+        QCOMPARE(ULFileSystem::directoryOf(window.destination()) == folder, offered);
+        QVERIFY(!window.destination().startsWith(f.folder + u'/'));
+        chooseFormat(window, u"md"_qs);
+        chooseDestination(window, chosen + u"/Le Phare.md"_qs);
+        QVERIFY(window.exportBook());
+    }
+    // The folder stays on this computer: the notebook carries it nowhere.
+    QVERIFY(!readBytes(ULExportOrder::orderFileOfNotebook(f.folder)).contains("destination"));
+    QCOMPARE(ULFileSystem::directoryOf(ULExportWindow(f.folder).destination()), chosen);
+    // Another notebook of the same title keeps a folder of its own.
+    Fixture other;
+    QVERIFY(ULFileSystem::directoryOf(ULExportWindow(other.folder).destination()) != chosen);
+}
+
+void tst_ExportWindow::cancelKeepsNothingOfTheChoice()
+{
+    AlertRecorder alerts;
+    Fixture f;
+    {
+        ULExportWindow window(f.folder);
+        window.show();
+        auto *list = window.findChild<QListWidget *>(u"Pages"_qs);
+        QVERIFY(list->model()->moveRow(QModelIndex(), 4, QModelIndex(), 0));
+        list->item(2)->setCheckState(Qt::Unchecked);
+        chooseFormat(window, u"pdf"_qs);
+        QTest::mouseClick(window.findChild<QPushButton *>(u"Cancel"_qs), Qt::LeftButton);
+        QVERIFY(!window.isVisible());
+    }
+    QVERIFY(!QFile::exists(ULExportOrder::orderFileOfNotebook(f.folder)));
+    ULExportWindow again(f.folder);
+    QCOMPARE(listed(again),
+             (QStringList{u"[x] Prologue"_qs, u"[x] L'arrivée"_qs, u"[x] La tempête"_qs,
+                          u"[x] Le gardien"_qs, u"[x] Épilogue"_qs}));
+    QCOMPARE(again.findChild<QComboBox *>(u"Format"_qs)->currentData().toString(), u"epub"_qs);
+}
+
+void tst_ExportWindow::returnAfterACancelledExportExports()
+{
+    AlertRecorder alerts;
+    Fixture f;
+    ULExportWindow window(f.folder);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const QString destination = f.dir.path() + u"/Le Phare.pdf"_qs;
+    chooseFormat(window, u"pdf"_qs);
+    chooseDestination(window, destination);
+    auto *cancel = window.findChild<QPushButton *>(u"Cancel"_qs);
+    QTimer::singleShot(0, &window, [cancel] {
+        cancel->setFocus(Qt::MouseFocusReason);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    QVERIFY(!window.exportBook());
+    QVERIFY(!QFile::exists(destination));
+    QWidget *focused = QApplication::focusWidget();
+    QVERIFY(focused);
+    QTest::keyClick(focused, Qt::Key_Return);
+    QTRY_VERIFY(QFile::exists(destination));
+    QCOMPARE(alerts.revealed, QStringList{destination});
+}
+
+void tst_ExportWindow::pagesMoveFromTheKeyboard()
+{
+    AlertRecorder alerts;
+    Fixture f;
+    ULExportWindow window(f.folder);
+    window.show();
+    auto *list = window.findChild<QListWidget *>(u"Pages"_qs);
+    list->setFocus();
+    list->setCurrentRow(4);
+    QTest::keyClick(list, Qt::Key_Up, Qt::AltModifier);
+    QTest::keyClick(list, Qt::Key_Up, Qt::AltModifier);
+    QCOMPARE(listed(window),
+             (QStringList{u"[x] Prologue"_qs, u"[x] L'arrivée"_qs, u"[x] Épilogue"_qs,
+                          u"[x] La tempête"_qs, u"[x] Le gardien"_qs}));
+    QCOMPARE(list->currentRow(), 2);
+    list->setCurrentRow(0);
+    QTest::keyClick(list, Qt::Key_Up, Qt::AltModifier); // the first goes no higher
+    QCOMPARE(alerts.beeps, 1);
+    QTest::keyClick(list, Qt::Key_Down, Qt::AltModifier);
+    QCOMPARE(window.pages().at(1).title, u"Prologue"_qs);
+}
+
+void tst_ExportWindow::coverThatIsNoPictureIsTold()
+{
+    AlertRecorder alerts;
+    Fixture f;
+    QVERIFY(writeBytes(f.path(u"couverture.png"_qs), "pas une image"));
+    ULExportWindow window(f.folder);
+    window.show();
+    const QString destination = f.dir.path() + u"/Le Phare.epub"_qs;
+    chooseFormat(window, u"epub"_qs);
+    chooseDestination(window, destination);
+    QVERIFY(window.exportBook());
+    QVERIFY(readBytes(destination).startsWith("PK"));
+    QCOMPARE(alerts.shown.size(), 1);
+    QVERIFY2(alerts.shown.first().information.contains(u"couverture.png"_qs),
+             qPrintable(alerts.shown.first().information));
+    QCOMPARE(alerts.revealed, QStringList{destination});
 }
 
 QTEST_MAIN(tst_ExportWindow)

@@ -339,11 +339,16 @@ void tst_Manuscript::coverThatIsNoPicture()
     const QString root = notebook(dir, {{u"01 - Un.md"_qs, u"# Un"_qs}});
     writeBytes(root + u"/couverture.jpg"_qs, "ceci n'est pas une image");
     ULError error;
+    QStringList warnings;
     const QString destination = dir.path() + u"/livre.epub"_qs;
-    QVERIFY(!ULExporter::exportBook(root, {root + u"/Livre/01 - Un.md"_qs}, ULExportFormat::Epub,
-                                    ULExportOptions(), destination, &error));
-    QVERIFY2(error.description.contains(u"couverture.jpg"), qPrintable(error.description));
-    QVERIFY(!QFile::exists(destination));
+    // The book without its cover rather than no book: the writer is told why.
+    QVERIFY(ULExporter::exportBook(root, {root + u"/Livre/01 - Un.md"_qs}, ULExportFormat::Epub,
+                                   ULExportOptions(), destination, &error, {}, &warnings));
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.first().contains(u"couverture.jpg"), qPrintable(warnings.first()));
+    const QByteArray epub = readBytes(destination);
+    QVERIFY(epub.startsWith("PK"));
+    QVERIFY(!epub.contains("cover.xhtml"));
 }
 
 void tst_Manuscript::cancelLeavesNothing()

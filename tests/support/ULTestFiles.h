@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/stat.h>
+
 // Small file helpers shared by the tests: write and read bytes, list and copy folders, and take
 // a picture of every file of a notebook to compare byte for byte.
 namespace ULTestFiles {
@@ -68,6 +70,29 @@ inline QMap<QString, QByteArray> filesOf(const QString &folder)
         files.insert(QDir(folder).relativeFilePath(path), readBytes(path));
     }
     return files;
+}
+
+// Every entry under the folder, hidden ones and folders included, links not followed, as
+// "path kind size mtime" lines: what a command that only reads must leave exactly as it was.
+inline QStringList treeOf(const QString &folder)
+{
+    QStringList tree;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            continue;
+        const char *kind = S_ISDIR(st.st_mode) ? "dir" : S_ISLNK(st.st_mode) ? "link" : "file";
+        tree << QStringLiteral("%1 %2 %3 %4.%5")
+                    .arg(QDir(folder).relativeFilePath(path), QLatin1String(kind))
+                    .arg(qint64(st.st_size))
+                    .arg(qint64(st.st_mtim.tv_sec))
+                    .arg(qint64(st.st_mtim.tv_nsec));
+    }
+    tree.sort();
+    return tree;
 }
 
 } // namespace ULTestFiles
