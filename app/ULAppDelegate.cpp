@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
+
 #include <unistd.h>
 
 #ifdef __GLIBC__
@@ -121,9 +123,37 @@ void ULAppDelegate::applicationShouldHandleReopen()
     }
 }
 
+namespace {
+
+// The notebook that holds a page file: the folder above its section folder, when that folder is
+// a notebook and the page one of its sections' files.
+std::optional<std::pair<QString, ULSection>> notebookOfPage(const QString &page)
+{
+    const QString sectionFolder = ULFileSystem::directoryOf(page);
+    const QString notebook = ULFileSystem::directoryOf(sectionFolder);
+    if (!ULProject::isProjectFolderAtURL(notebook))
+        return std::nullopt;
+    for (ULSection section = 0; section < ULSectionCount; ++section) {
+        if (ULFileSystem::lastComponent(sectionFolder) == ULProject::folderNameForSection(section))
+            return std::pair<QString, ULSection>{notebook, section};
+    }
+    return std::nullopt;
+}
+
+bool isMarkdownFile(const QString &path)
+{
+    return path.endsWith(QLatin1String(".md"), Qt::CaseInsensitive) &&
+           ULFileSystem::kindOfEntry(path) == ULFileSystem::EntryKind::File;
+}
+
+} // namespace
+
 bool ULAppDelegate::openProjectAtURL(const QString &path)
 {
     QString folder = ULFileSystem::standardizedPath(path);
+    if (ULFileSystem::lastComponent(folder) != QLatin1String(ULProjectFileName) &&
+        isMarkdownFile(folder))
+        return openPageAtPath(folder);
     if (ULFileSystem::lastComponent(folder) == QLatin1String(ULProjectFileName))
         folder = ULFileSystem::directoryOf(folder);
 
@@ -189,6 +219,43 @@ bool ULAppDelegate::openProjectAtURL(const QString &path)
     }
     if (!project) {
         ULAlert::presentError(error, parent);
+        return false;
+    }
+    showWindowForProject(std::move(project));
+    return true;
+}
+
+bool ULAppDelegate::openPageAtPath(const QString &page)
+{
+    if (const auto found = notebookOfPage(page)) {
+        if (!openProjectAtURL(found->first))
+            return false;
+        ULProjectWindowController *controller = windowForFolder(found->first);
+        if (!controller)
+            return false;
+        controller->reloadSidebarSelectingURL(page, found->second);
+        controller->showWindow();
+        return true;
+    }
+    // A page of no notebook: its folder may become one, with the page kept where it is.
+    const QString folder = ULFileSystem::directoryOf(page);
+    ULAlert alert;
+    alert.messageText = ULFormat(ULLocalizedString("« %@ » n'appartient à aucun carnet"),
+                                 {ULFileSystem::lastComponent(page)});
+    alert.informativeText = ULFormat(
+        ULLocalizedString("Umberleaf ouvre les pages d'un carnet. Voulez-vous faire un carnet du "
+                          "dossier « %@ » ? Umberleaf y ajoutera un fichier projet.md et les "
+                          "dossiers Livre, Personnages, Lieux, Fiches et Notes ; la page restera "
+                          "où elle est, et pourra être rangée dans le Livre."),
+        {ULFileSystem::lastComponent(folder)});
+    alert.buttons = {ULLocalizedString("En faire un carnet"), ULLocalizedString("Annuler")};
+    if (alert.run(activeWindow()) != ULAlert::FirstButton)
+        return false;
+    ULError error;
+    std::unique_ptr<ULProject> project =
+        ULProject::createProjectAtURL(folder, ULFileSystem::lastComponent(folder), &error);
+    if (!project) {
+        ULAlert::presentError(error, activeWindow());
         return false;
     }
     showWindowForProject(std::move(project));

@@ -56,6 +56,8 @@ private Q_SLOTS:
     void quitAgainWhileAsking();
     void preferencesWindowHasNoMenuBar();
     void everyMenuItemHasAReceiver();
+    void pageFileOpensItsNotebookAtIt_data();
+    void pageFileOpensItsNotebookAtIt();
 
 private:
     QString makeNotebook(const QString &name);
@@ -567,6 +569,55 @@ void tst_AppDelegate::everyMenuItemHasAReceiver()
     ULLibraryWindowController *library = delegate->library();
     QVERIFY(library && library->contextMenu());
     QCOMPARE(unanswered(library->window(), library->contextMenu()->actions()), QStringList());
+}
+
+void tst_AppDelegate::pageFileOpensItsNotebookAtIt_data()
+{
+    QTest::addColumn<QString>("page");     // relative to the temporary folder
+    QTest::addColumn<bool>("alreadyOpen"); // the notebook's window is open before
+    QTest::addColumn<int>("answer");       // to the question, if one is asked
+    QTest::addColumn<QString>("shown");    // the page then open, or "" for no window
+    QTest::addColumn<int>("alerts");
+    QTest::newRow("a chapter") << u"Le Phare/Livre/02 - La tempête.md"_qs << false << 0
+                               << u"La tempête"_qs << 0;
+    QTest::newRow("a place, notebook open")
+        << u"Le Phare/Lieux/Lampaul.md"_qs << true << 0 << u"Lampaul"_qs << 0;
+    QTest::newRow("a page of no notebook, declined")
+        << u"Brouillons/Idée.md"_qs << false << int(ULAlert::SecondButton) << QString() << 1;
+    QTest::newRow("a page of no notebook, made one")
+        << u"Brouillons/Idée.md"_qs << false << int(ULAlert::FirstButton) << QString() << 1;
+}
+
+void tst_AppDelegate::pageFileOpensItsNotebookAtIt()
+{
+    QFETCH(QString, page);
+    QFETCH(bool, alreadyOpen);
+    QFETCH(int, answer);
+    QFETCH(QString, shown);
+    QFETCH(int, alerts);
+    const QString notebook = m_dir->filePath(u"Le Phare"_qs);
+    QVERIFY(ULTestFiles::copyTree(QStringLiteral(UL_FIXTURES_DIR "/carnet-exemple"), notebook));
+    QVERIFY(QDir().mkpath(m_dir->filePath(u"Brouillons"_qs)));
+    QFile draft(m_dir->filePath(u"Brouillons/Idée.md"_qs));
+    QVERIFY(draft.open(QIODevice::WriteOnly));
+    draft.write("# Idée\n\nUn phare, une femme.\n");
+    draft.close();
+    auto delegate = launch();
+    if (alreadyOpen)
+        QVERIFY(delegate->openProjectAtURL(notebook));
+    m_answers = {answer};
+    delegate->openProjectAtURL(m_dir->filePath(page));
+    QCOMPARE(m_alerts.size(), alerts);
+    const bool madeNotebook = answer == int(ULAlert::FirstButton) && alerts == 1;
+    QCOMPARE(QFile::exists(m_dir->filePath(u"Brouillons/projet.md"_qs)), madeNotebook);
+    if (shown.isEmpty()) {
+        QCOMPARE(delegate->projectWindows().size(), madeNotebook ? 1 : 0);
+        return;
+    }
+    QCOMPARE(delegate->projectWindows().size(), 1);
+    ULProjectWindowController *controller = delegate->projectWindows().first();
+    QVERIFY(controller->currentItem());
+    QCOMPARE(controller->currentItem()->title(), shown);
 }
 
 QTEST_MAIN(tst_AppDelegate)
