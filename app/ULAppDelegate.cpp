@@ -430,6 +430,7 @@ void ULAppDelegate::openProject()
     options.canChooseFiles = true;
     options.canChooseDirectories = true;
     options.allowedExtensions = {QStringLiteral("md")};
+    options.filterName = ULLocalizedString("Carnets et pages Markdown");
     if (const std::optional<QString> chosen = ULPanels::runOpenPanel(options, activeWindow()))
         openProjectAtURL(*chosen);
 }

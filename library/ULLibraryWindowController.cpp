@@ -422,6 +422,7 @@ void ULLibraryWindowController::chooseCover()
     options.canChooseFiles = true;
     options.canChooseDirectories = false;
     options.allowedExtensions = ULProject::coverImageExtensions();
+    options.filterName = ULLocalizedString("Images (JPEG, PNG, GIF, TIFF, BMP)");
     if (const std::optional<QString> image = ULPanels::runOpenPanel(options, m_window))
         setCoverImage(*image, book);
 }

@@ -27,13 +27,15 @@ QString &folderOpener()
     return program;
 }
 
-// Opens the folder that holds `path`; a failure to start the opener, or its answer that nothing
-// could open the folder, is reported, since the writer would otherwise wait for a window that
-// never comes.
+// Opens the folder that holds a file, or a folder itself (a notebook shown is opened, not its
+// parent, where the writer would have to find it); a failure to start the opener, or its answer
+// that nothing could open the folder, is reported, since the writer would otherwise wait for a
+// window that never comes.
 void openContainingFolder(const QString &path, const QPointer<QObject> &context,
                           const ULFileBrowser::Failure &failed)
 {
-    const QString folder = QFileInfo(path).absolutePath();
+    const QFileInfo info(path);
+    const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
     auto report = [context, failed, folder] {
         if (context && failed)
             failed(folder);

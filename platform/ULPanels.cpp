@@ -83,6 +83,29 @@ public:
     }
 };
 
+// Sets the filter as its name followed by its patterns, the patterns shown only when the filter
+// has no name; no filter at all takes the file-type row away.
+void setFilter(QFileDialog &dialog, const QString &name, const QStringList &extensions)
+{
+    if (extensions.isEmpty()) {
+        for (const char *part : {"fileTypeCombo", "fileTypeLabel"}) {
+            if (QWidget *row = dialog.findChild<QWidget *>(QLatin1String(part)))
+                row->hide();
+        }
+        return;
+    }
+    QStringList patterns;
+    for (const QString &ext : extensions)
+        patterns << QStringLiteral("*.") + ext << QStringLiteral("*.") + ext.toUpper();
+    const QString list = patterns.join(u' ');
+    if (name.isEmpty()) {
+        dialog.setNameFilter(list);
+        return;
+    }
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilter(name + QStringLiteral(" (") + list + u')');
+}
+
 } // namespace
 
 std::optional<QString> ULPanels::runSavePanel(const SaveOptions &options, QWidget *parent)
@@ -99,6 +122,7 @@ std::optional<QString> ULPanels::runSavePanel(const SaveOptions &options, QWidge
         dialog.setLabelText(QFileDialog::Accept, options.prompt);
     if (!options.nameFieldLabel.isEmpty())
         dialog.setLabelText(QFileDialog::FileName, options.nameFieldLabel);
+    setFilter(dialog, options.filterName, options.allowedExtensions);
     dialog.selectFile(options.nameFieldValue);
     addMessage(dialog, options.message);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -127,12 +151,8 @@ std::optional<QString> ULPanels::runOpenPanel(const OpenOptions &options, QWidge
     } else {
         dialog.setFileMode(QFileDialog::ExistingFile);
     }
-    if (!options.allowedExtensions.isEmpty()) {
-        QStringList patterns;
-        for (const QString &ext : options.allowedExtensions)
-            patterns << QStringLiteral("*.") + ext << QStringLiteral("*.") + ext.toUpper();
-        dialog.setNameFilter(patterns.join(u' '));
-    }
+    if (!options.allowedExtensions.isEmpty())
+        setFilter(dialog, options.filterName, options.allowedExtensions);
     if (!options.prompt.isEmpty())
         dialog.setLabelText(QFileDialog::Accept, options.prompt);
     addMessage(dialog, options.message);

@@ -21,6 +21,10 @@ public:
         QString nameFieldValue; // the name proposed
         QString message;        // a line of explanation above the panel
         QString directory;      // where the panel opens; empty: the user's home
+        // The kind of file written, as its filter reads ("Livre EPUB"), with its extensions
+        // (lower-case, without dot); none: the panel shows no file-type row at all.
+        QString filterName;
+        QStringList allowedExtensions;
     };
     struct OpenOptions
     {
@@ -30,6 +34,8 @@ public:
         bool canChooseFiles = true;
         bool canChooseDirectories = false;
         QStringList allowedExtensions; // lower-case, without dot; empty: any file
+        // What the filter lets through, as it reads in the panel ("Images (JPEG, PNG)").
+        QString filterName;
         QString directory;
     };
 

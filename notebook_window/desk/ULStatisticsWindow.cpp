@@ -371,6 +371,8 @@ bool ULStatisticsWindow::exportCsv()
                                ? ULLocalizedString("statistiques.csv")
                                : ULFormat(ULLocalizedString("%@ - statistiques.csv"), {name});
     panel.directory = folder;
+    panel.filterName = ULLocalizedString("Tableau CSV");
+    panel.allowedExtensions = {QStringLiteral("csv")};
     const std::optional<QString> chosen = ULPanels::runSavePanel(panel, this);
     if (!chosen || chosen->isEmpty())
         return false;

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -256,6 +257,17 @@ void ULExportWindow::chooseDestination()
     panel.prompt = ULLocalizedString(QStringLiteral("Exporter"));
     panel.nameFieldValue = ULFileSystem::lastComponent(destination());
     panel.directory = ULFileSystem::directoryOf(destination());
+    // The panel's filter reads as the kind of book written: "Livre EPUB", "Document Word".
+    static const QHash<QString, const char *> kinds = {
+        {QStringLiteral("epub"), "Livre EPUB"},
+        {QStringLiteral("docx"), "Document Word"},
+        {QStringLiteral("odt"), "Document OpenDocument"},
+        {QStringLiteral("pdf"), "Document PDF"},
+        {QStringLiteral("html"), "Page web"},
+        {QStringLiteral("md"), "Texte Markdown"}};
+    const QString extension = ULExportWriter::extensionOfFormat(format());
+    panel.filterName = ULLocalizedString(QString::fromUtf8(kinds.value(extension, "Livre")));
+    panel.allowedExtensions = {extension};
     if (const std::optional<QString> chosen = ULPanels::runSavePanel(panel, this))
         m_destination->setText(*chosen);
     formatChanged();

@@ -1,6 +1,7 @@
 #include "ULFileBrowser.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -51,10 +52,15 @@ void tst_FileBrowser::fallsBackToTheOpener_data()
     QTest::addColumn<int>("exitCode"); // -1: no opener installed
     QTest::addColumn<bool>("opened");
     QTest::addColumn<bool>("failed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("folder"); // what the opener is given
 
-    QTest::newRow("opener shows the folder") << 0 << true << false;
-    QTest::newRow("opener finds no program for folders") << 3 << true << true;
-    QTest::newRow("no opener installed") << -1 << false << true;
+    const QString page = QStringLiteral("Livre/01 - L'arrivée.md");
+    QTest::newRow("opener shows the folder") << 0 << true << false << page << "Livre";
+    QTest::newRow("opener finds no program for folders") << 3 << true << true << page << "Livre";
+    QTest::newRow("no opener installed") << -1 << false << true << page << "Livre";
+    QTest::newRow("a notebook opens as itself, not its parent") << 0 << true << false << "Carnet"
+                                                                << "Carnet";
 }
 
 void tst_FileBrowser::fallsBackToTheOpener()
@@ -62,23 +68,24 @@ void tst_FileBrowser::fallsBackToTheOpener()
     QFETCH(int, exitCode);
     QFETCH(bool, opened);
     QFETCH(bool, failed);
+    QFETCH(QString, shown);
+    QFETCH(QString, folder);
     QFile::remove(m_dir.filePath(QStringLiteral("opened")));
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("Carnet")));
     ULFileBrowser::setFolderOpener(exitCode < 0 ? m_dir.filePath(QStringLiteral("absent"))
                                                 : opener(exitCode));
-    const QString page = m_dir.filePath(QStringLiteral("Livre/01 - L'arrivée.md"));
     QObject window;
     QStringList reported;
-    ULFileBrowser::showItem(page, &window,
+    ULFileBrowser::showItem(m_dir.filePath(shown), &window,
                             [&reported](const QString &folder) { reported << folder; });
     waitForOpeners();
     QFile record(m_dir.filePath(QStringLiteral("opened")));
     QCOMPARE(record.exists(), opened);
     if (opened) {
         QVERIFY(record.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(record.readAll()), m_dir.filePath(QStringLiteral("Livre")));
+        QCOMPARE(QString::fromUtf8(record.readAll()), m_dir.filePath(folder));
     }
-    QCOMPARE(reported,
-             failed ? QStringList{m_dir.filePath(QStringLiteral("Livre"))} : QStringList{});
+    QCOMPARE(reported, failed ? QStringList{m_dir.filePath(folder)} : QStringList{});
 }
 
 void tst_FileBrowser::closedWindowHearsNothing()

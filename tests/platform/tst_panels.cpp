@@ -2,6 +2,7 @@
 #include "ULPanels.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,8 @@ private Q_SLOTS:
     void initTestCase();
     void openPanelChoosesFilesAndFolders_data();
     void openPanelChoosesFilesAndFolders();
+    void filtersAreNamed_data();
+    void filtersAreNamed();
 
 private:
     QTemporaryDir m_dir;
@@ -96,6 +99,58 @@ void tst_Panels::openPanelChoosesFilesAndFolders()
     QVERIFY(answered);
     QVERIFY(result);
     QCOMPARE(QDir::cleanPath(*result), QDir(m_dir.path()).filePath(chosen));
+}
+
+void tst_Panels::filtersAreNamed_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("extensions");
+    QTest::addColumn<QString>("shown"); // the filter as it reads, or "" for no file-type row
+    QTest::newRow("open, named") << false << u"Images (JPEG, PNG)"_qs << QStringList{"jpg", "png"}
+                                 << u"Images (JPEG, PNG)"_qs;
+    QTest::newRow("save, named") << true << u"Livre EPUB"_qs << QStringList{"epub"}
+                                 << u"Livre EPUB"_qs;
+    QTest::newRow("save of a folder: no type row")
+        << true << QString() << QStringList() << QString();
+}
+
+// The filter reads as a kind of file, its patterns kept out of sight; a panel that creates a
+// folder has no file-type row at all.
+void tst_Panels::filtersAreNamed()
+{
+    QFETCH(bool, save);
+    QFETCH(QString, name);
+    QFETCH(QStringList, extensions);
+    QFETCH(QString, shown);
+    QString seen = u"(no panel)"_qs;
+    bool typeRowShown = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        auto *types = dialog->findChild<QComboBox *>(u"fileTypeCombo"_qs);
+        typeRowShown = types && types->isVisible();
+        seen = types ? types->currentText() : QString();
+        dialog->reject();
+    });
+    if (save) {
+        ULPanels::SaveOptions options;
+        options.filterName = name;
+        options.allowedExtensions = extensions;
+        options.nameFieldValue = u"Roman"_qs;
+        options.directory = m_dir.path();
+        QVERIFY(!ULPanels::runSavePanel(options, nullptr));
+    } else {
+        ULPanels::OpenOptions options;
+        options.filterName = name;
+        options.allowedExtensions = extensions;
+        options.directory = m_dir.path();
+        QVERIFY(!ULPanels::runOpenPanel(options, nullptr));
+    }
+    QCOMPARE(typeRowShown, !shown.isEmpty());
+    if (!shown.isEmpty())
+        QCOMPARE(seen, shown);
 }
 
 QTEST_MAIN(tst_Panels)
