@@ -23,9 +23,11 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QProcess>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <optional>
 
 #include <unistd.h>
@@ -266,6 +268,7 @@ void ULAppDelegate::showWindowForProject(std::unique_ptr<ULProject> project)
 {
     const QString folder = project->folderURL();
     auto *controller = new ULProjectWindowController(std::move(project));
+    cascade(controller->window());
     m_projectWindows.append(controller);
     connect(controller, &ULProjectWindowController::projectWindowWillClose, this,
             &ULAppDelegate::projectWindowWillClose);
@@ -277,6 +280,28 @@ void ULAppDelegate::showWindowForProject(std::unique_ptr<ULProject> project)
         m_library->hideWindow();
     }
     Q_EMIT projectWindowsChanged();
+}
+
+void ULAppDelegate::cascade(QWidget *window) const
+{
+    // A window that would stand exactly over another notebook's goes down and right of it, as
+    // a pile of cards, within the screen.
+    constexpr int step = 28;
+    const QRect available = window->screen() ? window->screen()->availableGeometry() : QRect();
+    QPoint place = window->pos();
+    const auto taken = [this](const QPoint &at) {
+        return std::any_of(m_projectWindows.cbegin(), m_projectWindows.cend(),
+                           [&at](const ULProjectWindowController *other) {
+                               return other->window()->isVisible() && other->window()->pos() == at;
+                           });
+    };
+    for (int tries = 0; tries < 40 && taken(place); ++tries) {
+        place += QPoint(step, step);
+        if (available.isValid() && (place.x() + window->width() > available.right() ||
+                                    place.y() + window->height() > available.bottom()))
+            place = available.topLeft() + QPoint(step * (tries % 5), 0);
+    }
+    window->move(place);
 }
 
 void ULAppDelegate::projectWindowWillClose(ULProjectWindowController *controller)

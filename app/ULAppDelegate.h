@@ -86,6 +86,8 @@ private:
     void projectWindowWillClose(ULProjectWindowController *controller);
     void libraryWindowClosed();
     QWidget *activeWindow() const;
+    // Moves a new notebook window off the place of one already open.
+    void cascade(QWidget *window) const;
     // The open window of the notebook in `folder`, if any.
     ULProjectWindowController *windowForFolder(const QString &folder) const;
 

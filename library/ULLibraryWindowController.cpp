@@ -257,6 +257,9 @@ void ULLibraryWindowController::shelfAreaDidResize()
 
 void ULLibraryWindowController::showWindow()
 {
+    // Asked for after it was minimised (a second launch, the Window menu), it comes back whole.
+    if (m_window->isMinimized())
+        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     m_window->show();
     m_window->raise();
     m_window->activateWindow();

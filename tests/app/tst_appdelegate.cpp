@@ -19,6 +19,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -58,6 +59,8 @@ private Q_SLOTS:
     void everyMenuItemHasAReceiver();
     void pageFileOpensItsNotebookAtIt_data();
     void pageFileOpensItsNotebookAtIt();
+    void newWindowsCascade();
+    void reopenAfterEverythingMinimisedRestoresTheLibrary();
 
 private:
     QString makeNotebook(const QString &name);
@@ -618,6 +621,32 @@ void tst_AppDelegate::pageFileOpensItsNotebookAtIt()
     ULProjectWindowController *controller = delegate->projectWindows().first();
     QVERIFY(controller->currentItem());
     QCOMPARE(controller->currentItem()->title(), shown);
+}
+
+void tst_AppDelegate::newWindowsCascade()
+{
+    auto delegate = launch();
+    for (const QString &name : {u"Un"_qs, u"Deux"_qs, u"Trois"_qs})
+        QVERIFY(delegate->openProjectAtURL(makeNotebook(name)));
+    QCOMPARE(delegate->projectWindows().size(), 3);
+    QSet<QPair<int, int>> places;
+    for (ULProjectWindowController *controller : delegate->projectWindows())
+        places.insert({controller->window()->x(), controller->window()->y()});
+    // Three windows, three places: none hides another.
+    QCOMPARE(places.size(), 3);
+}
+
+void tst_AppDelegate::reopenAfterEverythingMinimisedRestoresTheLibrary()
+{
+    auto delegate = launch();
+    delegate->applicationDidFinishLaunching();
+    QWidget *library = delegate->library()->window();
+    QVERIFY(QTest::qWaitForWindowExposed(library));
+    library->showMinimized();
+    QTRY_VERIFY(library->isMinimized());
+    delegate->applicationShouldHandleReopen();
+    QTRY_VERIFY(!library->isMinimized());
+    QVERIFY(library->isVisible());
 }
 
 QTEST_MAIN(tst_AppDelegate)
