@@ -3,6 +3,7 @@
 #include "ULShelfBook.h"
 
 #include <QColor>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QList>
 #include <QMenu>
@@ -67,6 +68,16 @@ public:
     static QStringList titleLines(const QString &title, const QFont &font, double width,
                                   QFont *fitted = nullptr);
     static QSizeF spineSizeForBook(const ULShelfBook &book);
+    // One line cut to the width with an ellipsis that follows the last letter kept, never a
+    // space left before it.
+    static QString elidedLine(const QString &text, const QFontMetricsF &metrics, double width);
+    // Whether a title is written in Chinese, Japanese or Korean letters for the most part: such a
+    // title stands upright on a spine, one character under another.
+    static bool isUprightTitle(const QString &title);
+    // The characters of an upright title that a spine of that length holds, top to bottom, the
+    // last one a vertical ellipsis when the title runs longer.
+    static QStringList uprightCharacters(const QString &title, const QFontMetricsF &metrics,
+                                         double length);
     // Recomputes the book frames and the view's size from the visible area, then redraws.
     void layoutBooks();
     qint64 indexOfBookAtPoint(const QPointF &point) const;

@@ -13,6 +13,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <cmath>
@@ -81,7 +82,7 @@ void drawTruncated(QPainter &painter, const QRectF &box, const QString &text, co
     painter.setFont(font);
     painter.setPen(color);
     painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
-                     metrics.elidedText(line, Qt::ElideRight, box.width()));
+                     ULShelfView::elidedLine(line, metrics, box.width()));
 }
 
 // Word-wrapped lines centred in the box from its top. Only whole lines are shown; when the text
@@ -95,7 +96,7 @@ void drawWrapped(QPainter &painter, const QRectF &box, const QString &text, cons
     QStringList shown;
     for (const QString &line : fittedLines)
         shown << (lineMetrics.horizontalAdvance(line) > box.width() + 0.01
-                      ? lineMetrics.elidedText(line, Qt::ElideRight, box.width())
+                      ? ULShelfView::elidedLine(line, lineMetrics, box.width())
                       : line);
     QString flowing = shown.join(QChar::LineSeparator);
     QTextLayout layout(flowing, font, painter.device());
@@ -127,7 +128,7 @@ void drawWrapped(QPainter &painter, const QRectF &box, const QString &text, cons
             rest.replace(QChar::LineSeparator, u' ');
             painter.drawText(QRectF(box.x(), box.y() + line.y(), box.width(), line.height()),
                              Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
-                             metrics.elidedText(rest.simplified(), Qt::ElideRight, box.width()));
+                             ULShelfView::elidedLine(rest.simplified(), metrics, box.width()));
             break;
         }
         line.draw(&painter, box.topLeft());
@@ -445,11 +446,81 @@ void ULShelfView::drawSpineOfBook(QPainter &painter, const ULShelfBook &book, co
     const double thickness = std::ceil(metrics.ascent() + metrics.descent()) + 2;
     painter.save();
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.translate(rect.center());
-    painter.rotate(-90);
-    drawTruncated(painter, QRectF(-length / 2, -thickness / 2, length, thickness), book.title,
-                  font, titleInkColor());
+    if (isUprightTitle(book.title)) {
+        // Chinese, Japanese and Korean titles stand upright, as on their own books' spines.
+        const QStringList characters = uprightCharacters(book.title, metrics, length);
+        const double step = metrics.height();
+        double y = rect.center().y() - step * double(characters.size()) / 2;
+        painter.setFont(font);
+        painter.setPen(titleInkColor());
+        for (const QString &character : characters) {
+            painter.drawText(QRectF(rect.x(), y, rect.width(), step), Qt::AlignCenter, character);
+            y += step;
+        }
+    } else {
+        painter.translate(rect.center());
+        painter.rotate(-90);
+        drawTruncated(painter, QRectF(-length / 2, -thickness / 2, length, thickness), book.title,
+                      font, titleInkColor());
+    }
     painter.restore();
+}
+
+QString ULShelfView::elidedLine(const QString &text, const QFontMetricsF &metrics, double width)
+{
+    QString elided = metrics.elidedText(text, Qt::ElideRight, width);
+    if (elided == text || !elided.endsWith(QChar(0x2026)))
+        return elided;
+    // "Le Phare …" reads as two words: the ellipsis goes against the last letter kept.
+    elided.chop(1);
+    while (!elided.isEmpty() && elided.back().isSpace())
+        elided.chop(1);
+    return elided + QChar(0x2026);
+}
+
+bool ULShelfView::isUprightTitle(const QString &title)
+{
+    qsizetype upright = 0, letters = 0;
+    for (const uint c : title.toUcs4()) {
+        if (!QChar::isLetterOrNumber(c))
+            continue;
+        ++letters;
+        switch (QChar::script(c)) {
+        case QChar::Script_Han:
+        case QChar::Script_Hiragana:
+        case QChar::Script_Katakana:
+        case QChar::Script_Hangul:
+        case QChar::Script_Bopomofo:
+            ++upright;
+            break;
+        default:
+            break;
+        }
+    }
+    return letters > 0 && upright * 2 > letters;
+}
+
+QStringList ULShelfView::uprightCharacters(const QString &title, const QFontMetricsF &metrics,
+                                           double length)
+{
+    QStringList characters;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, title);
+    qsizetype start = 0;
+    for (qsizetype end = graphemes.toNextBoundary(); end > 0; end = graphemes.toNextBoundary()) {
+        // Never half of a character outside the first plane, whatever the finder says.
+        if (end < title.size() && title.at(end - 1).isHighSurrogate())
+            continue;
+        const QString character = title.mid(start, end - start);
+        start = end;
+        if (!character.trimmed().isEmpty())
+            characters << character;
+    }
+    const int room = std::max(1, int(length / metrics.height()));
+    if (characters.size() > room) {
+        characters = characters.mid(0, room - 1);
+        characters << QString(QChar(0xFE19)); // the vertical ellipsis
+    }
+    return characters;
 }
 
 void ULShelfView::drawLabelOfBook(QPainter &painter, const ULShelfBook &book,

@@ -48,6 +48,10 @@ private slots:
     void emptyShelfMessage();
     void labelsOnlyUnderCovers();
     void missingBookLabel();
+    void elisionKeepsTheEllipsisOnTheWord_data();
+    void elisionKeepsTheEllipsisOnTheWord();
+    void uprightTitles_data();
+    void uprightTitles();
     void titlesBreakBetweenWords_data();
     void titlesBreakBetweenWords();
 };
@@ -270,6 +274,60 @@ void TestShelfDrawing::missingBookLabel()
     const QString expected = ULLocalization::isEnglish() ? QStringLiteral("Marée (missing)")
                                                          : QStringLiteral("Marée (introuvable)");
     QCOMPARE(ULShelfView::labelOfBook(book), expected);
+}
+
+void TestShelfDrawing::elisionKeepsTheEllipsisOnTheWord_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::newRow("words") << u"Le Phare d'Ouessant et les autres histoires de la mer"_qs;
+    QTest::newRow("many spaces") << u"Le     Phare     d'Ouessant     et     les     autres"_qs;
+    QTest::newRow("one long word") << u"Anticonstitutionnellementissimement"_qs;
+}
+
+// At every width, a cut title ends with its last letter and the ellipsis, never " …".
+void TestShelfDrawing::elisionKeepsTheEllipsisOnTheWord()
+{
+    QFETCH(QString, title);
+    const QFontMetricsF metrics(QFont(u"DejaVu Sans"_qs, 12));
+    for (double width = 20; width < metrics.horizontalAdvance(title); width += 3) {
+        const QString line = ULShelfView::elidedLine(title, metrics, width);
+        QVERIFY2(line.endsWith(QChar(0x2026)), qPrintable(line));
+        QVERIFY2(line.size() < 2 || !line.at(line.size() - 2).isSpace(), qPrintable(line));
+        QVERIFY2(metrics.horizontalAdvance(line) <= width + 0.5, qPrintable(line));
+    }
+    QCOMPARE(ULShelfView::elidedLine(title, metrics, 10000), title);
+}
+
+void TestShelfDrawing::uprightTitles_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("upright");
+    QTest::addColumn<int>("characters"); // on a spine that holds eight
+    QTest::newRow("French") << u"Le Phare"_qs << false << 0;
+    QTest::newRow("Japanese") << u"東京物語"_qs << true << 4;
+    QTest::newRow("Korean") << u"소년이 온다"_qs << true << 5;
+    QTest::newRow("Chinese, longer than the spine")
+        << u"紅樓夢第一回甄士隱夢幻識通靈"_qs << true << 8;
+    QTest::newRow("a Latin title with one Han word") << u"Le 東 de la mer"_qs << false << 0;
+    QTest::newRow("outside the first plane") << u"𠀋𠀌𠀍"_qs << true << 3;
+}
+
+void TestShelfDrawing::uprightTitles()
+{
+    QFETCH(QString, title);
+    QFETCH(bool, upright);
+    QFETCH(int, characters);
+    QCOMPARE(ULShelfView::isUprightTitle(title), upright);
+    if (!upright)
+        return;
+    const QFontMetricsF metrics(QFont(u"DejaVu Sans"_qs, 12));
+    const QStringList shown = ULShelfView::uprightCharacters(title, metrics, 8 * metrics.height());
+    QCOMPARE(shown.size(), characters);
+    // Whole characters, never half a pair; a title cut ends with the vertical ellipsis.
+    for (const QString &c : shown)
+        QVERIFY(!c.back().isHighSurrogate());
+    if (shown.size() == 8)
+        QCOMPARE(shown.last(), QString(QChar(0xFE19)));
 }
 
 void TestShelfDrawing::titlesBreakBetweenWords_data()
