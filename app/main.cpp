@@ -1,11 +1,11 @@
 #include "ULAppDelegate.h"
+#include "ULFileSystem.h"
 #include "ULLocalization.h"
 #include "ULPreviewEngine.h"
 #include "ULSingleInstance.h"
 #include "ULStopSignals.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QIcon>
 
 #include <unistd.h>
@@ -33,14 +33,26 @@ int main(int argc, char *argv[])
     ULLocalization::installQtTranslations();
 
     // The system asks to open folders and projet.md files by naming them on the command line.
+    // Decoded byte for byte: a folder named in Latin-1 by an older system keeps its own name
+    // rather than U+FFFD, which would name no folder at all.
     QStringList paths;
     for (int i = 1; i < argc; ++i) {
-        const QString argument = QString::fromLocal8Bit(argv[i]);
-        if (!argument.startsWith(u'-'))
-            paths.append(QDir::current().absoluteFilePath(argument));
+        const QString argument = ULFileSystem::decodedPath(QByteArrayView(argv[i]));
+        if (!argument.isEmpty() && !argument.startsWith(u'-'))
+            paths.append(ULFileSystem::standardizedPath(argument));
     }
-    if (ULSingleInstance::handOver(paths))
+    // A running instance that does not answer (stopped, or stuck on a long task) keeps its
+    // notebooks: a second one beside it would overwrite their pages. Its socket is left alone
+    // and this launch ends, saying so; Qt keeps retrying a full backlog for the whole wait.
+    switch (ULSingleInstance::handOverPaths(paths, ULSingleInstance::BusyWaitMs)) {
+    case ULSingleInstance::HandOverResult::Delivered:
         return 0;
+    case ULSingleInstance::HandOverResult::NotAnswering:
+        ULSingleInstance::reportNotAnswering();
+        return 1;
+    case ULSingleInstance::HandOverResult::NoInstance:
+        break;
+    }
 
     ULAppDelegate delegate;
     // A stop signal quits as the Quit command does, pages written. One that is handled inside
@@ -56,7 +68,9 @@ int main(int argc, char *argv[])
     QObject::connect(&stopSignals, &ULStopSignals::stopRequested, &delegate,
                      &ULAppDelegate::terminate);
     ULSingleInstance instance;
-    instance.listen();
+    // Another launch may have taken the socket since: this one's paths go to it.
+    if (!instance.listen() && ULSingleInstance::handOver(paths))
+        return 0;
     QObject::connect(&instance, &ULSingleInstance::openRequested, &delegate,
                      &ULAppDelegate::handleOpenRequest);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &delegate,

@@ -49,6 +49,8 @@ private Q_SLOTS:
     void renameFailureKeepsThePage();
     void trash();
     void pageNamedInLatin1();
+    void pageLeavingTheNotebookIsListedNotRead_data();
+    void pageLeavingTheNotebookIsListedNotRead();
 
 private:
     std::unique_ptr<ULProject> makeProject(QTemporaryDir &dir,
@@ -549,6 +551,58 @@ void tst_Pages::pageNamedInLatin1()
     const QString trash =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/Trash/files"_qs;
     QVERIFY(entries(trash).contains(u"Café.md"_qs));
+}
+
+void tst_Pages::pageLeavingTheNotebookIsListedNotRead_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<bool>("leaves");
+    QTest::newRow("a page that is a link to a file outside") << "outside link" << true;
+    QTest::newRow("a section that is a link outside") << "outside section" << true;
+    QTest::newRow("a page that is a link to another page") << "inside link" << false;
+}
+
+void tst_Pages::pageLeavingTheNotebookIsListedNotRead()
+{
+    QFETCH(QString, setup);
+    QFETCH(bool, leaves);
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    const QString secret = outside.filePath(u"id_rsa"_qs);
+    QVERIFY(writeBytes(secret, "---\ntags: clé privée\n---\n\nBEGIN PRIVATE KEY\n"));
+    const auto project = makeProject(dir, {{ULSectionNotes, {u"Vraie.md"_qs}}});
+    QVERIFY(writeBytes(project->URLForSection(ULSectionNotes) + u"/Vraie.md"_qs,
+                       "---\ntags: clé privée\n---\n\nBEGIN PRIVATE KEY\n"));
+    const QString notes = project->URLForSection(ULSectionNotes);
+    if (setup == u"outside link") {
+        QVERIFY(QFile::link(secret, notes + u"/00.md"_qs));
+    } else if (setup == u"outside section") {
+        QVERIFY(QDir(notes).removeRecursively());
+        QVERIFY(QFile::copy(secret, outside.filePath(u"00.md"_qs)));
+        QVERIFY(QFile::link(outside.path(), notes));
+    } else {
+        QVERIFY(QFile::link(u"Vraie.md"_qs, notes + u"/00.md"_qs));
+    }
+    const QList<ULProjectItemPtr> items = project->itemsInSection(ULSectionNotes);
+    const auto found = std::find_if(items.begin(), items.end(), [](const ULProjectItemPtr &item) {
+        return item->title() == u"00";
+    });
+    // Listed under its name, whatever it leads to.
+    QVERIFY(found != items.end());
+    const ULProjectItemPtr page = *found;
+    QCOMPARE(page->leavesNotebook(), leaves);
+    ULError error;
+    const std::optional<QString> text = page->readContents(&error);
+    if (!leaves) {
+        QCOMPARE(page->readTags(), QStringList{u"clé privée"_qs});
+        QVERIFY(text && text->contains(u"BEGIN PRIVATE KEY"_qs));
+        return;
+    }
+    // Neither its front matter nor its text is read.
+    QCOMPARE(page->readTags(), QStringList());
+    QVERIFY(!text);
+    QCOMPARE(error.code, int(ULErrorCode::OutsideNotebook));
+    QCOMPARE(error.description, u"La page « 00 » mène hors du carnet : elle n'est pas lue."_qs);
 }
 
 QTEST_GUILESS_MAIN(tst_Pages)
