@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <optional>
+
 #include <unistd.h>
 
 int main(int argc, char *argv[])
@@ -44,15 +46,20 @@ int main(int argc, char *argv[])
     // A running instance that does not answer (stopped, or stuck on a long task) keeps its
     // notebooks: a second one beside it would overwrite their pages. Its socket is left alone
     // and this launch ends, saying so; Qt keeps retrying a full backlog for the whole wait.
-    switch (ULSingleInstance::handOverPaths(paths, ULSingleInstance::BusyWaitMs)) {
-    case ULSingleInstance::HandOverResult::Delivered:
-        return 0;
-    case ULSingleInstance::HandOverResult::NotAnswering:
-        ULSingleInstance::reportNotAnswering();
-        return 1;
-    case ULSingleInstance::HandOverResult::NoInstance:
-        break;
-    }
+    const auto handOver = [&paths]() -> std::optional<int> {
+        switch (ULSingleInstance::handOverPaths(paths, ULSingleInstance::BusyWaitMs)) {
+        case ULSingleInstance::HandOverResult::Delivered:
+            return 0;
+        case ULSingleInstance::HandOverResult::NotAnswering:
+            ULSingleInstance::reportNotAnswering();
+            return 1;
+        case ULSingleInstance::HandOverResult::NoInstance:
+            break;
+        }
+        return std::nullopt;
+    };
+    if (const std::optional<int> code = handOver())
+        return *code;
 
     ULAppDelegate delegate;
     // A stop signal quits as the Quit command does, pages written. One that is handled inside
@@ -68,9 +75,12 @@ int main(int argc, char *argv[])
     QObject::connect(&stopSignals, &ULStopSignals::stopRequested, &delegate,
                      &ULAppDelegate::terminate);
     ULSingleInstance instance;
-    // Another launch may have taken the socket since: this one's paths go to it.
-    if (!instance.listen() && ULSingleInstance::handOver(paths))
-        return 0;
+    // Another launch may have taken the socket since: this one's paths go to it. Without a safe
+    // place for the socket the program runs on its own, as it always did.
+    if (!instance.listen()) {
+        if (const std::optional<int> code = handOver())
+            return *code;
+    }
     QObject::connect(&instance, &ULSingleInstance::openRequested, &delegate,
                      &ULAppDelegate::handleOpenRequest);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &delegate,

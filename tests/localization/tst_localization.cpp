@@ -38,7 +38,7 @@ void tst_Localization::init()
 
 void tst_Localization::table()
 {
-    QCOMPARE(ULLocalization::tableSize(), 334 + 4);
+    QCOMPARE(ULLocalization::tableSize(), 334 + 4 + 8);
     // Every English format takes the same placeholders, in the same order, as its French key.
     QFile file(QStringLiteral(":/localization/fr-en.tsv"));
     QVERIFY(file.open(QIODevice::ReadOnly));
