@@ -58,7 +58,7 @@ void tst_Localization::table()
         };
         QCOMPARE(placeholders(columns.at(1)), placeholders(columns.at(0)));
     }
-    QCOMPARE(rows, 334);
+    QCOMPARE(rows, 334 + 8);
 }
 
 void tst_Localization::translation_data()
