@@ -4,6 +4,7 @@
 #include "ULLocalization.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -12,8 +13,10 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -28,27 +31,39 @@ namespace {
 constexpr qint64 MaximumRequest = 1 << 20;
 const QString OpenKey = QStringLiteral("open");
 
-// Whether something listens at the socket `name`: a connection refused (or no socket at all)
-// is the only sign of a program gone; a full backlog (EAGAIN) or any other failure is taken
-// for a live one, whose socket must stay.
-bool somebodyListens(const QString &name)
+// What a connection to the socket `name` meets: 0 when it is taken (and closed again), else
+// errno. ECONNREFUSED (or no socket at all, ENOENT) is the only sign of a program gone; a full
+// backlog (EAGAIN) is a live one that takes no connection now.
+int connectionError(const QString &name)
 {
     const QByteArray path = QFile::encodeName(name);
     sockaddr_un address = {};
     if (size_t(path.size()) >= sizeof address.sun_path)
-        return false;
+        return ENAMETOOLONG;
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
-        return true;
+        return errno;
     int result;
     do {
         result = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
     } while (result != 0 && errno == EINTR);
     const int err = result == 0 ? 0 : errno;
     ::close(fd);
-    return !(err == ECONNREFUSED || err == ENOENT);
+    return err;
+}
+
+bool isGone(int err)
+{
+    return err == ECONNREFUSED || err == ENOENT;
+}
+
+// Whether something listens at the socket `name`; any failure but a refusal counts as yes, so
+// that a live socket is never removed.
+bool somebodyListens(const QString &name)
+{
+    return !isGone(connectionError(name));
 }
 
 ULSingleInstance::PeerUidReader &peerUidReader()
@@ -133,9 +148,22 @@ ULSingleInstance::HandOverResult ULSingleInstance::handOverPaths(const QStringLi
     const QString name = serverName();
     if (name.isEmpty())
         return HandOverResult::NoInstance;
+    // A full backlog is waited out here, asleep: Qt's own retries keep a core busy meanwhile.
+    const QDeadlineTimer deadline(timeoutMs);
+    int probe = connectionError(name);
+    if (isGone(probe))
+        return HandOverResult::NoInstance;
+    while (probe == EAGAIN && !deadline.hasExpired()) {
+        QThread::msleep(50);
+        probe = connectionError(name);
+    }
+    if (probe == EAGAIN)
+        return HandOverResult::NotAnswering;
+    if (isGone(probe))
+        return HandOverResult::NoInstance;
     QLocalSocket socket;
     socket.connectToServer(name);
-    if (!socket.waitForConnected(timeoutMs)) {
+    if (!socket.waitForConnected(int(std::max<qint64>(deadline.remainingTime(), 100)))) {
         // Qt retries a full backlog until the time is out: the instance lives but is stuck.
         const QLocalSocket::LocalSocketError error = socket.error();
         return error == QLocalSocket::ServerNotFoundError ||

@@ -125,7 +125,7 @@ int openRegularFile(const QString &path, ULError *error)
         }
         return -1;
     }
-    // Reads then wait as on any file (a file system over the network may make them wait).
+    // Blocking again, as any regular file is read (a network file system may make reads wait).
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         const int err = errno;
