@@ -24,11 +24,13 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QScreen>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include <unistd.h>
 
@@ -51,6 +53,27 @@ void returnFreedMemory()
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
+}
+
+// The notebook that holds a page file: the folder above its section folder, when that folder is
+// a notebook and the page one of its sections' files.
+std::optional<std::pair<QString, ULSection>> notebookOfPage(const QString &page)
+{
+    const QString sectionFolder = ULFileSystem::directoryOf(page);
+    const QString notebook = ULFileSystem::directoryOf(sectionFolder);
+    if (!ULProject::isProjectFolderAtURL(notebook))
+        return std::nullopt;
+    for (ULSection section = 0; section < ULSectionCount; ++section) {
+        if (ULFileSystem::lastComponent(sectionFolder) == ULProject::folderNameForSection(section))
+            return std::pair<QString, ULSection>{notebook, section};
+    }
+    return std::nullopt;
+}
+
+bool isMarkdownFile(const QString &path)
+{
+    return path.endsWith(QLatin1String(".md"), Qt::CaseInsensitive) &&
+           ULFileSystem::kindOfEntry(path) == ULFileSystem::EntryKind::File;
 }
 
 } // namespace
@@ -94,19 +117,88 @@ void ULAppDelegate::applicationDidFinishLaunching(const QStringList &launchPaths
 void ULAppDelegate::handleOpenRequest(const QStringList &paths)
 {
     // An alert runs its own event loop, where the next launch's request arrives: handled there,
-    // every request would stack one more alert on the last. Requests wait their turn instead.
+    // every request would stack one more alert on the last. Requests wait their turn instead,
+    // and the folders they name that are missing are told in one alert once the queue is
+    // empty, each folder once: a burst of launches for an unplugged stick is one question, not
+    // one a launch.
     m_pendingRequests.enqueue(paths);
     if (m_handlingRequests)
         return;
     m_handlingRequests = true;
-    while (!m_pendingRequests.isEmpty() && !m_terminating) {
+    QStringList missing;
+    QSet<QString> told;
+    while (!m_terminating) {
+        if (m_pendingRequests.isEmpty()) {
+            if (missing.isEmpty())
+                break;
+            reportMissingFolders(std::exchange(missing, {}));
+            continue;
+        }
         const QStringList request = m_pendingRequests.dequeue();
         if (request.isEmpty())
             applicationShouldHandleReopen();
-        for (const QString &path : request)
+        for (const QString &path : request) {
+            const QString folder = folderOfRequest(path);
+            // A page file is no folder, but it is there: it opens its notebook.
+            if (!windowForFolder(folder) && !ULFileSystem::isDirectory(folder) &&
+                !isMarkdownFile(folder)) {
+                if (!told.contains(folder)) {
+                    told.insert(folder);
+                    missing.append(folder);
+                }
+                continue;
+            }
             openProjectAtURL(path);
+        }
     }
     m_handlingRequests = false;
+}
+
+QString ULAppDelegate::folderOfRequest(const QString &path)
+{
+    QString folder = ULFileSystem::standardizedPath(path);
+    if (ULFileSystem::lastComponent(folder) == QLatin1String(ULProjectFileName))
+        folder = ULFileSystem::directoryOf(folder);
+    return folder;
+}
+
+void ULAppDelegate::reportMissingFolders(const QStringList &folders)
+{
+    if (folders.isEmpty())
+        return;
+    ULAlert alert;
+    if (folders.size() == 1) {
+        const QString &folder = folders.first();
+        alert.messageText =
+            ULFormat(ULLocalizedString("Le carnet « %@ » est introuvable"),
+                     {ULFileSystem::readablePath(ULFileSystem::lastComponent(folder))});
+        alert.informativeText =
+            ULFormat(ULLocalizedString("Le dossier %@ n'existe pas ou plus. S'il est sur une "
+                                       "clé USB, branchez-la puis réessayez."),
+                     {ULFileSystem::readablePath(folder)});
+    } else {
+        // The first ones by name, the count of the others: the box must fit on the screen.
+        constexpr qsizetype Shown = 10;
+        QStringList lines;
+        for (qsizetype i = 0; i < std::min(Shown, folders.size()); ++i)
+            lines.append(ULFileSystem::readablePath(folders.at(i)));
+        if (folders.size() > Shown)
+            lines.append(
+                ULFormat(ULLocalizedString("… et %ld autres"), {qint64(folders.size() - Shown)}));
+        alert.messageText =
+            ULFormat(ULLocalizedString("%ld carnets sont introuvables"), {qint64(folders.size())});
+        alert.informativeText =
+            ULFormat(ULLocalizedString("Ces dossiers n'existent pas ou plus :\n%@\nS'ils sont "
+                                       "sur une clé USB, branchez-la puis réessayez."),
+                     {lines.join(u'\n')});
+    }
+    alert.buttons = {ULLocalizedString("OK"), ULLocalizedString("Retirer de la liste")};
+    if (alert.run(activeWindow()) == ULAlert::SecondButton) {
+        for (const QString &folder : folders)
+            ULRecentProjects::removeURL(folder);
+        if (m_library)
+            m_library->reload();
+    }
 }
 
 void ULAppDelegate::applicationShouldHandleReopen()
@@ -125,39 +217,13 @@ void ULAppDelegate::applicationShouldHandleReopen()
     }
 }
 
-namespace {
-
-// The notebook that holds a page file: the folder above its section folder, when that folder is
-// a notebook and the page one of its sections' files.
-std::optional<std::pair<QString, ULSection>> notebookOfPage(const QString &page)
-{
-    const QString sectionFolder = ULFileSystem::directoryOf(page);
-    const QString notebook = ULFileSystem::directoryOf(sectionFolder);
-    if (!ULProject::isProjectFolderAtURL(notebook))
-        return std::nullopt;
-    for (ULSection section = 0; section < ULSectionCount; ++section) {
-        if (ULFileSystem::lastComponent(sectionFolder) == ULProject::folderNameForSection(section))
-            return std::pair<QString, ULSection>{notebook, section};
-    }
-    return std::nullopt;
-}
-
-bool isMarkdownFile(const QString &path)
-{
-    return path.endsWith(QLatin1String(".md"), Qt::CaseInsensitive) &&
-           ULFileSystem::kindOfEntry(path) == ULFileSystem::EntryKind::File;
-}
-
-} // namespace
-
 bool ULAppDelegate::openProjectAtURL(const QString &path)
 {
-    QString folder = ULFileSystem::standardizedPath(path);
-    if (ULFileSystem::lastComponent(folder) != QLatin1String(ULProjectFileName) &&
-        isMarkdownFile(folder))
-        return openPageAtPath(folder);
-    if (ULFileSystem::lastComponent(folder) == QLatin1String(ULProjectFileName))
-        folder = ULFileSystem::directoryOf(folder);
+    const QString standardized = ULFileSystem::standardizedPath(path);
+    if (ULFileSystem::lastComponent(standardized) != QLatin1String(ULProjectFileName) &&
+        isMarkdownFile(standardized))
+        return openPageAtPath(standardized);
+    const QString folder = folderOfRequest(path);
 
     if (ULProjectWindowController *controller = windowForFolder(folder)) {
         controller->showWindow();
@@ -166,19 +232,7 @@ bool ULAppDelegate::openProjectAtURL(const QString &path)
 
     QWidget *parent = activeWindow();
     if (!ULFileSystem::isDirectory(folder)) {
-        ULAlert alert;
-        alert.messageText = ULFormat(ULLocalizedString("Le carnet « %@ » est introuvable"),
-                                     {ULFileSystem::lastComponent(folder)});
-        alert.informativeText =
-            ULFormat(ULLocalizedString("Le dossier %@ n'existe pas ou plus. S'il est sur une "
-                                       "clé USB, branchez-la puis réessayez."),
-                     {folder});
-        alert.buttons = {ULLocalizedString("OK"), ULLocalizedString("Retirer de la liste")};
-        if (alert.run(parent) == ULAlert::SecondButton) {
-            ULRecentProjects::removeURL(folder);
-            if (m_library)
-                m_library->reload();
-        }
+        reportMissingFolders({folder});
         return false;
     }
 

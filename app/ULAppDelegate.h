@@ -39,6 +39,7 @@ public:
     void applicationWillTerminate();
     // Another launch asked to be shown (no paths) or to open paths. Requests are taken one after
     // the other: one that arrives while an alert of an earlier one is open waits for its answer.
+    // The missing folders of the requests are told in one alert once the queue is empty.
     void handleOpenRequest(const QStringList &paths);
     void applicationShouldHandleReopen();
 
@@ -88,6 +89,10 @@ private:
     QWidget *activeWindow() const;
     // Moves a new notebook window off the place of one already open.
     void cascade(QWidget *window) const;
+    // The notebook folder a path asks for: the folder itself, or the one of its projet.md.
+    static QString folderOfRequest(const QString &path);
+    // One alert for folders that cannot be found, offering to take them off the recent list.
+    void reportMissingFolders(const QStringList &folders);
     // The open window of the notebook in `folder`, if any.
     ULProjectWindowController *windowForFolder(const QString &folder) const;
 

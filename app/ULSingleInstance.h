@@ -23,13 +23,31 @@ class ULSingleInstance : public QObject
 
 public:
     static constexpr int IdleTimeoutMs = 3000;
+    // How long a launch waits for a running instance that takes no connection.
+    static constexpr int BusyWaitMs = 5000;
 
     explicit ULSingleInstance(QObject *parent = nullptr);
 
-    // Sends the paths to a running instance; true when one of this user took them.
+    enum class HandOverResult {
+        // A running instance of this user took the paths (or holds them in its socket, to read
+        // them when it runs again).
+        Delivered,
+        // No instance runs: nothing listens on the socket (none there, or a refused
+        // connection), or there is no safe place for one, or it is another user's.
+        NoInstance,
+        // One listens but takes no connection within the time (stopped, or too busy, its
+        // backlog full): its socket is alive and must not be replaced.
+        NotAnswering,
+    };
+    // Sends the paths to a running instance, waiting at most about `timeoutMs` for it.
+    static HandOverResult handOverPaths(const QStringList &paths, int timeoutMs = 2000);
+    // True when one of this user took them.
     static bool handOver(const QStringList &paths, int timeoutMs = 2000);
-    // Starts answering later launches. False when the socket cannot be made, or when no safe
-    // folder exists for it.
+    // Tells the writer, on the terminal and in a box, that Umberleaf runs but does not answer.
+    static void reportNotAnswering();
+    // Starts answering later launches. False when the socket cannot be made, when no safe
+    // folder exists for it, or when a live instance holds it: only a socket where a connection
+    // is refused is left over by a program that ended, and removed.
     bool listen();
     // The socket's full path; empty when no safe folder can be had.
     static QString serverName();

@@ -9,6 +9,7 @@
 #include <QIcon>
 
 #include <cstdio>
+#include <optional>
 
 #include <unistd.h>
 
@@ -45,9 +46,26 @@ int main(int argc, char *argv[])
     ULLocalization::installQtTranslations();
 
     // The system asks to open folders and projet.md files by naming them on the command line.
+    // A name that is not UTF-8 (a folder named in Latin-1 by an older system) keeps its own
+    // bytes rather than U+FFFD, which would name no folder at all.
     const QStringList paths = launch.paths(toolkitCount, launch.toolkitArguments.data());
-    if (ULSingleInstance::handOver(paths))
-        return 0;
+    // A running instance that does not answer (stopped, or stuck on a long task) keeps its
+    // notebooks: a second one beside it would overwrite their pages. Its socket is left alone
+    // and this launch ends, saying so; Qt keeps retrying a full backlog for the whole wait.
+    const auto handOver = [&paths]() -> std::optional<int> {
+        switch (ULSingleInstance::handOverPaths(paths, ULSingleInstance::BusyWaitMs)) {
+        case ULSingleInstance::HandOverResult::Delivered:
+            return 0;
+        case ULSingleInstance::HandOverResult::NotAnswering:
+            ULSingleInstance::reportNotAnswering();
+            return 1;
+        case ULSingleInstance::HandOverResult::NoInstance:
+            break;
+        }
+        return std::nullopt;
+    };
+    if (const std::optional<int> code = handOver())
+        return *code;
 
     ULAppDelegate delegate;
     // A stop signal quits as the Quit command does, pages written. One that is handled inside
@@ -63,7 +81,12 @@ int main(int argc, char *argv[])
     QObject::connect(&stopSignals, &ULStopSignals::stopRequested, &delegate,
                      &ULAppDelegate::terminate);
     ULSingleInstance instance;
-    instance.listen();
+    // Another launch may have taken the socket since: this one's paths go to it. Without a safe
+    // place for the socket the program runs on its own, as it always did.
+    if (!instance.listen()) {
+        if (const std::optional<int> code = handOver())
+            return *code;
+    }
     QObject::connect(&instance, &ULSingleInstance::openRequested, &delegate,
                      &ULAppDelegate::handleOpenRequest);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &delegate,

@@ -2,6 +2,7 @@
 // writer at a terminal. `umberleaf-cli help` lists the commands.
 
 #include "ULCliCommand.h"
+#include "ULFileSystem.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -49,10 +50,13 @@ int main(int argc, char **argv)
     } else {
         application = std::make_unique<QCoreApplication>(argc, argv);
     }
-    QCoreApplication &app = *application;
     QCoreApplication::setOrganizationName(QStringLiteral("Umberleaf"));
     QCoreApplication::setApplicationName(QStringLiteral("Umberleaf"));
-    QStringList arguments = app.arguments().mid(1);
+    // From argv as Qt left it, byte for byte: a notebook folder whose name is not UTF-8 is still
+    // found under its own bytes.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(ULFileSystem::decodedPath(QByteArrayView(argv[i])));
     if (arguments.isEmpty()) {
         printHelp();
         return 2;

@@ -28,12 +28,8 @@ ULWritingStatistics ULComputeWritingStatistics(const ULProject &project,
         statistics.parts.append(ULPartCount{ULProject::displayNameForSection(section), {}, 0});
         qint64 total = 0;
         for (const ULProjectItemPtr &item : project.itemsInSection(section)) {
-            // A page that leads out of the notebook is listed, and its file elsewhere never
-            // read.
-            const bool leaves =
-                !ULFileSystem::resolvedPath(item->fileURL()).isEmpty() &&
-                !ULFileSystem::resolvesInside(item->fileURL(), project.folderURL());
-            const qint64 words = leaves ? 0 : counts.wordsOfPage(item->fileURL());
+            // A page that leads out of the notebook is listed, never read.
+            const qint64 words = item->leavesNotebook() ? 0 : counts.wordsOfPage(item->fileURL());
             statistics.parts.append(
                 ULPartCount{statistics.parts.at(sectionRow).section, item->title(), words});
             total += words;

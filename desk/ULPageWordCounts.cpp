@@ -40,7 +40,9 @@ qint64 ULPageWordCounts::sectionTotal(const ULProject &project, ULSection sectio
     qint64 total = 0;
     for (const ULProjectItemPtr &item : project.itemsInSection(section)) {
         present.insert(item->fileURL());
-        total += wordsOfPage(item->fileURL());
+        // Listed, never counted: its words are not the notebook's.
+        if (!item->leavesNotebook())
+            total += wordsOfPage(item->fileURL());
     }
     for (auto it = m_counted.begin(); it != m_counted.end();) {
         if (it.key().startsWith(folder) && !present.contains(it.key()))

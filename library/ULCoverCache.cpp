@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
@@ -13,9 +14,31 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 
+#include <unistd.h>
+
 namespace ULCoverCache {
+
+namespace {
+
+// Opened only when it is a regular file, and without waiting: a cover that is a FIFO would hold
+// a pool thread in open() for good, and quitting waits for the pool.
+std::unique_ptr<QFile> openedPicture(const QString &path)
+{
+    const int fd = ULFileSystem::openRegularFile(path);
+    if (fd < 0)
+        return nullptr;
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return file;
+}
+
+} // namespace
 
 QString keyOf(const QString &path)
 {
@@ -40,7 +63,10 @@ QString cacheFileOf(const QString &key)
 
 QImage decode(const QString &path)
 {
-    QImageReader reader(path);
+    const std::unique_ptr<QFile> file = openedPicture(path);
+    if (!file)
+        return QImage();
+    QImageReader reader(file.get());
     reader.setAutoTransform(true);
     // Large photographs are decoded straight at the reduced size when the format allows it.
     const QSize stored = reader.size();
@@ -71,7 +97,9 @@ QImage decode(const QString &path)
 QImage load(const QString &path, const QString &key)
 {
     const QString cached = cacheFileOf(key);
-    QImage image(cached);
+    QImage image;
+    if (const std::unique_ptr<QFile> file = openedPicture(cached))
+        image = QImageReader(file.get()).read();
     if (!image.isNull())
         return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     image = decode(path);
@@ -85,7 +113,8 @@ QImage load(const QString &path, const QString &key)
     writer.setCompression(1);
     if (writer.write(image) && QDir().mkpath(QFileInfo(cached).absolutePath()))
         // A cache that cannot be written only costs a decode at the next launch.
-        (void)ULFileSystem::writeFileAtomically(cached, bytes);
+        (void)ULFileSystem::writeFileAtomically(cached, bytes, nullptr,
+                                                ULFileSystem::LinkAtPath::Replace);
     return image;
 }
 

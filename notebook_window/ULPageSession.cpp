@@ -377,11 +377,16 @@ bool ULPageSession::writeOtherVersion(const QByteArray &bytes, ULError *error)
     const QString format = ULLocalizedString(QStringLiteral("%@ (autre version)"));
     const QString marker = ULFormat(format, {QString()}).trimmed();
     // A long title is shortened rather than the words that tell the two versions apart.
+    // The room left by a chapter's number too, or the marker would be cut after all.
+    const qsizetype reserved = ULProject::reservedNameBytes(m_item->number(), m_item->section());
     QString base = m_item->title();
-    QString title = ULSanitizedFileName(ULFormat(format, {base}));
+    QString title = ULSanitizedFileName(ULFormat(format, {base}), reserved);
     while (!title.endsWith(marker) && !base.isEmpty()) {
-        base.chop(1);
-        title = ULSanitizedFileName(ULFormat(format, {base}));
+        // A character past U+FFFF goes whole, never half of it.
+        const bool pair = base.size() >= 2 && base.back().isLowSurrogate() &&
+                          base.at(base.size() - 2).isHighSurrogate();
+        base.chop(pair ? 2 : 1);
+        title = ULSanitizedFileName(ULFormat(format, {base}), reserved);
     }
     // The file is made new, never over an entry that appeared since the name was found free.
     for (int attempt = 0; attempt < 100; ++attempt) {

@@ -66,13 +66,6 @@ void syncDirectory(const QString &dir)
 constexpr const char *TemporaryPrefix = ".umberleaf-";
 constexpr const char *TemporarySuffix = ".tmp";
 
-mode_t newFileMode()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 bool writableEntry(const QByteArray &path, const struct stat &st)
 {
     return (st.st_mode & 0222) != 0 && ::access(path.constData(), W_OK) == 0;
@@ -104,28 +97,61 @@ bool isDirectory(const QString &path)
     return kindOfEntry(path) == EntryKind::Directory;
 }
 
-bool readFilePrefix(const QString &path, QByteArray *bytes,
-                    const std::function<bool(const QByteArray &)> &wantMore, ULError *error)
+int openRegularFile(const QString &path, ULError *error)
 {
     // Non-blocking, so that a FIFO named like a page does not stop the program in open(); only
     // regular files are read, since /dev/zero behind a link would never end.
     const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        fail(error, path);
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        fail(error, path, err);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (S_ISDIR(st.st_mode)) {
+            fail(error, path, EISDIR);
+        } else {
+            ULSetError(error, ULError{QLatin1String(ULPOSIXErrorDomain), EINVAL,
+                                      readablePath(path) + QStringLiteral(": ") +
+                                          ULLocalizedString(
+                                              QStringLiteral("N'est pas un fichier ordinaire"))});
+        }
+        return -1;
+    }
+    // Blocking again, as any regular file is read (a network file system may make reads wait).
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int err = errno;
+        ::close(fd);
+        fail(error, path, err);
+        return -1;
+    }
+    return fd;
+}
+
+bool readFilePrefix(const QString &path, QByteArray *bytes,
+                    const std::function<bool(const QByteArray &)> &wantMore, ULError *error)
+{
+    const int fd = openRegularFile(path, error);
     if (fd < 0)
-        return fail(error, path);
+        return false;
     struct stat st;
     if (::fstat(fd, &st) != 0) {
         const int err = errno;
         ::close(fd);
         return fail(error, path, err);
     }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return fail(error, path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-    }
     QByteArray out;
     // Most page files answer from their first line; a front matter rarely needs more than 1 KB.
     qsizetype chunk = wantMore ? 1024 : 4096;
-    if (!wantMore && S_ISREG(st.st_mode))
+    if (!wantMore)
         chunk = qMax<qsizetype>(chunk, st.st_size + 1);
     for (;;) {
         const qsizetype used = out.size();
@@ -155,19 +181,31 @@ bool readFile(const QString &path, QByteArray *bytes, ULError *error)
     return readFilePrefix(path, bytes, nullptr, error);
 }
 
-bool writeFileAtomically(const QString &path, const QByteArray &bytes, ULError *error)
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, ULError *error,
+                         LinkAtPath links)
 {
     QString target = path;
     struct stat st;
     const bool existed = ::lstat(native(path).constData(), &st) == 0;
     if (existed && S_ISLNK(st.st_mode)) {
-        // Write through a link to the file it names, rather than replacing the link.
+        if (links == LinkAtPath::Refuse) {
+            ULSetError(error, ULError{QLatin1String(ULPOSIXErrorDomain), ELOOP,
+                                      ULFormat(ULLocalizedString(QStringLiteral(
+                                                   "« %@ » est un lien symbolique : rien n'a été "
+                                                   "écrit, ni à sa place ni dans le fichier qu'il "
+                                                   "désigne.")),
+                                               {readablePath(path)})});
+            return false;
+        }
+        // Followed: the file the link names is replaced, the link stays.
         char resolved[PATH_MAX];
-        if (::realpath(native(path).constData(), resolved))
+        if (links == LinkAtPath::Follow && ::realpath(native(path).constData(), resolved))
             target = decodedPath(resolved);
     }
+    // The entry that the rename replaces, never what a link there names (Replace).
     struct stat targetStat;
-    const bool targetExists = ::stat(native(target).constData(), &targetStat) == 0;
+    const bool targetExists =
+        ::lstat(native(target).constData(), &targetStat) == 0 && !S_ISLNK(targetStat.st_mode);
     if (targetExists && S_ISDIR(targetStat.st_mode))
         return fail(error, path, EISDIR);
 
@@ -180,7 +218,10 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, ULError *
         // still be saved.
         temp = native(dir) + '/' + TemporaryPrefix +
                QByteArray::number(QRandomGenerator::global()->generate64(), 36) + TemporarySuffix;
-        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        // A new file gets the mode the kernel gives 0666 under the umask (and a default ACL);
+        // a replaced one first none for others, then its own mode, before any byte is in.
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                    targetExists ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST)
             return fail(error, path);
     }
@@ -191,8 +232,7 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, ULError *
         ::unlink(temp.constData());
         return fail(error, path, err);
     };
-    const mode_t mode = targetExists ? (targetStat.st_mode & 07777) : newFileMode();
-    if (::fchmod(fd, mode) != 0 && errno != EPERM)
+    if (targetExists && ::fchmod(fd, targetStat.st_mode & 07777) != 0 && errno != EPERM)
         return abandon(errno);
     if (!writeAll(fd, bytes.constData(), bytes.size()))
         return abandon(errno);
@@ -236,13 +276,12 @@ bool writeFileAtomicallyWithin(const QString &path, const QByteArray &bytes, con
     if (::stat(native(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
         !writableEntry(native(path), st))
         return fail(error, path, EACCES);
-    return writeFileAtomically(path, bytes, error);
+    return writeFileAtomically(path, bytes, error, LinkAtPath::Follow);
 }
 
 bool createFile(const QString &path, const QByteArray &bytes, ULError *error)
 {
-    const int fd =
-        ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode());
+    const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return fail(error, path);
     if (!writeAll(fd, bytes.constData(), bytes.size()) || ::fsync(fd) != 0) {

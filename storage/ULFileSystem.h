@@ -20,6 +20,11 @@ EntryKind kindOfEntry(const QString &path);
 bool exists(const QString &path);
 bool isDirectory(const QString &path);
 
+// Opens a regular file for reading (close-on-exec), or fails without waiting: a FIFO, a device
+// or a socket named like a page or a cover is refused with EINVAL (a folder with EISDIR) rather
+// than left to block open() or read() for good. The descriptor is the caller's to close.
+[[nodiscard]] int openRegularFile(const QString &path, ULError *error = nullptr);
+// Only regular files are read (see openRegularFile).
 [[nodiscard]] bool readFile(const QString &path, QByteArray *bytes, ULError *error = nullptr);
 // Reads the file from the start in growing chunks while `wantMore` says the bytes so far are not
 // enough; stops at the end of the file.
@@ -27,13 +32,30 @@ bool isDirectory(const QString &path);
                                   const std::function<bool(const QByteArray &)> &wantMore,
                                   ULError *error = nullptr);
 
+// What the atomic writer does when `path` itself is a symbolic link.
+enum class LinkAtPath {
+    // Nothing is written and the error is ELOOP: a destination typed or chosen by the writer
+    // may be a link planted towards a file of someone else (in a shared /tmp, say), which a
+    // write through it would replace, as root too.
+    Refuse,
+    // The link itself gives way to the new file; the file it named is left alone.
+    Replace,
+    // The file the link names is replaced and the link kept: a notebook's pages may be links to
+    // one another. Only for pages; writeFileAtomicallyWithin checks where the link leads.
+    Follow,
+};
+
 // Writes the bytes to a hidden temporary file beside `path`, flushes it to the device and then
 // renames it over `path`: after any failure the old file is intact and no temporary is left.
+// A new file gets mode 0666 less the process umask, applied by the kernel: the umask is never
+// changed, as another thread may be creating a file at the same moment.
 [[nodiscard]] bool writeFileAtomically(const QString &path, const QByteArray &bytes,
-                                       ULError *error = nullptr);
-// The same, refused when `path` (through a link of its own or of a folder above it) leads out
-// of the folder `root`, as a received notebook must not turn edits into writes elsewhere, and
-// refused with EACCES for a file that isWritable() denies rather than renamed over it.
+                                       ULError *error = nullptr,
+                                       LinkAtPath links = LinkAtPath::Refuse);
+// The same for a notebook's own files, links followed (LinkAtPath::Follow) but refused when
+// `path` (through a link of its own or of a folder above it) leads out of the folder `root`, as
+// a received notebook must not turn edits into writes elsewhere, and refused with EACCES for a
+// file that isWritable() denies rather than renamed over it.
 [[nodiscard]] bool writeFileAtomicallyWithin(const QString &path, const QByteArray &bytes,
                                              const QString &root, ULError *error = nullptr);
 // Writes a new file, flushed to the device; fails with EEXIST rather than replace anything.

@@ -57,6 +57,8 @@ public:
 
     // The section's pages in display order; empty when the folder is missing or unreadable.
     QList<ULProjectItemPtr> itemsInSection(ULSection section) const;
+    // The bytes of a page's file name around its title: ".md", and a chapter's "NN - ".
+    static qsizetype reservedNameBytes(qint64 number, ULSection section);
     // The first file path free for the title, "Title 2", "Title 3"... after it; `ignoring` (may
     // be empty) is the page's own file, which is no collision.
     static QString availableURLInFolder(const QString &folder, const QString &title, qint64 number,

@@ -177,8 +177,16 @@ QString ULProjectItem::stringFromTags(const QStringList &tags)
     return normalizedTags(tags).join(QStringLiteral(", "));
 }
 
+bool ULProjectItem::leavesNotebook() const
+{
+    return !m_notebookFolder.isEmpty() &&
+           !ULFileSystem::resolvesInside(m_fileURL, m_notebookFolder);
+}
+
 QStringList ULProjectItem::readTags() const
 {
+    if (leavesNotebook())
+        return {};
     // Only the front matter is read: the sidebar asks every page for its tags each time the
     // window comes to the front.
     QByteArray bytes;
@@ -212,6 +220,15 @@ QStringList ULProjectItem::readTags() const
 
 std::optional<QString> ULProjectItem::readContents(ULError *error) const
 {
+    if (leavesNotebook()) {
+        ULSetError(error,
+                   ULError::program(
+                       ULErrorCode::OutsideNotebook,
+                       ULFormat(ULLocalizedString(QStringLiteral(
+                                    "La page « %@ » mène hors du carnet : elle n'est pas lue.")),
+                                {m_title})));
+        return std::nullopt;
+    }
     QByteArray bytes;
     if (!ULFileSystem::readFile(m_fileURL, &bytes, error))
         return std::nullopt;
@@ -230,7 +247,9 @@ QByteArray ULProjectItem::encodedContents(const QString &text)
 
 bool ULProjectItem::writeContents(const QString &text, ULError *error) const
 {
-    return ULFileSystem::writeFileAtomically(m_fileURL, encodedContents(text), error);
+    // A page may be a link to another page: the page it names is written, the link kept.
+    return ULFileSystem::writeFileAtomically(m_fileURL, encodedContents(text), error,
+                                             ULFileSystem::LinkAtPath::Follow);
 }
 
 bool ULProjectItem::writeContentsWithin(const QString &text, const QString &root,

@@ -28,10 +28,11 @@ public:
     // The `tags` field value: the normalised tags joined with ", ".
     static QString stringFromTags(const QStringList &tags);
 
-    // The tags of the file's front matter; none when the file has none or cannot be read. Reads
-    // only as far into the file as the front matter goes.
+    // The tags of the file's front matter; none when the file has none or cannot be read, or
+    // leaves its notebook. Reads only as far into the file as the front matter goes.
     QStringList readTags() const;
-    // The whole text: UTF-8, else a byte-order-marked UTF-16/32, else Windows-1252.
+    // The whole text: UTF-8, else a byte-order-marked UTF-16/32, else Windows-1252. A page that
+    // leaves its notebook is not read (ULErrorCode::OutsideNotebook).
     [[nodiscard]] std::optional<QString> readContents(ULError *error = nullptr) const;
     // Writes the text whole and atomically as UTF-8: after a failure the old file is intact.
     [[nodiscard]] bool writeContents(const QString &text, ULError *error = nullptr) const;
@@ -54,12 +55,21 @@ public:
     // The page file's absolute path.
     QString fileURL() const { return m_fileURL; }
     void setFileURL(const QString &path) { m_fileURL = path; }
+    // The notebook folder the page was listed in; empty for a page made from a path alone.
+    QString notebookFolder() const { return m_notebookFolder; }
+    void setNotebookFolder(const QString &folder) { m_notebookFolder = folder; }
+    // Whether the page's real path (a link, or a section folder that is one) leaves its
+    // notebook: such a page is listed under its name, and its bytes are never read here, so that
+    // a received notebook cannot have a file of the writer's (~/.ssh/id_rsa) counted, tagged or
+    // copied as one of its pages. False when the notebook is not known.
+    bool leavesNotebook() const;
 
 private:
     QString m_title;
     ULSection m_section = ULSectionBook;
     qint64 m_number = 0;
     QString m_fileURL;
+    QString m_notebookFolder;
 };
 
 using ULProjectItemPtr = std::shared_ptr<ULProjectItem>;

@@ -22,13 +22,12 @@ QString uniqueString()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
-// The bytes of a page's file name around its title: ".md", and a chapter's "NN - ".
-qsizetype reservedNameBytes(qint64 number, ULSection section)
+} // namespace
+
+qsizetype ULProject::reservedNameBytes(qint64 number, ULSection section)
 {
     return ULProjectItem::fileNameForTitle(QString(), number, section).toUtf8().size();
 }
-
-} // namespace
 
 QList<ULProjectItemPtr> ULProject::itemsInSection(ULSection section) const
 {
@@ -51,6 +50,7 @@ QList<ULProjectItemPtr> ULProject::itemsInSection(ULSection section) const
         if (dot <= 0 || entry.name.mid(dot + 1).toLower() != QLatin1String("md"))
             continue;
         ULProjectItemPtr item = ULProjectItem::itemWithURL(folder + u'/' + entry.name, section);
+        item->setNotebookFolder(m_folderURL);
         QByteArray key = ULFileOrderKey(item->title());
         sortable.push_back({std::move(item), std::move(key)});
     }
@@ -116,6 +116,7 @@ ULProjectItemPtr ULProject::createItemInSection(ULSection section, const QString
         URLForSection(section), ULSanitizedFileName(name, reservedNameBytes(number, section)),
         number, section);
     ULProjectItemPtr item = ULProjectItem::itemWithURL(target, section);
+    item->setNotebookFolder(m_folderURL);
     if (!item->writeContents(templateForSection(section, item->title()), error))
         return nullptr;
     return item;

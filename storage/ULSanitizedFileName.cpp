@@ -13,24 +13,53 @@ qsizetype bytesOnDisk(QStringView s)
     return ULFileSystem::encodedPath(s.toString()).size();
 }
 
+// Whether `at` falls between the two halves of a surrogate pair.
+bool splitsPair(const QString &s, qsizetype at)
+{
+    return at > 0 && at < s.size() && s.at(at - 1).isHighSurrogate() && s.at(at).isLowSurrogate();
+}
+
+// The longest start of `name` that ends between two characters as a reader sees them and
+// passes `fits` (given the length and the bytes so far). Neither a letter and its accent nor a
+// surrogate pair are split: Qt 6.4's grapheme finder puts a boundary inside a pair after some
+// Thai and Indic letters ("ก😀"), which the check of the pair's halves overrules.
+template <typename Fits> qsizetype longestStart(const QString &name, Fits fits)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, name);
+    qsizetype keep = 0;
+    qsizetype bytes = 0;
+    qsizetype characters = 0;
+    for (qsizetype next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary()) {
+        if (splitsPair(name, next))
+            continue;
+        const QStringView piece = QStringView(name).mid(keep, next - keep);
+        bytes += bytesOnDisk(piece);
+        characters += piece.toUcs4().size();
+        if (!fits(characters, bytes))
+            break;
+        keep = next;
+    }
+    return keep;
+}
+
 } // namespace
 
 QString ULFileNameWithinBytes(const QString &name, qsizetype maxBytes)
 {
     if (bytesOnDisk(name) <= maxBytes)
         return ULTrimmedHorizontal(name).toString();
-    // Cut between two characters as a reader sees them: neither a surrogate pair nor a letter
-    // and its accent are ever split.
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, name);
-    qsizetype keep = 0;
-    qsizetype bytes = 0;
-    for (qsizetype next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary()) {
-        bytes += bytesOnDisk(QStringView(name).mid(keep, next - keep));
-        if (bytes > maxBytes)
-            break;
-        keep = next;
-    }
+    const qsizetype keep =
+        longestStart(name, [maxBytes](qsizetype, qsizetype bytes) { return bytes <= maxBytes; });
     return ULTrimmedHorizontal(name.left(keep)).toString();
+}
+
+QString ULTitleWithinLength(const QString &title)
+{
+    if (title.size() <= ULMaximumTitleLength)
+        return title;
+    const qsizetype keep = longestStart(
+        title, [](qsizetype characters, qsizetype) { return characters <= ULMaximumTitleLength; });
+    return title.left(keep);
 }
 
 QString ULSanitizedFileName(const QString &title, qsizetype reservedBytes)
@@ -59,7 +88,8 @@ QString ULSanitizedFileName(const QString &title, qsizetype reservedBytes)
     while (dots < name.size() && (name.at(dots) == u'.' || ULIsHorizontalSpace(name.at(dots))))
         ++dots;
     name.remove(0, dots);
-    name = ULFileNameWithinBytes(name, ULMaximumFileNameBytes - reservedBytes);
+    name =
+        ULFileNameWithinBytes(ULTitleWithinLength(name), ULMaximumFileNameBytes - reservedBytes);
     if (name.isEmpty())
         return ULLocalizedString(QStringLiteral("Sans titre"));
     return name;

@@ -53,6 +53,7 @@ private Q_SLOTS:
     void sameNotebookThroughLinks();
     void unreadableFolder_data();
     void unreadableFolder();
+    void burstOfRequestsOneAlertAtATime_data();
     void burstOfRequestsOneAlertAtATime();
     void quitAgainWhileAsking();
     void preferencesWindowHasNoMenuBar();
@@ -146,7 +147,8 @@ void tst_AppDelegate::missingNotebook_data()
 
     QTest::newRow("unplugged stick, OK") << "missing" << int(ULAlert::FirstButton) << true;
     QTest::newRow("unplugged stick, remove") << "missing" << int(ULAlert::SecondButton) << false;
-    QTest::newRow("plain markdown file") << "file" << int(ULAlert::FirstButton) << true;
+    // A Markdown file is a page, which opens its notebook (pageFileOpensItsNotebookAtIt).
+    QTest::newRow("a file that is no page") << "file" << int(ULAlert::FirstButton) << true;
 }
 
 void tst_AppDelegate::missingNotebook()
@@ -154,7 +156,7 @@ void tst_AppDelegate::missingNotebook()
     QFETCH(QString, kind);
     QFETCH(int, answer);
     QFETCH(bool, keptInList);
-    const QString path = m_dir->filePath(kind == u"file" ? u"Brouillon.md"_qs : u"Perdu"_qs);
+    const QString path = m_dir->filePath(kind == u"file" ? u"Brouillon.txt"_qs : u"Perdu"_qs);
     if (kind == u"file") {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -460,34 +462,71 @@ void tst_AppDelegate::unreadableFolder()
     QCOMPARE(ULTestFiles::filesOf(folder), before);
 }
 
+void tst_AppDelegate::burstOfRequestsOneAlertAtATime_data()
+{
+    // folders: how many different missing folders the burst names; inOne: all in the first
+    // request (one launch naming them all) rather than one a launch while the first alert is
+    // up, as they would arrive in the alert's own event loop.
+    QTest::addColumn<int>("folders");
+    QTest::addColumn<bool>("inOne");
+    QTest::addColumn<QStringList>("titles");
+
+    QTest::newRow("4,000 launches for one unplugged stick")
+        << 1 << false << QStringList{u"Le carnet « Débranché 1 » est introuvable"_qs};
+    QTest::newRow("2,314 folders named by one launch")
+        << 2314 << true << QStringList{u"2314 carnets sont introuvables"_qs};
+    QTest::newRow("2,314 launches, each for another folder")
+        << 2314 << false
+        << QStringList{u"Le carnet « Débranché 1 » est introuvable"_qs,
+                       u"2313 carnets sont introuvables"_qs};
+}
+
 void tst_AppDelegate::burstOfRequestsOneAlertAtATime()
 {
-    // Launches that each ask for a missing notebook arrive while the first one's alert is up,
-    // as they would in the alert's own event loop.
+    QFETCH(int, folders);
+    QFETCH(bool, inOne);
+    QFETCH(QStringList, titles);
     constexpr int Requests = 4000;
-    const QString missing = m_dir->filePath(u"Débranché"_qs);
+    const auto missing = [this](int i) {
+        return m_dir->filePath(u"Débranché %1"_qs.arg(i % 2314 + 1));
+    };
     auto delegate = launch();
     int depth = 0;
     int deepest = 0;
-    int answered = 0;
     int sent = 1;
+    QList<ULAlert> alerts;
     ULAlert::setRunner([&](const ULAlert &alert, QWidget *) {
         ++depth;
         deepest = std::max(deepest, depth);
-        if (alert.messageText == u"Le carnet « Débranché » est introuvable"_qs)
-            ++answered;
-        if (depth == 1) {
+        alerts.append(alert);
+        if (depth == 1 && !inOne) {
             while (sent < Requests) {
+                delegate->handleOpenRequest({missing(folders == 1 ? 0 : sent)});
                 ++sent;
-                delegate->handleOpenRequest({missing});
             }
         }
         --depth;
         return int(ULAlert::FirstButton);
     });
-    delegate->handleOpenRequest({missing});
+    QStringList first{missing(0)};
+    for (int i = 1; inOne && i < folders; ++i)
+        first.append(missing(i));
+    delegate->handleOpenRequest(first);
     QCOMPARE(deepest, 1);
-    QCOMPARE(answered, Requests);
+    QStringList shown;
+    for (const ULAlert &alert : alerts)
+        shown.append(alert.messageText);
+    QCOMPARE(shown, titles);
+    if (folders > 1) {
+        // The first folders by name, then how many more.
+        const QString list = alerts.last().informativeText;
+        QVERIFY2(list.startsWith(u"Ces dossiers n'existent pas ou plus :\n"_qs + m_dir->path()),
+                 qPrintable(list));
+        QCOMPARE(list.count(u'\n'), 12);
+        QVERIFY2(list.contains(u"\n… et 2304 autres\n"_qs) ||
+                     list.contains(u"\n… et 2303 autres\n"_qs),
+                 qPrintable(list));
+    }
     QVERIFY(delegate->projectWindows().isEmpty());
 
     // Once the burst is over, the next request is handled at once.

@@ -1,5 +1,6 @@
 #include "ULSingleInstance.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
 #include <csignal>
 #include <poll.h>
 #include <sys/fsuid.h>
@@ -18,6 +20,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -115,6 +118,10 @@ private Q_SLOTS:
     void idleConnectionIsClosed();
     void otherUserIsRefused_data();
     void otherUserIsRefused();
+    void busyInstanceKeepsItsSocket_data();
+    void busyInstanceKeepsItsSocket();
+    void requestIsHandledAfterTheReply();
+    void nameInLatin1IsHandedWhole();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -432,6 +439,138 @@ void tst_SingleInstance::otherUserIsRefused()
     }
     QVERIFY(!handed);
     QCOMPARE(received, QByteArray());
+}
+
+void tst_SingleInstance::busyInstanceKeepsItsSocket_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("live");
+    // A program that is stopped (SIGSTOP) or stuck takes no connection: once its backlog is
+    // full, a connection fails with EAGAIN, which is no sign of a dead program.
+    QTest::newRow("listening, backlog full") << "full" << true;
+    // A program that crashed left its socket: a connection is refused.
+    QTest::newRow("left by a program gone") << "stale" << false;
+}
+
+void tst_SingleInstance::busyInstanceKeepsItsSocket()
+{
+    QFETCH(QString, state);
+    QFETCH(bool, live);
+    const QString name = ULSingleInstance::serverName();
+    QVERIFY(!name.isEmpty());
+    const QByteArray path = QFile::encodeName(name);
+    const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    qstrncpy(address.sun_path, path.constData(), sizeof address.sun_path);
+    QVERIFY(::bind(server, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+    QVERIFY(::listen(server, 0) == 0);
+    std::vector<int> waiting;
+    if (live) {
+        // Connections that nobody accepts, until the system says to try again.
+        for (int i = 0; i < 64; ++i) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+                QCOMPARE(errno, EAGAIN);
+                ::close(fd);
+                break;
+            }
+            waiting.push_back(fd);
+        }
+        QVERIFY(!waiting.empty());
+    } else {
+        ::close(server);
+    }
+    struct stat before;
+    QVERIFY(::lstat(path.constData(), &before) == 0);
+
+    const ULSingleInstance::HandOverResult handed =
+        ULSingleInstance::handOverPaths({u"/carnets/Le phare"_qs}, 300);
+    ULSingleInstance second;
+    const bool listening = second.listen();
+    struct stat after;
+    QVERIFY(::lstat(path.constData(), &after) == 0);
+    for (int fd : waiting)
+        ::close(fd);
+    if (live)
+        ::close(server);
+    if (live) {
+        QCOMPARE(handed, ULSingleInstance::HandOverResult::NotAnswering);
+        // The socket of the running program is left in place: no second instance.
+        QVERIFY(!listening);
+        QCOMPARE(after.st_ino, before.st_ino);
+    } else {
+        QCOMPARE(handed, ULSingleInstance::HandOverResult::NoInstance);
+        QVERIFY(listening);
+        QVERIFY(after.st_ino != before.st_ino);
+    }
+}
+
+void tst_SingleInstance::requestIsHandledAfterTheReply()
+{
+    // What handles a request may run an alert's event loop, in which the launcher goes and its
+    // connection is deleted: the request must come after the connection's own signal is over,
+    // with the launcher answered.
+    ULSingleInstance first;
+    QVERIFY(first.listen());
+    // Told when the connection's readyRead has gone past the program's own handler.
+    bool readyReadOver = false;
+    QObject watcher;
+    QObject::connect(first.findChild<QLocalServer *>(), &QLocalServer::newConnection, &watcher,
+                     [&] {
+                         for (QLocalSocket *socket : first.findChildren<QLocalSocket *>())
+                             QObject::connect(socket, &QLocalSocket::readyRead, &watcher,
+                                              [&] { readyReadOver = true; });
+                     });
+    std::atomic<bool> answered{false};
+    QThread *second = QThread::create(
+        [&] { answered = ULSingleInstance::handOver({u"/carnets/README.md"_qs}); });
+    bool insideTheSignal = true;
+    bool connectionsGone = false;
+    QStringList received;
+    QObject::connect(
+        &first, &ULSingleInstance::openRequested, &first, [&](const QStringList &paths) {
+            received = paths;
+            insideTheSignal = !readyReadOver;
+            // As an alert would: a loop of its own while the launcher ends.
+            QDeadlineTimer deadline(5000);
+            while (!deadline.hasExpired() &&
+                   !(second->isFinished() && first.findChildren<QLocalSocket *>().isEmpty())) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            }
+            connectionsGone = first.findChildren<QLocalSocket *>().isEmpty();
+        });
+    second->start();
+    QTRY_COMPARE(received, QStringList{u"/carnets/README.md"_qs});
+    QVERIFY(second->wait(5000));
+    delete second;
+    QVERIFY(answered);
+    QVERIFY(!insideTheSignal);
+    QVERIFY(connectionsGone);
+    // Still answering the next launch.
+    received.clear();
+    second = QThread::create([] { ULSingleInstance::handOver({u"/carnets/Deux"_qs}); });
+    second->start();
+    QTRY_COMPARE(received, QStringList{u"/carnets/Deux"_qs});
+    QVERIFY(second->wait(5000));
+    delete second;
+}
+
+void tst_SingleInstance::nameInLatin1IsHandedWhole()
+{
+    // "Carnet été" written by an older system: its bytes are not UTF-8, and reach the
+    // running program as the same bytes.
+    const QString path = u"/carnets/Carnet "_qs + QChar(0xDCE9) + u"t"_qs + QChar(0xDCE9);
+    ULSingleInstance first;
+    QVERIFY(first.listen());
+    QSignalSpy spy(&first, &ULSingleInstance::openRequested);
+    QThread *second = QThread::create([&] { ULSingleInstance::handOver({path}); });
+    second->start();
+    QTRY_COMPARE(spy.size(), 1);
+    QVERIFY(second->wait(5000));
+    delete second;
+    QCOMPARE(spy.at(0).at(0).toStringList(), QStringList{path});
 }
 
 QTEST_GUILESS_MAIN(tst_SingleInstance)

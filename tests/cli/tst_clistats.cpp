@@ -6,10 +6,13 @@
 #include "ULTestFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdio>
 
 class tst_CliStats : public QObject
 {
@@ -24,6 +27,8 @@ private Q_SLOTS:
     void goalLine();
     void errors_data();
     void errors();
+    void pageLeavingTheNotebookIsNotCounted();
+    void notebookNamedInLatin1();
 
 private:
     struct Run
@@ -245,6 +250,44 @@ void tst_CliStats::errors()
     QCOMPARE(run.out, QString());
     // Reading statistics never changes the notebook, damaged journal included.
     QCOMPARE(ULTestFiles::readBytes(journal), journalBefore);
+}
+
+void tst_CliStats::pageLeavingTheNotebookIsNotCounted()
+{
+    // A received notebook's chapter that is a link to a file of the writer's: listed, never
+    // counted (nor read).
+    QTemporaryDir outside;
+    const QString theirs = outside.filePath(QStringLiteral("journal-intime.md"));
+    QVERIFY(ULTestFiles::writeBytes(theirs, QByteArray("mot ").repeated(1000)));
+    QVERIFY(QFile::link(theirs, m_notebook + QStringLiteral("/Livre/00 - Lien.md")));
+    const Run run = cli({QStringLiteral("stats"), m_notebook});
+    QCOMPARE(run.code, 0);
+    QVERIFY2(run.out.split(u'\n').contains(QStringLiteral("Book: %1 words, goal 80000 (%2 words "
+                                                          "to go)")
+                                               .arg(m_book)
+                                               .arg(80000 - m_book)),
+             qPrintable(run.out));
+}
+
+void tst_CliStats::notebookNamedInLatin1()
+{
+    // A folder named by an older system in Latin-1 ("Carnet été"): its bytes reach the
+    // program through the shell, as they would from a terminal.
+    const QByteArray name = "Carnet \xe9t\xe9";
+    const QByteArray folder = QFile::encodeName(m_dir.path()) + '/' + name;
+    QVERIFY(::rename(QFile::encodeName(m_notebook).constData(), folder.constData()) == 0);
+    QProcess process;
+    process.setWorkingDirectory(m_dir.path());
+    process.start(QStringLiteral("/bin/sh"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("exec \"$0\" stats \"$(printf 'Carnet \\351t\\351')\""),
+                   QStringLiteral(UL_CLI)});
+    QVERIFY(process.waitForFinished(20000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(process.exitCode() == 0, qPrintable(err));
+    QVERIFY(QString::fromUtf8(process.readAllStandardOutput())
+                .contains(QStringLiteral("Book: %1 words").arg(m_book)));
+    QVERIFY(::rename(folder.constData(), QFile::encodeName(m_notebook).constData()) == 0);
 }
 
 QTEST_GUILESS_MAIN(tst_CliStats)

@@ -22,6 +22,15 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace LibraryTest;
 
@@ -71,6 +80,8 @@ private slots:
     void init();
     void cleanup();
     void coversArriveOffTheWindowThreadAndStayCached();
+    void coverThatIsNoFileNeverHoldsAThread_data();
+    void coverThatIsNoFileNeverHoldsAThread();
 
     void window();
     void emptyLibrary();
@@ -735,6 +746,63 @@ void TestLibraryWindow::coversArriveOffTheWindowThreadAndStayCached()
     const QImage shown = library.shelfView()->books().first().cover;
     QCOMPARE(shown.size(), QSize(360, 270));
     QVERIFY(shown.pixelColor(10, 10) != QColor(Qt::red));
+}
+
+void TestLibraryWindow::coverThatIsNoFileNeverHoldsAThread_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("link to a FIFO") << "link";
+    QTest::newRow("socket") << "socket";
+    QTest::newRow("link to a device") << "device";
+}
+
+// A received notebook's "couverture.jpg" that is a FIFO held a cover thread in open() for good,
+// and quitting waits for the cover threads: it is refused at once.
+void TestLibraryWindow::coverThatIsNoFileNeverHoldsAThread()
+{
+    QFETCH(QString, kind);
+    const QString folder = notebook(QStringLiteral("tube"));
+    const QString cover = folder + QStringLiteral("/couverture.jpg");
+    const QString fifo = m_root->filePath(QStringLiteral("tube-fifo"));
+    const QByteArray native = QFile::encodeName(kind == u"fifo" ? cover : fifo);
+    if (kind == u"fifo" || kind == u"link") {
+        QVERIFY(::mkfifo(native.constData(), 0644) == 0);
+        if (kind == u"link")
+            QVERIFY(QFile::link(fifo, cover));
+    } else if (kind == u"socket") {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        qstrncpy(address.sun_path, QFile::encodeName(cover).constData(), sizeof address.sun_path);
+        QVERIFY(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+        ::close(fd);
+    } else {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), cover));
+    }
+    std::atomic<bool> decoded{false};
+    QImage loaded, plain;
+    QThread *thread = QThread::create([&] {
+        loaded = ULCoverCache::load(cover, ULCoverCache::keyOf(cover));
+        plain = ULCoverCache::decode(cover);
+        decoded = true;
+    });
+    thread->start();
+    const bool inTime = thread->wait(5000);
+    if (!inTime) {
+        // A watchdog: the reader stuck in open() is let go by a writer at the other end.
+        for (int i = 0; i < 2 && !thread->wait(200); ++i) {
+            const int writer = ::open(native.constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        thread->wait();
+    }
+    delete thread;
+    QVERIFY2(inTime, "a cover thread waited on a file that is no picture");
+    QVERIFY(decoded);
+    QVERIFY(loaded.isNull());
+    QVERIFY(plain.isNull());
 }
 
 UL_LIBRARY_TEST_MAIN(TestLibraryWindow)

@@ -299,9 +299,13 @@ void tst_PageSession::otherVersionName_data()
                                                     << "Notes/Idée (autre version) 2.md";
     QTest::newRow("in English") << "Notes/Idée.md" << QString() << "en"
                                 << "Notes/Idée (other version).md";
+    // A title keeps 120 characters, then what the name's bytes allow.
     QTest::newRow("a long title is shortened, not the words after it")
         << "Notes/" + QString(245, u'a') + ".md" << QString() << "fr"
-        << "Notes/" + QString(236, u'a') + " (autre version).md";
+        << "Notes/" + QString(104, u'a') + " (autre version).md";
+    QTest::newRow("a long chinese chapter keeps its number and the words after it")
+        << "Livre/01 - " + QString(80, u'漢') + ".md" << QString() << "fr"
+        << "Livre/01 - " + QString(77, u'漢') + " (autre version).md";
 }
 
 void tst_PageSession::otherVersionName()

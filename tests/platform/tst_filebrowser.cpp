@@ -77,7 +77,7 @@ void tst_FileBrowser::fallsBackToTheOpener()
     QObject window;
     QStringList reported;
     ULFileBrowser::showItem(m_dir.filePath(shown), &window,
-                            [&reported](const QString &folder) { reported << folder; });
+                            [&reported](const QString &given) { reported << given; });
     waitForOpeners();
     QFile record(m_dir.filePath(QStringLiteral("opened")));
     QCOMPARE(record.exists(), opened);

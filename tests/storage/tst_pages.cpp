@@ -49,6 +49,8 @@ private Q_SLOTS:
     void renameFailureKeepsThePage();
     void trash();
     void pageNamedInLatin1();
+    void pageLeavingTheNotebookIsListedNotRead_data();
+    void pageLeavingTheNotebookIsListedNotRead();
 
 private:
     std::unique_ptr<ULProject> makeProject(QTemporaryDir &dir,
@@ -197,15 +199,27 @@ void tst_Pages::sanitize_data()
                                   << "cache";
     QTest::newRow("dots then blanks trimmed after") << ".. x"
                                                     << "x";
-    // The system takes 255 bytes of UTF-8; three stay for ".md".
-    QTest::newRow("252 bytes kept") << QString(300, u'a') << QString(252, u'a');
-    QTest::newRow("accented title keeps 126 letters") << QString(130, u'é') << QString(126, u'é');
-    QTest::newRow("blank at the cut is trimmed")
-        << QString(251, u'a') + u" b"_qs << QString(251, u'a');
+    // Titles are cut at 120 characters, then to the system's 255 bytes of UTF-8, of which
+    // three stay for ".md".
+    QTest::newRow("120 characters kept") << QString(300, u'a') << QString(120, u'a');
+    QTest::newRow("accented title keeps 120 letters") << QString(130, u'é') << QString(120, u'é');
+    QTest::newRow("a surrogate pair is one character")
+        << QString(119, u'a') + u"😀😀"_qs << QString(119, u'a') + u"😀"_qs;
+    QTest::newRow("blank at the character cut is trimmed")
+        << QString(119, u'a') + u" b"_qs << QString(119, u'a');
+    QTest::newRow("blank at the byte cut is trimmed")
+        << QString(84, u'漢') + u" b"_qs << QString(84, u'漢');
     QTest::newRow("surrogate pair never split")
-        << QString(251, u'a') + u"😀😀"_qs << QString(251, u'a');
-    QTest::newRow("letter and its accent never split")
-        << QString(251, u'a') + u"e\u0301"_qs << QString(251, u'a');
+        << QString(83, u'漢') + u"😀😀"_qs << QString(83, u'漢');
+    QTest::newRow("letter and its accent never split at the character cut")
+        << QString(119, u'a') + u"e\u0301"_qs << QString(119, u'a');
+    QTest::newRow("letter and its accent never split at the byte cut")
+        << QString(84, u'漢') + u"e\u0301"_qs << QString(84, u'漢');
+    // Qt 6.4 finds a grapheme boundary inside the pair that follows a Thai letter.
+    QTest::newRow("emoji after a Thai letter never halved at the byte cut")
+        << QString(82, u'漢') + u"ก😀😀"_qs << QString(82, u'漢') + u"ก"_qs;
+    QTest::newRow("emoji after a Thai letter never halved at the character cut")
+        << QString(119, u'a') + u"ก😀😀"_qs << QString(119, u'a') + u"ก"_qs;
     QTest::newRow("inner dots stay") << "v1.2"
                                      << "v1.2";
     QTest::newRow("three-byte letters") << QString(120, u'漢') << QString(84, u'漢');
@@ -214,7 +228,7 @@ void tst_Pages::sanitize_data()
     QTest::newRow("byte cut never splits a surrogate pair")
         << u"😀"_qs.repeated(70) << u"😀"_qs.repeated(63);
     QTest::newRow("no-break and ideographic spaces at the cut are trimmed")
-        << QString(250, u'a') + u"\u00A0\u3000b"_qs << QString(250, u'a');
+        << QString(118, u'a') + u"\u00A0\u3000b"_qs << QString(118, u'a');
     QTest::newRow("every kind of blank between the dots goes") << ".\u00A0.\u3000\u2009x"
                                                                << "x";
     QTest::newRow("no-break spaces at both ends") << "\u202F\u00A0Titre\u3000\u00A0"
@@ -355,16 +369,26 @@ void tst_Pages::longTitlesFitTheNameLimit_data()
     QTest::addColumn<QStringList>("names");
 
     // Two pages of the same long title: the second one's counter takes letters, not bytes
-    // past the system's 255.
+    // past the system's 255; a title keeps at most 120 characters.
     QTest::newRow("chapter") << qint64(0) << QString(200, u'é')
-                             << QStringList{u"01 - "_qs + QString(123, u'é') + u".md"_qs,
-                                            u"02 - "_qs + QString(123, u'é') + u".md"_qs};
+                             << QStringList{u"01 - "_qs + QString(120, u'é') + u".md"_qs,
+                                            u"02 - "_qs + QString(120, u'é') + u".md"_qs};
     QTest::newRow("character") << qint64(1) << QString(200, u'é')
-                               << QStringList{QString(125, u'é') + u" 2.md"_qs,
-                                              QString(126, u'é') + u".md"_qs};
+                               << QStringList{QString(120, u'é') + u" 2.md"_qs,
+                                              QString(120, u'é') + u".md"_qs};
     QTest::newRow("three-digit chapter numbers")
         << qint64(0) << QString(300, u'a')
-        << QStringList{u"099 - Avant.md"_qs, u"100 - "_qs + QString(246, u'a') + u".md"_qs};
+        << QStringList{u"099 - Avant.md"_qs, u"100 - "_qs + QString(120, u'a') + u".md"_qs};
+    // Three bytes a letter: the bytes cut before the characters do.
+    QTest::newRow("chinese chapter") << qint64(0) << QString(130, u'漢')
+                                     << QStringList{u"01 - "_qs + QString(82, u'漢') + u".md"_qs,
+                                                    u"02 - "_qs + QString(82, u'漢') + u".md"_qs};
+    QTest::newRow("chinese character")
+        << qint64(1) << QString(130, u'漢')
+        << QStringList{QString(83, u'漢') + u" 2.md"_qs, QString(84, u'漢') + u".md"_qs};
+    QTest::newRow("emoji after a Thai letter, with a counter")
+        << qint64(1) << QString(80, u'漢') + u"ก😀😀😀"_qs
+        << QStringList{QString(80, u'漢') + u"ก😀 2.md"_qs, QString(80, u'漢') + u"ก😀😀.md"_qs};
 }
 
 void tst_Pages::longTitlesFitTheNameLimit()
@@ -414,8 +438,12 @@ void tst_Pages::rename_data()
                                      << "a/b" << QStringList{"a-b.md"} << "a-b" << qint64(0);
     QTest::newRow("long title of a far chapter fits beside its number")
         << qint64(0) << QStringList{"1234567 - Loin.md"} << "1234567 - Loin.md"
-        << QString(200, u'é') << QStringList{u"1234567 - "_qs + QString(121, u'é') + u".md"_qs}
-        << QString(121, u'é') << qint64(1234567);
+        << QString(200, u'é') << QStringList{u"1234567 - "_qs + QString(120, u'é') + u".md"_qs}
+        << QString(120, u'é') << qint64(1234567);
+    QTest::newRow("long chinese title of a far chapter fits beside its number")
+        << qint64(0) << QStringList{"1234567 - Loin.md"} << "1234567 - Loin.md"
+        << QString(130, u'漢') << QStringList{u"1234567 - "_qs + QString(80, u'漢') + u".md"_qs}
+        << QString(80, u'漢') << qint64(1234567);
 }
 
 void tst_Pages::rename()
@@ -523,6 +551,58 @@ void tst_Pages::pageNamedInLatin1()
     const QString trash =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/Trash/files"_qs;
     QVERIFY(entries(trash).contains(u"Café.md"_qs));
+}
+
+void tst_Pages::pageLeavingTheNotebookIsListedNotRead_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<bool>("leaves");
+    QTest::newRow("a page that is a link to a file outside") << "outside link" << true;
+    QTest::newRow("a section that is a link outside") << "outside section" << true;
+    QTest::newRow("a page that is a link to another page") << "inside link" << false;
+}
+
+void tst_Pages::pageLeavingTheNotebookIsListedNotRead()
+{
+    QFETCH(QString, setup);
+    QFETCH(bool, leaves);
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    const QString secret = outside.filePath(u"id_rsa"_qs);
+    QVERIFY(writeBytes(secret, "---\ntags: clé privée\n---\n\nBEGIN PRIVATE KEY\n"));
+    const auto project = makeProject(dir, {{ULSectionNotes, {u"Vraie.md"_qs}}});
+    QVERIFY(writeBytes(project->URLForSection(ULSectionNotes) + u"/Vraie.md"_qs,
+                       "---\ntags: clé privée\n---\n\nBEGIN PRIVATE KEY\n"));
+    const QString notes = project->URLForSection(ULSectionNotes);
+    if (setup == u"outside link") {
+        QVERIFY(QFile::link(secret, notes + u"/00.md"_qs));
+    } else if (setup == u"outside section") {
+        QVERIFY(QDir(notes).removeRecursively());
+        QVERIFY(QFile::copy(secret, outside.filePath(u"00.md"_qs)));
+        QVERIFY(QFile::link(outside.path(), notes));
+    } else {
+        QVERIFY(QFile::link(u"Vraie.md"_qs, notes + u"/00.md"_qs));
+    }
+    const QList<ULProjectItemPtr> items = project->itemsInSection(ULSectionNotes);
+    const auto found = std::find_if(items.begin(), items.end(), [](const ULProjectItemPtr &item) {
+        return item->title() == u"00";
+    });
+    // Listed under its name, whatever it leads to.
+    QVERIFY(found != items.end());
+    const ULProjectItemPtr page = *found;
+    QCOMPARE(page->leavesNotebook(), leaves);
+    ULError error;
+    const std::optional<QString> text = page->readContents(&error);
+    if (!leaves) {
+        QCOMPARE(page->readTags(), QStringList{u"clé privée"_qs});
+        QVERIFY(text && text->contains(u"BEGIN PRIVATE KEY"_qs));
+        return;
+    }
+    // Neither its front matter nor its text is read.
+    QCOMPARE(page->readTags(), QStringList());
+    QVERIFY(!text);
+    QCOMPARE(error.code, int(ULErrorCode::OutsideNotebook));
+    QCOMPARE(error.description, u"La page « 00 » mène hors du carnet : elle n'est pas lue."_qs);
 }
 
 QTEST_GUILESS_MAIN(tst_Pages)
