@@ -238,29 +238,44 @@ void tst_CliHistory::ambiguousVersionIsRefused()
 void tst_CliHistory::damagedHistoryAnswers_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("history") << QStringList{"history", "NOTEBOOK"};
-    QTest::newRow("history of a page") << QStringList{"history", "NOTEBOOK", "Yann"};
-    QTest::newRow("show") << QStringList{"show", "NOTEBOOK", "Yann", "NEWEST"};
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("history") << QStringList{"history", "NOTEBOOK"} << "commit";
+    QTest::newRow("history of a page") << QStringList{"history", "NOTEBOOK", "Yann"} << "commit";
+    QTest::newRow("show") << QStringList{"show", "NOTEBOOK", "Yann", "NEWEST"} << "commit";
+    QTest::newRow("history, pack cut short") << QStringList{"history", "NOTEBOOK"} << "pack";
 }
 
-// The newest snapshot's commit cut short: the commands answer that the history is damaged
-// (libgit2 alone would spin on it for good), and a reading command sets nothing aside.
+// The newest snapshot's commit cut short, or the pack: the commands answer that the history is
+// damaged (libgit2 alone would spin on the commit for good), in the interface's words only, and
+// a reading command sets nothing aside.
 void tst_CliHistory::damagedHistoryAnswers()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(QString, damage);
     const QString repository = ULHistory::repositoryPathForNotebook(m_notebook);
-    ULHistory history(m_notebook);
-    QVERIFY(history.open(false));
-    const QString newest = history.snapshots().first().fullId;
-    const QString object =
-        repository + QStringLiteral("/objects/") + newest.left(2) + u'/' + newest.mid(2);
+    QString object;
+    {
+        ULHistory history(m_notebook);
+        QVERIFY(history.open(false));
+        const QString newest = history.snapshots().first().fullId;
+        object = repository + QStringLiteral("/objects/") + newest.left(2) + u'/' + newest.mid(2);
+        if (damage == QLatin1String("pack")) {
+            QVERIFY(history.pack());
+            const QStringList packs = QDir(repository + QStringLiteral("/objects/pack"))
+                                          .entryList({QStringLiteral("*.pack")});
+            QCOMPARE(packs.size(), 1);
+            object = repository + QStringLiteral("/objects/pack/") + packs.first();
+        }
+    }
     QFile::setPermissions(object, QFile::ReadOwner | QFile::WriteOwner);
-    QVERIFY(QFile::resize(object, 10));
+    QVERIFY(QFile::resize(object, damage == QLatin1String("pack") ? 100 : 10));
     arguments.replaceInStrings(QStringLiteral("NOTEBOOK"), m_notebook);
     arguments.replaceInStrings(QStringLiteral("NEWEST"), m_ids.first());
     const Run run = cli(arguments);
     QCOMPARE(run.code, 1);
     QVERIFY2(run.err.contains(QLatin1String("damaged")), qPrintable(run.err));
+    QVERIFY2(!run.err.contains(QLatin1String("saved")) && !run.err.contains(QLatin1String("peel")),
+             qPrintable(run.err));
     QCOMPARE(QDir(m_notebook + QStringLiteral("/.umberleaf"))
                  .entryList(QDir::Dirs | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("history")});

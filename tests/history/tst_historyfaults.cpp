@@ -82,6 +82,11 @@ void tst_HistoryFaults::failedSnapshotWaits()
     QCOMPARE(ULTestFiles::readBytes(page), QByteArray("deux"));
     QTRY_VERIFY(problems.size() >= 1);
     const qsizetype told = problems.size();
+    // In the interface's language with the system's own reason, and none of libgit2's English.
+    const QString reason = problems.first().first().value<ULError>().description;
+    QVERIFY2(reason.contains(ULError::system(err).description), qPrintable(reason));
+    QVERIFY2(!reason.contains(QLatin1String("fail")) && !reason.contains(QLatin1String("lock")),
+             qPrintable(reason));
 
     {
         ULHistory reader(notebook);
