@@ -126,9 +126,13 @@ std::optional<QString> ULCliHistorySupport::pagePath(const ULHistory &history,
     const QString absolute = ULFileSystem::standardizedPath(argument);
     if (absolute.startsWith(notebook + u'/') && ULFileSystem::exists(absolute))
         relative = absolute.mid(notebook.size() + 1);
-    if (ULFileSystem::kindOfEntry(notebook + u'/' + relative) == ULFileSystem::EntryKind::File ||
-        !history.versions(relative).isEmpty())
+    const ULFileSystem::EntryKind kind = ULFileSystem::kindOfEntry(notebook + u'/' + relative);
+    if (kind == ULFileSystem::EntryKind::File || !history.versions(relative).isEmpty())
         return relative;
+    if (kind == ULFileSystem::EntryKind::Directory) {
+        *exitCode = ULCliFail(1, QStringLiteral("%1 is a folder, not a page").arg(argument));
+        return std::nullopt;
+    }
     // A title: the notebook's pages first, then the pages only the history still has.
     QStringList matches;
     for (const QString &path : ULHistory::textFilesOfNotebook(notebook)) {

@@ -18,6 +18,7 @@
 #include <QSet>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -96,62 +97,176 @@ ULHistory::~ULHistory()
     git_libgit2_shutdown();
 }
 
-ULError ULHistory::lastError(const QString &what) const
+namespace {
+
+// libgit2's own texts are English; of a file-system failure the system's message is kept, in
+// the interface language where the program has one for it.
+QString systemMessageOfLastError()
 {
     const git_error *failure = git_error_last();
-    const QString detail =
-        failure && failure->message ? QString::fromUtf8(failure->message) : QString();
+    if (!failure || failure->klass != GIT_ERROR_OS || !failure->message)
+        return QString();
+    const QString message = QString::fromUtf8(failure->message);
+    const qsizetype colon = message.lastIndexOf(QStringLiteral(": "));
+    const QString system = colon < 0 ? message : message.mid(colon + 2);
+    for (int value = 1; value < 256; ++value) {
+        if (system == QString::fromLocal8Bit(std::strerror(value)))
+            return ULError::system(value).description;
+    }
+    return system;
+}
+
+ULError historyError(const QString &text)
+{
+    const QString system = systemMessageOfLastError();
+    return ULError::program(ULErrorCode::HistoryUnavailable,
+                            system.isEmpty() ? text : QStringLiteral("%1 (%2)").arg(text, system));
+}
+
+ULError historyNotice(const char *text)
+{
+    return ULError::program(ULErrorCode::HistoryUnavailable, ULLocalizedString(text));
+}
+
+} // namespace
+
+ULError ULHistory::lastError(const QString &what) const
+{
     QString text =
         ULLocalizedString(QStringLiteral("L'historique du carnet n'a pas pu être enregistré."));
     if (!what.isEmpty())
         text += u' ' + what;
-    if (!detail.isEmpty())
-        text += QStringLiteral(" (%1)").arg(detail);
-    return ULError::program(ULErrorCode::HistoryUnavailable, text);
+    return historyError(text);
+}
+
+ULError ULHistory::readError() const
+{
+    return historyError(
+        ULLocalizedString(QStringLiteral("L'historique du carnet n'a pas pu être lu.")));
+}
+
+bool ULHistory::stillSound(ULError *error)
+{
+    const ULFileSystem::Stamp now = ULFileSystem::stampOf(m_path);
+    if (!now.exists || now.inode != m_folder.inode || now.device != m_folder.device)
+        return false;
+    int err = 0;
+    const ULHistoryGuard::Verdict verdict =
+        ULHistoryGuard::checkLooseObjects(m_path, &m_checked, nullptr, &err);
+    if (verdict == ULHistoryGuard::Verdict::Unreadable) {
+        ULSetError(error, ULError::system(err, ULFileSystem::readablePath(m_path)));
+        return true; // as it was: the next snapshot looks again
+    }
+    return verdict == ULHistoryGuard::Verdict::Sound && ULHistoryGuard::configIsOwn(m_path);
 }
 
 bool ULHistory::open(bool create, ULError *error)
 {
-    if (m_repository)
-        return true;
+    if (m_repository) {
+        ULError unreadable;
+        if (stillSound(&unreadable)) {
+            if (!unreadable.isNull()) {
+                ULSetError(error, unreadable);
+                return false;
+            }
+            return true;
+        }
+        git_repository_free(m_repository);
+        m_repository = nullptr;
+    }
+    m_checked.clear();
     m_setAside.clear();
     const ULFileSystem::EntryKind kind = ULFileSystem::kindOfEntry(m_path);
     if (kind == ULFileSystem::EntryKind::Missing) {
         if (!create) {
-            ULSetError(error, ULError::program(ULErrorCode::HistoryUnavailable,
-                                               ULLocalizedString(QStringLiteral(
-                                                   "Ce carnet n'a pas encore d'historique."))));
+            ULSetError(error, historyNotice("Ce carnet n'a pas encore d'historique."));
             return false;
         }
         return startNew(error);
     }
-    bool damaged = git_repository_open_bare(&m_repository, ULFileSystem::encodedPath(m_path)) != 0;
-    if (!damaged) {
-        git_reference *reference = nullptr;
-        const int result = git_repository_head(&reference, m_repository);
-        if (result == 0) {
-            git_object *tree = nullptr;
-            damaged = git_reference_peel(&tree, reference, GIT_OBJECT_TREE) != 0;
-            git_object_free(tree);
-            git_reference_free(reference);
-        } else {
-            damaged = result != GIT_EUNBORNBRANCH && result != GIT_ENOTFOUND;
+    // What libgit2 would read is looked at first: a loose object cut short would have it spin
+    // for good, and settings or alternates of another's making would be acted on.
+    bool outside = ULHistoryGuard::reachesOutside(m_path, m_notebook);
+    bool damaged = false;
+    if (!outside && kind == ULFileSystem::EntryKind::Directory) {
+        int err = 0;
+        const ULHistoryGuard::Verdict verdict =
+            ULHistoryGuard::checkLooseObjects(m_path, &m_checked, nullptr, &err);
+        if (verdict == ULHistoryGuard::Verdict::Unreadable) {
+            // A disk that failed to read says nothing of the repository: it stays.
+            ULSetError(error, ULError::system(err, ULFileSystem::readablePath(m_path)));
+            return false;
+        }
+        damaged = verdict == ULHistoryGuard::Verdict::Damaged;
+    }
+    if (!outside && !damaged && !ULHistoryGuard::configIsOwn(m_path)) {
+        if (!create) {
+            ULSetError(error, historyNotice("L'historique de ce carnet porte des réglages qui ne "
+                                            "sont pas les siens ; il sera remis en ordre à la "
+                                            "prochaine version gardée."));
+            return false;
+        }
+        // The program writes its repository's settings itself; one it cannot rewrite (a link
+        // out of the notebook) is not used.
+        outside = !ULFileSystem::writeFileAtomicallyWithin(
+            m_path + QStringLiteral("/config"), ULHistoryGuard::ownConfig(), m_notebook);
+    }
+    bool unreadable = false;
+    if (!outside && !damaged) {
+        damaged = git_repository_open_bare(&m_repository, ULFileSystem::encodedPath(m_path)) != 0;
+        if (!damaged) {
+            git_reference *reference = nullptr;
+            const int result = git_repository_head(&reference, m_repository);
+            if (result == 0) {
+                git_object *tree = nullptr;
+                damaged = git_reference_peel(&tree, reference, GIT_OBJECT_TREE) != 0;
+                git_object_free(tree);
+                git_reference_free(reference);
+            } else {
+                damaged = result != GIT_EUNBORNBRANCH && result != GIT_ENOTFOUND;
+            }
+        }
+        if (!damaged) {
+            m_folder = ULFileSystem::stampOf(m_path);
+            return true;
+        }
+        // A disk that failed to read (a stick pulled out, an I/O error) says nothing of the
+        // repository: it stays where it is, and the next snapshot tries again.
+        const git_error *failure = git_error_last();
+        unreadable = failure && failure->klass == GIT_ERROR_OS;
+        if (unreadable)
+            ULSetError(error, readError());
+        if (m_repository) {
+            git_repository_free(m_repository);
+            m_repository = nullptr;
         }
     }
-    if (!damaged)
-        return true;
-    // A disk that failed to read (a stick pulled out, an I/O error) says nothing of the
-    // repository: it stays where it is, and the next snapshot tries again.
-    const git_error *failure = git_error_last();
-    const bool unreadable = failure && failure->klass == GIT_ERROR_OS;
-    if (m_repository) {
-        git_repository_free(m_repository);
-        m_repository = nullptr;
+    if (unreadable)
+        return false;
+    // A set-up cut short (a disk fault in the middle) left no version: it is simply made again.
+    if (ULHistoryGuard::holdsNoVersion(m_path)) {
+        if (!create) {
+            ULSetError(error, historyNotice("Ce carnet n'a pas encore d'historique."));
+            return false;
+        }
+        if (!QDir(m_path).removeRecursively()) {
+            ULSetError(error, ULError::system(EACCES, ULFileSystem::readablePath(m_path)));
+            return false;
+        }
+        return startNew(error);
     }
-    if (unreadable || !create) {
-        ULSetError(error, lastError(QString()));
+    if (!create) {
+        ULSetError(error, outside ? historyNotice("L'historique de ce carnet porte des réglages "
+                                                  "qui ne sont pas les siens ; il sera remis en "
+                                                  "ordre à la prochaine version gardée.")
+                                  : historyNotice("L'historique de ce carnet est endommagé."));
         return false;
     }
+    return setAside(error) && startNew(error);
+}
+
+bool ULHistory::setAside(ULError *error)
+{
     // Set aside, never deleted: what it still holds may be read back by hand.
     const QString stamp =
         QDateTime::fromMSecsSinceEpoch(m_clock()).toString(QStringLiteral("yyyyMMdd-hhmmss"));
@@ -161,7 +276,7 @@ bool ULHistory::open(bool create, ULError *error)
     if (!ULFileSystem::moveItem(m_path, aside, error))
         return false;
     m_setAside = aside;
-    return startNew(error);
+    return true;
 }
 
 bool ULHistory::startNew(ULError *error)
@@ -187,6 +302,15 @@ bool ULHistory::startNew(ULError *error)
         ULSetError(error, lastError(QString()));
         return false;
     }
+    // The settings are the program's own, whatever a template or a global setting added.
+    if (!ULFileSystem::writeFileAtomicallyWithin(m_path + QStringLiteral("/config"),
+                                                 ULHistoryGuard::ownConfig(), m_notebook, error)) {
+        git_repository_free(m_repository);
+        m_repository = nullptr;
+        return false;
+    }
+    m_folder = ULFileSystem::stampOf(m_path);
+    m_checked.clear();
     return true;
 }
 
@@ -200,7 +324,7 @@ bool ULHistory::head(git_commit **commit, git_tree **tree, ULError *error) const
         return true;
     if (result != 0 || git_commit_lookup(commit, m_repository, &id) != 0 ||
         git_commit_tree(tree, *commit) != 0) {
-        ULSetError(error, lastError(QString()));
+        ULSetError(error, readError());
         git_commit_free(*commit);
         *commit = nullptr;
         return false;
@@ -340,6 +464,11 @@ bool ULHistory::applyChanges(const QList<Change> &changes, const QString &what, 
         keep.push_back(it.key());
         git_tree_update update{};
         update.path = keep.back().constData();
+        // A page whose real path leaves the notebook (a link to a file of the writer's own)
+        // is never copied into the history, which travels with the notebook.
+        if (!it->removed &&
+            !ULFileSystem::resolvesInside(m_notebook + u'/' + it->path, m_notebook))
+            continue;
         if (it->removed) {
             git_tree_entry *entry = nullptr;
             if (!base || git_tree_entry_bypath(&entry, base, update.path) != 0)
@@ -469,6 +598,7 @@ bool ULHistory::recordNotebookAsFound(const Found &found, const QHash<QString, Q
         Change change{it.key(), {}, false};
         const QString file = m_notebook + u'/' + it.key();
         const bool onDisk = ULFileSystem::kindOfEntry(file) == ULFileSystem::EntryKind::File &&
+                            ULFileSystem::resolvesInside(file, m_notebook) &&
                             ULFileSystem::readFile(file, &change.bytes);
         if (!onDisk || blobId(change.bytes) != it.value()) {
             const auto known = read.constFind(it.key());
@@ -547,6 +677,11 @@ bool ULHistory::recordRename(const QString &from, const QString &to, const QByte
                   QStringLiteral("rename"), nullptr, error))
         return false;
     return recordIfMissing(to, bytes, QStringLiteral("rename"), nullptr, error);
+}
+
+int ULHistory::looseObjectCount() const
+{
+    return ULHistoryGuard::countLooseObjects(m_path);
 }
 
 quint64 ULHistory::wordsOfBytes(const QByteArray &bytes)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ULError.h"
+#include "ULFileSystem.h"
+#include "ULHistoryGuard.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -40,8 +42,13 @@ public:
     ULHistory &operator=(const ULHistory &) = delete;
 
     // Opens the repository, creating it when `create` is set and there is none. A repository
-    // that cannot be read is set aside under a new name (never deleted) and a new one started;
-    // setAsidePath() then says where the old one went.
+    // that cannot be read (a damaged object among them, found before libgit2 reads it) or that
+    // takes objects from elsewhere is set aside under a new name (never deleted) and a new one
+    // started; setAsidePath() then says where the old one went. A configuration that is not
+    // the program's own is written anew; a set-up cut short, which holds no version yet, is
+    // made again. Called again on an open history (every snapshot does), it looks again: a
+    // history removed or replaced since, or damaged since, is opened anew the same way.
+    // Without `create` nothing is written, and such a history is refused.
     bool open(bool create, ULError *error = nullptr);
     bool isOpen() const { return m_repository != nullptr; }
     QString setAsidePath() const { return m_setAside; }
@@ -109,11 +116,17 @@ public:
     // as its difference from a similar one, and drops the loose files, as `git gc` would.
     bool pack(ULError *error = nullptr);
 
+    // The loose objects on disk, which pack() gathers.
+    int looseObjectCount() const;
+
     // The word count of a page's bytes (front matter left out).
     static quint64 wordsOfBytes(const QByteArray &bytes);
 
 private:
     bool startNew(ULError *error);
+    bool setAside(ULError *error);
+    // Whether the open repository is still the one opened, whole and with its own settings.
+    bool stillSound(ULError *error);
     // snapshot(); the first snapshot of a notebook takes `asFound` as the notebook found, when
     // given, instead of the files on disk.
     bool snapshot(const QList<Change> &changes, const QString &what, bool *made, ULError *error,
@@ -132,6 +145,8 @@ private:
     bool lockForWriting(int *descriptor, ULError *error) const;
     bool fillFromDisk(QList<Change> *changes, ULError *error) const;
     ULError lastError(const QString &what) const;
+    // The same for a history that could not be read.
+    ULError readError() const;
 
     QString m_notebook;
     QString m_path;
@@ -139,4 +154,6 @@ private:
     QString m_author;
     Clock m_clock;
     git_repository *m_repository = nullptr;
+    ULFileSystem::Stamp m_folder; // the repository's folder when opened
+    ULHistoryGuard::Checked m_checked;
 };

@@ -3,11 +3,13 @@
 #include "ULHistory.h"
 
 #include "ULFileSystem.h"
+#include "ULFormat.h"
 #include "ULGitOwned.h"
 #include "ULLocalization.h"
 
 #include <git2.h>
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include <unistd.h>
@@ -49,9 +51,11 @@ bool entryAt(git_tree *tree, const QByteArray &path, git_oid *id)
     git_tree_entry *entry = nullptr;
     if (!tree || git_tree_entry_bypath(&entry, tree, path.constData()) != 0)
         return false;
+    // A folder's path names no page.
+    const bool page = git_tree_entry_type(entry) == GIT_OBJECT_BLOB;
     *id = *git_tree_entry_id(entry);
     git_tree_entry_free(entry);
-    return true;
+    return page;
 }
 
 // The path that a rename commit took the blob `id` from.
@@ -75,7 +79,7 @@ QList<ULHistory::Version> ULHistory::snapshots(ULError *error) const
 {
     QList<Version> list;
     if (!m_repository) {
-        ULSetError(error, lastError(QString()));
+        ULSetError(error, readError());
         return list;
     }
     OwnedWalk walk;
@@ -101,7 +105,7 @@ QList<ULHistory::Version> ULHistory::versions(const QString &path, ULError *erro
 {
     QList<Version> list;
     if (!m_repository) {
-        ULSetError(error, lastError(QString()));
+        ULSetError(error, readError());
         return list;
     }
     OwnedWalk walk;
@@ -164,20 +168,55 @@ std::optional<QByteArray> ULHistory::bytesAt(const QString &path, const QString 
         ULErrorCode::HistoryUnavailable,
         ULLocalizedString(QStringLiteral("Cette version de la page est introuvable.")));
     if (!m_repository) {
-        ULSetError(error, lastError(QString()));
+        ULSetError(error, readError());
         return std::nullopt;
     }
-    // The page may have had another name in that version: its versions say which.
-    for (const Version &version : versions(path)) {
-        if (!versionId.isEmpty() && version.fullId.startsWith(versionId.toLower()))
-            return blobBytes(version.blob);
+    const auto read = [this, error](const QString &blob) -> std::optional<QByteArray> {
+        std::optional<QByteArray> bytes = blobBytes(blob);
+        if (!bytes)
+            ULSetError(error, readError());
+        return bytes;
+    };
+    // The page may have had another name in that version: its versions say which. An id that
+    // more than one version begins with is refused rather than taken for one of them.
+    const QString prefix = versionId.toLower();
+    QList<Version> matches;
+    if (!prefix.isEmpty()) {
+        for (const Version &version : versions(path)) {
+            if (version.fullId.startsWith(prefix))
+                matches.append(version);
+        }
+        if (matches.isEmpty() &&
+            QRegularExpression(QStringLiteral("^[0-9a-f]+$")).match(prefix).hasMatch()) {
+            for (const Version &snapshot : snapshots()) {
+                if (snapshot.fullId.startsWith(prefix))
+                    matches.append(snapshot);
+            }
+        }
     }
+    if (matches.size() > 1) {
+        QStringList candidates;
+        for (const Version &version : std::as_const(matches))
+            candidates.append(version.fullId + QStringLiteral("  ") +
+                              version.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+                              QStringLiteral("  ") + version.what);
+        ULSetError(error, ULError::program(
+                              ULErrorCode::HistoryUnavailable,
+                              ULFormat(ULLocalizedString(QStringLiteral(
+                                           "L'identifiant « %@ » est ambigu : plusieurs versions "
+                                           "commencent ainsi. Donnez-en plus de chiffres :\n%@")),
+                                       {versionId, candidates.join(u'\n')})));
+        return std::nullopt;
+    }
+    if (matches.size() == 1 && !matches.first().blob.isEmpty())
+        return read(matches.first().blob);
+    const QString wanted = matches.isEmpty() ? versionId : matches.first().fullId;
     git_object *object = nullptr;
     OwnedTree tree;
     git_oid blob;
     const bool found =
-        versionId.size() >= 4 &&
-        git_revparse_single(&object, m_repository, versionId.toLatin1().constData()) == 0 &&
+        wanted.size() >= 4 &&
+        git_revparse_single(&object, m_repository, wanted.toLatin1().constData()) == 0 &&
         git_object_peel(reinterpret_cast<git_object **>(&tree.p), object, GIT_OBJECT_TREE) == 0 &&
         entryAt(tree.p, ULFileSystem::encodedPath(path), &blob);
     git_object_free(object);
@@ -185,14 +224,14 @@ std::optional<QByteArray> ULHistory::bytesAt(const QString &path, const QString 
         ULSetError(error, notFound);
         return std::nullopt;
     }
-    return blobBytes(idString(&blob, GIT_OID_HEXSZ));
+    return read(idString(&blob, GIT_OID_HEXSZ));
 }
 
 QList<ULHistory::Version> ULHistory::deletedPages(ULError *error) const
 {
     QList<Version> list;
     if (!m_repository) {
-        ULSetError(error, lastError(QString()));
+        ULSetError(error, readError());
         return list;
     }
     OwnedCommit headCommit;

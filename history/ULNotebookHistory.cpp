@@ -188,12 +188,6 @@ private:
     }
 
 private:
-    bool isQueueEmpty()
-    {
-        QMutexLocker locker(&m_mutex);
-        return m_queue.empty();
-    }
-
     bool attempt(const Job &job, bool *made, ULError *error)
     {
         switch (job.kind) {
@@ -256,9 +250,11 @@ private:
         if (madeAny)
             QMetaObject::invokeMethod(
                 owner, [owner] { emit owner->snapshotTaken(); }, Qt::QueuedConnection);
-        // A stick holds the versions packed: each one then costs its difference only.
-        if (madeAny && ++m_sincePack >= PackEvery && isQueueEmpty() && history().pack())
-            m_sincePack = 0;
+        // A stick holds the versions packed: each one then costs its difference only. What is
+        // loose is counted on disk, so that objects left by another program or session count
+        // too, and a queue that is never empty does not keep them loose.
+        if (madeAny && history().looseObjectCount() >= PackEvery)
+            (void)history().pack();
     }
 
     ULNotebookHistory *m_owner;
@@ -278,7 +274,6 @@ private:
     bool m_started = false; // owner thread only
     bool m_toldOfSetAside = false;
     bool m_failing = false; // worker thread only
-    int m_sincePack = 0;    // worker thread only
 };
 
 ULNotebookHistory::ULNotebookHistory(const QString &notebookFolder, const QString &author,

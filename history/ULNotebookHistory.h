@@ -27,7 +27,8 @@ public:
     static constexpr qint64 ThrottleMs = 10 * 60 * 1000;
     // Snapshots that could not be written and wait for the next try, oldest dropped first.
     static constexpr int MaximumWaiting = 200;
-    // The repository is packed after this many snapshots, when nothing else waits.
+    // The repository is packed after a snapshot once this many objects are loose on disk,
+    // whoever wrote them.
     static constexpr int PackEvery = 100;
     // What is observed without a write (the notebook as found, the pages read) waits for the
     // next snapshot that is due, and is taken before it; past this many bytes of waiting

@@ -33,7 +33,9 @@ constexpr size_t HugeTokenCount = 200'000;
 
 // Two changes with nothing but punctuation and blanks between them read as one rewritten
 // passage: "[-Il pleut-]{+Anne attend+}. [-Anne attend-]{+Il pleut+}" is better read as one
-// removal and one addition.
+// removal and one addition. Never across a line break: the comparison is laid out on the new
+// text's lines, and words added at a paragraph's end joined with a change in the next one
+// would be shown after the blank lines, as if they began a paragraph.
 QList<ULWordDiff::Segment> joinedAcrossMarks(const QList<ULWordDiff::Segment> &segments)
 {
     using ULWordDiff::Kind;
@@ -43,7 +45,7 @@ QList<ULWordDiff::Segment> joinedAcrossMarks(const QList<ULWordDiff::Segment> &s
             segments.at(i - 1).kind == Kind::Same || segments.at(i + 1).kind == Kind::Same)
             return false;
         for (const QChar c : segments.at(i).text) {
-            if (isWordCharacter(c))
+            if (isWordCharacter(c) || c == u'\n')
                 return false;
         }
         return true;

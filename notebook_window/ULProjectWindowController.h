@@ -210,8 +210,9 @@ signals:
     // renamed), while the files still hold their old texts: a history takes its snapshot here.
     // Connect directly: the writes follow as soon as the receivers return.
     void pagesWillBeRewritten(const QStringList &paths);
-    // After it: the pages it did write.
-    void pagesRewritten(const QStringList &paths);
+    // After it: the pages it did write, and what wrote them ("replace", "undo replace"), as the
+    // history names its snapshots.
+    void pagesRewritten(const QStringList &paths, const QString &what);
 
     // The window is about to close; it is hidden afterwards and the controller may be deleted.
     void projectWindowWillClose(ULProjectWindowController *controller);
@@ -254,7 +255,7 @@ private:
     QList<ULSearchPage> pagesToSearch(bool withUnsavedText);
     void openSearchResult(const QString &path, qsizetype start, qsizetype length);
     void rewritePages(const QList<ULNotebookReplace::PlanEntry> &plan);
-    void finishRewrite(const ULNotebookReplace::Outcome &outcome);
+    void finishRewrite(const ULNotebookReplace::Outcome &outcome, const QString &what);
 
     // Window events.
     void windowDidBecomeKey();

@@ -46,11 +46,11 @@ void ULProjectWindowController::setUpHistory()
                 }
             });
     connect(this, &ULProjectWindowController::pagesRewritten, this,
-            [this](const QStringList &paths) {
+            [this](const QStringList &paths, const QString &what) {
                 for (const QString &path : paths) {
                     QByteArray bytes;
                     if (ULFileSystem::readFile(path, &bytes))
-                        m_history->snapshotNow(path, bytes, QStringLiteral("replace"));
+                        m_history->snapshotNow(path, bytes, what);
                 }
             });
     connect(m_history, &ULNotebookHistory::problem, this,

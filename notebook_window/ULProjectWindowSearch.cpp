@@ -123,7 +123,7 @@ void ULProjectWindowController::rewritePages(const QList<ULNotebookReplace::Plan
             emit pagesWillBeRewritten(paths);
         });
     m_lastRewrite = outcome.written;
-    finishRewrite(outcome);
+    finishRewrite(outcome, QStringLiteral("replace"));
 }
 
 void ULProjectWindowController::undoReplaceInNotebook()
@@ -136,16 +136,17 @@ void ULProjectWindowController::undoReplaceInNotebook()
         m_lastRewrite, m_project->folderURL(),
         [this](const QStringList &paths) { emit pagesWillBeRewritten(paths); });
     m_lastRewrite.clear();
-    finishRewrite(outcome);
+    finishRewrite(outcome, QStringLiteral("undo replace"));
 }
 
-void ULProjectWindowController::finishRewrite(const ULNotebookReplace::Outcome &outcome)
+void ULProjectWindowController::finishRewrite(const ULNotebookReplace::Outcome &outcome,
+                                              const QString &what)
 {
     QStringList written;
     for (const ULNotebookReplace::Written &page : outcome.written)
         written.append(page.path);
     if (!written.isEmpty())
-        emit pagesRewritten(written);
+        emit pagesRewritten(written, what);
     m_searchPanel->setUndoAvailable(!m_lastRewrite.isEmpty());
     // The open page shows its new text, as after a change made by another program.
     if (m_session->item())

@@ -22,6 +22,7 @@ QString ULHistoryPresentation::eventName(const QString &what)
         {"before restore", "Avant une restauration"},
         {"restore", "Version restaurée"},
         {"replace", "Remplacement dans les pages"},
+        {"undo replace", "Remplacement annulé"},
     };
     for (const auto &[key, name] : names) {
         if (what == QLatin1String(key))

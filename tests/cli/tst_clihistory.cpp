@@ -3,6 +3,7 @@
 #include "ULHistory.h"
 #include "ULTestFiles.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -23,6 +24,10 @@ private Q_SLOTS:
     void restoreBringsBackADeletedPage();
     void errors_data();
     void errors();
+    void ambiguousVersionIsRefused_data();
+    void ambiguousVersionIsRefused();
+    void damagedHistoryAnswers_data();
+    void damagedHistoryAnswers();
 
 private:
     struct Run
@@ -168,6 +173,10 @@ void tst_CliHistory::errors_data()
         << QStringList{"show", "NOTEBOOK", "Yann", "0123456789"} << 1 << "cannot be found";
     QTest::newRow("restore of no such version")
         << QStringList{"restore", "NOTEBOOK", "Yann", "abcdef0123"} << 1 << "cannot be found";
+    QTest::newRow("a folder for a page")
+        << QStringList{"show", "NOTEBOOK", "Livre", "0123456789"} << 1 << "is a folder";
+    QTest::newRow("history of a folder")
+        << QStringList{"history", "NOTEBOOK", "Livre"} << 1 << "is a folder";
 }
 
 void tst_CliHistory::errors()
@@ -183,6 +192,93 @@ void tst_CliHistory::errors()
     QCOMPARE(run.code, code);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QCOMPARE(ULTestFiles::readBytes(m_notebook + "/Personnages/Yann.md"), before);
+}
+
+void tst_CliHistory::ambiguousVersionIsRefused_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("show") << "show";
+    QTest::newRow("restore") << "restore";
+}
+
+// A short id that begins more than one version names none: refused, with the candidates, and
+// the page is left as it is.
+void tst_CliHistory::ambiguousVersionIsRefused()
+{
+    QFETCH(QString, command);
+    const QString page = QStringLiteral("Personnages/Yann.md");
+    {
+        ULHistory history(m_notebook);
+        // With seventeen versions two begin with the same digit.
+        for (int i = 0; i < 16; ++i)
+            QVERIFY(history.snapshot({Change{page, QByteArray::number(i), false}},
+                                     QStringLiteral("autosave")));
+    }
+    const Run listed = cli({QStringLiteral("history"), m_notebook, page});
+    QCOMPARE(listed.code, 0);
+    QHash<QChar, QStringList> byDigit;
+    for (const QString &line : QString::fromUtf8(listed.out).split(u'\n', Qt::SkipEmptyParts))
+        byDigit[line.at(0)].append(line.section(u'\t', 0, 0));
+    QChar digit;
+    for (auto it = byDigit.cbegin(); it != byDigit.cend(); ++it) {
+        if (it->size() > 1)
+            digit = it.key();
+    }
+    QVERIFY(!digit.isNull());
+    const QByteArray before = ULTestFiles::readBytes(m_notebook + u'/' + page);
+    const Run run = cli({command, m_notebook, page, QString(digit)});
+    QCOMPARE(run.code, 1);
+    QVERIFY2(run.err.contains(QLatin1String("ambiguous")), qPrintable(run.err));
+    for (const QString &candidate : byDigit.value(digit))
+        QVERIFY2(run.err.contains(candidate), qPrintable(run.err));
+    QVERIFY(run.out.isEmpty());
+    QCOMPARE(ULTestFiles::readBytes(m_notebook + u'/' + page), before);
+}
+
+void tst_CliHistory::damagedHistoryAnswers_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("history") << QStringList{"history", "NOTEBOOK"} << "commit";
+    QTest::newRow("history of a page") << QStringList{"history", "NOTEBOOK", "Yann"} << "commit";
+    QTest::newRow("show") << QStringList{"show", "NOTEBOOK", "Yann", "NEWEST"} << "commit";
+    QTest::newRow("history, pack cut short") << QStringList{"history", "NOTEBOOK"} << "pack";
+}
+
+// The newest snapshot's commit cut short, or the pack: the commands answer that the history is
+// damaged (libgit2 alone would spin on the commit for good), in the interface's words only, and
+// a reading command sets nothing aside.
+void tst_CliHistory::damagedHistoryAnswers()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, damage);
+    const QString repository = ULHistory::repositoryPathForNotebook(m_notebook);
+    QString object;
+    {
+        ULHistory history(m_notebook);
+        QVERIFY(history.open(false));
+        const QString newest = history.snapshots().first().fullId;
+        object = repository + QStringLiteral("/objects/") + newest.left(2) + u'/' + newest.mid(2);
+        if (damage == QLatin1String("pack")) {
+            QVERIFY(history.pack());
+            const QStringList packs = QDir(repository + QStringLiteral("/objects/pack"))
+                                          .entryList({QStringLiteral("*.pack")});
+            QCOMPARE(packs.size(), 1);
+            object = repository + QStringLiteral("/objects/pack/") + packs.first();
+        }
+    }
+    QFile::setPermissions(object, QFile::ReadOwner | QFile::WriteOwner);
+    QVERIFY(QFile::resize(object, damage == QLatin1String("pack") ? 100 : 10));
+    arguments.replaceInStrings(QStringLiteral("NOTEBOOK"), m_notebook);
+    arguments.replaceInStrings(QStringLiteral("NEWEST"), m_ids.first());
+    const Run run = cli(arguments);
+    QCOMPARE(run.code, 1);
+    QVERIFY2(run.err.contains(QLatin1String("damaged")), qPrintable(run.err));
+    QVERIFY2(!run.err.contains(QLatin1String("saved")) && !run.err.contains(QLatin1String("peel")),
+             qPrintable(run.err));
+    QCOMPARE(QDir(m_notebook + QStringLiteral("/.umberleaf"))
+                 .entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("history")});
 }
 
 QTEST_GUILESS_MAIN(tst_CliHistory)

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using namespace HistoryTestSupport;
 using Change = ULHistory::Change;
@@ -15,6 +16,33 @@ using Change = ULHistory::Change;
 static QChar Byte(int b)
 {
     return QChar(char16_t(0xDC00 + b));
+}
+
+// Runs `work` on a thread of its own and gives it that long: a reader that spins for good ends
+// the test program as a failure rather than hanging it.
+template <typename Work> static void runWithin(int seconds, Work work)
+{
+    QThread *thread = QThread::create(work);
+    thread->start();
+    if (!thread->wait(QDeadlineTimer(seconds * 1000)))
+        qFatal("the history was still reading after %d s", seconds);
+    delete thread;
+}
+
+// The file of a loose object, and the tree a loose commit names.
+static QString objectFile(const QString &repository, const QString &id)
+{
+    return repository + QStringLiteral("/objects/") + id.left(2) + u'/' + id.mid(2);
+}
+
+static QString treeOfCommit(const QString &repository, const QString &commit)
+{
+    // qUncompress takes zlib's stream after the length it expects, big-endian.
+    const QByteArray stream =
+        QByteArray("\x00\x10\x00\x00", 4) + ULTestFiles::readBytes(objectFile(repository, commit));
+    const QByteArray object = qUncompress(stream);
+    const qsizetype tree = object.indexOf("tree ");
+    return tree < 0 ? QString() : QString::fromLatin1(object.mid(tree + 5, 40));
 }
 
 class tst_History : public QObject
@@ -38,6 +66,13 @@ private Q_SLOTS:
     void unwritableHistoryLeavesThePagesAlone_data();
     void unwritableHistoryLeavesThePagesAlone();
     void packKeepsEveryVersion();
+    void receivedSettingsAreNotKept_data();
+    void receivedSettingsAreNotKept();
+    void damagedObjectIsSetAside_data();
+    void damagedObjectIsSetAside();
+    void pageLinkedOutsideIsNeverRecorded_data();
+    void pageLinkedOutsideIsNeverRecorded();
+    void ambiguousVersionIdIsRefused();
 
 private:
     QTemporaryDir m_dir;
@@ -102,7 +137,9 @@ void tst_History::plainGitReadsTheRepository()
                              QStringLiteral("autosave")));
     QProcess git;
     git.start(QStringLiteral("git"),
-              {QStringLiteral("--git-dir=") + ULHistory::repositoryPathForNotebook(m_notebook),
+              {QStringLiteral("--no-pager"), QStringLiteral("-c"),
+               QStringLiteral("core.fsmonitor="),
+               QStringLiteral("--git-dir=") + ULHistory::repositoryPathForNotebook(m_notebook),
                QStringLiteral("log"), QStringLiteral("--format=%an|%s")});
     QVERIFY(git.waitForFinished());
     QCOMPARE(git.exitCode(), 0);
@@ -427,6 +464,241 @@ void tst_History::packKeepsEveryVersion()
     QCOMPARE(versions.size(), 8); // the page as found and the seven texts
     QCOMPARE(versionBytes(reopened, versions.at(0)), QByteArray("6"));
     QCOMPARE(versionBytes(reopened, versions.at(3)), QByteArray("3"));
+}
+
+void tst_History::receivedSettingsAreNotKept_data()
+{
+    // What a received notebook's repository holds, and whether its versions stay (settings
+    // written anew) or the repository is set aside (objects taken from elsewhere).
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("planted");
+    QTest::addColumn<bool>("kept");
+    const QByteArray core = "[core]\n\trepositoryformatversion = 0\n\tbare = true\n";
+    QTest::newRow("pager") << "config" << core + "\tpager = touch /tmp/ul-pager-ran\n" << true;
+    QTest::newRow("monitor") << "config" << core + "\tfsmonitor = /tmp/ul-monitor\n" << true;
+    QTest::newRow("hook path") << "config" << core + "\thooksPath = /tmp/ul-hooks\n" << true;
+    QTest::newRow("include") << "config" << core + "[include]\n\tpath = /dev/zero\n" << true;
+    QTest::newRow("conditional include")
+        << "config" << core + "[includeIf \"gitdir:/\"]\n\tpath = /tmp/x\n"
+        << true;
+    QTest::newRow("a key hidden in a continued line")
+        << "config" << core + "\tfilemode = true\\\n\n[core]pager = x\n"
+        << true;
+    QTest::newRow("format with extensions")
+        << "config"
+        << QByteArray("[core]\n\trepositoryformatversion = 1\n[extensions]\n\tworktreeConfig = "
+                      "true\n")
+        << true;
+    QTest::newRow("alternates") << "objects/info/alternates" << QByteArray("/tmp/elsewhere\n")
+                                << false;
+}
+
+// The program writes its repository's settings itself: a received history's are never kept,
+// and none is read before it is put right.
+void tst_History::receivedSettingsAreNotKept()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, planted);
+    QFETCH(bool, kept);
+    makeNotebook(m_notebook);
+    const QString repository = ULHistory::repositoryPathForNotebook(m_notebook);
+    const QString page = QStringLiteral("Personnages/Yann.md");
+    {
+        ULHistory history(m_notebook, m_clock.function());
+        QVERIFY(history.snapshot({Change{page, "Un.\n", false}}, QStringLiteral("autosave")));
+    }
+    QVERIFY(ULTestFiles::writeBytes(repository + u'/' + file, planted));
+
+    // A reading command writes nothing and reads nothing of it.
+    {
+        ULHistory reader(m_notebook, m_clock.function());
+        ULError error;
+        QVERIFY(!reader.open(false, &error));
+        QCOMPARE(error.code, int(ULErrorCode::HistoryUnavailable));
+        QCOMPARE(ULTestFiles::readBytes(repository + u'/' + file), planted);
+    }
+    ULHistory history(m_notebook, m_clock.function());
+    ULError error;
+    QVERIFY2(history.snapshot({Change{page, "Deux.\n", false}}, QStringLiteral("autosave"),
+                              nullptr, &error),
+             qPrintable(error.description));
+    const QByteArray config = ULTestFiles::readBytes(repository + QStringLiteral("/config"));
+    for (const char *key : {"pager", "fsmonitor", "hooksPath", "include", "extensions", "\\"})
+        QVERIFY2(!config.contains(key), config.constData());
+    QVERIFY(!QFile::exists(repository + QStringLiteral("/objects/info/alternates")));
+    QCOMPARE(history.setAsidePath().isEmpty(), kept);
+    // Kept: the page as found, then both texts; set aside: the page as found, then the new one.
+    QCOMPARE(history.versions(page).size(), kept ? 3 : 2);
+    ULHistory reader(m_notebook, m_clock.function());
+    QVERIFY(reader.open(false));
+}
+
+void tst_History::damagedObjectIsSetAside_data()
+{
+    // Which object of the newest snapshot is cut short, to how many bytes, and whether the
+    // history that wrote it is still open (a program running while a sync tool damages it).
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("running");
+    for (const bool running : {false, true}) {
+        const char *when = running ? ", while open" : "";
+        QTest::addRow("commit cut to 10 bytes%s", when) << "commit" << 10 << running;
+        QTest::addRow("tree cut to 20 bytes%s", when) << "tree" << 20 << running;
+        QTest::addRow("blob cut to 20 bytes%s", when) << "blob" << 20 << running;
+    }
+    QTest::newRow("commit cut to its header") << "commit" << 2 << false;
+    QTest::newRow("blob of no zlib at all") << "blob" << -1 << false;
+}
+
+// libgit2 1.5 spins for good inflating a loose object cut short: the history finds it first,
+// refuses to read it, and a snapshot sets the history aside and starts a new one rather than
+// writing on top of the damaged commit.
+void tst_History::damagedObjectIsSetAside()
+{
+    QFETCH(QString, object);
+    QFETCH(int, size);
+    QFETCH(bool, running);
+    makeNotebook(m_notebook);
+    const QString repository = ULHistory::repositoryPathForNotebook(m_notebook);
+    const QString page = QStringLiteral("Personnages/Yann.md");
+    auto writer = std::make_unique<ULHistory>(m_notebook, m_clock.function());
+    QVERIFY(writer->snapshot({Change{page, "Un.\n", false}}, QStringLiteral("autosave")));
+    QVERIFY(writer->snapshot({Change{page, "Deux.\n", false}}, QStringLiteral("autosave")));
+    const ULHistory::Version newest = writer->versions(page).first();
+    const QString id = object == QLatin1String("commit") ? newest.fullId
+                       : object == QLatin1String("blob") ? newest.blob
+                                                         : treeOfCommit(repository, newest.fullId);
+    QVERIFY(!id.isEmpty());
+    const QString file = objectFile(repository, id);
+    QVERIFY(QFile::exists(file));
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    if (size < 0)
+        QVERIFY(ULTestFiles::writeBytes(file, "blob 5\0Trois"));
+    else
+        QVERIFY(QFile::resize(file, size));
+    if (!running)
+        writer.reset();
+
+    struct
+    {
+        bool readerOpened = true;
+        int readerCode = 0;
+        bool taken = false;
+        QString error;
+        QString setAside;
+        QStringList whats;
+    } outcome;
+    runWithin(20, [&] {
+        if (!running) {
+            ULHistory reader(m_notebook, m_clock.function());
+            ULError error;
+            outcome.readerOpened = reader.open(false, &error);
+            outcome.readerCode = error.code;
+        }
+        ULHistory *history = running ? writer.get() : nullptr;
+        std::unique_ptr<ULHistory> opened;
+        if (!history) {
+            opened = std::make_unique<ULHistory>(m_notebook, m_clock.function());
+            history = opened.get();
+        }
+        ULError error;
+        outcome.taken = history->snapshot({Change{page, "Trois.\n", false}},
+                                          QStringLiteral("autosave"), nullptr, &error);
+        outcome.error = error.description;
+        outcome.setAside = history->setAsidePath();
+        for (const ULHistory::Version &version : history->versions(page))
+            outcome.whats.append(version.what);
+    });
+    if (!running) {
+        QVERIFY(!outcome.readerOpened);
+        QCOMPARE(outcome.readerCode, int(ULErrorCode::HistoryUnavailable));
+    }
+    QVERIFY2(outcome.taken, qPrintable(outcome.error));
+    QVERIFY(!outcome.setAside.isEmpty());
+    QVERIFY(QFile::exists(objectFile(outcome.setAside, id)));
+    // A new history: the notebook as found (with the text on disk), then the new text.
+    QCOMPARE(outcome.whats, QStringList({"autosave", "start"}));
+}
+
+void tst_History::pageLinkedOutsideIsNeverRecorded_data()
+{
+    // How the history meets a page whose file is a link to a file outside the notebook.
+    QTest::addColumn<QString>("how");
+    QTest::newRow("read by the window") << "read";
+    QTest::newRow("saved by the window") << "saved";
+    QTest::newRow("linked after the notebook was found") << "found";
+    QTest::newRow("renamed onto the link") << "renamed";
+}
+
+// A received notebook's page "Livre/00.md -> ~/.ssh/id_rsa" opens read-only; its bytes never
+// go into the history, which travels with the notebook.
+void tst_History::pageLinkedOutsideIsNeverRecorded()
+{
+    QFETCH(QString, how);
+    makeNotebook(m_notebook);
+    QTemporaryDir home;
+    const QByteArray secret = "-----BEGIN OPENSSH PRIVATE KEY-----\nsecret\n";
+    QVERIFY(ULTestFiles::writeBytes(home.path() + QStringLiteral("/id_rsa"), secret));
+    const QString page = QStringLiteral("Livre/00.md");
+    const QString file = m_notebook + u'/' + page;
+    ULHistory history(m_notebook, m_clock.function());
+    QVERIFY(history.snapshot({Change{QStringLiteral("Personnages/Yann.md"), "Un.\n", false}},
+                             QStringLiteral("autosave")));
+    ULHistory::Found found;
+    if (how == QLatin1String("found")) {
+        QVERIFY(ULTestFiles::writeBytes(file, "Une page.\n"));
+        found = ULHistory::findNotebook(m_notebook);
+        QVERIFY(QFile::remove(file));
+    }
+    QVERIFY(QFile::link(home.path() + QStringLiteral("/id_rsa"), file));
+    ULError error;
+    if (how == QLatin1String("read"))
+        QVERIFY(history.recordIfMissing(page, secret, QStringLiteral("found"), nullptr, &error));
+    else if (how == QLatin1String("saved"))
+        QVERIFY(history.snapshot({Change{page, secret, false}}, QStringLiteral("autosave"),
+                                 nullptr, &error));
+    else if (how == QLatin1String("found"))
+        QVERIFY(
+            history.recordNotebookAsFound(found, {}, QStringLiteral("found"), nullptr, &error));
+    else
+        QVERIFY(history.recordRename(QStringLiteral("Personnages/Yann.md"), page, secret, &error));
+    QVERIFY(!history.blobBytes(QString::fromLatin1(ULHistory::blobId(secret).toHex())));
+    QVERIFY(!history.bytesAt(page, history.snapshots().first().id));
+    QCOMPARE(ULTestFiles::readBytes(home.path() + QStringLiteral("/id_rsa")), secret);
+}
+
+// An id that begins more than one version names none of them: refused, with every candidate.
+void tst_History::ambiguousVersionIdIsRefused()
+{
+    makeNotebook(m_notebook);
+    ULHistory history(m_notebook, m_clock.function());
+    const QString page = QStringLiteral("Personnages/Yann.md");
+    // Seventeen versions: two of them begin with the same digit.
+    for (int i = 0; i < 16; ++i)
+        QVERIFY(history.snapshot({Change{page, QByteArray::number(i), false}},
+                                 QStringLiteral("autosave")));
+    QHash<QChar, QStringList> byFirstDigit;
+    for (const ULHistory::Version &version : history.versions(page))
+        byFirstDigit[version.fullId.at(0)].append(version.fullId);
+    QString digit;
+    for (auto it = byFirstDigit.cbegin(); it != byFirstDigit.cend(); ++it) {
+        if (it->size() > 1)
+            digit = it.key();
+    }
+    QVERIFY(!digit.isEmpty());
+    ULError error;
+    QVERIFY(!history.bytesAt(page, digit, &error));
+    QCOMPARE(error.code, int(ULErrorCode::HistoryUnavailable));
+    for (const QString &candidate : byFirstDigit.value(digit.at(0)))
+        QVERIFY2(error.description.contains(candidate), qPrintable(error.description));
+    // One digit more than the candidates share names one of them.
+    const QString one = byFirstDigit.value(digit.at(0)).first();
+    qsizetype shared = 1;
+    for (const QString &other : byFirstDigit.value(digit.at(0))) {
+        while (other != one && other.left(shared) == one.left(shared))
+            ++shared;
+    }
+    QVERIFY(history.bytesAt(page, one.left(shared)));
 }
 
 QTEST_GUILESS_MAIN(tst_History)

@@ -35,6 +35,8 @@ private Q_SLOTS:
     void failedSnapshotWaits();
     void unreadableHistoryIsNotSetAside_data();
     void unreadableHistoryIsNotSetAside();
+    void interruptedSetUpIsMadeAgain_data();
+    void interruptedSetUpIsMadeAgain();
 };
 
 void tst_HistoryFaults::initTestCase()
@@ -80,6 +82,11 @@ void tst_HistoryFaults::failedSnapshotWaits()
     QCOMPARE(ULTestFiles::readBytes(page), QByteArray("deux"));
     QTRY_VERIFY(problems.size() >= 1);
     const qsizetype told = problems.size();
+    // In the interface's language with the system's own reason, and none of libgit2's English.
+    const QString reason = problems.first().first().value<ULError>().description;
+    QVERIFY2(reason.contains(ULError::system(err).description), qPrintable(reason));
+    QVERIFY2(!reason.contains(QLatin1String("fail")) && !reason.contains(QLatin1String("lock")),
+             qPrintable(reason));
 
     {
         ULHistory reader(notebook);
@@ -152,6 +159,54 @@ void tst_HistoryFaults::unreadableHistoryIsNotSetAside()
         texts.append(QString::fromUtf8(versionBytes(reader, version)));
     QVERIFY2(texts.contains(QStringLiteral("un")), qPrintable(texts.join(u'|')));
     QCOMPARE(texts.first(), QStringLiteral("trois"));
+}
+
+void tst_HistoryFaults::interruptedSetUpIsMadeAgain_data()
+{
+    QTest::addColumn<QByteArray>("point");
+    QTest::addColumn<int>("err");
+    QTest::newRow("full disk") << QByteArray("posix/io/rw/write") << ENOSPC;
+    QTest::newRow("read-only disk") << QByteArray("posix/io/oc/open") << EROFS;
+    QTest::newRow("flush fails") << QByteArray("posix/io/sync/fsync") << EIO;
+    QTest::newRow("rename fails") << QByteArray("posix/io/dir/rename") << ENOSPC;
+}
+
+// The disk fails while the history is first set up: what the set-up left holds no version, so
+// the next snapshot simply makes it again, with what waited, and sets nothing aside.
+void tst_HistoryFaults::interruptedSetUpIsMadeAgain()
+{
+    QFETCH(QByteArray, point);
+    QFETCH(int, err);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString notebook = makeNotebook(dir.path() + QStringLiteral("/carnet"));
+    const QString page = notebook + QStringLiteral("/Personnages/Yann.md");
+    TestClock clock;
+    ULNotebookHistory history(notebook, QStringLiteral("Marie"), clock.function());
+    QSignalSpy problems(&history, &ULNotebookHistory::problem);
+    QSignalSpy afresh(&history, &ULNotebookHistory::startedAfresh);
+    fiu_enable_external(point.constData(), 1, reinterpret_cast<void *>(intptr_t(err)), 0,
+                        onHistoryThread);
+    history.pageSaved(page, "un");
+    history.waitForIdle();
+    fiu_disable(point.constData());
+    QTRY_VERIFY(problems.size() >= 1);
+
+    clock.advanceMinutes(11);
+    history.pageSaved(page, "deux");
+    history.waitForIdle();
+    QCoreApplication::processEvents();
+    QCOMPARE(afresh.size(), 0);
+    QCOMPARE(QDir(notebook + QStringLiteral("/.umberleaf"))
+                 .entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("history")});
+    ULHistory reader(notebook);
+    QVERIFY(reader.open(false));
+    QStringList texts;
+    for (const ULHistory::Version &version :
+         reader.versions(QStringLiteral("Personnages/Yann.md")))
+        texts.append(QString::fromUtf8(versionBytes(reader, version)));
+    QCOMPARE(texts, QStringList({"deux", "un", "Yann garde le phare.\n"}));
 }
 
 QTEST_GUILESS_MAIN(tst_HistoryFaults)

@@ -1,6 +1,7 @@
 #include "HistoryTestSupport.h"
 #include "ULNotebookHistory.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -23,7 +24,9 @@ private Q_SLOTS:
     void whatWasFoundWaitsForTheFirstSnapshot();
     void renameAndTrash();
     void unwritableHistoryWaits();
-    void packsAsSnapshotsGather();
+    void packsAsObjectsGather_data();
+    void packsAsObjectsGather();
+    void historyRemovedWhileOpenStartsAgain();
 
 private:
     // The page's texts in the history, newest first.
@@ -243,23 +246,80 @@ void tst_NotebookHistory::unwritableHistoryWaits()
     QCOMPARE(problems.size(), 2);
 }
 
-void tst_NotebookHistory::packsAsSnapshotsGather()
+void tst_NotebookHistory::packsAsObjectsGather_data()
 {
-    ULNotebookHistory history(m_notebook, QStringLiteral("Marie"), m_clock.function());
-    for (int i = 0; i < ULNotebookHistory::PackEvery; ++i) {
-        m_clock.advanceMinutes(11);
-        history.pageSaved(m_page, QByteArray::number(i));
+    // How the snapshots come, and how many.
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("saves");
+    QTest::newRow("one save after another") << "one by one" << ULNotebookHistory::PackEvery;
+    // A page read waits in the queue behind the saves: the queue is never empty after one.
+    QTest::newRow("saves queued behind a page read") << "queued" << 175;
+    QTest::newRow("objects left loose by an earlier session") << "earlier" << 40;
+}
+
+void tst_NotebookHistory::packsAsObjectsGather()
+{
+    QFETCH(QString, how);
+    QFETCH(int, saves);
+    const QString repository = ULHistory::repositoryPathForNotebook(m_notebook);
+    if (how == QLatin1String("earlier")) {
+        ULHistory earlier(m_notebook, m_clock.function());
+        for (int i = 0; i < saves; ++i)
+            QVERIFY(earlier.snapshot({ULHistory::Change{QStringLiteral("Personnages/Yann.md"),
+                                                        QByteArray::number(i), false}},
+                                     QStringLiteral("autosave")));
+        QVERIFY(earlier.looseObjectCount() >= ULNotebookHistory::PackEvery);
+    }
+    {
+        ULNotebookHistory history(m_notebook, QStringLiteral("Marie"), m_clock.function());
+        const int count = how == QLatin1String("earlier") ? 1 : saves;
+        for (int i = 0; i < count; ++i) {
+            m_clock.advanceMinutes(11);
+            history.pageSaved(m_page, "s" + QByteArray::number(i));
+            if (how == QLatin1String("one by one"))
+                history.waitForIdle();
+        }
+        if (how == QLatin1String("queued"))
+            history.pageRead(m_notebook + QStringLiteral("/Livre/01 - L'arrivée.md"),
+                             "Anne arrive au phare.\n", QStringLiteral("found"));
         history.waitForIdle();
     }
     QStringList loose;
-    for (const QString &file :
-         ULTestFiles::filesOf(ULHistory::repositoryPathForNotebook(m_notebook)).keys()) {
+    QStringList packs;
+    for (const QString &file : ULTestFiles::filesOf(repository).keys()) {
         if (QRegularExpression(QStringLiteral("^objects/[0-9a-f]{2}/")).match(file).hasMatch())
             loose.append(file);
+        if (file.endsWith(QLatin1String(".pack")))
+            packs.append(file);
     }
-    QCOMPARE(loose, QStringList());
-    QCOMPARE(texts(QStringLiteral("Personnages/Yann.md")).size(),
-             ULNotebookHistory::PackEvery + 1);
+    QVERIFY2(loose.size() < ULNotebookHistory::PackEvery,
+             qPrintable(QString::number(loose.size())));
+    QVERIFY(!packs.isEmpty());
+    const int kept = how == QLatin1String("earlier") ? saves + 2 : saves + 1;
+    QCOMPARE(texts(QStringLiteral("Personnages/Yann.md")).size(), kept);
+}
+
+// The history folder removed while the window is open (by hand, by a sync tool): the next
+// snapshot begins a new one, and the ones after go on in it.
+void tst_NotebookHistory::historyRemovedWhileOpenStartsAgain()
+{
+    ULNotebookHistory history(m_notebook, QStringLiteral("Marie"), m_clock.function());
+    QSignalSpy problems(&history, &ULNotebookHistory::problem);
+    history.pageSaved(m_page, "un");
+    history.waitForIdle();
+    QVERIFY(QDir(ULHistory::repositoryPathForNotebook(m_notebook)).removeRecursively());
+    m_clock.advanceMinutes(11);
+    history.pageSaved(m_page, "deux");
+    history.waitForIdle();
+    QCOMPARE(texts(QStringLiteral("Personnages/Yann.md")),
+             QStringList({"deux", "Yann garde le phare.\n"}));
+    m_clock.advanceMinutes(11);
+    history.pageSaved(m_page, "trois");
+    history.waitForIdle();
+    QCOMPARE(texts(QStringLiteral("Personnages/Yann.md")),
+             QStringList({"trois", "deux", "Yann garde le phare.\n"}));
+    QCoreApplication::processEvents();
+    QCOMPARE(problems.size(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_NotebookHistory)

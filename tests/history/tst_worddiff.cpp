@@ -71,6 +71,10 @@ void tst_WordDiff::compare_data()
         << "La nuit tomba. Le phare s'alluma."
         << "La nuit tomba.\n\nLe phare s'alluma."
         << "La nuit tomba.[- -]{+\n\n+}Le phare s'alluma." << 0 << 0;
+    QTest::newRow("words appended to a paragraph stay in it")
+        << "Il pleut.\n\nAnne attend."
+        << "Il pleut fort.\n\nElle attend."
+        << "Il pleut{+ fort+}.\n\n[-Anne-]{+Elle+} attend." << 2 << 1;
     QTest::newRow("an apostrophe keeps its word") << "l'arrivée d'Anne"
                                                   << "l'arrivée de Yann"
                                                   << "l'arrivée [-d'Anne-]{+de Yann+}" << 2 << 1;

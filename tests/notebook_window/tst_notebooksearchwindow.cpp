@@ -227,6 +227,16 @@ void tst_NotebookSearchWindow::replaceAllAfterPreviewThenUndo()
     QCOMPARE(readBytes(arrival), arrivalBefore + " YANN !");
     QVERIFY(f.editorText().endsWith(QStringLiteral("YANN !")));
     QVERIFY(!panel(f)->undoButton()->isVisible());
+    // The undo is a version of its own, named as what it was.
+    f.controller->history()->waitForIdle();
+    {
+        ULHistory history(f.folder);
+        QVERIFY(history.open(false));
+        const QList<ULHistory::Version> versions =
+            history.versions(QStringLiteral("Livre/03 - Le gardien.md"));
+        QCOMPARE(versions.first().what, QStringLiteral("undo replace"));
+        QCOMPARE(history.blobBytes(versions.first().blob), keeperBefore);
+    }
 }
 
 void tst_NotebookSearchWindow::replaceAllNamesThePageItCouldNotWrite()
