@@ -31,6 +31,8 @@ private slots:
     void trashAnswers_data();
     void trashAnswers();
     void openingPutsTheCaretInThePage();
+    void clickOnTheChosenPageDoesNotRename_data();
+    void clickOnTheChosenPageDoesNotRename();
     void deleteKeyTrashesOnlyFromTheSidebar_data();
     void deleteKeyTrashesOnlyFromTheSidebar();
     void reveal_data();
@@ -337,6 +339,33 @@ void tst_PageCommands::trashAnswers()
     QCOMPARE(recorder.shown.size(), alerts);
     QCOMPARE(recorder.beeps, beeps);
     QCOMPARE(QFile::exists(file), !trashed);
+}
+
+void tst_PageCommands::clickOnTheChosenPageDoesNotRename_data()
+{
+    QTest::addColumn<int>("pause"); // between the two clicks, in milliseconds; -1: F2
+    QTest::addColumn<bool>("renames");
+    QTest::newRow("a click on the page chosen long before") << 1700 << false;
+    QTest::newRow("a slow double click") << 700 << true;
+    QTest::newRow("F2") << -1 << true;
+}
+
+void tst_PageCommands::clickOnTheChosenPageDoesNotRename()
+{
+    QFETCH(int, pause);
+    QFETCH(bool, renames);
+    Fixture f;
+    f.open();
+    f.clickRow(QStringLiteral("Lampaul"));
+    if (pause < 0) {
+        QTest::keyClick(f.outline(), Qt::Key_F2);
+    } else {
+        QTest::qWait(pause);
+        f.clickRow(QStringLiteral("Lampaul"));
+    }
+    // Qt opens the editor of a click on a chosen row once a double click can no longer come.
+    QTest::qWait(QApplication::doubleClickInterval() + 200);
+    QCOMPARE(f.controller->isEditingName(), renames);
 }
 
 void tst_PageCommands::openingPutsTheCaretInThePage()
