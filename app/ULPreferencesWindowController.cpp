@@ -155,7 +155,7 @@ ULPreferencesWindowController::ULPreferencesWindowController(QObject *parent) : 
     m_engineNote->setFont(smallSystemFont(false));
     m_engineNote->setWordWrap(true);
     m_engineNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_engineNote->setEnabled(false); // the disabled-text colour
+    m_engineNote->setObjectName(QStringLiteral("engineNote"));
 
     QLabel *note = labelWithFrame(20, 52, 440, 60);
     note->setText(ULLocalizedString(QStringLiteral(
@@ -167,12 +167,14 @@ ULPreferencesWindowController::ULPreferencesWindowController(QObject *parent) : 
     note->setObjectName(QStringLiteral("preferencesNote"));
     // Paler than the text on the window's colour, whichever palette the appearance gives the
     // application (the window itself takes it a moment later).
-    const auto colourNote = [note] {
+    // The engine's note the same: a disabled label's grey read at 1.6:1.
+    const auto colourNote = [note, engineNote = m_engineNote] {
         QPalette notePalette = QApplication::palette();
         notePalette.setColor(QPalette::WindowText,
                              secondaryTextColor(notePalette.color(QPalette::WindowText),
                                                 notePalette.color(QPalette::Window)));
         note->setPalette(notePalette);
+        engineNote->setPalette(notePalette);
     };
     colourNote();
     ULTheme::whenChanged(note, colourNote);

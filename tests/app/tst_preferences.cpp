@@ -79,20 +79,25 @@ void tst_Preferences::noteReadsClearly_data()
 {
     QTest::addColumn<QString>("language");
     QTest::addColumn<bool>("dark");
-    QTest::newRow("fr") << u"fr"_qs << false;
-    QTest::newRow("en") << u"en"_qs << false;
-    QTest::newRow("fr, dark chosen while open") << u"fr"_qs << true;
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"preferencesNote", "engineNote"}) {
+        QTest::addRow("%s, fr", name) << u"fr"_qs << false << QString::fromLatin1(name);
+        QTest::addRow("%s, en", name) << u"en"_qs << false << QString::fromLatin1(name);
+        QTest::addRow("%s, fr, dark chosen while open", name)
+            << u"fr"_qs << true << QString::fromLatin1(name);
+    }
 }
 
-// The explanatory note as drawn: its darkest ink against the window, at least 4.5:1.
+// The explanatory notes as drawn: their darkest ink against the window, at least 4.5:1.
 void tst_Preferences::noteReadsClearly()
 {
     QFETCH(QString, language);
     QFETCH(bool, dark);
+    QFETCH(QString, name);
     ULLocalization::setCurrentLanguage(language);
     ULPreferencesWindowController prefs;
     prefs.showWindow();
-    auto *note = prefs.window()->findChild<QLabel *>(u"preferencesNote"_qs);
+    auto *note = prefs.window()->findChild<QLabel *>(name);
     QVERIFY(note);
     QVERIFY(!note->text().isEmpty());
     if (dark) {
