@@ -31,6 +31,17 @@ bool isWord(const QString &token)
 // Above this many tokens the comparison keeps less in memory, as the library allows.
 constexpr size_t HugeTokenCount = 200'000;
 
+// Once the comparison is cancelled every token matches the other text's: the algorithm then runs
+// straight to its end, whose result is dropped.
+struct CancellableCompare
+{
+    const std::atomic<bool> *cancelled = nullptr;
+    bool impl(int a, int b) const
+    {
+        return a == b || (cancelled && cancelled->load(std::memory_order_relaxed));
+    }
+};
+
 // Two changes with nothing but punctuation and blanks between them read as one rewritten
 // passage: "[-Il pleut-]{+Anne attend+}. [-Anne attend-]{+Il pleut+}" is better read as one
 // removal and one addition.
@@ -117,6 +128,13 @@ QStringList ULWordDiff::tokens(const QString &text)
 
 QList<ULWordDiff::Segment> ULWordDiff::compare(const QString &before, const QString &after)
 {
+    return compare(before, after, nullptr);
+}
+
+QList<ULWordDiff::Segment> ULWordDiff::compare(const QString &before, const QString &after,
+                                               const std::atomic<bool> *cancelled)
+{
+    const auto given = [cancelled] { return cancelled && cancelled->load(); };
     const QStringList a = tokens(before);
     const QStringList b = tokens(after);
     // Each distinct token becomes a number; the comparison then runs on numbers.
@@ -135,6 +153,8 @@ QList<ULWordDiff::Segment> ULWordDiff::compare(const QString &before, const QStr
     };
     const std::vector<int> na = numbered(a);
     const std::vector<int> nb = numbered(b);
+    if (given())
+        return {};
     // What both share at the start and the end costs nothing to compare.
     size_t head = 0;
     while (head < na.size() && head < nb.size() && na[head] == nb[head])
@@ -160,10 +180,13 @@ QList<ULWordDiff::Segment> ULWordDiff::compare(const QString &before, const QStr
         for (size_t i = 0; i < middleB.size(); ++i)
             sequence.push_back({Kind::Added, qsizetype(head + i)});
     } else {
-        dtl::Diff<int> diff(middleA, middleB);
+        dtl::Diff<int, std::vector<int>, CancellableCompare> diff(middleA, middleB,
+                                                                  CancellableCompare{cancelled});
         if (middleA.size() + middleB.size() > HugeTokenCount)
             diff.onHuge();
         diff.compose();
+        if (given())
+            return {};
         for (const auto &element : diff.getSes().getSequence()) {
             const dtl::elemInfo &info = element.second;
             if (info.type == dtl::SES_DELETE)
