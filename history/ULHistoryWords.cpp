@@ -18,14 +18,19 @@ const QByteArray Magic = QByteArrayLiteral("ULWORDS1");
 constexpr qsizetype IdBytes = 20;
 constexpr qsizetype RecordBytes = 2 * IdBytes + 8;
 constexpr qsizetype SumBytes = 20;
+// A temporary this old was left by a program killed while it wrote.
+constexpr qint64 StaleSeconds = 24 * 60 * 60;
 
 std::atomic<int> temporaries{0};
 
+// Named as the storage names its temporaries, so that one left by a program killed in the middle
+// goes with the others.
 bool replaceWith(const QString &path, const QByteArray &bytes)
 {
     const QByteArray target = ULFileSystem::encodedPath(path);
-    const QByteArray temporary = target + ".tmp-" + QByteArray::number(::getpid()) + '-' +
-                                 QByteArray::number(++temporaries);
+    const QByteArray temporary = ULFileSystem::encodedPath(ULFileSystem::directoryOf(path)) +
+                                 "/.umberleaf-history-words-" + QByteArray::number(::getpid()) +
+                                 '-' + QByteArray::number(++temporaries) + ".tmp";
     const int fd =
         ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0)
@@ -178,5 +183,6 @@ bool ULHistoryWords::save()
         return false;
     m_entries = std::move(entries);
     m_added.clear();
+    (void)ULFileSystem::removeStaleTemporaries(ULFileSystem::directoryOf(m_path), StaleSeconds);
     return true;
 }

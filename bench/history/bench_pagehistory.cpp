@@ -2,7 +2,8 @@
 // words kept in 2,000 versions (time until its first rows, until every row and the comparison
 // are there, the longest the GUI thread stood still, the memory it took), the choice of the
 // oldest version (its comparison with the text now), and `umberleaf-cli history NB PAGE` beside
-// `git log -- PAGE` on the same repository.
+// `git log -- PAGE` on the same repository, and how soon a long comparison gives up once
+// cancelled.
 // Run it offscreen (QT_QPA_PLATFORM=offscreen):
 //   bench_pagehistory [VERSIONS] [WORDS]        (2000 and 10000 unless given)
 #include "ULHistory.h"
@@ -11,6 +12,7 @@
 #include "ULPageHistoryWindow.h"
 #include "ULProject.h"
 #include "ULSamplePage.h"
+#include "ULWordDiff.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,12 +21,16 @@
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -226,6 +232,33 @@ int main(int argc, char **argv)
     timer.restart();
     delete window;
     std::printf("  closing: %.1f ms\n", ms(timer));
+
+    // A long comparison, as that of a 70,000-word page rewritten all along: whole, then cancelled
+    // from another thread after 100 ms, as when the writer chooses another version.
+    const QString long1 = samplePage(70000);
+    QString long2 = long1;
+    for (qsizetype at = long2.size() - 1; at > 0; at -= 211) {
+        if (long2.at(at).isLetter())
+            long2[at] = u'x';
+    }
+    timer.restart();
+    const qsizetype segments = ULWordDiff::compare(long1, long2).size();
+    const double whole = ms(timer);
+    std::atomic<bool> cancelled{false};
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point done;
+    std::thread comparing([&] {
+        ULWordDiff::compare(long1, long2, &cancelled);
+        done = Clock::now();
+    });
+    QThread::msleep(100);
+    const Clock::time_point cancelledAt = Clock::now();
+    cancelled = true;
+    comparing.join();
+    const double givenUp = std::chrono::duration<double, std::milli>(done - cancelledAt).count();
+    std::printf("\ncomparison of two texts of %lld tokens (%lld segments): %.0f ms whole, "
+                "%.1f ms to give up once cancelled\n",
+                qlonglong(ULWordDiff::tokens(long1).size()), qlonglong(segments), whole, givenUp);
 
     return 0;
 }

@@ -198,7 +198,12 @@ void ULPageHistoryWindow::versionsListed(int chosen)
         current = m_list->topLevelItem(chosen);
     if (!current && !m_list->currentItem() && m_list->topLevelItemCount() > 0)
         current = m_list->topLevelItem(0);
-    if (current && current != m_list->currentItem()) {
+    if (current && !m_shownId.isEmpty() &&
+        current->data(0, Qt::UserRole).toString() == m_shownId) {
+        // The version shown is still there: its comparison stays.
+        const QSignalBlocker blocker(m_list);
+        m_list->setCurrentItem(current);
+    } else if (current && current != m_list->currentItem()) {
         m_list->setCurrentItem(current);
     } else if (keep.isEmpty() || m_shownId != selectedId()) {
         showComparison();
