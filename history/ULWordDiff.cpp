@@ -139,10 +139,12 @@ QList<ULWordDiff::Segment> ULWordDiff::compare(const QString &before, const QStr
     const QStringList b = tokens(after);
     // Each distinct token becomes a number; the comparison then runs on numbers.
     QHash<QString, int> numbers;
-    auto numbered = [&numbers](const QStringList &list) {
+    auto numbered = [&numbers, &given](const QStringList &list) {
         std::vector<int> out;
         out.reserve(size_t(list.size()));
         for (const QString &token : list) {
+            if (out.size() % 1024 == 0 && given())
+                break;
             const QString key = token.normalized(QString::NormalizationForm_C);
             auto it = numbers.constFind(key);
             if (it == numbers.constEnd())
@@ -205,6 +207,8 @@ QList<ULWordDiff::Segment> ULWordDiff::compare(const QString &before, const QStr
     QList<Segment> segments;
     size_t i = 0;
     while (i < sequence.size()) {
+        if (given())
+            return {};
         if (sequence[i].kind == Kind::Same) {
             QString same;
             while (i < sequence.size() && sequence[i].kind == Kind::Same)

@@ -237,7 +237,7 @@ int main(int argc, char **argv)
     // from another thread after 100 ms, as when the writer chooses another version.
     const QString long1 = samplePage(70000);
     QString long2 = long1;
-    for (qsizetype at = long2.size() - 1; at > 0; at -= 211) {
+    for (qsizetype at = long2.size() - 1; at > 0; at -= 13) {
         if (long2.at(at).isLetter())
             long2[at] = u'x';
     }
