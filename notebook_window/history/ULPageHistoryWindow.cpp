@@ -254,9 +254,11 @@ void ULPageHistoryWindow::showComparison()
 {
     const int row =
         m_list->currentItem() ? m_list->indexOfTopLevelItem(m_list->currentItem()) : -1;
-    m_restore->setEnabled(false);
-    m_shownId.clear();
-    m_shownBytes.clear();
+    if (row < 0 || row >= m_versions.size() || m_versions.at(row).fullId != m_shownId) {
+        m_restore->setEnabled(false);
+        m_shownId.clear();
+        m_shownBytes.clear();
+    }
     if (row < 0 || row >= m_versions.size()) {
         m_loader->cancelComparison();
         if (m_listed)
@@ -265,7 +267,9 @@ void ULPageHistoryWindow::showComparison()
         m_comparison->clear();
         return;
     }
-    m_comparisonTitle->setText(ULLocalizedString(QStringLiteral("Comparaison en cours…")));
+    // The text changed under the version shown: its comparison stays until the new one comes.
+    if (m_shownId.isEmpty())
+        m_comparisonTitle->setText(ULLocalizedString(QStringLiteral("Comparaison en cours…")));
     m_loader->compare(m_versions.at(row), m_currentText(), m_comparison->font());
 }
 
@@ -276,13 +280,13 @@ void ULPageHistoryWindow::showCompared(const ULPageHistoryLoader::Comparison &co
     if (row < 0 || row >= m_versions.size() || m_versions.at(row).fullId != comparison.fullId)
         return;
     const ULHistory::Version &version = m_versions.at(row);
+    m_shownId = comparison.fullId;
     if (!comparison.found) {
         m_comparisonTitle->setText(
             ULLocalizedString(QStringLiteral("Cette version de la page est introuvable.")));
         m_comparison->clear();
         return;
     }
-    m_shownId = comparison.fullId;
     m_shownBytes = comparison.bytes;
     m_restore->setEnabled(true);
     m_comparisonTitle->setText(ULFormat(
@@ -301,7 +305,8 @@ void ULPageHistoryWindow::restoreSelected()
     const int row =
         m_list->currentItem() ? m_list->indexOfTopLevelItem(m_list->currentItem()) : -1;
     // The bytes are those the comparison read: a version is restored once it is shown.
-    if (row < 0 || row >= m_versions.size() || m_shownId != m_versions.at(row).fullId)
+    if (row < 0 || row >= m_versions.size() || m_shownId != m_versions.at(row).fullId ||
+        !m_restore->isEnabled())
         return;
     emit restoreRequested(m_shownBytes, m_versions.at(row).id);
 }
