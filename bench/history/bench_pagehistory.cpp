@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
@@ -72,6 +73,7 @@ struct Watch
     double firstMs = -1; // when `first` first held
     double doneMs = -1;
     double longestStallMs = 0;
+    QStringList stalls; // every turn over 8 ms: when it ended, and how long it took
 };
 
 Watch watch(const std::function<bool()> &first, const std::function<bool()> &done,
@@ -87,9 +89,13 @@ Watch watch(const std::function<bool()> &first, const std::function<bool()> &don
     QTimer tick;
     tick.setInterval(1);
     QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        result.longestStallMs = std::max(result.longestStallMs, ms(sinceTick));
+        const double gap = ms(sinceTick);
+        result.longestStallMs = std::max(result.longestStallMs, gap);
         sinceTick.restart();
         const double now = ms(clock) + alreadyStalledMs;
+        if (gap > 8)
+            result.stalls.append(
+                QStringLiteral("%1 ms at %2 ms").arg(gap, 0, 'f', 0).arg(now, 0, 'f', 0));
         if (result.firstMs < 0 && first())
             result.firstMs = now;
         if (done() || now > limitMs) {
@@ -215,7 +221,8 @@ int main(int argc, char **argv)
     std::printf("  constructor and show: %.0f ms\n", constructing);
     std::printf("  first rows on screen: %.0f ms\n", opening.firstMs);
     std::printf("  every row with its words, and the comparison: %.0f ms\n", opening.doneMs);
-    std::printf("  longest GUI-thread stall while opening: %.0f ms\n", opening.longestStallMs);
+    std::printf("  longest GUI-thread stall while opening: %.0f ms (turns over 8 ms: %s)\n",
+                opening.longestStallMs, qPrintable(opening.stalls.join(QStringLiteral(", "))));
     std::printf("  memory: %lld MB before, %lld MB after (peak %lld MB)\n", memoryBefore / 1024,
                 memoryKB("VmRSS:") / 1024, memoryKB("VmHWM:") / 1024);
 
