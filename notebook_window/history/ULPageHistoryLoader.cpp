@@ -376,11 +376,12 @@ void ULPageHistoryLoader::runComparison(std::shared_ptr<Comparing> task, QString
     auto *document = new QTextDocument;
     document->setDefaultFont(font);
     document->setHtml(ULHistoryPresentation::comparisonHTML(comparison.segments));
-    if (task->cancelled) {
+    QCoreApplication *application = QCoreApplication::instance();
+    if (task->cancelled || !application) {
         delete document;
         return;
     }
-    document->moveToThread(QCoreApplication::instance()->thread());
+    document->moveToThread(application->thread());
     comparison.document.reset(document, [](QTextDocument *done) { done->deleteLater(); });
     Task::post(task,
                [comparison](ULPageHistoryLoader *loader) { emit loader->compared(comparison); });
