@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -295,6 +296,11 @@ void ULPageHistoryWindow::showCompared(const ULPageHistoryLoader::Comparison &co
         {ULHistoryPresentation::dateText(version.time), QString::number(comparison.counts.added),
          QString::number(comparison.counts.removed)}));
     if (comparison.document) {
+        // Given the wrapping and width the view lays out with, the document is laid out once
+        // when set, not once more for each.
+        QTextDocument *shown = m_comparison->document();
+        comparison.document->setDefaultTextOption(shown->defaultTextOption());
+        comparison.document->setPageSize(shown->pageSize());
         m_comparison->setDocument(comparison.document.get());
         m_document = comparison.document;
     }
