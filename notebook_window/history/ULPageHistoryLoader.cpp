@@ -4,14 +4,14 @@
 #include "ULHistoryWords.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QHash>
-#include <QMutex>
 #include <QTextDocument>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -33,14 +33,14 @@ constexpr int LaterBatch = 500;
 struct ULPageHistoryLoader::Task
 {
     std::atomic<bool> cancelled{false};
-    QMutex mutex;
-    QWaitCondition changed;
+    std::mutex mutex;
+    std::condition_variable changed;
     ULPageHistoryLoader *receiver = nullptr;
     bool finished = false;
 
     template <typename T, typename F> static void post(const std::shared_ptr<T> &task, F f)
     {
-        QMutexLocker locker(&task->mutex);
+        const std::lock_guard<std::mutex> locker(task->mutex);
         if (!task->receiver || task->cancelled)
             return;
         ULPageHistoryLoader *receiver = task->receiver;
@@ -55,24 +55,20 @@ struct ULPageHistoryLoader::Task
     void release()
     {
         cancelled = true;
-        QMutexLocker locker(&mutex);
+        const std::lock_guard<std::mutex> locker(mutex);
         receiver = nullptr;
-        changed.wakeAll();
+        changed.notify_all();
     }
     void finish()
     {
-        QMutexLocker locker(&mutex);
+        const std::lock_guard<std::mutex> locker(mutex);
         finished = true;
-        changed.wakeAll();
+        changed.notify_all();
     }
-    bool waitForEnd(QDeadlineTimer deadline)
+    bool waitForEnd(std::chrono::steady_clock::time_point deadline)
     {
-        QMutexLocker locker(&mutex);
-        while (!finished) {
-            if (!changed.wait(&mutex, deadline))
-                return false;
-        }
-        return true;
+        std::unique_lock<std::mutex> locker(mutex);
+        return changed.wait_until(locker, deadline, [this] { return finished; });
     }
 };
 
@@ -96,7 +92,8 @@ ULPageHistoryLoader::ULPageHistoryLoader(const QString &notebookFolder, const QS
 
 ULPageHistoryLoader::~ULPageHistoryLoader()
 {
-    const QDeadlineTimer deadline(EndingWaitMs);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(EndingWaitMs);
     for (const std::shared_ptr<Task> &task :
          {std::shared_ptr<Task>(m_listing), std::shared_ptr<Task>(m_comparing)}) {
         if (task)
@@ -121,7 +118,7 @@ void ULPageHistoryLoader::load(const QString &currentText)
     auto task = std::make_shared<Listing>();
     task->receiver = this;
     if (m_listing) {
-        QMutexLocker locker(&m_listing->mutex);
+        const std::lock_guard<std::mutex> locker(m_listing->mutex);
         task->firstInView = m_listing->firstInView;
         task->lastInView = m_listing->lastInView;
     }
@@ -135,13 +132,13 @@ void ULPageHistoryLoader::setRowsInView(int first, int last)
 {
     if (!m_listing)
         return;
-    QMutexLocker locker(&m_listing->mutex);
+    const std::lock_guard<std::mutex> locker(m_listing->mutex);
     if (first == m_listing->firstInView && last == m_listing->lastInView)
         return;
     m_listing->firstInView = first;
     m_listing->lastInView = last;
     m_listing->viewMoved = true;
-    m_listing->changed.wakeAll();
+    m_listing->changed.notify_all();
 }
 
 void ULPageHistoryLoader::cancelComparison()
@@ -288,7 +285,7 @@ void ULPageHistoryLoader::runListing(std::shared_ptr<Listing> task, QString note
         int first = 0;
         int last = -1;
         {
-            QMutexLocker locker(&task->mutex);
+            const std::lock_guard<std::mutex> locker(task->mutex);
             first = std::max(0, task->firstInView);
             last = std::min(n - 1, task->lastInView);
             task->viewMoved = false;
@@ -309,9 +306,8 @@ void ULPageHistoryLoader::runListing(std::shared_ptr<Listing> task, QString note
             // thread waits for rows scrolled into view, or the end.
             sendCounts();
             (void)kept.save();
-            QMutexLocker locker(&task->mutex);
-            while (!task->cancelled && !task->viewMoved)
-                task->changed.wait(&task->mutex);
+            std::unique_lock<std::mutex> locker(task->mutex);
+            task->changed.wait(locker, [&task] { return task->cancelled || task->viewMoved; });
             continue;
         }
         const ULHistory::Version &version = versions.at(row);

@@ -3,6 +3,7 @@
 // written.
 #include "ULDeletedPagesWindow.h"
 #include "ULHistory.h"
+#include "ULHistoryWords.h"
 #include "ULNotebookHistory.h"
 #include "ULPageHistoryLoader.h"
 #include "ULPageHistoryWindow.h"
@@ -175,6 +176,13 @@ void tst_PageHistory::longHistoryIsListedWithoutReadingEveryVersion()
     // Scrolled to the end, the rows shown there are compared.
     list->scrollToItem(list->topLevelItem(300));
     QTRY_COMPARE(list->topLevelItem(298)->text(2), QStringLiteral("+1 −0"));
+    // Kept once everything in view is counted.
+    const QList<ULHistory::Version> versions = window->versions();
+    QTRY_VERIFY([&] {
+        ULHistoryWords kept(f.folder);
+        kept.load();
+        return kept.changes(versions.at(299).blob, versions.at(298).blob).has_value();
+    }());
     window.reset();
 
     // The counts were kept: opened again, the window reads the versions it compares only.
