@@ -49,8 +49,8 @@ int ULCliHistory(const QStringList &arguments)
         ULCliHistorySupport::pagePath(history, *notebook, named.at(1), &code);
     if (!page)
         return code;
-    // Each version's words were counted when it was taken, or by an earlier listing; those
-    // counted now are kept for the next one.
+    // Each version's words were counted when it was taken, or by the window's listing; those
+    // counted here are not kept: a command that reads never writes into the notebook.
     ULHistoryWords counted(*notebook);
     counted.load();
     QString out;
@@ -69,7 +69,5 @@ int ULCliHistory(const QStringList &arguments)
             out.clear();
         }
     }
-    // A notebook that cannot be written to (a read-only copy) is listed all the same.
-    (void)counted.save();
     return ULCliPrint(out) ? 0 : 1;
 }

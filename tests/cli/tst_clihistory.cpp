@@ -114,8 +114,8 @@ void tst_CliHistory::historyWordsAreTheSameWhereverCounted_data()
 }
 
 // The words of each version come from .umberleaf/history-words when it has them, are counted
-// from the bytes when it has not: the lines printed are the same, and the counts made are kept
-// for the next listing.
+// from the bytes when it has not: the lines printed are the same, and the file is left as it
+// was, since a command that reads writes nothing into the notebook.
 void tst_CliHistory::historyWordsAreTheSameWhereverCounted()
 {
     QFETCH(QString, file);
@@ -137,6 +137,7 @@ void tst_CliHistory::historyWordsAreTheSameWhereverCounted()
         bytes[10] = char(bytes.at(10) ^ 0x40);
         QVERIFY(ULTestFiles::writeBytes(kept, bytes));
     }
+    const QByteArray before = QFile::exists(kept) ? ULTestFiles::readBytes(kept) : QByteArray();
     for (int run = 0; run < 2; ++run) {
         const Run listed = cli({QStringLiteral("history"), m_notebook, page});
         QCOMPARE(listed.code, 0);
@@ -144,12 +145,9 @@ void tst_CliHistory::historyWordsAreTheSameWhereverCounted()
         for (const QString &line : QString::fromUtf8(listed.out).split(u'\n', Qt::SkipEmptyParts))
             words.append(line.section(u'\t', 2, 2));
         QCOMPARE(words, expected);
-        ULHistoryWords counted(m_notebook);
-        counted.load();
-        ULHistory history(m_notebook);
-        QVERIFY(history.open(false));
-        for (const ULHistory::Version &version : history.versions(page))
-            QVERIFY(counted.words(version.blob));
+        QCOMPARE(QFile::exists(kept), file != QLatin1String("none"));
+        if (QFile::exists(kept))
+            QCOMPARE(ULTestFiles::readBytes(kept), before);
     }
 }
 
