@@ -129,6 +129,20 @@ void tst_Manuscript::emphasisAndBlocks_data()
     QTest::newRow("ordered list keeps its numbers")
         << u"1. Monter\n2. Noter"_qs << 1 << int(ULManuscriptBlock::ListItem) << 0 << 2
         << QList<S>{{u"Noter"_qs, S::Plain}};
+    // An address is no text: its markers pair with nothing, in it or after it.
+    QTest::newRow("address: italic markers inside it")
+        << u"Voir [la carte](https://ex.fr/_carte_/ouessant) ici."_qs << 0 << paragraph << 0 << 0
+        << QList<S>{{u"Voir la carte ici."_qs, S::Plain}};
+    QTest::newRow("address: bold markers inside it")
+        << u"[x](__init__) et **y**"_qs << 0 << paragraph << 0 << 0
+        << QList<S>{{u"x et "_qs, S::Plain}, {u"y"_qs, S::Bold}};
+    QTest::newRow("address: a marker in it, italic after it")
+        << u"Un [lien](_) puis _italique_."_qs << 0 << paragraph << 0 << 0
+        << QList<S>{
+               {u"Un lien puis "_qs, S::Plain}, {u"italique"_qs, S::Italic}, {u"."_qs, S::Plain}};
+    QTest::newRow("address: an image's, with a marker after it")
+        << u"Avant ![i](_)_ après"_qs << 0 << paragraph << 0 << 0
+        << QList<S>{{u"Avant _ après"_qs, S::Plain}};
     QTest::newRow("bullet") << u"- le *Saint-Michel*"_qs << 0 << int(ULManuscriptBlock::ListItem)
                             << 0 << 0
                             << QList<S>{{u"le "_qs, S::Plain}, {u"Saint-Michel"_qs, S::Italic}};
