@@ -13,6 +13,7 @@ UL_PACKAGES=(
     clang-14 libclang-rt-14-dev clang-format
     libzip-dev fonts-liberation2 epubcheck pandoc python3-docx poppler-utils
     libgit2-dev libdtl-dev git
+    libcmark-gfm-dev libcmark-gfm-extensions-dev
 )
 
 ul_missing_packages() {

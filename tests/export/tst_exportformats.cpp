@@ -3,6 +3,7 @@
 #include "ULLocalization.h"
 #include "ULTestFiles.h"
 
+#include <QHash>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -36,6 +37,12 @@ private Q_SLOTS:
     void bookChaptersOpenOnRightHandPages();
     void pdfCentresTitlesAndBreaks_data();
     void pdfCentresTitlesAndBreaks();
+    void markdownReadBack_data();
+    void markdownReadBack();
+    void imagesEmbedded_data();
+    void imagesEmbedded();
+    void lineBreaksFollowTheNotebook_data();
+    void lineBreaksFollowTheNotebook();
 
 private:
     QString exported(const QString &book, const QString &name) const
@@ -44,6 +51,10 @@ private:
     }
     static QString run(const QString &program, const QStringList &arguments,
                        int *exitCode = nullptr);
+    // The text of a format of the cases' book, read back once: pandoc's plain text, or
+    // pdftotext's for the PDF.
+    QString casesText(const QString &format, const QString &to = u"plain"_qs);
+    QHash<QString, QString> m_casesText;
     QTemporaryDir m_dir;
     QStringList m_sampleTitles;
     QStringList m_fortyTitles;
@@ -122,8 +133,43 @@ void tst_ExportFormats::initTestCase()
             text.toUtf8()));
     }
 
+    // One chapter a case of standard Markdown, each titled so that its text can be found.
+    const QString cases = m_dir.path() + u"/cas"_qs;
+    QVERIFY(writeBytes(cases + u"/projet.md"_qs,
+                       "---\ntitre: Cas\nauteur: Jean Dupont\nlangue: fr\n---\n"));
+    for (const char *folder : {"Personnages", "Lieux", "Fiches", "Notes"})
+        QDir().mkpath(cases + u'/' + QLatin1String(folder));
+    QImage plan(40, 30, QImage::Format_RGB32);
+    plan.fill(Qt::darkRed);
+    QVERIFY(QDir().mkpath(cases + u"/Livre/images"_qs));
+    QVERIFY(plan.save(cases + u"/Livre/images/plan du phare.png"_qs));
+    QVERIFY(plan.save(m_dir.path() + u"/dehors.png"_qs));
+    const QList<std::pair<const char *, const char *>> pages = {
+        {"Emphase", "Elle *traversa\nla lande* seule, puis **revint\nau port**."},
+        {"Titres", "Avant.\n\nTitre un\n========\n\nTexte.\n\nTitre deux\n----------\n\nFin."},
+        {"Nombre", "1914. La guerre éclate.\n\nSuite."},
+        {"Note", "Une note[^n] ici.\n\n[^n]: Le texte de la note."},
+        {"Tableau", "| Nom | Âge |\n|-----|-----|\n| Anne | 30 |"},
+        {"Liste", "- un\n  - deux\n    - trois"},
+        {"Image", "![Plan du phare](images/plan%20du%20phare.png)"},
+        {"Absente", "A ![Absente](absente.png) B ![Distante](https://ex.fr/a.png) C "
+                    "![Dehors](../../dehors.png) D"},
+        {"Commentaire", "Avant.\n\n<!-- note privée -->\n\nAprès <!-- autre --> fin."},
+        {"Brut", "<b>gras</b> et <script>x()</script> restent du texte."},
+        {"Renvoi", "Elle pensa à [[Yann]]."},
+        {"Rupture", "A.\n\n***\n\nB.\n\n- - -\n\nC."},
+        {"Lien", "Voir [la carte](https://ex.fr/_carte_/ouessant) puis _italique_."},
+    };
+    for (qsizetype i = 0; i < pages.size(); ++i)
+        QVERIFY(writeBytes(cases + u"/Livre/%1 - %2.md"_qs.arg(i + 1, 2, 10, QLatin1Char('0'))
+                                       .arg(QLatin1String(pages.at(i).first)),
+                           (u"# Cas "_qs + QLatin1String(pages.at(i).first) + u"\n\n"_qs +
+                            QString::fromUtf8(pages.at(i).second) + u'\n')
+                               .toUtf8()));
+
     for (const ULExportFormat format : ULExportWriter::formats()) {
         const QString name = ULExportWriter::extensionOfFormat(format);
+        QVERIFY(exportAll(cases, m_dir.path() + u"/cas"_qs, name, format));
         QVERIFY(exportAll(sample, m_dir.path() + u"/sample"_qs, name, format));
         QVERIFY(exportAll(forty, m_dir.path() + u"/forty"_qs, name, format));
     }
@@ -449,6 +495,212 @@ void tst_ExportFormats::pdfCentresTitlesAndBreaks()
     const double centre = (box.captured(1).toDouble() + box.captured(2).toDouble()) / 2;
     QVERIFY2(qAbs(centre - width.captured(1).toDouble() / 2) < 2,
              qPrintable(QString::number(centre)));
+}
+
+QString tst_ExportFormats::casesText(const QString &format, const QString &to)
+{
+    const QString key = format + u'/' + to;
+    if (!m_casesText.contains(key)) {
+        const QString file = exported(u"cas"_qs, format);
+        QString text = format == u"pdf"
+                           ? run(u"pdftotext"_qs, {file, u"-"_qs})
+                           : run(u"pandoc"_qs, {u"-f"_qs,
+                                                format == u"md"     ? u"markdown-smart"_qs
+                                                : format == u"html" ? u"html"_qs
+                                                                    : format,
+                                                u"-t"_qs, to, u"--wrap=none"_qs, file});
+        // Tabs and runs of spaces are layout, not text.
+        static const QRegularExpression blanks(u"[ \t\u00a0]+"_qs);
+        text.replace(blanks, u" "_qs);
+        m_casesText.insert(key, text);
+    }
+    return m_casesText.value(key);
+}
+
+// Each case's chapter, read back by pandoc (pdftotext for the PDF): what a reader must see,
+// and what must never reach the book.
+void tst_ExportFormats::markdownReadBack_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("chapter");
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QStringList>("absent");
+    struct Case
+    {
+        const char *name;
+        const char *chapter;
+        QStringList present;
+        QStringList absent;
+    };
+    const QList<Case> cases = {
+        {"emphasis across a line break",
+         "Emphase",
+         {u"traversa"_qs, u"au port"_qs},
+         {u"*"_qs, u"_"_qs}},
+        {"setext headings",
+         "Titres",
+         {u"Titre un"_qs, u"Titre deux"_qs},
+         {u"==="_qs, u"---"_qs, u"❦"_qs}},
+        {"a paragraph beginning with a number keeps it",
+         "Nombre",
+         {u"1914. La guerre éclate."_qs},
+         {u"1. La guerre"_qs}},
+        {"footnote", "Note", {u"Une note"_qs, u"Le texte de la note."_qs}, {u"[^n]"_qs}},
+        {"table", "Tableau", {u"Nom"_qs, u"Anne"_qs, u"30"_qs}, {u"|-"_qs, u"| Anne"_qs}},
+        {"nested list", "Liste", {u"un"_qs, u"deux"_qs, u"trois"_qs}, {u"- -"_qs}},
+        {"image inside the notebook", "Image", {u"Plan du phare"_qs}, {u"%20"_qs, u"images/"_qs}},
+        {"image missing, remote or outside: its alt text",
+         "Absente",
+         {u"A Absente B Distante C Dehors D"_qs},
+         {u"absente.png"_qs, u"ex.fr"_qs}},
+        {"comment dropped",
+         "Commentaire",
+         {u"Avant."_qs, u"Après fin."_qs},
+         {u"note privée"_qs, u"autre"_qs, u"<!--"_qs}},
+        {"raw HTML is text", "Brut", {u"<b>gras</b> et <script>x()</script> restent"_qs}, {}},
+        {"cross-reference as its words", "Renvoi", {u"Elle pensa à Yann."_qs}, {u"[["_qs}},
+        {"scene breaks", "Rupture", {u"A."_qs, u"B."_qs, u"C."_qs}, {u"***"_qs, u"- - -"_qs}},
+        {"a link's words, never its address",
+         "Lien",
+         {u"Voir la carte puis italique."_qs},
+         {u"ouessant"_qs, u"carte_"_qs, u"https"_qs}},
+    };
+    for (const char *format : {"epub", "docx", "odt", "html", "md", "pdf"})
+        for (const Case &c : cases)
+            QTest::addRow("%s: %s", format, c.name)
+                << QString::fromLatin1(format) << QString::fromLatin1(c.chapter) << c.present
+                << c.absent;
+}
+
+void tst_ExportFormats::markdownReadBack()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, chapter);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, absent);
+    const QString text = casesText(format);
+    const QString title = u"Cas "_qs + chapter;
+    const qsizetype start = text.indexOf(title);
+    QVERIFY2(start >= 0, qPrintable(title + u" not in:\n"_qs + text.left(2000)));
+    qsizetype end = text.indexOf(u"Cas "_qs, start + title.size());
+    if (end < 0)
+        end = text.size();
+    const QString section = text.mid(start + title.size(), end - start - title.size());
+    // The Markdown export keeps a footnote a footnote, and an image an image: pandoc prints
+    // the note at the end of the book and the image's text in brackets.
+    if (format == u"md" && chapter == u"Note")
+        QVERIFY2(text.contains(present.takeLast()), qPrintable(text));
+    if (format == u"md" && chapter == u"Absente")
+        present = QStringList{u"A [Absente] B [Distante] C [Dehors] D"_qs};
+    for (const QString &piece : present)
+        QVERIFY2(section.contains(piece), qPrintable(piece + u" not in:\n"_qs + section));
+    for (const QString &piece : absent)
+        QVERIFY2(!section.contains(piece), qPrintable(piece + u" in:\n"_qs + section));
+    if (format == u"pdf")
+        return;
+    // The structure, where pandoc reads it: emphasis kept, headings as headings, the list
+    // nested, the table a table.
+    const QString markdown = casesText(format, u"markdown"_qs);
+    const qsizetype at = markdown.indexOf(title);
+    qsizetype next = markdown.indexOf(u"Cas "_qs, at + title.size());
+    const QString part = markdown.mid(at, (next < 0 ? markdown.size() : next) - at);
+    if (chapter == u"Emphase")
+        QVERIFY2(part.contains(u"*traversa"_qs) && part.contains(u"**revint"_qs),
+                 qPrintable(part));
+    if (chapter == u"Titres")
+        QVERIFY2(part.contains(u"## Titre un"_qs) && part.contains(u"### Titre deux"_qs),
+                 qPrintable(part));
+    if (chapter == u"Liste" && format != u"docx" && format != u"odt") {
+        static const QRegularExpression nested(u"un\\s*\\n\\s+-\\s+deux\\s*\\n\\s+-\\s+trois"_qs);
+        QVERIFY2(nested.match(part).hasMatch(), qPrintable(part));
+    }
+}
+
+// A picture of the notebook travels inside the book; one from elsewhere never does.
+void tst_ExportFormats::imagesEmbedded_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("epub") << u"epub"_qs << u"OEBPS/images/image-1.png"_qs;
+    QTest::newRow("docx") << u"docx"_qs << u"word/media/image-1.png"_qs;
+    QTest::newRow("odt") << u"odt"_qs << u"Pictures/image-1.png"_qs;
+}
+
+void tst_ExportFormats::imagesEmbedded()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, entry);
+    const QString listing =
+        run(python(), {u"-c"_qs,
+                       u"import sys, zipfile\n"
+                       "print('\\n'.join(zipfile.ZipFile(sys.argv[1]).namelist()))"_qs,
+                       exported(u"cas"_qs, format)});
+    QVERIFY2(listing.contains(entry), qPrintable(listing));
+    // Only the one inside the notebook: the missing, remote and outside ones are not there.
+    QVERIFY2(!listing.contains(u"image-2"_qs), qPrintable(listing));
+    // pandoc finds it as an image with its text.
+    const QString markdown = casesText(format, u"markdown"_qs);
+    // (Its reader of this format takes the caption apart from the picture.)
+    QVERIFY2(markdown.contains(format == u"odt" ? u"](Pictures/image-1.png)"_qs
+                                                : u"![Plan du phare]("_qs),
+             qPrintable(markdown.left(4000)));
+    if (format == u"epub") {
+        int code = -1;
+        const QString output =
+            run(u"java"_qs,
+                {u"-XX:TieredStopAtLevel=1"_qs, u"-XX:+UseSerialGC"_qs, u"-jar"_qs,
+                 u"/usr/share/java/epubcheck.jar"_qs, exported(u"cas"_qs, format)},
+                &code);
+        QVERIFY2(code == 0, qPrintable(output));
+    }
+}
+
+// A hard-wrapped novel: its line breaks kept as breaks by default, joined as any reader of
+// Markdown joins them when the notebook says "retours: joints".
+void tst_ExportFormats::lineBreaksFollowTheNotebook_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("joined");
+    for (const char *format : {"epub", "docx", "odt", "html", "md"}) {
+        QTest::addRow("%s, kept", format) << QString::fromLatin1(format) << false;
+        QTest::addRow("%s, joined", format) << QString::fromLatin1(format) << true;
+    }
+}
+
+void tst_ExportFormats::lineBreaksFollowTheNotebook()
+{
+    QFETCH(QString, format);
+    QFETCH(bool, joined);
+    const QString notebook = m_dir.path() + (joined ? u"/joints"_qs : u"/gardes"_qs);
+    if (!QFile::exists(notebook)) {
+        QVERIFY(copyTree(QStringLiteral(UL_FIXTURES_DIR "/roman-a-la-ligne"), notebook));
+        if (joined) {
+            QFile projet(notebook + u"/projet.md"_qs);
+            QVERIFY(projet.open(QIODevice::ReadOnly));
+            QByteArray text = projet.readAll();
+            projet.close();
+            text.replace("langue: fr\n", "langue: fr\nretours: joints\n");
+            QVERIFY(writeBytes(notebook + u"/projet.md"_qs, text));
+        }
+    }
+    const QString base = notebook + u"/../"_qs + QFileInfo(notebook).fileName();
+    QVERIFY(exportAll(notebook, base, format, *ULExportWriter::formatNamed(format)));
+    const QString text =
+        run(u"pandoc"_qs, {u"-f"_qs, format == u"md" ? u"markdown-smart"_qs : format, u"-t"_qs,
+                           u"plain"_qs, u"--wrap=none"_qs, base + u'.' + format});
+    // A paragraph of five source lines, and an emphasis across two.
+    const QString paragraph =
+        u"Yann Kervella attendait sur la cale, les mains dans les poches de sa vareuse."_qs;
+    const QString broken =
+        u"Yann Kervella attendait sur la cale, les mains dans les poches de sa\nvareuse."_qs;
+    if (joined) {
+        QVERIFY2(text.contains(paragraph), qPrintable(text.left(3000)));
+        QVERIFY2(text.contains(u"de ce qu'elle y trouverait une fois"_qs),
+                 qPrintable(text.left(3000)));
+    } else {
+        QVERIFY2(text.contains(broken), qPrintable(text.left(3000)));
+    }
+    QVERIFY2(!text.contains(u'*'), qPrintable(text.left(3000)));
 }
 
 QTEST_MAIN(tst_ExportFormats)

@@ -4,6 +4,7 @@
 #include "ULManuscript.h"
 #include "ULTestFiles.h"
 
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,6 +24,11 @@ private Q_SLOTS:
     void emphasisAndBlocks_data();
     void emphasisAndBlocks();
     void metadata();
+    void standardMarkdown_data();
+    void standardMarkdown();
+    void bookWordCount_data();
+    void bookWordCount();
+    void imagesInsideTheNotebookOnly();
     void wordCountRounded_data();
     void wordCountRounded();
 
@@ -142,7 +148,7 @@ void tst_Manuscript::emphasisAndBlocks_data()
                {u"Un lien puis "_qs, S::Plain}, {u"italique"_qs, S::Italic}, {u"."_qs, S::Plain}};
     QTest::newRow("address: an image's, with a marker after it")
         << u"Avant ![i](_)_ après"_qs << 0 << paragraph << 0 << 0
-        << QList<S>{{u"Avant _ après"_qs, S::Plain}};
+        << QList<S>{{u"Avant i_ après"_qs, S::Plain}};
     QTest::newRow("bullet") << u"- le *Saint-Michel*"_qs << 0 << int(ULManuscriptBlock::ListItem)
                             << 0 << 0
                             << QList<S>{{u"le "_qs, S::Plain}, {u"Saint-Michel"_qs, S::Italic}};
@@ -163,6 +169,138 @@ void tst_Manuscript::emphasisAndBlocks()
     QCOMPARE(blocks.at(block).quoteDepth, quoteDepth);
     QCOMPARE(blocks.at(block).number, number);
     QCOMPARE(blocks.at(block).spans, spans);
+}
+
+// The pages are read as standard Markdown: what another editor wrote shows as it showed there.
+void tst_Manuscript::standardMarkdown_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("joined");
+    QTest::addColumn<int>("block");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("depth"); // a heading's level, a list item's depth
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QList<ULManuscriptSpan>>("spans");
+
+    using S = ULManuscriptSpan;
+    using B = ULManuscriptBlock;
+    QTest::newRow("line breaks kept")
+        << u"ligne un\nligne deux"_qs << false << 0 << int(B::Paragraph) << 0 << 0
+        << QList<S>{
+               {u"ligne un"_qs, S::Plain}, {u"\n"_qs, S::Plain}, {u"ligne deux"_qs, S::Plain}};
+    QTest::newRow("line breaks joined")
+        << u"ligne un\nligne deux"_qs << true << 0 << int(B::Paragraph) << 0 << 0
+        << QList<S>{{u"ligne un ligne deux"_qs, S::Plain}};
+    QTest::newRow("a hard break stays when joined")
+        << u"ligne un\\\nligne deux"_qs << true << 0 << int(B::Paragraph) << 0 << 0
+        << QList<S>{
+               {u"ligne un"_qs, S::Plain}, {u"\n"_qs, S::Plain}, {u"ligne deux"_qs, S::Plain}};
+    QTest::newRow("emphasis across a line break")
+        << u"Elle *traversa\nla lande* seule."_qs << true << 0 << int(B::Paragraph) << 0 << 0
+        << QList<S>{{u"Elle "_qs, S::Plain},
+                    {u"traversa la lande"_qs, S::Italic},
+                    {u" seule."_qs, S::Plain}};
+    QTest::newRow("setext heading")
+        << u"Avant.\n\nPartie deux\n-----------\n\nApres."_qs << false << 1 << int(B::Heading) << 3
+        << 0 << QList<S>{{u"Partie deux"_qs, S::Plain}};
+    QTest::newRow("a paragraph beginning with a year keeps it")
+        << u"1914. La guerre éclate."_qs << false << 0 << int(B::ListItem) << 1 << 1914
+        << QList<S>{{u"La guerre éclate."_qs, S::Plain}};
+    QTest::newRow("nested list") << u"- un\n  - deux\n    - trois"_qs << false << 2
+                                 << int(B::ListItem) << 3 << 0
+                                 << QList<S>{{u"trois"_qs, S::Plain}};
+    QTest::newRow("footnote: its number, its text at the chapter's end")
+        << u"Une note[^a] ici.\n\n[^a]: Le texte.\n\nFin."_qs << false << 2 << int(B::Paragraph)
+        << 0 << 0 << QList<S>{{u"1"_qs, S::Superscript}, {u" Le texte."_qs, S::Plain}};
+    QTest::newRow("comment dropped, HTML as text")
+        << u"<!-- à moi -->\n\nUn <b>mot</b><!-- x -->."_qs << false << 0 << int(B::Paragraph) << 0
+        << 0 << QList<S>{{u"Un <b>mot</b>."_qs, S::Plain}};
+    QTest::newRow("cross-reference as its words")
+        << u"Elle pensa à [[Yann]]."_qs << false << 0 << int(B::Paragraph) << 0 << 0
+        << QList<S>{{u"Elle pensa à Yann."_qs, S::Plain}};
+    QTest::newRow("a lone tilde stays")
+        << u"~3 km et ~~non~~"_qs << false << 0 << int(B::Paragraph) << 0 << 0
+        << QList<S>{{u"~3 km et "_qs, S::Plain}, {u"non"_qs, S::Strike}};
+}
+
+void tst_Manuscript::standardMarkdown()
+{
+    QFETCH(QString, page);
+    QFETCH(bool, joined);
+    QFETCH(int, block);
+    QFETCH(int, kind);
+    QFETCH(int, depth);
+    QFETCH(int, number);
+    QFETCH(QList<ULManuscriptSpan>, spans);
+    ULManuscriptReading reading;
+    reading.joinLines = joined;
+    const QList<ULManuscriptBlock> blocks =
+        ULManuscriptBuilder::chapterFromMarkdown(page, u"T"_qs, reading).blocks;
+    QVERIFY2(block < blocks.size(), qPrintable(QString::number(blocks.size())));
+    const ULManuscriptBlock &b = blocks.at(block);
+    QCOMPARE(int(b.kind), kind);
+    QCOMPARE(b.kind == ULManuscriptBlock::Heading ? b.level : b.listDepth, depth);
+    QCOMPARE(b.number, number);
+    QCOMPARE(b.spans, spans);
+}
+
+// The title page's count is the words a reader reads: a link's words, not its address; an
+// image's text; no comment.
+void tst_Manuscript::bookWordCount_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<quint64>("words");
+    QTest::newRow("emphasis") << u"Texte *italique* et **gras**."_qs << quint64(4);
+    QTest::newRow("a link's words")
+        << u"Par [l'autrice](https://exemple.fr/claire-morvan/livres)."_qs << quint64(2);
+    QTest::newRow("an image's text") << u"![Le phare de Pern](images/pern.png)"_qs << quint64(4);
+    QTest::newRow("a comment") << u"Un.\n\n<!-- trois mots privés -->\n\nDeux <!-- non -->"_qs
+                               << quint64(2);
+    QTest::newRow("a cross-reference") << u"[[Yann Kervella]] arrive."_qs << quint64(3);
+    QTest::newRow("a footnote's text, not its number")
+        << u"Une note[^1].\n\n[^1]: Deux mots."_qs << quint64(4);
+    QTest::newRow("the chapter's title is not counted") << u"# Le titre\n\nUn."_qs << quint64(1);
+}
+
+void tst_Manuscript::bookWordCount()
+{
+    QFETCH(QString, page);
+    QFETCH(quint64, words);
+    QCOMPARE(ULManuscriptBuilder::chapterFromMarkdown(page, u"T"_qs).wordCount, words);
+}
+
+// A picture travels with the book only from inside the notebook, links followed; any other
+// leaves its text and a warning.
+void tst_Manuscript::imagesInsideTheNotebookOnly()
+{
+    QTemporaryDir dir;
+    const QString root =
+        notebook(dir, {{u"01 - Un.md"_qs,
+                        u"![Plan](plan.png) ![Encore](./plan.png) ![Absente](absente.png) "
+                        "![Distante](https://ex.fr/a.png) ![Dehors](../../dehors.png) "
+                        "![Lien](lien.png) ![Texte](faux.png)"_qs}});
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(root + u"/Livre/plan.png"_qs));
+    QVERIFY(picture.save(dir.path() + u"/dehors.png"_qs));
+    QVERIFY(QFile::link(dir.path() + u"/dehors.png"_qs, root + u"/Livre/lien.png"_qs));
+    QVERIFY(writeBytes(root + u"/Livre/faux.png"_qs, "pas une image"));
+    ULManuscript book;
+    QVERIFY(ULManuscriptBuilder::build(root, {root + u"/Livre/01 - Un.md"_qs}, &book));
+    QCOMPARE(book.images.size(), 1);
+    QCOMPARE(book.images.first().width, 8);
+    QCOMPARE(book.images.first().mediaType, u"image/png"_qs);
+    const QList<ULManuscriptBlock> &blocks = book.chapters.first().blocks;
+    QCOMPARE(blocks.size(), 3);
+    QCOMPARE(int(blocks.at(0).kind), int(ULManuscriptBlock::Image));
+    QCOMPARE(blocks.at(0).plainText(), u"Plan"_qs);
+    QCOMPARE(blocks.at(1).image, 0); // the same file is carried once
+    QCOMPARE(blocks.at(2).plainText(), u"Absente Distante Dehors Lien Texte"_qs);
+    QCOMPARE(book.warnings.size(), 5);
+    for (const char *name :
+         {"absente.png", "https://ex.fr/a.png", "dehors.png", "lien.png", "faux.png"})
+        QVERIFY2(book.warnings.join(u'\n').contains(QLatin1String(name)),
+                 qPrintable(book.warnings.join(u'\n')));
 }
 
 void tst_Manuscript::metadata()
