@@ -219,7 +219,7 @@ QString ULExporter::xmlSafe(const QString &text)
 bool ULExporter::exportBook(const QString &notebook, const QStringList &pages,
                             ULExportFormat format, const ULExportOptions &options,
                             const QString &destination, ULError *error,
-                            const ULExportProgress &progress)
+                            const ULExportProgress &progress, QStringList *warnings)
 {
     // Reading the pages is the first half of the work, writing the format the second.
     const int total = int(pages.size());
@@ -233,6 +233,8 @@ bool ULExporter::exportBook(const QString &notebook, const QStringList &pages,
     ULManuscript manuscript;
     if (!ULManuscriptBuilder::build(notebook, pages, &manuscript, error, half(0)))
         return false;
+    if (warnings)
+        *warnings = manuscript.warnings;
     const std::unique_ptr<ULExportWriter> writer = ULExportWriter::forFormat(format);
     QByteArray bytes;
     if (!writer || !writer->write(manuscript, options, &bytes, error, half(total)))

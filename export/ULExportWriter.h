@@ -46,9 +46,12 @@ namespace ULExporter {
 
 // Builds the pages into a manuscript, writes the format, then puts the file at `destination`
 // atomically. A page that cannot be read, a cancel or a failed write leave nothing there.
+// `warnings` (may be null) receives what the writer should know of a book that was written
+// (an image left out, and why), for the export's report.
 bool exportBook(const QString &notebook, const QStringList &pages, ULExportFormat format,
                 const ULExportOptions &options, const QString &destination,
-                ULError *error = nullptr, const ULExportProgress &progress = {});
+                ULError *error = nullptr, const ULExportProgress &progress = {},
+                QStringList *warnings = nullptr);
 
 // Text that XML cannot carry (control characters, lone surrogates, U+FFFE/FFFF) left out.
 QString xmlSafe(const QString &text);

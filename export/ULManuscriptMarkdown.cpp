@@ -5,6 +5,7 @@
 #include "ULManuscript.h"
 
 #include "ULFileSystem.h"
+#include "ULFormat.h"
 #include "ULLocalization.h"
 #include "ULMarkdown.h"
 
@@ -392,9 +393,9 @@ private:
             m_book ? imageAt(address, m_notebook, m_page, &reason) : std::nullopt;
         if (!found) {
             if (m_book)
-                m_book->warnings << ULLocalizedString(
-                                        "L'image « %1 » n'est pas dans le livre : %2.")
-                                        .arg(address, reason);
+                m_book->warnings << ULFormat(
+                    ULLocalizedString("L'image « %@ » n'est pas dans le livre : %@."),
+                    {address, reason});
             append(caption);
             return;
         }
