@@ -74,8 +74,8 @@ QString languageCode(const QString &field)
 ULManuscriptReading ULManuscriptBuilder::readingOfFields(const QHash<QString, QString> &fields)
 {
     ULManuscriptReading reading;
-    const QString breaks = fields.value(QStringLiteral("retours")).trimmed().toCaseFolded();
-    reading.joinLines = breaks == u"joints" || breaks == u"joint";
+    reading.joinLines = ULMarkdown::lineBreaksOfField(fields.value(QStringLiteral("retours"))) ==
+                        ULMarkdown::LineBreaks::Joined;
     return reading;
 }
 
