@@ -496,7 +496,9 @@ void ULEditorView::updatePreview()
     }
     m_previewNeedsUpdate = false;
     ensurePreview();
-    const QString html = ULMarkdown::HTMLFromMarkdown(m_textView->pageText());
+    const QString html = ULMarkdown::HTMLFromMarkdown(m_textView->pageText(),
+                                                      m_joinsLines ? ULMarkdown::LineBreaks::Joined
+                                                                   : ULMarkdown::LineBreaks::Kept);
     if (!m_previewLoaded) {
         loadWholePreview(html);
         return;
@@ -526,6 +528,15 @@ void ULEditorView::setTextLanguage(const QString &language)
     m_textLanguage = language;
     // The language is the document's: a whole new one is loaded.
     m_previewLoaded = false;
+    if (m_preview)
+        updatePreview();
+}
+
+void ULEditorView::setJoinsLines(bool joins)
+{
+    if (joins == m_joinsLines)
+        return;
+    m_joinsLines = joins;
     if (m_preview)
         updatePreview();
 }

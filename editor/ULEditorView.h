@@ -74,6 +74,10 @@ public:
     // preview's language, and with it its hyphenation.
     void setTextLanguage(const QString &language);
     QString textLanguage() const;
+    // Whether the preview joins the lines of a paragraph (a notebook of hard-wrapped pages) or
+    // shows each line break.
+    void setJoinsLines(bool joins);
+    bool joinsLines() const { return m_joinsLines; }
 
     // A page that may be read but not written: the text takes no typing, the tag field and the
     // format commands do nothing, and `notice` says why above the text. An empty notice makes
@@ -191,6 +195,7 @@ private:
     QTimer *m_previewTimer = nullptr;
     QUrl m_baseURL;
     QString m_textLanguage = QStringLiteral("fr");
+    bool m_joinsLines = false;
     bool m_previewVisible = false;
     bool m_previewLoaded = false;
     bool m_previewNeedsUpdate = false;

@@ -7,6 +7,7 @@
 #include "ULFrameAutosave.h"
 #include "ULLocalization.h"
 #include "ULMakeLabel.h"
+#include "ULMarkdown.h"
 #include "ULMenuAction.h"
 #include "ULNotebookHistory.h"
 #include "ULPageSession.h"
@@ -239,6 +240,8 @@ QWidget *ULProjectWindowController::buildEditor()
     m_paperView->setMinimumWidth(MinimumEditorSideWidth - m_splitView->handleWidth());
     m_editorView = new ULEditorView(m_paperView);
     m_editorView->setTextLanguage(m_project->language());
+    m_editorView->setJoinsLines(ULMarkdown::lineBreaksOfField(m_project->lineBreaks()) ==
+                                ULMarkdown::LineBreaks::Joined);
     m_editorView->setTagFieldDelegate(this);
     connect(m_editorView, &ULEditorView::textDidChange, this,
             &ULProjectWindowController::contentDidChange);

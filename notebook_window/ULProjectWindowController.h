@@ -180,6 +180,9 @@ public slots:
     void revealInFinder(QAction *sender = nullptr);
     // The item's property "ulLanguage" becomes the language of the notebook's text.
     void chooseTextLanguage(QAction *sender);
+    // The item's property "ulLineBreaks" ("gardés" or "joints") becomes the notebook's line
+    // breaks, in projet.md, the preview and the export.
+    void chooseLineBreaks(QAction *sender);
     void trashSelectedItem(QAction *sender = nullptr);
     void togglePreview();
     // The search across the notebook.

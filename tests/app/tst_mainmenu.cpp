@@ -189,7 +189,8 @@ void tst_MainMenu::structure_data()
                        "Objectifs…|editWritingGoals|",
                        "Statistiques…|showStatistics|",
                        "-",
-                       "Langue du texte>"};
+                       "Langue du texte>",
+                       "Retours à la ligne>"};
     QTest::newRow("en notebook") << "en" << 5 << "Notebook"
                                  << QStringList{"Rename|renameSelectedItem|",
                                                 "Show in File Manager|revealInFinder|Ctrl+Shift+R",
@@ -202,7 +203,8 @@ void tst_MainMenu::structure_data()
                                                 "Goals…|editWritingGoals|",
                                                 "Statistics…|showStatistics|",
                                                 "-",
-                                                "Text Language>"};
+                                                "Text Language>",
+                                                "Line Breaks>"};
     QTest::newRow("fr window") << "fr" << 6 << "Fenêtre"
                                << QStringList{"Réduire|performMiniaturize|Ctrl+M",
                                               "Agrandir|performZoom|",

@@ -38,6 +38,7 @@ private slots:
     void doubleClickFocusesText();
     void textLanguageIsTheNotebooks_data();
     void textLanguageIsTheNotebooks();
+    void lineBreaksAreTheNotebooks();
 };
 
 void tst_PageCommands::addButtonCreatesPageWithTitleToType()
@@ -545,6 +546,39 @@ void tst_PageCommands::textLanguageIsTheNotebooks()
     QVERIFY(readBytes(f.path(u"projet.md"_qs)).contains("\nlangue: " + other.toUtf8() + "\n"));
     QCOMPARE(ULProject::openProjectAtURL(f.folder)->language(), other);
     QVERIFY(underlined().contains(other == u"fr_FR" ? u"boat"_qs : u"bateau"_qs));
+}
+
+// "Retours à la ligne" in the Notebook menu: read from projet.md, written there when chosen,
+// with the other fields kept, and the preview following at once.
+void tst_PageCommands::lineBreaksAreTheNotebooks()
+{
+    Fixture f;
+    QVERIFY(writeBytes(f.path(u"projet.md"_qs),
+                       "---\ntitre: Le Phare\nretours: joints\nadresse: 3 rue du Port\n---\n"));
+    f.open();
+    QVERIFY(f.controller->editorView()->joinsLines());
+    QAction kept;
+    kept.setProperty("ulAction", QByteArray("chooseLineBreaks"));
+    kept.setProperty("ulLineBreaks", u"gardés"_qs);
+    kept.setCheckable(true);
+    QAction joined;
+    joined.setProperty("ulAction", QByteArray("chooseLineBreaks"));
+    joined.setProperty("ulLineBreaks", u"joints"_qs);
+    joined.setCheckable(true);
+    QVERIFY(f.controller->validateMenuItem(&kept));
+    QVERIFY(f.controller->validateMenuItem(&joined));
+    QVERIFY(!kept.isChecked());
+    QVERIFY(joined.isChecked());
+
+    f.controller->chooseLineBreaks(&kept);
+    QVERIFY(!f.controller->editorView()->joinsLines());
+    QVERIFY(f.controller->validateMenuItem(&kept));
+    QVERIFY(kept.isChecked());
+    const QByteArray projet = readBytes(f.path(u"projet.md"_qs));
+    QVERIFY2(projet.contains("\nretours: gardés\n"), projet.constData());
+    QVERIFY2(projet.contains("\nadresse: 3 rue du Port\n"), projet.constData());
+    QVERIFY2(!projet.contains("joints"), projet.constData());
+    QCOMPARE(ULProject::openProjectAtURL(f.folder)->lineBreaks(), u"gardés"_qs);
 }
 
 QTEST_MAIN(tst_PageCommands)
