@@ -3,6 +3,7 @@
 #include "ULExportWriters.h"
 #include "ULExportXhtml.h"
 #include "ULFileSystem.h"
+#include "ULManuscriptTypography.h"
 #include "ULMarkdown.h"
 
 #include <QHash>
@@ -235,6 +236,8 @@ bool ULExporter::exportBook(const QString &notebook, const QStringList &pages,
         return false;
     if (warnings)
         *warnings = manuscript.warnings;
+    if (options.typography && format != ULExportFormat::Markdown)
+        ULManuscriptTypography::typesetManuscript(manuscript);
     const std::unique_ptr<ULExportWriter> writer = ULExportWriter::forFormat(format);
     QByteArray bytes;
     if (!writer || !writer->write(manuscript, options, &bytes, error, half(total)))

@@ -20,6 +20,10 @@ struct ULExportOptions
     Layout layout = Layout::Manuscript;
     Font font = Font::Times;
     Paper paper = Paper::Automatic; // A4, Letter for a book in American English
+    // The typography of the book's language ("Typographie française" for a French one): no-break
+    // spaces before the high punctuation, curly quotes, dashes. Never in the Markdown export,
+    // which gives the writer's text back as typed.
+    bool typography = true;
 };
 
 // Called after each chapter; returning false cancels the export.

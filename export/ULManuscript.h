@@ -19,6 +19,7 @@ struct ULManuscriptSpan
         Strike = 1u << 2,
         Code = 1u << 3,
         Superscript = 1u << 4, // a footnote's number
+        Literal = 1u << 5,     // as typed, whatever the typography: an address, a name
     };
     QString text; // "\n" alone is a line break inside the block
     unsigned style = Plain;

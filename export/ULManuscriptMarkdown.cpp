@@ -288,6 +288,17 @@ private:
         case CMARK_NODE_STRONG:
             m_bold += entering ? 1 : -1;
             break;
+        case CMARK_NODE_LINK:
+            // An address written as its own text (an autolink) stays as typed.
+            if (entering) {
+                m_addresses.append(isAddressLink(node));
+                if (m_addresses.last())
+                    ++m_literal;
+            } else if (!m_addresses.isEmpty()) {
+                if (m_addresses.takeLast())
+                    --m_literal;
+            }
+            break;
         case CMARK_NODE_FOOTNOTE_REFERENCE:
             if (entering)
                 append(QString::number(noteNumber(literalOf(node))),
@@ -438,6 +449,8 @@ private:
             s |= ULManuscriptSpan::Bold;
         if (m_strike > 0)
             s |= ULManuscriptSpan::Strike;
+        if (m_literal > 0)
+            s |= ULManuscriptSpan::Literal;
         return s;
     }
 
@@ -457,13 +470,44 @@ private:
         spans.append({text, s});
     }
 
-    // "[[name]]" gives its words; spaces around a line break, and at the ends, go.
+    static bool isAddressLink(cmark_node *node)
+    {
+        cmark_node *child = cmark_node_first_child(node);
+        if (!child || cmark_node_next(child) || cmark_node_get_type(child) != CMARK_NODE_TEXT)
+            return false;
+        const char *url = cmark_node_get_url(node);
+        const QString address = url ? QString::fromUtf8(url) : QString();
+        const QString text = literalOf(child);
+        return text == address || QStringLiteral("mailto:") + text == address ||
+               QStringLiteral("http://") + text == address;
+    }
+
+    // "[[name]]" gives its name, as typed; spaces around a line break, and at the ends, go.
     static void finishSpans(QList<ULManuscriptSpan> &spans)
     {
         static const QRegularExpression reference(QStringLiteral(R"(\[\[([^\[\]]+)\]\])"));
-        for (ULManuscriptSpan &span : spans)
-            if (!(span.style & ULManuscriptSpan::Code) && span.text.contains(u"[["))
-                span.text.replace(reference, QStringLiteral("\\1"));
+        for (qsizetype i = 0; i < spans.size(); ++i) {
+            ULManuscriptSpan &span = spans[i];
+            if (span.style & (ULManuscriptSpan::Code | ULManuscriptSpan::Literal) ||
+                !span.text.contains(u"[["))
+                continue;
+            const QRegularExpressionMatch match = reference.match(span.text);
+            if (!match.hasMatch())
+                continue;
+            const unsigned style = span.style;
+            const QString after = span.text.mid(match.capturedEnd());
+            const ULManuscriptSpan name{match.captured(1), style | ULManuscriptSpan::Literal};
+            const bool nothingBefore = match.capturedStart() == 0;
+            span.text.truncate(match.capturedStart());
+            qsizetype at = i + 1;
+            spans.insert(at++, name);
+            if (!after.isEmpty())
+                spans.insert(at, {after, style});
+            if (nothingBefore)
+                spans.removeAt(i);
+            else
+                ++i;
+        }
         while (!spans.isEmpty()) {
             QString &last = spans.last().text;
             while (last.endsWith(u' '))
@@ -516,7 +560,9 @@ private:
     int m_italic = 0;
     int m_bold = 0;
     int m_strike = 0;
-    QList<int> m_lists; // the next number of each open ordered list, 0 for a bullet list
+    int m_literal = 0;
+    QList<bool> m_addresses; // for each open link, whether its text is its address
+    QList<int> m_lists;      // the next number of each open ordered list, 0 for a bullet list
     bool m_itemPending = false;
     int m_itemNumber = 0;
     int m_itemBlock = -1;

@@ -110,7 +110,8 @@ void tst_ExportFormats::initTestCase()
     QImage cover(60, 90, QImage::Format_RGB32);
     cover.fill(Qt::darkBlue);
     QVERIFY(cover.save(sample + u"/couverture.png"_qs));
-    m_sampleTitles = QStringList{u"Prologue"_qs,   u"L'arrivée"_qs, u"La tempête"_qs,
+    // The book's typography gives the titles their curly apostrophes.
+    m_sampleTitles = QStringList{u"Prologue"_qs,   u"L’arrivée"_qs, u"La tempête"_qs,
                                  u"Le gardien"_qs, u"Le retour"_qs, u"Épilogue"_qs};
 
     // Forty chapters of a few hundred words each.
@@ -238,10 +239,10 @@ void tst_ExportFormats::textReadBack()
     }
     if (book == u"sample") {
         for (const QString &piece :
-             {u"L’été revint 🌊 sur l’île : « Déjà ? » dit-elle, "
+             {u"L’été revint 🌊 sur l’île\u00a0: «\u202fDéjà\u202f?\u202f» dit-elle, "
               "“surely”, ‘yes’."_qs,
-              u"Œuvre, çà et là, fin."_qs, u"« Tu es revenue », dit-il simplement."_qs,
-              u"Elle pensa à Yann, qu'elle"_qs})
+              u"Œuvre, çà et là, fin."_qs, u"«\u202fTu es revenue\u202f», dit-il simplement."_qs,
+              u"Elle pensa à Yann, qu’elle"_qs})
             QVERIFY2(text.contains(piece), qPrintable(piece + u"\n\n"_qs + text));
         QVERIFY(!text.contains(u"[[")); // cross-references are plain words
         QVERIFY(!text.contains(u"tags:"));
@@ -329,7 +330,7 @@ print(json.dumps({
     QCOMPARE(styles.value(u"chapterDrop").toDouble(), 7.4);
     QCOMPARE(styles.value(u"margins").toVariant().toList(), (QVariantList{2.5, 2.5, 2.5, 2.5}));
     QVERIFY(styles.value(u"differentFirst").toBool());
-    QCOMPARE(styles.value(u"header").toString().left(31), u"Morvan / LE PHARE D'OUESSANT / "_qs);
+    QCOMPARE(styles.value(u"header").toString().left(31), u"Morvan / LE PHARE D’OUESSANT / "_qs);
     QVERIFY(styles.value(u"headerHasPage").toBool());
     QCOMPARE(styles.value(u"firstHeader").toString(), QString());
     QCOMPARE(styles.value(u"chapters").toVariant().toStringList(), m_sampleTitles);
@@ -337,7 +338,7 @@ print(json.dumps({
         QCOMPARE(style.toString(), u"First Paragraph"_qs);
     QCOMPARE(styles.value(u"afterSceneBreak").toArray().size(), 2);
     QCOMPARE(styles.value(u"titlePage").toVariant().toStringList(),
-             (QStringList{u"Claire Morvan\tenviron 200 mots"_qs, u"LE PHARE D'OUESSANT"_qs,
+             (QStringList{u"Claire Morvan\tenviron 200 mots"_qs, u"LE PHARE D’OUESSANT"_qs,
                           u"par Claire Morvan"_qs}));
     // The word count against the right margin of the author's line.
     QCOMPARE(styles.value(u"countTab").toVariant().toList(),
@@ -408,7 +409,7 @@ void tst_ExportFormats::pdfPages_data()
     // Each short chapter of the sample fills one page after the title page; forty chapters
     // of about 500 double-spaced words take two or three pages each.
     QTest::newRow("sample manuscript")
-        << u"sample.pdf"_qs << u"595 x 842"_qs << 7 << 7 << u"Morvan / LE PHARE D'OUESSANT / 2"_qs;
+        << u"sample.pdf"_qs << u"595 x 842"_qs << 7 << 7 << u"Morvan / LE PHARE D’OUESSANT / 2"_qs;
     QTest::newRow("sample on Letter")
         << u"sample.letter.pdf"_qs << u"612 x 792"_qs << 7 << 7 << u"Morvan / LE PHARE"_qs;
     QTest::newRow("forty manuscript")
@@ -695,7 +696,9 @@ void tst_ExportFormats::lineBreaksFollowTheNotebook()
         u"Yann Kervella attendait sur la cale, les mains dans les poches de sa\nvareuse."_qs;
     if (joined) {
         QVERIFY2(text.contains(paragraph), qPrintable(text.left(3000)));
-        QVERIFY2(text.contains(u"de ce qu'elle y trouverait une fois"_qs),
+        // (The Markdown export keeps the apostrophes as typed.)
+        QVERIFY2(text.contains(format == u"md" ? u"de ce qu'elle y trouverait une fois"_qs
+                                               : u"de ce qu’elle y trouverait une fois"_qs),
                  qPrintable(text.left(3000)));
     } else {
         QVERIFY2(text.contains(broken), qPrintable(text.left(3000)));

@@ -2,6 +2,7 @@
 #include "ULExportWriter.h"
 #include "ULLocalization.h"
 #include "ULManuscript.h"
+#include "ULManuscriptTypography.h"
 #include "ULTestFiles.h"
 
 #include <QImage>
@@ -26,6 +27,8 @@ private Q_SLOTS:
     void metadata();
     void standardMarkdown_data();
     void standardMarkdown();
+    void typography_data();
+    void typography();
     void bookWordCount_data();
     void bookWordCount();
     void imagesInsideTheNotebookOnly();
@@ -217,7 +220,13 @@ void tst_Manuscript::standardMarkdown_data()
         << 0 << QList<S>{{u"Un <b>mot</b>."_qs, S::Plain}};
     QTest::newRow("cross-reference as its words")
         << u"Elle pensa à [[Yann]]."_qs << false << 0 << int(B::Paragraph) << 0 << 0
-        << QList<S>{{u"Elle pensa à Yann."_qs, S::Plain}};
+        << QList<S>{
+               {u"Elle pensa à "_qs, S::Plain}, {u"Yann"_qs, S::Literal}, {u"."_qs, S::Plain}};
+    QTest::newRow("an address as its own text stays as typed")
+        << u"Voir https://ex.fr/a?b=1 ici."_qs << false << 0 << int(B::Paragraph) << 0 << 0
+        << QList<S>{{u"Voir "_qs, S::Plain},
+                    {u"https://ex.fr/a?b=1"_qs, S::Literal},
+                    {u" ici."_qs, S::Plain}};
     QTest::newRow("a lone tilde stays")
         << u"~3 km et ~~non~~"_qs << false << 0 << int(B::Paragraph) << 0 << 0
         << QList<S>{{u"~3 km et "_qs, S::Plain}, {u"non"_qs, S::Strike}};
@@ -242,6 +251,72 @@ void tst_Manuscript::standardMarkdown()
     QCOMPARE(b.kind == ULManuscriptBlock::Heading ? b.level : b.listDepth, depth);
     QCOMPARE(b.number, number);
     QCOMPARE(b.spans, spans);
+}
+
+// The book set as a typesetter would: each rule, and what is left as typed.
+void tst_Manuscript::typography_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("book");
+    const QString fr = u"fr"_qs;
+    QTest::newRow("fr: an ordinary space before ? and ! becomes narrow")
+        << fr << u"Quoi ? Vraiment !"_qs << u"Quoi\u202f? Vraiment\u202f!"_qs;
+    QTest::newRow("fr: none gets one") << fr << u"Quoi? Non!"_qs << u"Quoi\u202f? Non\u202f!"_qs;
+    QTest::newRow("fr: semicolon") << fr << u"a ; b;c"_qs << u"a\u202f; b\u202f;c"_qs;
+    QTest::newRow("fr: two marks take one space") << fr << u"Hein ?!"_qs << u"Hein\u202f?!"_qs;
+    QTest::newRow("fr: colon") << fr << u"Il dit : non. Elle dit: oui."_qs
+                               << u"Il dit\u00a0: non. Elle dit\u00a0: oui."_qs;
+    QTest::newRow("fr: a colon inside a word or a time stays")
+        << fr << u"À 10:30, a:b."_qs << u"À 10:30, a:b."_qs;
+    QTest::newRow("fr: inside guillemets")
+        << fr << u"« Bonjour », puis «Adieu»."_qs
+        << u"«\u202fBonjour\u202f», puis «\u202fAdieu\u202f»."_qs;
+    QTest::newRow("fr: apostrophes") << fr << u"l'île d'Ouessant"_qs << u"l’île d’Ouessant"_qs;
+    QTest::newRow("fr: ellipsis and dashes")
+        << fr << u"Attends... Paris--Brest --- enfin"_qs << u"Attends… Paris–Brest — enfin"_qs;
+    QTest::newRow("fr: a space already no-break stays")
+        << fr << u"Quoi\u00a0? Oui\u202f! « \u00a0x »"_qs
+        << u"Quoi\u00a0? Oui\u202f! «\u202f\u00a0x\u202f»"_qs;
+    QTest::newRow("fr: glued across emphasis")
+        << fr << u"*Vraiment* ? Oui **là** !"_qs << u"Vraiment\u202f? Oui là\u202f!"_qs;
+    QTest::newRow("fr: code is left as typed")
+        << fr << u"Tape `a ? b... 'c'` puis ?"_qs << u"Tape a ? b... 'c' puis\u202f?"_qs;
+    QTest::newRow("fr: an address is left as typed")
+        << fr << u"Voir https://ex.fr/l'a?b=1&c=d--e/f ici ?"_qs
+        << u"Voir https://ex.fr/l'a?b=1&c=d--e/f ici\u202f?"_qs;
+    QTest::newRow("fr: a link's words are set, its address never printed")
+        << fr << u"[la carte ?](https://ex.fr/?x=1)"_qs << u"la carte\u202f?"_qs;
+    QTest::newRow("fr: a cross-reference's name is left as typed")
+        << fr << u"Voir [[Jean--Paul l'ami]] ?"_qs << u"Voir Jean--Paul l'ami\u202f?"_qs;
+    const QString en = u"en-GB"_qs;
+    QTest::newRow("en: curly quotes") << en << u"\"Yes,\" she said. 'No.' It's (\"so\")"_qs
+                                      << u"“Yes,” she said. ‘No.’ It’s (“so”)"_qs;
+    QTest::newRow("en: dashes and ellipsis, no French spaces")
+        << en << u"Wait... now -- or never --- ok? : « x »"_qs
+        << u"Wait… now – or never — ok? : « x »"_qs;
+    QTest::newRow("de: dashes and ellipsis only")
+        << u"de"_qs << u"\"Ja\" -- 'so'..."_qs << u"\"Ja\" – 'so'…"_qs;
+}
+
+void tst_Manuscript::typography()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, page);
+    QFETCH(QString, book);
+    const QList<ULManuscriptBlock> blocks =
+        ULManuscriptBuilder::chapterFromMarkdown(page, u"T"_qs).blocks;
+    QVERIFY(!blocks.isEmpty());
+    ULManuscriptBlock block = blocks.first();
+    block.spans = ULManuscriptTypography::typesetSpans(
+        block.spans, ULManuscriptTypography::rulesOfLanguage(language));
+    QCOMPARE(block.plainText(), book);
+    // The same rules for a title, which is one run.
+    if (!page.contains(u'`') && !page.contains(u'[') && !page.contains(u'*') &&
+        !page.contains(u"https"))
+        QCOMPARE(ULManuscriptTypography::typesetText(
+                     page, ULManuscriptTypography::rulesOfLanguage(language)),
+                 book);
 }
 
 // The title page's count is the words a reader reads: a link's words, not its address; an
