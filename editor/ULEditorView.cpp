@@ -11,6 +11,7 @@
 #include "ULPreferences.h"
 #include "ULPreview.h"
 #include "ULPreviewEngine.h"
+#include "ULPreviewImages.h"
 #include "ULProjectItem.h"
 #include "ULSpellChecker.h"
 #include "ULSpellingUnderliner.h"
@@ -496,9 +497,12 @@ void ULEditorView::updatePreview()
     }
     m_previewNeedsUpdate = false;
     ensurePreview();
-    const QString html = ULMarkdown::HTMLFromMarkdown(m_textView->pageText(),
-                                                      m_joinsLines ? ULMarkdown::LineBreaks::Joined
-                                                                   : ULMarkdown::LineBreaks::Kept);
+    // A picture whose file is missing shows its text in a frame, where it should be.
+    const QString html = ULPreviewImages::framingMissingImages(
+        ULMarkdown::HTMLFromMarkdown(m_textView->pageText(), m_joinsLines
+                                                                 ? ULMarkdown::LineBreaks::Joined
+                                                                 : ULMarkdown::LineBreaks::Kept),
+        m_baseURL.isLocalFile() ? m_baseURL.toLocalFile() : QString());
     if (!m_previewLoaded) {
         loadWholePreview(html);
         return;
