@@ -45,8 +45,26 @@ QString ULManuscript::roundedWordCountText() const
 
 QString ULManuscript::authorSurname() const
 {
-    const QStringList words = author.split(u' ', Qt::SkipEmptyParts);
-    return words.isEmpty() ? QString() : words.last();
+    if (!authorShortName.isEmpty())
+        return authorShortName;
+    const QStringList words = author.simplified().split(u' ', Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return QString();
+    // The particles that begin a surname in the languages a novelist's name most often comes
+    // from ("de", "van", "d'…"); the first word is always a given name.
+    static const char *const particles[] = {"de",  "du",    "des", "le",  "la",  "les", "van",
+                                            "von", "der",   "den", "ter", "ten", "di",  "da",
+                                            "del", "della", "dos", "das", "do",  "zu",  "af"};
+    for (qsizetype i = 1; i + 1 < words.size(); ++i) {
+        const QString word = words.at(i).toLower();
+        bool particle = (word.startsWith(QLatin1String("d'")) || word.startsWith(u"d\u2019")) &&
+                        word.size() > 2;
+        for (const char *p : particles)
+            particle = particle || word == QLatin1String(p);
+        if (particle)
+            return QStringList(words.mid(i)).join(u' ');
+    }
+    return words.last();
 }
 
 namespace {
@@ -126,6 +144,7 @@ bool ULManuscriptBuilder::build(const QString &notebook, const QStringList &page
     if (result.title.isEmpty())
         result.title = ULFileSystem::lastComponent(notebook);
     result.author = fields->value(QStringLiteral("auteur")).trimmed();
+    result.authorShortName = fields->value(QStringLiteral("nom-court")).trimmed();
     result.language = fields->value(QStringLiteral("langue")).trimmed();
     if (result.language.isEmpty())
         result.language = fields->value(QStringLiteral("language")).trimmed();
@@ -138,6 +157,7 @@ bool ULManuscriptBuilder::build(const QString &notebook, const QStringList &page
     // What XML cannot carry never reaches a writer.
     result.title = ULExporter::xmlSafe(result.title);
     result.author = ULExporter::xmlSafe(result.author);
+    result.authorShortName = ULExporter::xmlSafe(result.authorShortName);
     for (QString &line : result.contactLines)
         line = ULExporter::xmlSafe(line.trimmed());
     // Stable across exports of the same book, so that a reader's library updates the book

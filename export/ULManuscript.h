@@ -82,7 +82,8 @@ struct ULManuscript
 {
     QString title;
     QString author;
-    QString language; // a BCP 47 code, "fr" when the notebook names none
+    QString authorShortName; // the field "nom-court": the surname as the header gives it
+    QString language;        // a BCP 47 code, "fr" when the notebook names none
     QStringList contactLines;
     QString identifier; // urn:uuid:…, the same for every export of the same book
     QString coverPath;  // empty when the notebook has no cover
@@ -95,7 +96,8 @@ struct ULManuscript
     quint64 wordCount() const;
     // "environ 12 300 mots" in the book's language, rounded to the hundred.
     QString roundedWordCountText() const;
-    // The author's last name, for the running header.
+    // The author's surname, for the running header: "nom-court" when the notebook has it, else
+    // from the first particle on ("de La Tour d'Auvergne"), else the last word.
     QString authorSurname() const;
     bool isFrench() const { return language.startsWith(QLatin1String("fr")); }
 };

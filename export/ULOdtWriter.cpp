@@ -287,6 +287,15 @@ QByteArray stylesXml(const ULManuscript &book, const ULExportOptions &options)
         xml.writeAttribute(Fo, QStringLiteral("margin-bottom"), cm(0.65));
         xml.writeEndElement();
         xml.writeEndElement();
+        // The title page has no header to make room for: its text starts at the margin itself.
+        xml.writeStartElement(Style, QStringLiteral("page-layout"));
+        xml.writeAttribute(Style, QStringLiteral("name"), QStringLiteral("TitlePage"));
+        xml.writeEmptyElement(Style, QStringLiteral("page-layout-properties"));
+        xml.writeAttribute(Fo, QStringLiteral("page-width"), cm(paper.width() / 10));
+        xml.writeAttribute(Fo, QStringLiteral("page-height"), cm(paper.height() / 10));
+        for (const char *side : {"margin-top", "margin-bottom", "margin-left", "margin-right"})
+            xml.writeAttribute(Fo, QLatin1String(side), cm(ULManuscriptLayout::MarginCm));
+        xml.writeEndElement();
         xml.writeEndElement();
 
         xml.writeStartElement(Office, QStringLiteral("master-styles"));
@@ -294,8 +303,7 @@ QByteArray stylesXml(const ULManuscript &book, const ULExportOptions &options)
         xml.writeStartElement(Style, QStringLiteral("master-page"));
         xml.writeAttribute(Style, QStringLiteral("name"), QStringLiteral("First_20_Page"));
         xml.writeAttribute(Style, QStringLiteral("display-name"), QStringLiteral("First Page"));
-        xml.writeAttribute(Style, QStringLiteral("page-layout-name"),
-                           QStringLiteral("Manuscript"));
+        xml.writeAttribute(Style, QStringLiteral("page-layout-name"), QStringLiteral("TitlePage"));
         xml.writeAttribute(Style, QStringLiteral("next-style-name"), QStringLiteral("Standard"));
         xml.writeEndElement();
         xml.writeStartElement(Style, QStringLiteral("master-page"));

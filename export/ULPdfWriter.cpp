@@ -351,6 +351,28 @@ private:
     int m_page = 1;
 };
 
+QByteArray xmpMetadata(const ULManuscript &book)
+{
+    const auto escaped = [](const QString &text) {
+        return ULExporter::xmlSafe(text).toHtmlEscaped().toUtf8();
+    };
+    QByteArray xmp = "<?xpacket begin='\xef\xbb\xbf' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+                     "<x:xmpmeta xmlns:x='adobe:ns:meta/'>\n"
+                     "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n"
+                     "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'"
+                     " xmlns:pdf='http://ns.adobe.com/pdf/1.3/'>\n";
+    xmp += "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>" + escaped(book.title) +
+           "</rdf:li></rdf:Alt></dc:title>\n";
+    if (!book.author.isEmpty())
+        xmp += "<dc:creator><rdf:Seq><rdf:li>" + escaped(book.author) +
+               "</rdf:li></rdf:Seq></dc:creator>\n";
+    xmp += "<dc:language><rdf:Bag><rdf:li>" + escaped(book.language) +
+           "</rdf:li></rdf:Bag></dc:language>\n";
+    xmp += "<pdf:Producer>Umberleaf</pdf:Producer>\n";
+    xmp += "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end='w'?>";
+    return xmp;
+}
+
 class PdfWriter : public ULExportWriter
 {
 public:
@@ -365,6 +387,9 @@ public:
             writer.setResolution(1200);
             writer.setTitle(book.title);
             writer.setCreator(QStringLiteral("Umberleaf"));
+            // The author and the language, which this writer has no setter for, in the
+            // document's metadata.
+            writer.setDocumentXmpMetadata(xmpMetadata(book));
             writer.setPdfVersion(QPagedPaintDevice::PdfVersion_1_6);
             const QSizeF paper = ULManuscriptLayout::paperMillimetres(book, options);
             ULExportOptions::Paper asked = options.paper;

@@ -37,6 +37,8 @@ private Q_SLOTS:
     void bookChaptersOpenOnRightHandPages();
     void pdfCentresTitlesAndBreaks_data();
     void pdfCentresTitlesAndBreaks();
+    void pdfMetadata();
+    void htmlViewport();
     void markdownReadBack_data();
     void markdownReadBack();
     void imagesEmbedded_data();
@@ -375,6 +377,10 @@ print(json.dumps({
   'headerHasPage': any(h.find('.//text:page-number', ns) is not None for h in headers),
   'directStyles': [s.get(S + 'name') for s in content.iter(S + 'style')],
   'countTab': [[t.get(S + 'type'), t.get(S + 'position')] for t in styles.iter(S + 'tab-stop')],
+  'titleTop': [p.find('style:page-layout-properties', ns).get(F + 'margin-top')
+               for m in styles.iter(S + 'master-page') if m.get(S + 'name') == 'First_20_Page'
+               for p in styles.iter(S + 'page-layout')
+               if p.get(S + 'name') == m.get(S + 'page-layout-name')],
 }))
 )";
     int code = -1;
@@ -397,6 +403,8 @@ print(json.dumps({
              QStringList{u"TitlePageStart"_qs});
     QCOMPARE(odt.value(u"countTab").toVariant().toList(),
              (QVariantList{QVariantList{u"right"_qs, u"16.000cm"_qs}}));
+    // The title page keeps the manuscript's 2.5 cm margin above its text: no header takes it.
+    QCOMPARE(odt.value(u"titleTop").toVariant().toStringList(), QStringList{u"2.500cm"_qs});
 }
 
 void tst_ExportFormats::pdfPages_data()
@@ -516,6 +524,25 @@ QString tst_ExportFormats::casesText(const QString &format, const QString &to)
         m_casesText.insert(key, text);
     }
     return m_casesText.value(key);
+}
+
+// The PDF says who wrote it and in what language, for readers and screen readers alike.
+void tst_ExportFormats::pdfMetadata()
+{
+    const QString meta = run(u"pdfinfo"_qs, {u"-meta"_qs, exported(u"sample"_qs, u"pdf"_qs)});
+    QVERIFY2(meta.contains(u"<dc:creator><rdf:Seq><rdf:li>Claire Morvan</rdf:li>"_qs),
+             qPrintable(meta));
+    QVERIFY2(meta.contains(u"<dc:language><rdf:Bag><rdf:li>fr</rdf:li>"_qs), qPrintable(meta));
+    QVERIFY2(meta.contains(u"Le Phare d’Ouessant"_qs), qPrintable(meta));
+}
+
+// A telephone shows the web page at its own width.
+void tst_ExportFormats::htmlViewport()
+{
+    QFile file(exported(u"sample"_qs, u"html"_qs));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains(
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>"));
 }
 
 // Each case's chapter, read back by pandoc (pdftotext for the PDF): what a reader must see,

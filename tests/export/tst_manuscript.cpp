@@ -25,6 +25,8 @@ private Q_SLOTS:
     void emphasisAndBlocks_data();
     void emphasisAndBlocks();
     void metadata();
+    void authorSurname_data();
+    void authorSurname();
     void standardMarkdown_data();
     void standardMarkdown();
     void typography_data();
@@ -389,7 +391,7 @@ void tst_Manuscript::metadata()
     QVERIFY(ULManuscriptBuilder::build(root, {root + u"/Livre/01 - Un.md"_qs}, &book));
     QCOMPARE(book.title, u"Le Phare"_qs);
     QCOMPARE(book.language, u"fr"_qs);
-    QCOMPARE(book.authorSurname(), u"Bihan"_qs);
+    QCOMPARE(book.authorSurname(), u"Le Bihan"_qs);
     QCOMPARE(book.contactLines,
              (QStringList{u"3 rue du Port"_qs, u"29242 Ouessant"_qs, u"anne@example.org"_qs}));
     QVERIFY(book.identifier.startsWith(u"urn:uuid:"));
@@ -408,6 +410,39 @@ void tst_Manuscript::metadata()
     writeBytes(root + u"/projet.md"_qs, "---\ntitre: Le Phare\nlangue: \"fr\" <b>\n---\n");
     QVERIFY(ULManuscriptBuilder::build(root, {}, &again));
     QCOMPARE(again.language, u"fr"_qs);
+}
+
+// The running header's surname: particles and compound names stay whole.
+void tst_Manuscript::authorSurname_data()
+{
+    QTest::addColumn<QString>("author");
+    QTest::addColumn<QString>("shortName");
+    QTest::addColumn<QString>("surname");
+    QTest::newRow("plain") << u"Claire Morvan"_qs << QString() << u"Morvan"_qs;
+    QTest::newRow("particles and an elided one")
+        << u"Marie-Hélène de La Tour d'Auvergne"_qs << QString() << u"de La Tour d'Auvergne"_qs;
+    QTest::newRow("a Breton article") << u"Anne Marie Le Bihan"_qs << QString() << u"Le Bihan"_qs;
+    QTest::newRow("Dutch") << u"Jan van der Berg"_qs << QString() << u"van der Berg"_qs;
+    QTest::newRow("an elided particle alone") << u"Jeanne d’Arc"_qs << QString() << u"d’Arc"_qs;
+    QTest::newRow("the notebook's field wins")
+        << u"Valéry Giscard d'Estaing"_qs << u"Giscard d'Estaing"_qs << u"Giscard d'Estaing"_qs;
+    QTest::newRow("one word") << u"Colette"_qs << QString() << u"Colette"_qs;
+    QTest::newRow("none") << u""_qs << QString() << QString();
+}
+
+void tst_Manuscript::authorSurname()
+{
+    QFETCH(QString, author);
+    QFETCH(QString, shortName);
+    QFETCH(QString, surname);
+    QTemporaryDir dir;
+    QString projet = u"---\ntitre: Le Phare\nauteur: "_qs + author + u'\n';
+    if (!shortName.isEmpty())
+        projet += u"nom-court: "_qs + shortName + u'\n';
+    const QString root = notebook(dir, {{u"01 - Un.md"_qs, u"Texte."_qs}}, projet + u"---\n"_qs);
+    ULManuscript book;
+    QVERIFY(ULManuscriptBuilder::build(root, {}, &book));
+    QCOMPARE(book.authorSurname(), surname);
 }
 
 void tst_Manuscript::wordCountRounded_data()
