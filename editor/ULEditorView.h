@@ -78,6 +78,11 @@ public:
     // shows each line break.
     void setJoinsLines(bool joins);
     bool joinsLines() const { return m_joinsLines; }
+    // Offers, in a bar above the text that takes no keys, to join the lines of pages that look
+    // hard-wrapped at `width` columns; answered by joinLinesOfferAnswered, or withdrawn.
+    void offerToJoinLines(int width);
+    void withdrawJoinLinesOffer();
+    QWidget *joinLinesOffer() const { return m_joinOffer; }
 
     // A page that may be read but not written: the text takes no typing, the tag field and the
     // format commands do nothing, and `notice` says why above the text. An empty notice makes
@@ -154,12 +159,15 @@ signals:
     void previewDidUpdate();
     // The word count was redrawn: the page's words now.
     void wordCountDidChange(quint64 count);
+    // The writer answered the offer to join the lines: true to join them.
+    void joinLinesOfferAnswered(bool join);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildFormatBar();
+    void buildJoinLinesOffer();
     // Colours every part in the theme's current appearance.
     void applyTheme();
     void buildTagBar();
@@ -196,6 +204,8 @@ private:
     QUrl m_baseURL;
     QString m_textLanguage = QStringLiteral("fr");
     bool m_joinsLines = false;
+    QWidget *m_joinOffer = nullptr;
+    QLabel *m_joinOfferText = nullptr;
     bool m_previewVisible = false;
     bool m_previewLoaded = false;
     bool m_previewNeedsUpdate = false;

@@ -122,6 +122,10 @@ public:
     // Rebuilds and selects the same thing again, found by file, tag name and section.
     void refreshSidebar();
     void selectFirstChapter();
+    // Looks, on a worker, whether the Book's pages are hard-wrapped, when the notebook says
+    // nothing of its line breaks; if they are, the editor offers once to join them.
+    void lookForHardWrappedPages();
+    void answerJoinLinesOffer(bool join);
 
     // The editing cycle.
     void selectionChanged();

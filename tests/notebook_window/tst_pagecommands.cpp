@@ -39,6 +39,8 @@ private slots:
     void textLanguageIsTheNotebooks_data();
     void textLanguageIsTheNotebooks();
     void lineBreaksAreTheNotebooks();
+    void hardWrappedPagesOfferToJoinOnce_data();
+    void hardWrappedPagesOfferToJoinOnce();
 };
 
 void tst_PageCommands::addButtonCreatesPageWithTitleToType()
@@ -579,6 +581,53 @@ void tst_PageCommands::lineBreaksAreTheNotebooks()
     QVERIFY2(projet.contains("\nadresse: 3 rue du Port\n"), projet.constData());
     QVERIFY2(!projet.contains("joints"), projet.constData());
     QCOMPARE(ULProject::openProjectAtURL(f.folder)->lineBreaks(), u"gardés"_qs);
+}
+
+void tst_PageCommands::hardWrappedPagesOfferToJoinOnce_data()
+{
+    QTest::addColumn<bool>("join");
+    QTest::newRow("joined") << true;
+    QTest::newRow("kept") << false;
+}
+
+// A notebook written in another editor, its pages wrapped at 72 columns: the window offers once,
+// in a bar that takes no keys, to join their lines; the answer goes into projet.md and no page
+// changes. A notebook typed here is never asked.
+void tst_PageCommands::hardWrappedPagesOfferToJoinOnce()
+{
+    QFETCH(bool, join);
+    Fixture typed;
+    typed.open();
+    QTest::qWait(300);
+    QVERIFY(!typed.controller->editorView()->joinLinesOffer()->isVisible());
+
+    Fixture f;
+    QVERIFY(QDir(f.path(u"Livre"_qs)).removeRecursively());
+    QVERIFY(
+        copyTree(QStringLiteral(UL_FIXTURES_DIR "/roman-a-la-ligne/Livre"), f.path(u"Livre"_qs)));
+    const QByteArray chapter = readBytes(f.path(u"Livre/02 - Le gardien.md"_qs));
+    f.open();
+    QWidget *offer = f.controller->editorView()->joinLinesOffer();
+    QTRY_VERIFY(offer->isVisible());
+    const QList<QPushButton *> buttons = offer->findChildren<QPushButton *>();
+    QCOMPARE(buttons.size(), 2);
+    for (QPushButton *button : buttons)
+        QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+    QVERIFY(!offer->isAncestorOf(QApplication::focusWidget()));
+    for (QPushButton *button : buttons)
+        if (button->property("ulJoin").toBool() == join)
+            button->click();
+    QVERIFY(!offer->isVisible());
+    QCOMPARE(f.controller->editorView()->joinsLines(), join);
+    QVERIFY(readBytes(f.path(u"projet.md"_qs))
+                .contains(join ? QByteArray("\nretours: joints\n") : "\nretours: gardés\n"));
+    QCOMPARE(readBytes(f.path(u"Livre/02 - Le gardien.md"_qs)), chapter);
+
+    // Asked once: the notebook has its answer.
+    f.controller.reset();
+    f.open();
+    QTest::qWait(300);
+    QVERIFY(!f.controller->editorView()->joinLinesOffer()->isVisible());
 }
 
 QTEST_MAIN(tst_PageCommands)
