@@ -79,9 +79,49 @@ cmark_node *parse(const QByteArray &utf8, int options)
 constexpr int ParseOptions =
     CMARK_OPT_FOOTNOTES | CMARK_OPT_STRIKETHROUGH_DOUBLE_TILDE | CMARK_OPT_VALIDATE_UTF8;
 
+// Quotes nest this deep at most, as in the preview; further ">" markers are text. A line of
+// fifty thousand of them cost the Markdown renderer seconds in the square of the depth, for a
+// column of nothing that no book has.
+QString withBoundedQuotes(const QString &body)
+{
+    constexpr int MaximumDepth = ULMarkdown::MaximumQuoteDepth;
+    if (body.count(u'>') <= MaximumDepth)
+        return body;
+    QString out;
+    out.reserve(body.size() + 16);
+    qsizetype start = 0;
+    while (start <= body.size()) {
+        qsizetype end = body.indexOf(u'\n', start);
+        if (end < 0)
+            end = body.size();
+        int depth = 0;
+        qsizetype i = start;
+        for (; i < end; ++i) {
+            const QChar c = body.at(i);
+            if (c == u'>') {
+                if (++depth > MaximumDepth)
+                    break;
+            } else if (c != u' ' && c != u'\t') {
+                break;
+            }
+        }
+        out += QStringView(body).mid(start, i - start);
+        if (depth > MaximumDepth)
+            out += u'\\';
+        out += QStringView(body).mid(i, end - i);
+        if (end < body.size())
+            out += u'\n';
+        start = end + 1;
+    }
+    return out;
+}
+
 struct Document
 {
-    explicit Document(const QString &body) : root(parse(body.toUtf8(), ParseOptions)) {}
+    explicit Document(const QString &body)
+        : root(parse(withBoundedQuotes(body).toUtf8(), ParseOptions))
+    {
+    }
     ~Document() { cmark_node_free(root); }
     Document(const Document &) = delete;
     Document &operator=(const Document &) = delete;

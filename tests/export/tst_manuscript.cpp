@@ -3,6 +3,7 @@
 #include "ULLocalization.h"
 #include "ULManuscript.h"
 #include "ULManuscriptTypography.h"
+#include "ULMarkdown.h"
 #include "ULTestFiles.h"
 
 #include <QImage>
@@ -29,6 +30,7 @@ private Q_SLOTS:
     void authorSurname();
     void standardMarkdown_data();
     void standardMarkdown();
+    void deepQuotesStopAtTheirLimit();
     void typography_data();
     void typography();
     void bookWordCount_data();
@@ -253,6 +255,18 @@ void tst_Manuscript::standardMarkdown()
     QCOMPARE(b.kind == ULManuscriptBlock::Heading ? b.level : b.listDepth, depth);
     QCOMPARE(b.number, number);
     QCOMPARE(b.spans, spans);
+}
+
+// Quotes nest as deep as the preview lets them, and the markers beyond are text.
+void tst_Manuscript::deepQuotesStopAtTheirLimit()
+{
+    const QString page = QString(5000, u'>') + u" fond\n\nSurface."_qs;
+    const ULManuscriptChapter chapter = ULManuscriptBuilder::chapterFromMarkdown(page, u"T"_qs);
+    QCOMPARE(chapter.blocks.size(), 2);
+    QCOMPARE(chapter.blocks.first().quoteDepth, int(ULMarkdown::MaximumQuoteDepth));
+    QCOMPARE(chapter.blocks.first().plainText(), QString(5000 - 32, u'>') + u" fond"_qs);
+    QCOMPARE(chapter.blocks.last().quoteDepth, 0);
+    QVERIFY(chapter.markdown.endsWith(u"Surface."_qs));
 }
 
 // The book set as a typesetter would: each rule, and what is left as typed.
