@@ -199,6 +199,10 @@ void TestEditorPreview::newPageReloadsAndResolvesAgainstItsFolder()
     editor->setText(QStringLiteral("a"), QUrl());
     QTRY_VERIFY_WITH_TIMEOUT(editor->isPreviewLoaded(), 20000);
 
+    // The picture is there: a missing one shows its text in a frame instead.
+    QFile picture(folder.path() + QStringLiteral("/carte.png"));
+    QVERIFY(picture.open(QIODevice::WriteOnly));
+    picture.close();
     QSignalSpy loads(editor, &ULEditorView::previewDidLoad);
     editor->setText(QStringLiteral("![carte](carte.png) [plan](plan.md)"),
                     QUrl::fromLocalFile(folder.path()));
