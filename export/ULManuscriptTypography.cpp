@@ -6,11 +6,12 @@ constexpr char16_t NarrowNoBreakSpace = 0x202F;
 constexpr char16_t NoBreakSpace = 0x00A0;
 
 // One character of the block, with the run it came from and whether it may change.
+// Kept small: a paragraph of a whole page is millions of them.
 struct Character
 {
     QChar c;
-    qsizetype span;
     bool fixed;
+    qint32 span;
 };
 
 bool isSpaceLike(QChar c)
@@ -41,6 +42,7 @@ public:
 
     QList<Character> run()
     {
+        m_out.reserve(m_in.size() + m_in.size() / 16 + 8);
         for (m_i = 0; m_i < m_in.size(); ++m_i) {
             const Character &ch = m_in.at(m_i);
             if (ch.fixed) {
@@ -66,11 +68,11 @@ private:
         return true;
     }
 
-    void put(QChar c, qsizetype span) { m_out.append({c, span, false}); }
+    void put(QChar c, qint32 span) { m_out.append({c, false, span}); }
 
     // The space before a French high punctuation mark: an ordinary one becomes `space`, none
     // is added after a word; a no-break one the writer typed stays.
-    void spaceBefore(char16_t space, qsizetype span)
+    void spaceBefore(char16_t space, qint32 span)
     {
         if (m_out.isEmpty())
             return;
@@ -91,7 +93,7 @@ private:
     void step(const Character &ch)
     {
         const QChar c = ch.c;
-        const qsizetype span = ch.span;
+        const qint32 span = ch.span;
         // Dashes and the ellipsis, in every language.
         if (c == u'-' && spells(m_i, u"---")) {
             put(QChar(0x2014), span);
@@ -189,11 +191,15 @@ QList<ULManuscriptSpan> ULManuscriptTypography::typesetSpans(const QList<ULManus
                                                              Rules rules)
 {
     QList<Character> in;
+    qsizetype size = 0;
+    for (const ULManuscriptSpan &span : spans)
+        size += span.text.size();
+    in.reserve(size);
     for (qsizetype s = 0; s < spans.size(); ++s) {
         const ULManuscriptSpan &span = spans.at(s);
         const bool fixed = span.style & (ULManuscriptSpan::Code | ULManuscriptSpan::Literal);
         for (const QChar c : span.text)
-            in.append({c, s, fixed});
+            in.append({c, fixed, qint32(s)});
     }
     const QList<Character> out = Setter(in, rules).run();
     QList<ULManuscriptSpan> result = spans;
