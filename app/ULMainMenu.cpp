@@ -507,6 +507,17 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
         item->setProperty("ulLanguage", tag);
     }
 
+    // Hard-wrapped pages from another editor read as one paragraph when joined.
+    QMenu *lineBreaks = ULAddSubmenu(notebook, ULLocalizedString("Retours à la ligne"));
+    lineBreaks->menuAction()->setProperty("ulNeedsAnswer", true);
+    const std::pair<const char *, const char *> breaks[] = {{"Gardés", "gardés"},
+                                                            {"Joints", "joints"}};
+    for (const auto &[title, value] : breaks) {
+        QAction *item = ULAddItem(lineBreaks, ULLocalizedString(title), "chooseLineBreaks");
+        item->setCheckable(true);
+        item->setProperty("ulLineBreaks", QString::fromUtf8(value));
+    }
+
     QMenu *windowMenu = ULAddSubmenu(bar, ULLocalizedString("Fenêtre"));
     ULAddItem(windowMenu, ULLocalizedString("Réduire"), "performMiniaturize", QStringLiteral("m"),
               cmd);

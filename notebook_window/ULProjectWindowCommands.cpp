@@ -7,6 +7,7 @@
 #include "ULFileBrowser.h"
 #include "ULFormat.h"
 #include "ULLocalization.h"
+#include "ULMarkdown.h"
 #include "ULMenuAction.h"
 #include "ULNotebookHistory.h"
 #include "ULPageTextView.h"
@@ -257,6 +258,23 @@ void ULProjectWindowController::chooseTextLanguage(QAction *sender)
     m_editorView->setTextLanguage(language);
 }
 
+void ULProjectWindowController::chooseLineBreaks(QAction *sender)
+{
+    const QString value = sender ? sender->property("ulLineBreaks").toString() : QString();
+    if (value.isEmpty())
+        return;
+    const QString before = m_project->lineBreaks();
+    m_project->setLineBreaks(value);
+    ULError error;
+    if (!m_project->saveMetadata(&error)) {
+        m_project->setLineBreaks(before);
+        presentError(error);
+        return;
+    }
+    m_editorView->setJoinsLines(ULMarkdown::lineBreaksOfField(value) ==
+                                ULMarkdown::LineBreaks::Joined);
+}
+
 bool ULProjectWindowController::validateMenuItem(QAction *item)
 {
     const QByteArray action = ULActionName(item);
@@ -294,6 +312,12 @@ bool ULProjectWindowController::validateMenuItem(QAction *item)
         return textView()->textSize() > ULPageTextView::MinimumTextSize;
     if (action == "resetTextSize")
         return textView()->textSize() != ULPageTextView::standardTextSize();
+    if (action == "chooseLineBreaks") {
+        item->setChecked(
+            ULMarkdown::lineBreaksOfField(item->property("ulLineBreaks").toString()) ==
+            ULMarkdown::lineBreaksOfField(m_project->lineBreaks()));
+        return true;
+    }
     if (action == "chooseTextLanguage") {
         item->setChecked(
             sameLanguage(item->property("ulLanguage").toString(), m_project->language()));

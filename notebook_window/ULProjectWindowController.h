@@ -122,6 +122,10 @@ public:
     // Rebuilds and selects the same thing again, found by file, tag name and section.
     void refreshSidebar();
     void selectFirstChapter();
+    // Looks, on a worker, whether the Book's pages are hard-wrapped, when the notebook says
+    // nothing of its line breaks; if they are, the editor offers once to join them.
+    void lookForHardWrappedPages();
+    void answerJoinLinesOffer(bool join);
 
     // The editing cycle.
     void selectionChanged();
@@ -180,6 +184,9 @@ public slots:
     void revealInFinder(QAction *sender = nullptr);
     // The item's property "ulLanguage" becomes the language of the notebook's text.
     void chooseTextLanguage(QAction *sender);
+    // The item's property "ulLineBreaks" ("gardés" or "joints") becomes the notebook's line
+    // breaks, in projet.md, the preview and the export.
+    void chooseLineBreaks(QAction *sender);
     void trashSelectedItem(QAction *sender = nullptr);
     void togglePreview();
     // The search across the notebook.

@@ -14,6 +14,7 @@ UL_PACKAGES=(
     libzip-dev fonts-liberation2 epubcheck pandoc python3-docx poppler-utils
     libgit2-dev libdtl-dev zlib1g-dev git
     python3-pyatspi at-spi2-core dbus-daemon
+    libcmark-gfm-dev libcmark-gfm-extensions-dev
 )
 
 ul_missing_packages() {

@@ -82,6 +82,11 @@ public:
     // spelling, hyphenation and the preview follow it, whatever the interface's language.
     QString language() const;
     void setLanguage(const QString &code) { m_language = code; }
+    // How its pages take their line breaks (field "retours"): "gardés", each a break (the
+    // default, for text typed here), or "joints", the lines of a paragraph joined as other
+    // editors hard-wrap them. The field as written; empty when absent.
+    QString lineBreaks() const { return m_lineBreaks; }
+    void setLineBreaks(const QString &value) { m_lineBreaks = value; }
 
 private:
     QString m_folderURL;
@@ -90,4 +95,5 @@ private:
     QString m_created;
     QString m_notes;
     QString m_language;
+    QString m_lineBreaks;
 };

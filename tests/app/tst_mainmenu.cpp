@@ -191,7 +191,8 @@ void tst_MainMenu::structure_data()
                        "Objectifs…|editWritingGoals|Ctrl+Alt+O",
                        "Statistiques…|showStatistics|Ctrl+Alt+S",
                        "-",
-                       "Langue du texte>"};
+                       "Langue du texte>",
+                       "Retours à la ligne>"};
     QTest::newRow("en notebook") << "en" << 4 << "Notebook"
                                  << QStringList{"Rename|renameSelectedItem|",
                                                 "Show in File Manager|revealInFinder|Ctrl+Shift+R",
@@ -204,7 +205,8 @@ void tst_MainMenu::structure_data()
                                                 "Goals…|editWritingGoals|Ctrl+Alt+O",
                                                 "Statistics…|showStatistics|Ctrl+Alt+S",
                                                 "-",
-                                                "Text Language>"};
+                                                "Text Language>",
+                                                "Line Breaks>"};
     QTest::newRow("fr window") << "fr" << 5 << "Fenêtre"
                                << QStringList{"Réduire|performMiniaturize|Ctrl+M",
                                               "Agrandir|performZoom|",

@@ -43,6 +43,9 @@ private slots:
     void doubleClickFocusesText();
     void textLanguageIsTheNotebooks_data();
     void textLanguageIsTheNotebooks();
+    void lineBreaksAreTheNotebooks();
+    void hardWrappedPagesOfferToJoinOnce_data();
+    void hardWrappedPagesOfferToJoinOnce();
 };
 
 void tst_PageCommands::addButtonCreatesPageWithTitleToType()
@@ -622,6 +625,86 @@ void tst_PageCommands::textLanguageIsTheNotebooks()
     QVERIFY(readBytes(f.path(u"projet.md"_qs)).contains("\nlangue: " + other.toUtf8() + "\n"));
     QCOMPARE(ULProject::openProjectAtURL(f.folder)->language(), other);
     QVERIFY(underlined().contains(other == u"fr_FR" ? u"boat"_qs : u"bateau"_qs));
+}
+
+// "Retours à la ligne" in the Notebook menu: read from projet.md, written there when chosen,
+// with the other fields kept, and the preview following at once.
+void tst_PageCommands::lineBreaksAreTheNotebooks()
+{
+    Fixture f;
+    QVERIFY(writeBytes(f.path(u"projet.md"_qs),
+                       "---\ntitre: Le Phare\nretours: joints\nadresse: 3 rue du Port\n---\n"));
+    f.open();
+    QVERIFY(f.controller->editorView()->joinsLines());
+    QAction kept;
+    kept.setProperty("ulAction", QByteArray("chooseLineBreaks"));
+    kept.setProperty("ulLineBreaks", u"gardés"_qs);
+    kept.setCheckable(true);
+    QAction joined;
+    joined.setProperty("ulAction", QByteArray("chooseLineBreaks"));
+    joined.setProperty("ulLineBreaks", u"joints"_qs);
+    joined.setCheckable(true);
+    QVERIFY(f.controller->validateMenuItem(&kept));
+    QVERIFY(f.controller->validateMenuItem(&joined));
+    QVERIFY(!kept.isChecked());
+    QVERIFY(joined.isChecked());
+
+    f.controller->chooseLineBreaks(&kept);
+    QVERIFY(!f.controller->editorView()->joinsLines());
+    QVERIFY(f.controller->validateMenuItem(&kept));
+    QVERIFY(kept.isChecked());
+    const QByteArray projet = readBytes(f.path(u"projet.md"_qs));
+    QVERIFY2(projet.contains("\nretours: gardés\n"), projet.constData());
+    QVERIFY2(projet.contains("\nadresse: 3 rue du Port\n"), projet.constData());
+    QVERIFY2(!projet.contains("joints"), projet.constData());
+    QCOMPARE(ULProject::openProjectAtURL(f.folder)->lineBreaks(), u"gardés"_qs);
+}
+
+void tst_PageCommands::hardWrappedPagesOfferToJoinOnce_data()
+{
+    QTest::addColumn<bool>("join");
+    QTest::newRow("joined") << true;
+    QTest::newRow("kept") << false;
+}
+
+// A notebook written in another editor, its pages wrapped at 72 columns: the window offers once,
+// in a bar that takes no keys, to join their lines; the answer goes into projet.md and no page
+// changes. A notebook typed here is never asked.
+void tst_PageCommands::hardWrappedPagesOfferToJoinOnce()
+{
+    QFETCH(bool, join);
+    Fixture typed;
+    typed.open();
+    QTest::qWait(300);
+    QVERIFY(!typed.controller->editorView()->joinLinesOffer()->isVisible());
+
+    Fixture f;
+    QVERIFY(QDir(f.path(u"Livre"_qs)).removeRecursively());
+    QVERIFY(
+        copyTree(QStringLiteral(UL_FIXTURES_DIR "/roman-a-la-ligne/Livre"), f.path(u"Livre"_qs)));
+    const QByteArray chapter = readBytes(f.path(u"Livre/02 - Le gardien.md"_qs));
+    f.open();
+    QWidget *offer = f.controller->editorView()->joinLinesOffer();
+    QTRY_VERIFY(offer->isVisible());
+    const QList<QPushButton *> buttons = offer->findChildren<QPushButton *>();
+    QCOMPARE(buttons.size(), 2);
+    for (QPushButton *button : buttons)
+        QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+    QVERIFY(!offer->isAncestorOf(QApplication::focusWidget()));
+    for (QPushButton *button : buttons)
+        if (button->property("ulJoin").toBool() == join)
+            button->click();
+    QVERIFY(!offer->isVisible());
+    QCOMPARE(f.controller->editorView()->joinsLines(), join);
+    QVERIFY(readBytes(f.path(u"projet.md"_qs))
+                .contains(join ? QByteArray("\nretours: joints\n") : "\nretours: gardés\n"));
+    QCOMPARE(readBytes(f.path(u"Livre/02 - Le gardien.md"_qs)), chapter);
+
+    // Asked once: the notebook has its answer.
+    f.controller.reset();
+    f.open();
+    QTest::qWait(300);
+    QVERIFY(!f.controller->editorView()->joinLinesOffer()->isVisible());
 }
 
 QTEST_MAIN(tst_PageCommands)
