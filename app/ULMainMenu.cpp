@@ -538,8 +538,8 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
     ULAddItem(help, ULLocalizedString("À propos d'Umberleaf"), "showAbout")
         ->setMenuRole(QAction::NoRole);
 
-    const QList<QMenu *> menus = {file, edit,     find,         spelling,   format,
-                                  view, notebook, textLanguage, windowMenu, help};
+    const QList<QMenu *> menus = {file,     edit,         find,       spelling,   format, view,
+                                  notebook, textLanguage, lineBreaks, windowMenu, help};
     for (QMenu *menu : menus) {
         attach(menu, window);
         ULAssignMnemonics(menu->actions());

@@ -60,9 +60,26 @@ QString withoutComments(const QString &html)
     return out;
 }
 
-// Parses the body with the extensions a novelist's Markdown uses. A lone "~" stays a tilde.
-cmark_node *parse(const QByteArray &utf8, int options)
+// The control characters a page may hold by accident (a NUL, a terminal's escapes, a bell)
+// are no text of the book: left out before parsing, as no writer could show them and the
+// Markdown one would pass them on as character references. Tab, line feed and return stay.
+QByteArray withoutControls(const QByteArray &utf8)
 {
+    QByteArray kept;
+    kept.reserve(utf8.size());
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\t' && c != '\n' && c != '\r') || byte == 0x7f)
+            continue;
+        kept.append(c);
+    }
+    return kept;
+}
+
+// Parses the body with the extensions a novelist's Markdown uses. A lone "~" stays a tilde.
+cmark_node *parse(const QByteArray &given, int options)
+{
+    const QByteArray utf8 = withoutControls(given);
     static std::once_flag registered;
     std::call_once(registered, [] { cmark_gfm_core_extensions_ensure_registered(); });
     cmark_parser *parser = cmark_parser_new(options);
