@@ -44,7 +44,9 @@ protected:
 };
 
 constexpr int ContentWidth = 480;
-constexpr int ContentHeight = 312;
+constexpr int ContentHeight = 262;
+// One width for every pop-up, so that the rows line up; each note stands right under its row.
+constexpr int PopUpWidth = 240;
 
 // The contrast of two colours as the accessibility guidelines measure it, from 1 to 21.
 double contrast(const QColor &a, const QColor &b)
@@ -102,23 +104,23 @@ ULPreferencesWindowController::ULPreferencesWindowController(QObject *parent) : 
     layout->addWidget(m_content);
 
     // Frames are given from the bottom left of the content, as the layout was drawn.
-    QLabel *label = labelWithFrame(20, 132, 190, 20);
+    QLabel *label = labelWithFrame(20, 105, 190, 20);
     label->setText(ULLocalizedString(QStringLiteral("Langue de l'interface :")));
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     m_languagePopUp = new QComboBox(m_content);
-    m_languagePopUp->setGeometry(214, ContentHeight - 126 - 26, 180, 26);
+    m_languagePopUp->setGeometry(214, ContentHeight - 102 - 26, PopUpWidth, 26);
     for (const QString &code : ULLocalization::availableLanguages())
         m_languagePopUp->addItem(ULLocalization::nameOfLanguage(code), code);
     label->setBuddy(m_languagePopUp);
     connect(m_languagePopUp, &QComboBox::activated, this,
             &ULPreferencesWindowController::changeLanguage);
 
-    QLabel *appearanceLabel = labelWithFrame(20, 276, 190, 20);
+    QLabel *appearanceLabel = labelWithFrame(20, 225, 190, 20);
     appearanceLabel->setText(ULLocalizedString(QStringLiteral("Apparence :")));
     appearanceLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_appearancePopUp = new QComboBox(m_content);
-    m_appearancePopUp->setGeometry(214, ContentHeight - 272 - 26, 180, 26);
+    m_appearancePopUp->setGeometry(214, ContentHeight - 222 - 26, PopUpWidth, 26);
     m_appearancePopUp->addItem(ULLocalizedString(QStringLiteral("Clair")),
                                ULTheme::nameOfChoice(ULTheme::Choice::Light));
     m_appearancePopUp->addItem(ULLocalizedString(QStringLiteral("Sombre")),
@@ -129,11 +131,11 @@ ULPreferencesWindowController::ULPreferencesWindowController(QObject *parent) : 
     connect(m_appearancePopUp, &QComboBox::activated, this,
             &ULPreferencesWindowController::changeAppearance);
 
-    QLabel *engineLabel = labelWithFrame(20, 234, 190, 20);
+    QLabel *engineLabel = labelWithFrame(20, 183, 190, 20);
     engineLabel->setText(ULLocalizedString(QStringLiteral("Moteur de l'aperçu :")));
     engineLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_enginePopUp = new QComboBox(m_content);
-    m_enginePopUp->setGeometry(214, ContentHeight - 230 - 26, 240, 26);
+    m_enginePopUp->setGeometry(214, ContentHeight - 180 - 26, PopUpWidth, 26);
     m_enginePopUp->addItem(ULLocalizedString(QStringLiteral("Léger (recommandé)")),
                            ULPreviewEngine::name(ULPreviewEngine::Kind::Light));
     m_enginePopUp->addItem(ULLocalizedString(QStringLiteral("Navigateur web")),
@@ -148,7 +150,7 @@ ULPreferencesWindowController::ULPreferencesWindowController(QObject *parent) : 
         popUp->installEventFilter(wheelFilter);
     }
 
-    m_engineNote = labelWithFrame(20, 164, 440, 60);
+    m_engineNote = labelWithFrame(20, 140, 440, 34);
     m_engineNote->setText(ULLocalizedString(QStringLiteral(
         "Le navigateur web prend plusieurs fois plus de mémoire (des centaines de Mo) et ralentit "
         "la frappe sur un ordinateur ancien. Le choix s'applique au prochain lancement.")));
@@ -157,7 +159,7 @@ ULPreferencesWindowController::ULPreferencesWindowController(QObject *parent) : 
     m_engineNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_engineNote->setObjectName(QStringLiteral("engineNote"));
 
-    QLabel *note = labelWithFrame(20, 52, 440, 60);
+    QLabel *note = labelWithFrame(20, 62, 440, 34);
     note->setText(ULLocalizedString(QStringLiteral(
         "Les dossiers d'un carnet (Livre, Personnages, Lieux…) gardent leur nom quelle que soit "
         "la langue, pour que tous les carnets restent compatibles.")));

@@ -142,12 +142,22 @@ void tst_Preferences::layout()
     QCOMPARE(popUp->itemText(0), u"Français"_qs);
     QCOMPARE(popUp->itemText(1), u"English"_qs);
     QCOMPARE(popUp->itemData(1).toString(), u"en"_qs);
-    // Frames measured from the bottom left of the 480 x 312 content.
-    QCOMPARE(popUp->geometry(), QRect(214, 312 - 126 - 26, 180, 26));
-    QCOMPARE(prefs.pendingLabel()->geometry(), QRect(20, 312 - 18 - 34, 440, 34));
-    QCOMPARE(popUp->parentWidget()->size(), QSize(480, 312));
-    QCOMPARE(prefs.enginePopUp()->geometry(), QRect(214, 312 - 230 - 26, 240, 26));
-    QCOMPARE(prefs.appearancePopUp()->geometry(), QRect(214, 312 - 272 - 26, 180, 26));
+    // Frames measured from the bottom left of the 480 x 262 content.
+    // The three pop-ups one width; each note right under its row, no empty band between rows.
+    QCOMPARE(popUp->geometry(), QRect(214, 262 - 102 - 26, 240, 26));
+    QCOMPARE(prefs.pendingLabel()->geometry(), QRect(20, 262 - 18 - 34, 440, 34));
+    QCOMPARE(popUp->parentWidget()->size(), QSize(480, 262));
+    QCOMPARE(prefs.enginePopUp()->geometry(), QRect(214, 262 - 180 - 26, 240, 26));
+    QCOMPARE(prefs.appearancePopUp()->geometry(), QRect(214, 262 - 222 - 26, 240, 26));
+    // Each note holds its text without an empty band under it, in both languages' lengths.
+    for (const char *name : {"engineNote", "preferencesNote"}) {
+        auto *note = prefs.window()->findChild<QLabel *>(QLatin1String(name));
+        QVERIFY(note);
+        const int needed = note->heightForWidth(note->width());
+        QVERIFY2(
+            needed <= note->height() && note->height() - needed <= 10,
+            qPrintable(QStringLiteral("%1: %2 of %3").arg(name).arg(needed).arg(note->height())));
+    }
     QVERIFY(prefs.pendingLabel()->text().isEmpty());
     QCOMPARE(popUp->currentData().toString(), u"fr"_qs);
 }
