@@ -39,6 +39,7 @@ private Q_SLOTS:
     void wordCountRounded_data();
     void wordCountRounded();
 
+    void defaultOrder_data();
     void defaultOrder();
     void savedOrder_data();
     void savedOrder();
@@ -482,19 +483,34 @@ void tst_Manuscript::wordCountRounded()
     QCOMPARE(book.roundedWordCountText(), text);
 }
 
+void tst_Manuscript::defaultOrder_data()
+{
+    QTest::addColumn<QString>("epilogue");
+    QTest::addColumn<bool>("last");
+    QTest::newRow("Épilogue") << u"10 - Épilogue.md"_qs << true;
+    QTest::newRow("with a subtitle") << u"10 - Épilogue - Dix ans après.md"_qs << true;
+    QTest::newRow("after a colon") << u"10 - Epilogue : le phare.md"_qs << true;
+    QTest::newRow("a word that only begins so") << u"10 - Épilogues de ma vie.md"_qs << false;
+}
+
 void tst_Manuscript::defaultOrder()
 {
+    QFETCH(QString, epilogue);
+    QFETCH(bool, last);
     QTemporaryDir dir;
     const QString root = notebook(dir, {{u"02 - Deux.md"_qs, u""_qs},
                                         {u"01 - Un.md"_qs, u""_qs},
-                                        {u"10 - Épilogue.md"_qs, u""_qs},
+                                        {epilogue, u""_qs},
                                         {u"Annexe.md"_qs, u""_qs},
                                         {u"Préface.md"_qs, u""_qs}});
     QStringList names;
     for (const ULExportPage &page : ULExportOrder::currentOrder(root))
         names << page.fileName;
-    QCOMPARE(names, (QStringList{u"Préface.md"_qs, u"01 - Un.md"_qs, u"02 - Deux.md"_qs,
-                                 u"Annexe.md"_qs, u"10 - Épilogue.md"_qs}));
+    const QStringList expected = last ? QStringList{u"Préface.md"_qs, u"01 - Un.md"_qs,
+                                                    u"02 - Deux.md"_qs, u"Annexe.md"_qs, epilogue}
+                                      : QStringList{u"Préface.md"_qs, u"01 - Un.md"_qs,
+                                                    u"02 - Deux.md"_qs, epilogue, u"Annexe.md"_qs};
+    QCOMPARE(names, expected);
 }
 
 void tst_Manuscript::savedOrder_data()
