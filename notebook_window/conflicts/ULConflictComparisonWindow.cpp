@@ -78,12 +78,14 @@ ULConflictComparisonWindow::ULConflictComparisonWindow(const QString &pageTitle,
     followScroll(m_right, m_left);
 
     auto *grid = new QGridLayout;
-    auto *leftLabel = new QLabel(leftTitle);
-    auto *rightLabel = new QLabel(rightTitle);
-    leftLabel->setWordWrap(true);
-    rightLabel->setWordWrap(true);
-    grid->addWidget(leftLabel, 0, 0);
-    grid->addWidget(rightLabel, 0, 1);
+    m_leftTitle = new QLabel(leftTitle);
+    m_rightTitle = new QLabel(rightTitle);
+    for (QLabel *label : {m_leftTitle, m_rightTitle}) {
+        label->setWordWrap(true);
+        label->setTextFormat(Qt::PlainText);
+    }
+    grid->addWidget(m_leftTitle, 0, 0);
+    grid->addWidget(m_rightTitle, 0, 1);
     grid->addWidget(m_left, 1, 0);
     grid->addWidget(m_right, 1, 1);
     grid->setRowStretch(1, 1);

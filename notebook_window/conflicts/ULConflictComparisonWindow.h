@@ -21,6 +21,8 @@ public:
     QTextBrowser *leftView() const { return m_left; }
     QTextBrowser *rightView() const { return m_right; }
     QLabel *summaryLabel() const { return m_summary; }
+    QLabel *leftTitleLabel() const { return m_leftTitle; }
+    QLabel *rightTitleLabel() const { return m_rightTitle; }
     const QList<ULWordDiff::Segment> &segments() const { return m_segments; }
 
     // One side of the comparison as HTML: the text both share, and the text of the kind only
@@ -32,4 +34,6 @@ private:
     QTextBrowser *m_left = nullptr;
     QTextBrowser *m_right = nullptr;
     QLabel *m_summary = nullptr;
+    QLabel *m_leftTitle = nullptr;
+    QLabel *m_rightTitle = nullptr;
 };

@@ -42,6 +42,13 @@ bool readCopy(const QString &path, const QString &notebook, ULSection section, Q
     return ULFileSystem::readFile(path, bytes, error);
 }
 
+QStringList tagsOfBytes(const QByteArray &bytes)
+{
+    const ULFrontMatter::Fields fields =
+        ULFrontMatter::fieldsFromString(ULTextEncoding::decodePage(bytes));
+    return ULProjectItem::tagsFromString(fields.value(QStringLiteral("tags")));
+}
+
 } // namespace
 
 ULConflictComparisonWindow *ULProjectWindowController::conflictComparisonWindow() const
@@ -117,6 +124,8 @@ void ULProjectWindowController::compareVersions()
     QString leftText;
     QString rightTitle;
     QString rightText;
+    QStringList leftTags;
+    QStringList rightTags;
     ULError error;
     QByteArray bytes;
     if (const QString copy = pendingConflictCopy(); !copy.isEmpty()) {
@@ -129,6 +138,8 @@ void ULProjectWindowController::compareVersions()
         rightTitle = ULFormat(ULLocalizedString(QStringLiteral("L'autre version : « %@ »")),
                               {ULFileSystem::lastComponent(copy)});
         rightText = ULHistoryPresentation::bodyOfBytes(bytes);
+        leftTags = m_editorView->tags();
+        rightTags = tagsOfBytes(bytes);
     } else if (const QString original = originalOfOtherVersion(); !original.isEmpty()) {
         if (!readCopy(original, m_project->folderURL(), page->section(), &bytes, &error)) {
             presentError(error);
@@ -139,9 +150,21 @@ void ULProjectWindowController::compareVersions()
         leftText = ULHistoryPresentation::bodyOfBytes(bytes);
         rightTitle = ULLocalizedString(QStringLiteral("Cette page, l'autre version"));
         rightText = m_editorView->text();
+        leftTags = tagsOfBytes(bytes);
+        rightTags = m_editorView->tags();
     } else {
         ULAlert::beep();
         return;
+    }
+    // The tags are no part of the text compared: when they differ, each side says its own.
+    if (ULProjectItem::stringFromTags(leftTags) != ULProjectItem::stringFromTags(rightTags)) {
+        const QString format = ULLocalizedString(QStringLiteral("%@\nTags : %@"));
+        const auto named = [](const QStringList &tags) {
+            return tags.isEmpty() ? ULLocalizedString(QStringLiteral("aucun"))
+                                  : ULProjectItem::stringFromTags(tags);
+        };
+        leftTitle = ULFormat(format, {leftTitle, named(leftTags)});
+        rightTitle = ULFormat(format, {rightTitle, named(rightTags)});
     }
     if (m_conflictComparison)
         m_conflictComparison->close();
@@ -211,9 +234,7 @@ void ULProjectWindowController::keepOtherVersion()
     // an outside change meanwhile is kept apart, and the change is one step to undo.
     if (!restorePageVersion(bytes))
         return;
-    const ULFrontMatter::Fields fields =
-        ULFrontMatter::fieldsFromString(ULTextEncoding::decodePage(bytes));
-    const QStringList tags = ULProjectItem::tagsFromString(fields.value(QStringLiteral("tags")));
+    const QStringList tags = tagsOfBytes(bytes);
     if (ULProjectItem::stringFromTags(tags) !=
         ULProjectItem::stringFromTags(m_editorView->tags())) {
         m_editorView->setTags(tags);

@@ -244,6 +244,13 @@ void tst_ConflictCopies::comparisonShowsBothTexts()
     QVERIFY(window);
     QVERIFY(window->isVisible());
     QCOMPARE(window->windowTitle(), QStringLiteral("Deux versions de « La tempête »"));
+    // The tags are no part of the texts: each side names its own when they differ.
+    QCOMPARE(window->leftTitleLabel()->text(),
+             QStringLiteral("Cette page, sur cet ordinateur\nTags : Ouessant, Tempête"));
+    QCOMPARE(window->rightTitleLabel()->text(),
+             QStringLiteral("L'autre version : « 02 - La "
+                            "tempête.sync-conflict-20261219-101010-ABCDEFG.md »\nTags : "
+                            "Ouessant, Nuit"));
 
     // Each side is its own text whole, with the words only it has marked.
     const QString here = f.editorText();
@@ -294,6 +301,10 @@ void tst_ConflictCopies::otherVersionOffersComparison()
     QVERIFY(window);
     QString original;
     ULFrontMatter::fieldsFromString(QString::fromUtf8(page), &original);
+    QCOMPARE(window->leftTitleLabel()->text(), QStringLiteral("La page « La tempête »\nTags : "
+                                                              "Ouessant, Tempête"));
+    QCOMPARE(window->rightTitleLabel()->text(),
+             QStringLiteral("Cette page, l'autre version\nTags : aucun"));
     QCOMPARE(shownText(window->leftView()), asShown(original));
     QCOMPARE(shownText(window->rightView()),
              QStringLiteral("# La tempête\n\nLeur version du soir."));
