@@ -87,17 +87,18 @@ void ULProjectWindowController::updateConflictNotice()
         return;
     const QString copy = pendingConflictCopy();
     if (!copy.isEmpty()) {
-        const qsizetype count = currentItem()->conflictCopies().size();
+        qint64 count = 0;
+        for (const QString &path : currentItem()->conflictCopies())
+            count += ULFileSystem::kindOfEntry(path) == ULFileSystem::EntryKind::File ? 1 : 0;
         const QString name = ULFileSystem::lastComponent(copy);
         const QString detail =
-            count > 1
-                ? ULFormat(ULLocalizedString(QStringLiteral(
-                               "Copie laissée par la synchronisation : « %@ », et %ld autres "
-                               "après elle")),
-                           {name, qint64(count - 1)})
-                : ULFormat(ULLocalizedString(
-                               QStringLiteral("Copie laissée par la synchronisation : « %@ »")),
-                           {name});
+            count > 1 ? ULFormat(ULLocalizedString(QStringLiteral(
+                                     "Copie laissée par la synchronisation : « %@ », %ld copies "
+                                     "en tout")),
+                                 {name, count})
+                      : ULFormat(ULLocalizedString(QStringLiteral(
+                                     "Copie laissée par la synchronisation : « %@ »")),
+                                 {name});
         m_conflictNotice->showFor(ULConflictNotice::Kind::ConflictCopy, detail);
         // A page that cannot be written cannot take the other text.
         m_conflictNotice->keepOtherButton()->setEnabled(!m_session->isReadOnly());

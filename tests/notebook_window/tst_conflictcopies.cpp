@@ -213,14 +213,14 @@ void tst_ConflictCopies::severalCopiesOneAfterAnother()
     QVERIFY(writeBytes(f.path(SecondCopy), "# La tempête\n\nUne troisième version.\n"));
     openWithCopy(f, &page, &copy);
     ULConflictNotice *notice = f.controller->conflictNotice();
-    QVERIFY(notice->messageLabel()->text().contains(QStringLiteral("et 1 autres après elle")));
+    QVERIFY(notice->messageLabel()->text().contains(QStringLiteral(" », 2 copies en tout")));
     QCOMPARE(f.controller->currentItem()->conflictCopies().size(), 2);
 
     QTest::mouseClick(notice->keepThisButton(), Qt::LeftButton);
     // One copy went; the other waits for its own choice.
     QCOMPARE(int(QFile::exists(f.path(Copy))) + int(QFile::exists(f.path(SecondCopy))), 1);
     QVERIFY(notice->isVisible());
-    QVERIFY(!notice->messageLabel()->text().contains(QStringLiteral("autres après elle")));
+    QVERIFY(!notice->messageLabel()->text().contains(QStringLiteral("copies en tout")));
     QTest::mouseClick(notice->keepBothButton(), Qt::LeftButton);
     QVERIFY(!QFile::exists(f.path(Copy)));
     QVERIFY(!QFile::exists(f.path(SecondCopy)));
