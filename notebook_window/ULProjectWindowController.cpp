@@ -1,6 +1,7 @@
 #include "ULProjectWindowController.h"
 
 #include "ULAlert.h"
+#include "ULConflictNotice.h"
 #include "ULDividerSplitter.h"
 #include "ULEditorView.h"
 #include "ULFileSystem.h"
@@ -331,7 +332,24 @@ QWidget *ULProjectWindowController::buildEditor()
     };
     colourPlaceholder();
     ULTheme::whenChanged(m_placeholderLabel, colourPlaceholder);
-    m_paperView->setContent(m_editorView, m_placeholderLabel);
+    // The notice of another version stands above the editor, the editor under it.
+    auto *column = new QWidget(m_paperView);
+    auto *columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(0);
+    m_conflictNotice = new ULConflictNotice(column);
+    columnLayout->addWidget(m_conflictNotice);
+    columnLayout->addWidget(m_editorView, 1);
+    connect(m_conflictNotice, &ULConflictNotice::compareRequested, this,
+            &ULProjectWindowController::compareVersions);
+    connect(m_conflictNotice, &ULConflictNotice::keepThisRequested, this,
+            &ULProjectWindowController::keepThisVersion);
+    connect(m_conflictNotice, &ULConflictNotice::keepOtherRequested, this,
+            &ULProjectWindowController::keepOtherVersion);
+    connect(m_conflictNotice, &ULConflictNotice::keepBothRequested, this,
+            &ULProjectWindowController::keepBothVersions);
+    m_paperView->setContent(column, m_placeholderLabel);
+    column->lower();
     return m_paperView;
 }
 

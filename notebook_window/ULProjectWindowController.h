@@ -27,6 +27,8 @@ class QShortcut;
 class QSplitter;
 class QTimer;
 class ULAlert;
+class ULConflictComparisonWindow;
+class ULConflictNotice;
 class ULDeletedPagesWindow;
 class ULNotebookHistory;
 class ULPageHistoryWindow;
@@ -172,6 +174,12 @@ public:
     // The statistics window of this notebook while it is shown.
     ULStatisticsWindow *statisticsWindow() const;
 
+    // The notice above the page when another version of it stands beside it (a sync tool's
+    // conflict copy, or the page kept when another program changed it), and the comparison
+    // of the two while it is shown.
+    ULConflictNotice *conflictNotice() const { return m_conflictNotice; }
+    ULConflictComparisonWindow *conflictComparisonWindow() const;
+
 public slots:
     void newChapter();
     void newCharacter();
@@ -288,6 +296,17 @@ private:
     void tellOfHistoryProblem(const ULError &error);
     QByteArray currentPageBytes();
 
+    // The other versions of the open page (ULProjectWindowConflicts.cpp).
+    void updateConflictNotice();
+    QString pendingConflictCopy() const;
+    QString originalOfOtherVersion() const;
+    void compareVersions();
+    void keepThisVersion();
+    void keepOtherVersion();
+    void keepBothVersions();
+    bool trashConflictCopy(const QString &path);
+    void conflictCopyResolved(const QString &path);
+
     // The writing desk: today's progress beside the word count.
     void updateDayProgress();
     // Focus mode.
@@ -331,6 +350,8 @@ private:
     QPointer<ULPageHistoryWindow> m_pageHistoryWindow;
     QPointer<ULDeletedPagesWindow> m_deletedPagesWindow;
     QPointer<ULStatisticsWindow> m_statisticsWindow;
+    ULConflictNotice *m_conflictNotice = nullptr;
+    QPointer<ULConflictComparisonWindow> m_conflictComparison;
     // The writer hears of a history that cannot be written once, when it failed at two
     // different saves while the pages themselves were saved: a passing fault that the next
     // snapshot gets over is no news, and a failed save has told of the same cause already.

@@ -169,12 +169,14 @@ void ULProjectWindowController::openItem(const ULProjectItemPtr &page)
     applyReadOnlyState();
     setDocumentEdited(false);
     showPlaceholder(false);
+    updateConflictNotice();
     updateWindowTitle();
 }
 
 void ULProjectWindowController::setCurrentItem(const ULProjectItemPtr &page)
 {
     m_session->setItem(page);
+    updateConflictNotice();
 }
 
 void ULProjectWindowController::closeCurrentItem()
@@ -182,6 +184,7 @@ void ULProjectWindowController::closeCurrentItem()
     leaveCurrentPageInHistory();
     m_session->close();
     m_missingDeferred = false;
+    updateConflictNotice();
 }
 
 void ULProjectWindowController::applyReadOnlyState()

@@ -56,6 +56,9 @@ public:
     QString URLForSection(ULSection section) const;
 
     // The section's pages in display order; empty when the folder is missing or unreadable.
+    // A sync tool's conflict copy of a page of the folder is no page of its own: it is among
+    // that page's conflictCopies(). One whose page is gone is listed as a page, so that no text
+    // goes out of sight.
     QList<ULProjectItemPtr> itemsInSection(ULSection section) const;
     // The bytes of a page's file name around its title: ".md", and a chapter's "NN - ".
     static qsizetype reservedNameBytes(qint64 number, ULSection section);
