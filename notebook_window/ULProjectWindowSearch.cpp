@@ -45,11 +45,13 @@ QList<ULSearchPage> ULProjectWindowController::pagesToSearch(bool withUnsavedTex
     QList<ULSearchPage> pages;
     const ULProjectItemPtr open = currentItem();
     const bool unsaved = withUnsavedText && open && isDirty();
+    const QString notebook = m_project->folderURL();
     for (const ULSidebarSectionPtr &section : sections()) {
         if (section->isTagSection)
             continue;
         for (const ULProjectItemPtr &page : section->items) {
-            ULSearchPage searched{page->fileURL(), page->title(), page->section(), std::nullopt};
+            ULSearchPage searched{page->fileURL(), page->title(), page->section(), std::nullopt,
+                                  notebook};
             // What the writer sees, not the file it will be saved to in a moment.
             if (unsaved && page->isSameFileAsItem(open.get()))
                 searched.contents = composedFileContents();

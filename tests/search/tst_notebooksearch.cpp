@@ -108,7 +108,7 @@ void tst_NotebookSearch::frontMatterIsNotText()
     QFETCH(qsizetype, firstStart);
 
     const QString path = write(u"Lieux/Ouessant.md"_qs, file);
-    const ULSearchPage page{path, u"Ouessant"_qs, ULSectionPlaces, std::nullopt};
+    const ULSearchPage page{path, u"Ouessant"_qs, ULSectionPlaces, std::nullopt, m_dir->path()};
     ULSearchMatcher matcher(u"phare"_qs, {}, u"fr"_qs);
     const ULPageResult result = ULNotebookSearch::searchPage(matcher, page, 0);
     QCOMPARE(result.matches.size(), matches);
@@ -127,8 +127,8 @@ void tst_NotebookSearch::linesAndColumns()
         write(u"Livre/01 - Un.md"_qs,
               u"---\ntags: Ouessant\n---\n\nPremière ligne\n\U0001F30A Yann\n"_qs);
     ULSearchMatcher matcher(u"yann"_qs, {}, u"fr"_qs);
-    const ULPageResult result =
-        ULNotebookSearch::searchPage(matcher, {path, u"Un"_qs, ULSectionBook, std::nullopt}, 0);
+    const ULPageResult result = ULNotebookSearch::searchPage(
+        matcher, {path, u"Un"_qs, ULSectionBook, std::nullopt, m_dir->path()}, 0);
     QCOMPARE(result.matches.size(), 1);
     QCOMPARE(result.matches.first().line, 6);
     QCOMPARE(result.matches.first().column, 3);
@@ -142,7 +142,8 @@ void tst_NotebookSearch::contextAroundTheMatch()
                                                            u" Yann "_qs + after + u"\nFin"_qs);
     ULSearchMatcher matcher(u"yann"_qs, {}, u"fr"_qs);
     const ULSearchMatch match =
-        ULNotebookSearch::searchPage(matcher, {path, u"Un"_qs, ULSectionBook, std::nullopt}, 0)
+        ULNotebookSearch::searchPage(
+            matcher, {path, u"Un"_qs, ULSectionBook, std::nullopt, m_dir->path()}, 0)
             .matches.value(0);
     QCOMPARE(match.context.mid(match.contextSpan.start, match.contextSpan.length), u"Yann"_qs);
     QVERIFY(match.context.startsWith(u"…"_qs));
@@ -153,8 +154,8 @@ void tst_NotebookSearch::contextAroundTheMatch()
     // A short line is shown whole, without its indentation.
     const QString shortPath = write(u"Livre/02 - Deux.md"_qs, u"\t  Yann dort.\n"_qs);
     const ULSearchMatch whole =
-        ULNotebookSearch::searchPage(matcher, {shortPath, u"Deux"_qs, ULSectionBook, std::nullopt},
-                                     0)
+        ULNotebookSearch::searchPage(
+            matcher, {shortPath, u"Deux"_qs, ULSectionBook, std::nullopt, m_dir->path()}, 0)
             .matches.value(0);
     QCOMPARE(whole.context, u"Yann dort."_qs);
     QCOMPARE(whole.contextSpan, (ULTextSpan{0, 4}));
@@ -163,7 +164,7 @@ void tst_NotebookSearch::contextAroundTheMatch()
 void tst_NotebookSearch::unsavedTextReplacesTheFile()
 {
     const QString path = write(u"Livre/01 - Un.md"_qs, u"Yann sur le quai.\n"_qs);
-    ULSearchPage page{path, u"Un"_qs, ULSectionBook, u"Erwan sur le quai.\n"_qs};
+    ULSearchPage page{path, u"Un"_qs, ULSectionBook, u"Erwan sur le quai.\n"_qs, m_dir->path()};
     QVERIFY(ULNotebookSearch::searchPages({page}, u"yann"_qs, {}, u"fr"_qs).isEmpty());
     QCOMPARE(ULNotebookSearch::searchPages({page}, u"erwan"_qs, {}, u"fr"_qs).size(), 1);
 }
@@ -172,7 +173,7 @@ void tst_NotebookSearch::keptMatchesStillCountAll()
 {
     const QString path = write(u"Livre/01 - Un.md"_qs, u"Yann\nyann\nYANN\nYann\n"_qs);
     ULSearchMatcher matcher(u"yann"_qs, {}, u"fr"_qs);
-    const ULSearchPage page{path, u"Un"_qs, ULSectionBook, std::nullopt};
+    const ULSearchPage page{path, u"Un"_qs, ULSectionBook, std::nullopt, m_dir->path()};
     const ULPageResult kept = ULNotebookSearch::searchPage(matcher, page, 0, 2);
     QCOMPARE(kept.matchCount, 4);
     QCOMPARE(kept.matches.size(), 2);
