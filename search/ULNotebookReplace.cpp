@@ -72,27 +72,92 @@ QString ULNotebookReplace::replacementKeepingCase(QStringView match, const QStri
     return replacement;
 }
 
+QString ULNotebookReplace::replacementFor(ULSearchMatcher &matcher, QStringView text,
+                                          const ULTextSpan &span, const QString &replacement)
+{
+    const ULSearchOptions options = matcher.options();
+    if (options.regularExpression)
+        return matcher.expandedReplacement(text, span, replacement);
+    if (options.matchCase)
+        return replacement;
+    return replacementKeepingCase(text.mid(span.start, span.length), replacement);
+}
+
 QString ULNotebookReplace::replacedText(ULSearchMatcher &matcher, QStringView text,
                                         const QList<ULTextSpan> &spans, const QString &replacement)
 {
-    const ULSearchOptions options = matcher.options();
     QString out;
     out.reserve(text.size());
     qsizetype from = 0;
     for (const ULTextSpan &span : spans) {
         out += text.mid(from, span.start - from);
-        const QStringView found = text.mid(span.start, span.length);
-        if (options.regularExpression)
-            out += matcher.expandedReplacement(text, span, replacement);
-        else if (options.matchCase)
-            out += replacement;
-        else
-            out += replacementKeepingCase(found, replacement);
+        out += replacementFor(matcher, text, span, replacement);
         from = span.start + span.length;
     }
     out += text.mid(from);
     return out;
 }
+
+namespace {
+
+// The characters of the line kept on each side of a change in the preview.
+constexpr qsizetype ChangeContext = 40;
+
+// Never cuts a surrogate pair or a letter from its accent.
+qsizetype safeBoundary(QStringView text, qsizetype index)
+{
+    while (index > 0 && index < text.size() &&
+           (text.at(index).isLowSurrogate() || text.at(index).isMark()))
+        --index;
+    return index;
+}
+
+QList<ULNotebookReplace::Change> changesOf(ULSearchMatcher &matcher, QStringView body,
+                                           int linesBefore, const QList<ULTextSpan> &spans,
+                                           const QString &replacement)
+{
+    QList<ULNotebookReplace::Change> changes;
+    int line = linesBefore + 1;
+    qsizetype counted = 0;
+    qsizetype lineStart = 0;
+    for (const ULTextSpan &span : spans) {
+        if (changes.size() >= ULNotebookReplace::MaximumChangesShown)
+            break;
+        const QStringView passed = body.mid(counted, span.start - counted);
+        const qsizetype lastBreak = passed.lastIndexOf(u'\n');
+        if (lastBreak >= 0) {
+            line += int(passed.count(u'\n'));
+            lineStart = counted + lastBreak + 1;
+        }
+        counted = span.start;
+        qsizetype lineEnd = body.indexOf(u'\n', span.start);
+        if (lineEnd < 0)
+            lineEnd = body.size();
+        const qsizetype end = span.start + span.length;
+        const qsizetype from = safeBoundary(body, std::max(lineStart, span.start - ChangeContext));
+        const qsizetype to =
+            std::max(safeBoundary(body, std::min(lineEnd, end + ChangeContext)), end);
+        const QString leading = from > lineStart ? QStringLiteral("…") : QString();
+        const QString trailing = to < lineEnd ? QStringLiteral("…") : QString();
+        const QString head = leading + body.mid(from, span.start - from).toString();
+        const QString tail = body.mid(end, std::max<qsizetype>(0, to - end)).toString() + trailing;
+        const QString replaced =
+            ULNotebookReplace::replacementFor(matcher, body, span, replacement);
+        ULNotebookReplace::Change change;
+        change.line = line;
+        // A match that runs over a line end is shown on one line.
+        change.before = QString(head + body.mid(span.start, span.length).toString() + tail)
+                            .replace(u'\n', u' ')
+                            .replace(u'\t', u' ');
+        change.after = QString(head + replaced + tail).replace(u'\n', u' ').replace(u'\t', u' ');
+        change.beforeSpan = {head.size(), span.length};
+        change.afterSpan = {head.size(), replaced.size()};
+        changes.append(change);
+    }
+    return changes;
+}
+
+} // namespace
 
 QList<ULNotebookReplace::PlanEntry> ULNotebookReplace::plan(const QList<ULSearchPage> &pages,
                                                             const QString &query,
@@ -123,6 +188,7 @@ QList<ULNotebookReplace::PlanEntry> ULNotebookReplace::plan(const QList<ULSearch
         entry.oldText = *text;
         entry.newText = normalized.left(normalized.size() - split.body.size()) +
                         replacedText(matcher, split.body, spans, replacement);
+        entry.changes = changesOf(matcher, split.body, split.linesBefore, spans, replacement);
         entries.append(entry);
     }
     return entries;

@@ -24,6 +24,20 @@ QString replacementKeepingCase(QStringView match, const QString &replacement);
 // regular expression (whose "$1" groups are filled in).
 QString replacedText(ULSearchMatcher &matcher, QStringView text, const QList<ULTextSpan> &spans,
                      const QString &replacement);
+// What one match of `text` is replaced with.
+QString replacementFor(ULSearchMatcher &matcher, QStringView text, const ULTextSpan &span,
+                       const QString &replacement);
+
+// One change of a plan as the writer is shown it: its line in the page's text, and that line
+// around the match before and after the replacement.
+struct Change
+{
+    int line = 0;
+    QString before;
+    QString after;
+    ULTextSpan beforeSpan; // the match in `before`
+    ULTextSpan afterSpan;  // its replacement in `after`
+};
 
 struct PlanEntry
 {
@@ -34,7 +48,11 @@ struct PlanEntry
     QString oldText; // the whole file as read
     QString newText;
     bool included = true;
+    // The first changes of the page (MaximumChangesShown at most; count has them all).
+    QList<Change> changes;
 };
+
+inline constexpr int MaximumChangesShown = 200;
 
 // What a replace would change: the pages with matches in their text (front matter, titles and
 // tags are left alone), in the order of `pages`. Pages that cannot be read are left out.

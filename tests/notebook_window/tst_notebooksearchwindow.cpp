@@ -178,11 +178,15 @@ void tst_NotebookSearchWindow::replaceAllAfterPreviewThenUndo()
     search(f, QStringLiteral("yann"));
     panel(f)->replaceField()->setText(QStringLiteral("Erwan"));
     QStringList previewed;
+    QStringList keeperChange;
     ULReplacePreview::setRunner([&](ULReplacePreview &preview) {
         QTreeWidget *pages = preview.pagesView();
         for (int i = 0; i < pages->topLevelItemCount(); ++i)
             previewed.append(pages->topLevelItem(i)->text(0) + u' ' +
                              pages->topLevelItem(i)->text(1));
+        // Each change is shown in its line, before and after.
+        if (pages->topLevelItem(1)->childCount() > 0)
+            keeperChange = pages->topLevelItem(1)->child(0)->text(0).split(u'\n');
         // The writer leaves the character's page alone.
         pages->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
         return int(QDialog::Accepted);
@@ -197,6 +201,12 @@ void tst_NotebookSearchWindow::replaceAllAfterPreviewThenUndo()
     panel(f)->replaceAllButton()->click();
 
     QCOMPARE(previewed, QStringList({"L'arrivée 2", "Le gardien 1", "Yann 1"}));
+    QCOMPARE(keeperChange.size(), 3);
+    QVERIFY(keeperChange.at(0).startsWith(QStringLiteral("Ligne ")));
+    QVERIFY2(keeperChange.at(1).startsWith(QStringLiteral("− Yann ouvrit")),
+             qPrintable(keeperChange.at(1)));
+    QVERIFY2(keeperChange.at(2).startsWith(QStringLiteral("+ Erwan ouvrit")),
+             qPrintable(keeperChange.at(2)));
     QCOMPARE(snapshotOf, QStringList({arrival, keeper}));
     QCOMPARE(seenBeforeWrite, keeperBefore);
     QVERIFY(readBytes(arrival).contains("[[Erwan]]"));
