@@ -97,10 +97,11 @@ char32_t codePointAt(QStringView text, qsizetype index)
 // language.
 const USet *contractionCharacters(const QByteArray &locale, const UCollator *collator)
 {
+    // Kept for the whole process, never freed: a search thread may still read one as it quits.
     static std::mutex mutex;
-    static std::map<QByteArray, USet *> sets;
+    static auto *const sets = new std::map<QByteArray, USet *>;
     const std::lock_guard<std::mutex> lock(mutex);
-    USet *&kept = sets[locale];
+    USet *&kept = (*sets)[locale];
     if (kept)
         return kept;
     UErrorCode status = U_ZERO_ERROR;
