@@ -6,6 +6,12 @@
 #include "ULLocalization.h"
 #include "ULProjectItem.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+
+#include <sys/stat.h>
+
 namespace {
 
 int lineBreaksIn(QStringView text)
@@ -32,24 +38,46 @@ qsizetype safeBoundary(QStringView text, qsizetype index)
     return index;
 }
 
-// Whether the page's real path leaves its notebook. The notebook's own real path is kept from
-// one page to the next of a thread, as a search asks it for every page.
+// The real path of a folder, kept a moment for the next pages of the same search: a search
+// asks it for every page, and most pages share a few folders.
+QString realFolder(const QString &folder)
+{
+    thread_local QHash<QString, QString> kept;
+    thread_local QElapsedTimer age;
+    if (!age.isValid() || age.elapsed() > 1000) {
+        kept.clear();
+        age.start();
+    }
+    auto it = kept.constFind(folder);
+    if (it == kept.cend())
+        it = kept.insert(folder, ULFileSystem::resolvedPath(folder));
+    return *it;
+}
+
+// Whether the page's real path leaves its notebook: a page that is a link, or in a folder that
+// is one, to a file elsewhere.
 bool leavesNotebook(const ULSearchPage &page)
 {
     if (page.notebook.isEmpty())
         return false;
-    thread_local QString root;
-    thread_local QString realRoot;
-    if (page.notebook != root || realRoot.isEmpty()) {
-        root = page.notebook;
-        realRoot = ULFileSystem::resolvedPath(root);
+    const QString realRoot = realFolder(page.notebook);
+    QString real;
+    struct stat st;
+    const QString name = ULFileSystem::lastComponent(page.path);
+    if (::lstat(QFile::encodeName(page.path).constData(), &st) == 0 && !S_ISLNK(st.st_mode) &&
+        name != QLatin1String("..") && name != QLatin1String(".")) {
+        const QString folder = realFolder(ULFileSystem::directoryOf(page.path));
+        if (!folder.isEmpty())
+            real = (folder == QLatin1String("/") ? folder : folder + u'/') + name;
+    } else {
+        real = ULFileSystem::resolvedPath(page.path);
     }
-    const QString real = ULFileSystem::resolvedPath(page.path);
     if (real.isEmpty() || realRoot.isEmpty())
         return true;
     if (real == realRoot || realRoot == QLatin1String("/"))
         return false;
-    return !(real.startsWith(realRoot) && real.at(realRoot.size()) == u'/');
+    return !(real.startsWith(realRoot) && real.size() > realRoot.size() &&
+             real.at(realRoot.size()) == u'/');
 }
 
 } // namespace

@@ -186,6 +186,8 @@ struct ULSearchMatcher::Engine
     UCollationElements *elements = nullptr;
     const USet *contractions = nullptr;
     std::vector<quint16> queryTokens;
+    // The weight of the query's rarest letter, which every match holds (0 when none).
+    quint16 anchor = 0;
     std::vector<Folding> basicPlane;
     QHash<char32_t, Folding> otherPlanes;
     std::vector<quint16> folded;
@@ -220,8 +222,13 @@ struct ULSearchMatcher::Engine
 
     Folding foldingOf(char32_t c)
     {
+        // Every apostrophe is searched as the straight one.
+        if (c < 0x10000 && isApostrophe(QChar(char16_t(c))))
+            c = u'\'';
         Folding folding;
         folding.state = Folding::Unsafe;
+        if (QChar::isSurrogate(c))
+            return folding;
         if (uset_contains(contractions, UChar32(c)))
             return folding;
         UChar buffer[2];
@@ -269,6 +276,60 @@ struct ULSearchMatcher::Engine
         return *it;
     }
 
+    // Whether the text may hold a match: false only when every character folds on its own and
+    // none gives the anchor's weight. A pass that writes nothing, before the folding that does.
+    bool mayHoldAnchor(QStringView text)
+    {
+        if (anchor == 0)
+            return true;
+        if (basicPlane.empty())
+            basicPlane.resize(0x10000);
+        const Folding *table = basicPlane.data();
+        const char16_t *units = text.utf16();
+        const qsizetype size = text.size();
+        for (qsizetype i = 0; i < size; ++i) {
+            const Folding *f = &table[units[i]];
+            if (Q_UNLIKELY(f->state != Folding::Simple)) {
+                if (QChar::isSurrogate(units[i]))
+                    return true;
+                f = &folding(units[i]);
+                if (f->state != Folding::Simple)
+                    return true;
+            }
+            if (f->tokens[0] == anchor || f->tokens[1] == anchor || f->tokens[2] == anchor)
+                return true;
+        }
+        return false;
+    }
+
+    // The query's letter least often met in a text, by the frequency of letters in French
+    // and English prose (any letter not listed counts as rarer still): its weight anchors the
+    // first pass over a text.
+    void chooseAnchor()
+    {
+        static const QString byFrequency =
+            QStringLiteral("esaitnrulodcmpévqfbghjàxyèêzwçùkœâîôûïëüæ");
+        qsizetype rarest = -1;
+        for (qsizetype i = 0; i < query.size(); ++i) {
+            const QChar c = query.at(i);
+            if (c.isSurrogate())
+                return;
+            const Folding &f = folding(c.unicode());
+            // A letter of a contraction in the query ("aa" in Danish) weighs as the whole, not
+            // as itself: only a weight the query's own holds can anchor.
+            if (f.state != Folding::Simple || f.count == 0 ||
+                std::find(queryTokens.begin(), queryTokens.end(), f.tokens[0]) ==
+                    queryTokens.end())
+                continue;
+            const qsizetype rank = byFrequency.indexOf(c.toLower());
+            const qsizetype weight = rank < 0 ? byFrequency.size() : rank;
+            if (weight > rarest) {
+                rarest = weight;
+                anchor = f.tokens[0];
+            }
+        }
+    }
+
     // The text folded to its primary weights, each with the character it came from; false when
     // a character cannot be folded on its own (the text is then searched whole).
     bool fold(QStringView text)
@@ -276,40 +337,45 @@ struct ULSearchMatcher::Engine
         if (basicPlane.empty())
             basicPlane.resize(0x10000);
         const qsizetype size = text.size();
-        // Most characters give one weight, marks none, a ligature two or three.
+        // Most characters give one weight, marks none, a ligature two or three; three more
+        // places let every character write all three of its own without a check.
         size_t capacity = size_t(size) + 16;
         folded.resize(capacity);
         sources.resize(capacity);
+        quint16 *out = folded.data();
+        qint32 *from = sources.data();
         size_t used = 0;
         const char16_t *units = text.utf16();
+        const Folding *table = basicPlane.data();
         for (qsizetype i = 0; i < size; ++i) {
-            char16_t unit = units[i];
-            const Folding *f;
+            const Folding *f = &table[units[i]];
             const qsizetype at = i;
-            if (Q_UNLIKELY(QChar::isSurrogate(unit))) {
-                if (!QChar::isHighSurrogate(unit) || i + 1 >= size ||
-                    !QChar::isLowSurrogate(units[i + 1]))
+            if (Q_UNLIKELY(f->state != Folding::Simple)) {
+                char32_t c = units[i];
+                if (QChar::isSurrogate(c)) {
+                    if (!QChar::isHighSurrogate(c) || i + 1 >= size ||
+                        !QChar::isLowSurrogate(units[i + 1]))
+                        return false;
+                    c = QChar::surrogateToUcs4(char16_t(c), units[++i]);
+                }
+                f = &folding(c);
+                if (f->state != Folding::Simple)
                     return false;
-                f = &folding(QChar::surrogateToUcs4(unit, units[++i]));
-            } else {
-                if (Q_UNLIKELY(isApostrophe(QChar(unit))))
-                    unit = u'\'';
-                f = &basicPlane[unit];
-                if (Q_UNLIKELY(f->state == Folding::Unknown))
-                    f = &folding(unit);
             }
-            if (Q_UNLIKELY(f->state != Folding::Simple))
-                return false;
             if (Q_UNLIKELY(used + 3 > capacity)) {
                 capacity = capacity + capacity / 2 + 16;
                 folded.resize(capacity);
                 sources.resize(capacity);
+                out = folded.data();
+                from = sources.data();
             }
-            for (int k = 0; k < f->count; ++k) {
-                folded[used] = f->tokens[k];
-                sources[used] = qint32(at);
-                ++used;
-            }
+            out[used] = f->tokens[0];
+            out[used + 1] = f->tokens[1];
+            out[used + 2] = f->tokens[2];
+            from[used] = qint32(at);
+            from[used + 1] = qint32(at);
+            from[used + 2] = qint32(at);
+            used += f->count;
         }
         folded.resize(used);
         return true;
@@ -384,6 +450,8 @@ ULSearchMatcher::ULSearchMatcher(const QString &query, const ULSearchOptions &op
         engine->contractions = contractionCharacters(locale, engine->collator);
         engine->primariesOf(units(engine->query), int32_t(engine->query.size()),
                             &engine->queryTokens);
+        if (!engine->queryTokens.empty())
+            engine->chooseAnchor();
     } else {
         engine->elements = nullptr;
     }
@@ -543,6 +611,11 @@ ULSearchMatcher::Stop ULSearchMatcher::searchCollation(QStringView original,
     QList<std::pair<qsizetype, qsizetype>> regions;
     bool whole = true;
     constexpr qsizetype ShortText = 256;
+    if (m_prefilter && engine.elements && !engine.queryTokens.empty() &&
+        original.size() > ShortText) {
+        if (!engine.mayHoldAnchor(original))
+            return Stop::None;
+    }
     if (m_prefilter && engine.elements && !engine.queryTokens.empty() &&
         original.size() > ShortText && engine.fold(original)) {
         whole = false;

@@ -31,7 +31,7 @@ measure() {
         if [[ -z $best || $ms -lt $best ]]; then best=$ms; fi
     done
     lines=$("$@" 2>/dev/null | wc -l || true)
-    printf '%s %s' "$best" "$lines"
+    printf '%s %s\n' "$best" "$lines"
 }
 
 printf '%d pages, %s MB; rg %s\n\n' 2000 "$(du -sm "$notebook" | cut -f1)" \

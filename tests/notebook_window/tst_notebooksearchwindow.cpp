@@ -5,6 +5,7 @@
 #include "ULNotebookHistory.h"
 #include "ULNotebookSearchPanel.h"
 #include "ULReplacePreview.h"
+#include "ULSearchWorker.h"
 #include "ULTagRenamePrompt.h"
 #include "WindowTestSupport.h"
 
@@ -34,6 +35,7 @@ private slots:
     void replaceAllAfterPreviewThenUndo();
     void replaceAllNamesThePageItCouldNotWrite();
     void renameTagEverywhere();
+    void runawayExpressionIsShownAndStopped();
 
 private:
     static ULNotebookSearchPanel *panel(Fixture &f) { return f.controller->searchPanel(); }
@@ -284,6 +286,40 @@ void tst_NotebookSearchWindow::renameTagEverywhere()
     QVERIFY(f.isEnabled("undoReplaceInNotebook"));
     f.send("undoReplaceInNotebook");
     QVERIFY(readBytes(f.path("Personnages/Yann.md")).contains("tags: Yann, Le phare\n"));
+}
+
+// (a+)+$ over 40 a and a b would hold a search thread for good: the page says the expression
+// is too complex, the other pages are listed, and the next query or closing the window stops
+// whatever still runs.
+void tst_NotebookSearchWindow::runawayExpressionIsShownAndStopped()
+{
+    Fixture f;
+    writeBytes(f.path("Notes/Runaway.md"), QByteArray(40, 'a') + "b\naaa\n");
+    f.open();
+    ULSearchOptions regex;
+    regex.regularExpression = true;
+    panel(f)->setOptions(regex);
+    search(f, QStringLiteral("(a+)+$"));
+    QTreeWidget *results = panel(f)->resultsView();
+    QStringList rows;
+    for (int i = 0; i < results->topLevelItemCount(); ++i) {
+        for (int c = 0; c < results->topLevelItem(i)->childCount(); ++c)
+            rows.append(results->topLevelItem(i)->child(c)->text(0));
+    }
+    QVERIFY2(rows.contains(QStringLiteral("Expression trop complexe")),
+             qPrintable(rows.join('|')));
+
+    // Without a limit the thread would never end: a new query stops it inside the match.
+    panel(f)->worker()->setTimeLimit(0);
+    panel(f)->searchAgain();
+    QTRY_VERIFY(panel(f)->worker()->isRunning());
+    panel(f)->searchField()->setText(QStringLiteral("phare"));
+    QTRY_VERIFY(!panel(f)->isSearching());
+    QVERIFY(panel(f)->matchCount() > 0);
+    QVERIFY(panel(f)->worker()->waitForDone(5000));
+    // And closing the window with it under way.
+    panel(f)->searchField()->setText(QStringLiteral("(a+)+$"));
+    QTRY_VERIFY(panel(f)->worker()->isRunning());
 }
 
 QTEST_MAIN(tst_NotebookSearchWindow)

@@ -281,6 +281,11 @@ void tst_SearchMatcher::prefilterKeepsEveryMatch_data()
         << QStringList{u"lune"_qs, u"LUNE"_qs};
     QTest::newRow("a contraction of the language") << u"å"_qs << u"Aarhus og Århus"_qs << QString()
                                                    << u"da"_qs << QStringList{u"Aa"_qs, u"Å"_qs};
+    QTest::newRow("a contraction in the query") << u"aa"_qs << u"Århus og Aarhus"_qs << QString()
+                                                << u"da"_qs << QStringList{u"Å"_qs, u"Aa"_qs};
+    QTest::newRow("a rare letter first")
+        << u"kerhervé"_qs << u"Anne Kerherve, KERHERVÉ"_qs << QString() << u"fr"_qs
+        << QStringList{u"Kerherve"_qs, u"KERHERVÉ"_qs};
     QTest::newRow("Catalan middle dot")
         << u"col·legi"_qs << u"el col·legi, COL·LEGI"_qs << QString() << u"ca"_qs
         << QStringList{u"col·legi"_qs, u"COL·LEGI"_qs};
