@@ -45,10 +45,10 @@ public:
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         Page &kept = m_pages[size_t(page)];
-        while (page != m_head && !m_failed && m_kept + bytes.size() > MaximumKept &&
+        while (page != m_head && !m_failed.load() && m_kept + bytes.size() > MaximumKept &&
                !kept.kept.isEmpty())
             m_turn.wait(lock);
-        if (m_failed)
+        if (m_failed.load())
             return false;
         if (page == m_head)
             return print(bytes);
@@ -61,7 +61,7 @@ public:
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_pages[size_t(page)].done = true;
-        while (m_head < int(m_pages.size()) && !m_failed) {
+        while (m_head < int(m_pages.size()) && !m_failed.load()) {
             Page &head = m_pages[size_t(m_head)];
             if (!head.kept.isEmpty()) {
                 print(head.kept);
@@ -75,11 +75,8 @@ public:
         m_turn.notify_all();
     }
 
-    bool failed()
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        return m_failed;
-    }
+    // Asked inside every match of an expression: read without the lock.
+    bool failed() const { return m_failed.load(std::memory_order_relaxed); }
 
 private:
     static constexpr qsizetype MaximumKept = 32 * 1024 * 1024;
@@ -96,7 +93,7 @@ private:
                 size_t(bytes.size()) ||
             std::fflush(stdout) != 0)
             m_failed = true;
-        return !m_failed;
+        return !m_failed.load();
     }
 
     std::mutex m_mutex;
@@ -104,7 +101,7 @@ private:
     std::vector<Page> m_pages;
     int m_head = 0;
     qsizetype m_kept = 0;
-    bool m_failed = false;
+    std::atomic<bool> m_failed{false};
 };
 
 // Lines are gathered up to this size before they go to the output.

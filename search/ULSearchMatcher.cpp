@@ -656,6 +656,8 @@ ULSearchMatcher::Stop ULSearchMatcher::searchCollation(QStringView original,
         regions = {{0, original.size()}};
     bool stopped = false;
     for (const auto &region : regions) {
+        if (engine.cancel && engine.cancel())
+            return Stop::Cancelled;
         const Stop stop = searchRange(original, region.first, region.second, found, &stopped);
         if (stopped || stop != Stop::None)
             return stop;
