@@ -99,19 +99,23 @@ void ULProjectWindowController::replaceAllInNotebook()
     if (!saveCurrentItem())
         return;
     const QString replacement = m_searchPanel->replacement();
-    const QList<ULNotebookReplace::PlanEntry> plan =
-        ULNotebookReplace::plan(pagesToSearch(false), query, replacement, m_searchPanel->options(),
-                                ULNotebookSearch::languageOfNotebook(m_project->folderURL()));
+    QStringList tooComplex;
+    const QList<ULNotebookReplace::PlanEntry> plan = ULNotebookReplace::plan(
+        pagesToSearch(false), query, replacement, m_searchPanel->options(),
+        ULNotebookSearch::languageOfNotebook(m_project->folderURL()), &tooComplex);
     if (plan.isEmpty()) {
         ULAlert alert;
         alert.style = ULAlert::Informational;
         alert.messageText =
-            ULLocalizedString(QStringLiteral("Rien à remplacer dans le texte des pages."));
+            tooComplex.isEmpty()
+                ? ULLocalizedString(QStringLiteral("Rien à remplacer dans le texte des pages."))
+                : ULLocalizedString(QStringLiteral("Expression trop complexe"));
+        alert.informativeText = tooComplex.join(u'\n');
         runAlert(alert);
         return;
     }
     ++m_alertDepth;
-    const auto chosen = ULReplacePreview::ask(plan, query, replacement, m_window);
+    const auto chosen = ULReplacePreview::ask(plan, query, replacement, m_window, tooComplex);
     --m_alertDepth;
     if (!chosen)
         return;

@@ -159,11 +159,10 @@ QList<ULNotebookReplace::Change> changesOf(ULSearchMatcher &matcher, QStringView
 
 } // namespace
 
-QList<ULNotebookReplace::PlanEntry> ULNotebookReplace::plan(const QList<ULSearchPage> &pages,
-                                                            const QString &query,
-                                                            const QString &replacement,
-                                                            const ULSearchOptions &options,
-                                                            const QString &language)
+QList<ULNotebookReplace::PlanEntry>
+ULNotebookReplace::plan(const QList<ULSearchPage> &pages, const QString &query,
+                        const QString &replacement, const ULSearchOptions &options,
+                        const QString &language, QStringList *tooComplex)
 {
     QList<PlanEntry> entries;
     ULSearchMatcher matcher(query, options, language);
@@ -175,6 +174,11 @@ QList<ULNotebookReplace::PlanEntry> ULNotebookReplace::plan(const QList<ULSearch
             continue;
         const ULNotebookSearch::PageText split = ULNotebookSearch::splitPage(*text);
         const QList<ULTextSpan> spans = matcher.matches(split.body);
+        if (matcher.lastStop() == ULSearchMatcher::Stop::TooComplex) {
+            if (tooComplex)
+                tooComplex->append(page.title);
+            continue;
+        }
         if (spans.isEmpty())
             continue;
         QString normalized = *text;

@@ -55,10 +55,12 @@ struct PlanEntry
 inline constexpr int MaximumChangesShown = 200;
 
 // What a replace would change: the pages with matches in their text (front matter, titles and
-// tags are left alone), in the order of `pages`. Pages that cannot be read are left out.
+// tags are left alone), in the order of `pages`. Pages that cannot be read are left out, and so
+// is a page a regular expression gave up on (its time limit run out on one match), which is
+// never replaced in part: its title goes to `tooComplex`.
 QList<PlanEntry> plan(const QList<ULSearchPage> &pages, const QString &query,
                       const QString &replacement, const ULSearchOptions &options,
-                      const QString &language);
+                      const QString &language, QStringList *tooComplex = nullptr);
 
 // A page rewritten: enough to put its old text back.
 struct Written

@@ -29,7 +29,7 @@ QIcon sectionMark(ULSection section)
 
 ULReplacePreview::ULReplacePreview(const QList<ULNotebookReplace::PlanEntry> &plan,
                                    const QString &query, const QString &replacement,
-                                   QWidget *parent)
+                                   QWidget *parent, const QStringList &tooComplex)
     : QDialog(parent), m_plan(plan), m_query(query), m_replacement(replacement)
 {
     setObjectName(QStringLiteral("replacePreview"));
@@ -40,6 +40,20 @@ ULReplacePreview::ULReplacePreview(const QList<ULNotebookReplace::PlanEntry> &pl
     m_summary = new QLabel(this);
     m_summary->setWordWrap(true);
     layout->addWidget(m_summary);
+    m_tooComplex = new QLabel(this);
+    m_tooComplex->setWordWrap(true);
+    if (!tooComplex.isEmpty()) {
+        QStringList quoted;
+        for (const QString &title : tooComplex)
+            quoted.append(ULLocalizedString(QStringLiteral("« %1 »")).arg(title));
+        m_tooComplex->setText(
+            ULLocalizedString(
+                QStringLiteral(
+                    "Expression trop complexe pour ces pages, laissées telles quelles : %1"))
+                .arg(quoted.join(QStringLiteral(", "))));
+    }
+    m_tooComplex->setVisible(!tooComplex.isEmpty());
+    layout->addWidget(m_tooComplex);
 
     m_pages = new QTreeWidget(this);
     m_pages->setObjectName(QStringLiteral("replacePreviewPages"));
@@ -126,9 +140,9 @@ void ULReplacePreview::updateSummary()
 
 std::optional<QList<ULNotebookReplace::PlanEntry>>
 ULReplacePreview::ask(const QList<ULNotebookReplace::PlanEntry> &plan, const QString &query,
-                      const QString &replacement, QWidget *parent)
+                      const QString &replacement, QWidget *parent, const QStringList &tooComplex)
 {
-    ULReplacePreview preview(plan, query, replacement, parent);
+    ULReplacePreview preview(plan, query, replacement, parent, tooComplex);
     const int answer = runner() ? runner()(preview) : preview.exec();
     if (answer != QDialog::Accepted)
         return std::nullopt;

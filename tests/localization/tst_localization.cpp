@@ -38,7 +38,7 @@ void tst_Localization::init()
 
 void tst_Localization::table()
 {
-    QCOMPARE(ULLocalization::tableSize(), 336 + 4);
+    QCOMPARE(ULLocalization::tableSize(), 338 + 4);
     // Every English format takes the same placeholders, in the same order, as its French key.
     QFile file(QStringLiteral(":/localization/fr-en.tsv"));
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -58,7 +58,7 @@ void tst_Localization::table()
         };
         QCOMPARE(placeholders(columns.at(1)), placeholders(columns.at(0)));
     }
-    QCOMPARE(rows, 336);
+    QCOMPARE(rows, 338);
 }
 
 void tst_Localization::translation_data()

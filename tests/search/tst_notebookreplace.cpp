@@ -31,6 +31,7 @@ private Q_SLOTS:
     void ignoredQueryReplacesNothing();
     void planShowsEachChangeInItsLine();
     void pageLeadingOutsideIsLeftAlone();
+    void runawayExpressionLeavesItsPageWhole();
 
 private:
     QString write(const QString &relative, const QString &text);
@@ -211,6 +212,23 @@ void tst_NotebookReplace::pageLeadingOutsideIsLeftAlone()
     QVERIFY(ULNotebookReplace::apply(plan, m_dir->path()).succeeded());
     QCOMPARE(readBytes(secret), QByteArray("---\ntags: Yann\n---\n\nYann secret\n"));
     QCOMPARE(ULNotebookReplace::tagRenamePlan(linked, u"yann"_qs, u"Erwan"_qs).size(), 1);
+}
+
+// A page the expression gave up on would be replaced only up to where it stopped: it is left
+// out whole, and named.
+void tst_NotebookReplace::runawayExpressionLeavesItsPageWhole()
+{
+    write(u"Livre/01 - Un.md"_qs, u"aaa\n"_qs + QString(40, u'a') + u"b\naa\n"_qs);
+    write(u"Livre/02 - Deux.md"_qs, u"aaaa\n"_qs);
+    ULSearchOptions options;
+    options.regularExpression = true;
+    QStringList tooComplex;
+    const QList<ULNotebookReplace::PlanEntry> plan =
+        ULNotebookReplace::plan(pages(), u"(a+)+$"_qs, u"x"_qs, options, u"fr"_qs, &tooComplex);
+    QCOMPARE(plan.size(), 1);
+    QCOMPARE(plan.first().title, u"Deux"_qs);
+    QCOMPARE(plan.first().newText, u"x\n"_qs);
+    QCOMPARE(tooComplex, QStringList{u"Un"_qs});
 }
 
 void tst_NotebookReplace::planCountsAndLeavesTheBlock()
