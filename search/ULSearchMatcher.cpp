@@ -192,6 +192,7 @@ struct ULSearchMatcher::Engine
     QHash<char32_t, Folding> otherPlanes;
     std::vector<quint16> folded;
     std::vector<qint32> sources;
+    std::vector<qsizetype> starts;
 
     static UBool U_CALLCONV regexCallback(const void *context, int32_t)
     {
@@ -546,8 +547,9 @@ ULSearchMatcher::Stop ULSearchMatcher::searchRegex(QStringView original, const M
 }
 
 ULSearchMatcher::Stop ULSearchMatcher::searchRange(QStringView original, qsizetype from,
-                                                   qsizetype to, const MatchFound &found,
-                                                   bool *stopped)
+                                                   qsizetype to, const qsizetype *starts,
+                                                   const qsizetype *startsEnd,
+                                                   const MatchFound &found, bool *stopped)
 {
     Engine &engine = *m_engine;
     QString storage;
@@ -565,20 +567,38 @@ ULSearchMatcher::Stop ULSearchMatcher::searchRange(QStringView original, qsizety
             break;
         }
         const ULTextSpan local{position, usearch_getMatchedLength(engine.search)};
-        if (local.length <= 0)
+        // A later match begins at or after this one's end, where one of the folded query's
+        // places must begin: with none left, the rest of the region holds no match.
+        bool last = false;
+        if (starts) {
+            const qsizetype end = from + local.start + std::max<qsizetype>(local.length, 0);
+            while (starts != startsEnd && *starts < end)
+                ++starts;
+            last = starts == startsEnd;
+        }
+        if (local.length <= 0) {
+            if (last)
+                break;
             continue;
+        }
         // The region begins after a blank or at the text's start, and ends before a blank or
         // at its end, so that a word's edges read the same in it as in the whole text.
-        if (m_options.wholeWords && !isWholeWord(text, local))
+        const bool kept =
+            (!m_options.wholeWords || isWholeWord(text, local)) &&
+            (!engine.caseCollator ||
+             ucol_strcoll(engine.caseCollator, units(text.mid(local.start)), int32_t(local.length),
+                          units(engine.query), int32_t(engine.query.size())) == UCOL_EQUAL);
+        if (!kept) {
+            if (last)
+                break;
             continue;
-        if (engine.caseCollator &&
-            ucol_strcoll(engine.caseCollator, units(text.mid(local.start)), int32_t(local.length),
-                         units(engine.query), int32_t(engine.query.size())) != UCOL_EQUAL)
-            continue;
+        }
         if (!found({from + local.start, local.length})) {
             *stopped = true;
             break;
         }
+        if (last)
+            break;
     }
     // The search keeps a pointer to the text, which goes with this call.
     static const UChar placeholder[] = {u' '};
@@ -608,7 +628,17 @@ ULSearchMatcher::Stop ULSearchMatcher::searchCollation(QStringView original,
     // The places where the query's primary weights follow each other in the folded text, each
     // widened to the blanks around it: every match lies in one of them, and the collation
     // search, which costs far more, only reads those.
-    QList<std::pair<qsizetype, qsizetype>> regions;
+    // Each region with the range of its places in `starts`: where the folded query begins.
+    struct Region
+    {
+        qsizetype from;
+        qsizetype to;
+        size_t firstStart;
+        size_t endStart;
+    };
+    QList<Region> regions;
+    std::vector<qsizetype> &starts = engine.starts;
+    starts.clear();
     bool whole = true;
     constexpr qsizetype ShortText = 256;
     if (m_prefilter && engine.elements && !engine.queryTokens.empty() &&
@@ -643,22 +673,28 @@ ULSearchMatcher::Stop ULSearchMatcher::searchCollation(QStringView original,
                 --from;
             while (to < original.size() && !isRegionEdge(original.at(to)))
                 ++to;
-            if (!regions.isEmpty() && from <= regions.last().second)
-                regions.last().second = std::max(regions.last().second, to);
-            else
-                regions.append({from, to});
+            starts.push_back(engine.sources[size_t(first)]);
+            if (!regions.isEmpty() && from <= regions.last().to) {
+                regions.last().to = std::max(regions.last().to, to);
+                regions.last().endStart = starts.size();
+            } else {
+                regions.append({from, to, starts.size() - 1, starts.size()});
+            }
         }
         if (regions.isEmpty())
             return Stop::None;
     }
 
     if (whole)
-        regions = {{0, original.size()}};
+        regions = {{0, original.size(), 0, 0}};
     bool stopped = false;
-    for (const auto &region : regions) {
+    for (const Region &region : regions) {
         if (engine.cancel && engine.cancel())
             return Stop::Cancelled;
-        const Stop stop = searchRange(original, region.first, region.second, found, &stopped);
+        const qsizetype *first = whole ? nullptr : starts.data() + region.firstStart;
+        const qsizetype *end = whole ? nullptr : starts.data() + region.endStart;
+        const Stop stop =
+            searchRange(original, region.from, region.to, first, end, found, &stopped);
         if (stopped || stop != Stop::None)
             return stop;
     }

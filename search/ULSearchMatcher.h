@@ -97,8 +97,8 @@ private:
     bool isWholeWord(QStringView text, const ULTextSpan &span) const;
     Stop searchRegex(QStringView text, const MatchFound &found);
     Stop searchCollation(QStringView text, const MatchFound &found);
-    Stop searchRange(QStringView text, qsizetype from, qsizetype to, const MatchFound &found,
-                     bool *stopped);
+    Stop searchRange(QStringView text, qsizetype from, qsizetype to, const qsizetype *starts,
+                     const qsizetype *startsEnd, const MatchFound &found, bool *stopped);
 
     QString m_query;
     ULSearchOptions m_options;
