@@ -2,8 +2,10 @@
 #include "ULTestFiles.h"
 
 #include <QProcess>
+
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/resource.h>
 
 using namespace ULTestFiles;
 
@@ -17,6 +19,7 @@ private Q_SLOTS:
     void search();
     void runawayExpressionEnds();
     void matchesComeInPageOrder();
+    void moreMatchesThanMemoryCouldHold();
     void pageLeadingOutsideIsNotPrinted();
 
 private:
@@ -152,6 +155,30 @@ void tst_CliSearch::matchesComeInPageOrder()
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.output.size(), expected.size());
     QVERIFY(result.output == expected);
+}
+
+// Every character of a 2 MB page matches `.`: the lines go out as they are found, so that the
+// command ends as it should in an address space a tenth of what keeping them all would take.
+void tst_CliSearch::moreMatchesThanMemoryCouldHold()
+{
+    QTemporaryDir dir;
+    QVERIFY(ULProject::createProjectAtURL(dir.path(), u"Le Phare"_qs));
+    const QString root = dir.path() + u'/';
+    for (const QString &name : QDir(root + u"Livre"_qs).entryList(QDir::Files))
+        QFile::remove(root + u"Livre/"_qs + name);
+    const QByteArray line = "la mer et le vent sur la lande, encore, jusqu au soir.\n";
+    writeBytes(root + u"Livre/01 - Gros.md"_qs, line.repeated(2000000 / line.size()));
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setChildProcessModifier([] {
+        const rlimit limit{640ul << 20, 640ul << 20};
+        setrlimit(RLIMIT_AS, &limit);
+    });
+    process.start(QStringLiteral(UL_CLI_PATH), {u"search"_qs, dir.path(), u"."_qs, u"--regex"_qs});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardError(), QByteArray());
 }
 
 // Livre/00.md -> ~/.ssh/id_rsa: the command says the page leads outside and prints nothing of
