@@ -346,10 +346,20 @@ void tst_NotebookSearch::pageLeadingOutsideIsNotRead()
     held.contents = u"BEGIN OPENSSH PRIVATE KEY"_qs;
     QVERIFY(!ULNotebookSearch::readPage(held));
 
+    // A section's folder that is itself a link to a folder elsewhere.
+    QTemporaryDir elsewhere;
+    writeBytes(elsewhere.path() + u"/Brest.md"_qs, "OPENSSH ailleurs\n");
+    QVERIFY(QDir(m_dir->path() + u"/Lieux"_qs).removeRecursively());
+    QVERIFY(QFile::link(elsewhere.path(), m_dir->path() + u"/Lieux"_qs));
+    QList<ULSearchPage> withFolder = all;
+    withFolder.append({m_dir->path() + u"/Lieux/Brest.md"_qs, u"Brest"_qs, ULSectionPlaces,
+                       std::nullopt, m_dir->path()});
+    QVERIFY(!ULNotebookSearch::readPage(withFolder.last()));
+
     for (const QString &query : {u"openssh"_qs, u"clef"_qs}) {
         QStringList paths;
         for (const ULPageResult &result :
-             ULNotebookSearch::searchPages(all, query, {}, u"fr"_qs)) {
+             ULNotebookSearch::searchPages(withFolder, query, {}, u"fr"_qs)) {
             if (!result.matches.isEmpty() || !result.matchedTags.isEmpty())
                 paths.append(result.path);
         }
