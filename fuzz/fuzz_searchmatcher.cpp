@@ -65,8 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     gaps += QStringView(text).mid(from);
     UL_FUZZ_CHECK(ULNotebookReplace::replacedText(matcher, text, spans, QString()) == gaps);
-    if (options.regularExpression && complete)
-        UL_FUZZ_CHECK(
-            ULNotebookReplace::replacedText(matcher, text, spans, QStringLiteral("$0")) == text);
+    if (options.regularExpression && complete) {
+        // Unless the expression gives up the second time round.
+        const QString same = ULNotebookReplace::replacedText(matcher, text, spans, u"$0"_qs);
+        UL_FUZZ_CHECK(same == text || matcher.lastStop() != ULSearchMatcher::Stop::None);
+    }
     return 0;
 }

@@ -72,26 +72,39 @@ QString ULNotebookReplace::replacementKeepingCase(QStringView match, const QStri
     return replacement;
 }
 
-QString ULNotebookReplace::replacementFor(ULSearchMatcher &matcher, QStringView text,
-                                          const ULTextSpan &span, const QString &replacement)
+QStringList ULNotebookReplace::replacementsFor(ULSearchMatcher &matcher, QStringView text,
+                                               const QList<ULTextSpan> &spans,
+                                               const QString &replacement)
 {
     const ULSearchOptions options = matcher.options();
     if (options.regularExpression)
-        return matcher.expandedReplacement(text, span, replacement);
-    if (options.matchCase)
-        return replacement;
-    return replacementKeepingCase(text.mid(span.start, span.length), replacement);
+        return matcher.expandedReplacements(text, spans, replacement);
+    QStringList out;
+    out.reserve(spans.size());
+    for (const ULTextSpan &span : spans) {
+        out.append(options.matchCase
+                       ? replacement
+                       : replacementKeepingCase(text.mid(span.start, span.length), replacement));
+    }
+    return out;
 }
 
 QString ULNotebookReplace::replacedText(ULSearchMatcher &matcher, QStringView text,
                                         const QList<ULTextSpan> &spans, const QString &replacement)
 {
+    return rebuiltText(text, spans, replacementsFor(matcher, text, spans, replacement));
+}
+
+QString ULNotebookReplace::rebuiltText(QStringView text, const QList<ULTextSpan> &spans,
+                                       const QStringList &replacements)
+{
     QString out;
     out.reserve(text.size());
     qsizetype from = 0;
-    for (const ULTextSpan &span : spans) {
+    for (qsizetype i = 0; i < spans.size(); ++i) {
+        const ULTextSpan &span = spans.at(i);
         out += text.mid(from, span.start - from);
-        out += replacementFor(matcher, text, span, replacement);
+        out += replacements.value(i);
         from = span.start + span.length;
     }
     out += text.mid(from);
@@ -112,15 +125,16 @@ qsizetype safeBoundary(QStringView text, qsizetype index)
     return index;
 }
 
-QList<ULNotebookReplace::Change> changesOf(ULSearchMatcher &matcher, QStringView body,
-                                           int linesBefore, const QList<ULTextSpan> &spans,
-                                           const QString &replacement)
+QList<ULNotebookReplace::Change> changesOf(QStringView body, int linesBefore,
+                                           const QList<ULTextSpan> &spans,
+                                           const QStringList &replacements)
 {
     QList<ULNotebookReplace::Change> changes;
     int line = linesBefore + 1;
     qsizetype counted = 0;
     qsizetype lineStart = 0;
-    for (const ULTextSpan &span : spans) {
+    for (qsizetype index = 0; index < spans.size(); ++index) {
+        const ULTextSpan &span = spans.at(index);
         if (changes.size() >= ULNotebookReplace::MaximumChangesShown)
             break;
         const QStringView passed = body.mid(counted, span.start - counted);
@@ -141,8 +155,7 @@ QList<ULNotebookReplace::Change> changesOf(ULSearchMatcher &matcher, QStringView
         const QString trailing = to < lineEnd ? QStringLiteral("…") : QString();
         const QString head = leading + body.mid(from, span.start - from).toString();
         const QString tail = body.mid(end, std::max<qsizetype>(0, to - end)).toString() + trailing;
-        const QString replaced =
-            ULNotebookReplace::replacementFor(matcher, body, span, replacement);
+        const QString replaced = replacements.value(index);
         ULNotebookReplace::Change change;
         change.line = line;
         // A match that runs over a line end is shown on one line.
@@ -190,9 +203,10 @@ ULNotebookReplace::plan(const QList<ULSearchPage> &pages, const QString &query,
         entry.section = page.section;
         entry.count = int(spans.size());
         entry.oldText = *text;
+        const QStringList replacements = replacementsFor(matcher, split.body, spans, replacement);
         entry.newText = normalized.left(normalized.size() - split.body.size()) +
-                        replacedText(matcher, split.body, spans, replacement);
-        entry.changes = changesOf(matcher, split.body, split.linesBefore, spans, replacement);
+                        rebuiltText(split.body, spans, replacements);
+        entry.changes = changesOf(split.body, split.linesBefore, spans, replacements);
         entries.append(entry);
     }
     return entries;

@@ -24,9 +24,12 @@ QString replacementKeepingCase(QStringView match, const QString &replacement);
 // regular expression (whose "$1" groups are filled in).
 QString replacedText(ULSearchMatcher &matcher, QStringView text, const QList<ULTextSpan> &spans,
                      const QString &replacement);
-// What one match of `text` is replaced with.
-QString replacementFor(ULSearchMatcher &matcher, QStringView text, const ULTextSpan &span,
-                       const QString &replacement);
+// What each match of `text` is replaced with, in order.
+QStringList replacementsFor(ULSearchMatcher &matcher, QStringView text,
+                            const QList<ULTextSpan> &spans, const QString &replacement);
+// The text with each span replaced by its replacement.
+QString rebuiltText(QStringView text, const QList<ULTextSpan> &spans,
+                    const QStringList &replacements);
 
 // One change of a plan as the writer is shown it: its line in the page's text, and that line
 // around the match before and after the replacement.

@@ -188,11 +188,17 @@ struct ULSearchMatcher::Engine
     std::vector<quint16> queryTokens;
     // The weight of the query's rarest letter, which every match holds (0 when none).
     quint16 anchor = 0;
+    // Only the first level is compared: a place of the folded query whose edges are plain
+    // letters is a match as it stands, with no collation search to confirm it.
+    bool primaryOnly = false;
+    // Every character of the query weighs something of its own (none ignored, no mark).
+    bool plainQuery = false;
     std::vector<Folding> basicPlane;
     QHash<char32_t, Folding> otherPlanes;
     std::vector<quint16> folded;
     std::vector<qint32> sources;
     std::vector<qsizetype> starts;
+    std::vector<qsizetype> ends;
 
     static UBool U_CALLCONV regexCallback(const void *context, int32_t)
     {
@@ -275,6 +281,38 @@ struct ULSearchMatcher::Engine
         if (it == otherPlanes.end())
             it = otherPlanes.insert(c, foldingOf(c));
         return *it;
+    }
+
+    // Where the match at the place of the folded query beginning at token `first` ends, when
+    // the place needs no collation search to be one: it begins on its first character's first
+    // weight and ends on its last character's last, every character from the one before it to
+    // the one after it weighs something of its own (no ignored character, no mark, no half of
+    // a pair), so that the match can neither take in more nor begin or end inside a letter.
+    // -1 otherwise.
+    qsizetype plainEnd(QStringView text, size_t first, size_t count) const
+    {
+        const size_t last = first + count - 1;
+        const qsizetype start = sources[first];
+        const qsizetype end = sources[last] + 1;
+        if ((first > 0 && sources[first - 1] == start) ||
+            (last + 1 < folded.size() && sources[last + 1] == sources[last]))
+            return -1;
+        const qsizetype from = std::max<qsizetype>(0, start - 1);
+        const qsizetype to = std::min<qsizetype>(text.size(), end + 1);
+        for (qsizetype i = from; i < to; ++i) {
+            const char16_t c = text.utf16()[i];
+            const Folding &f = basicPlane[c];
+            if (QChar::isSurrogate(c) || f.state != Folding::Simple || f.count == 0 ||
+                QChar::isMark(c) || isConjoiningJamo(c))
+                return -1;
+        }
+        return end;
+    }
+
+    static bool isConjoiningJamo(char16_t c)
+    {
+        return (c >= 0x1100 && c <= 0x11FF) || (c >= 0xA960 && c <= 0xA97F) ||
+               (c >= 0xD7B0 && c <= 0xD7FF);
     }
 
     // Whether the text may hold a match: false only when every character folds on its own and
@@ -431,6 +469,7 @@ ULSearchMatcher::ULSearchMatcher(const QString &query, const ULSearchOptions &op
     if (options.matchAccents)
         strength = options.matchCase ? UCOL_TERTIARY : UCOL_SECONDARY;
     ucol_setStrength(engine->collator, strength);
+    engine->primaryOnly = strength == UCOL_PRIMARY;
     if (options.matchCase && !options.matchAccents) {
         engine->caseCollator = ucol_open(locale.constData(), &status);
         ucol_setStrength(engine->caseCollator, UCOL_PRIMARY);
@@ -453,6 +492,13 @@ ULSearchMatcher::ULSearchMatcher(const QString &query, const ULSearchOptions &op
                             &engine->queryTokens);
         if (!engine->queryTokens.empty())
             engine->chooseAnchor();
+        engine->plainQuery = !engine->queryTokens.empty();
+        for (const QChar c : std::as_const(engine->query)) {
+            if (c.isSurrogate() || c.isMark() || Engine::isConjoiningJamo(c.unicode()) ||
+                engine->folding(c.unicode()).state != Folding::Simple ||
+                engine->folding(c.unicode()).count == 0)
+                engine->plainQuery = false;
+        }
     } else {
         engine->elements = nullptr;
     }
@@ -546,6 +592,24 @@ ULSearchMatcher::Stop ULSearchMatcher::searchRegex(QStringView original, const M
     return stop;
 }
 
+bool ULSearchMatcher::keepsMatch(QStringView original, const ULTextSpan &span) const
+{
+    // Read as the collation search reads it, with plain apostrophes (ʼ is a letter, ' is not).
+    const qsizetype from = std::max<qsizetype>(0, span.start - 2);
+    const qsizetype to = std::min<qsizetype>(original.size(), span.start + span.length + 2);
+    QString window;
+    const QStringView around = withPlainApostrophes(original.mid(from, to - from), &window);
+    if (m_options.wholeWords && !isWholeWord(around, {span.start - from, span.length}))
+        return false;
+    if (!m_engine->caseCollator)
+        return true;
+    QString storage;
+    const QStringView found =
+        withPlainApostrophes(original.mid(span.start, span.length), &storage);
+    return ucol_strcoll(m_engine->caseCollator, units(found), int32_t(found.size()),
+                        units(m_engine->query), int32_t(m_engine->query.size())) == UCOL_EQUAL;
+}
+
 ULSearchMatcher::Stop ULSearchMatcher::searchRange(QStringView original, qsizetype from,
                                                    qsizetype to, const qsizetype *starts,
                                                    const qsizetype *startsEnd,
@@ -635,10 +699,13 @@ ULSearchMatcher::Stop ULSearchMatcher::searchCollation(QStringView original,
         qsizetype to;
         size_t firstStart;
         size_t endStart;
+        bool plain; // every place in it is a match as it stands (plainEnds)
     };
     QList<Region> regions;
     std::vector<qsizetype> &starts = engine.starts;
+    std::vector<qsizetype> &ends = engine.ends;
     starts.clear();
+    ends.clear();
     bool whole = true;
     constexpr qsizetype ShortText = 256;
     if (m_prefilter && engine.elements && !engine.queryTokens.empty() &&
@@ -674,11 +741,16 @@ ULSearchMatcher::Stop ULSearchMatcher::searchCollation(QStringView original,
             while (to < original.size() && !isRegionEdge(original.at(to)))
                 ++to;
             starts.push_back(engine.sources[size_t(first)]);
+            qsizetype plainEnd = -1;
+            if (engine.primaryOnly && engine.plainQuery)
+                plainEnd = engine.plainEnd(original, size_t(first), size_t(count));
+            ends.push_back(plainEnd);
             if (!regions.isEmpty() && from <= regions.last().to) {
                 regions.last().to = std::max(regions.last().to, to);
                 regions.last().endStart = starts.size();
+                regions.last().plain = regions.last().plain && plainEnd >= 0;
             } else {
-                regions.append({from, to, starts.size() - 1, starts.size()});
+                regions.append({from, to, starts.size() - 1, starts.size(), plainEnd >= 0});
             }
         }
         if (regions.isEmpty())
@@ -686,11 +758,27 @@ ULSearchMatcher::Stop ULSearchMatcher::searchCollation(QStringView original,
     }
 
     if (whole)
-        regions = {{0, original.size(), 0, 0}};
+        regions = {{0, original.size(), 0, 0, false}};
     bool stopped = false;
     for (const Region &region : regions) {
         if (engine.cancel && engine.cancel())
             return Stop::Cancelled;
+        if (region.plain) {
+            // The places in order, each after the end of the last one taken, as the collation
+            // search would find them.
+            qsizetype taken = region.from;
+            for (size_t k = region.firstStart; k < region.endStart; ++k) {
+                if (starts[k] < taken)
+                    continue;
+                const ULTextSpan span{starts[k], ends[k] - starts[k]};
+                taken = ends[k];
+                if (!keepsMatch(original, span))
+                    continue;
+                if (!found(span))
+                    return Stop::None;
+            }
+            continue;
+        }
         const qsizetype *first = whole ? nullptr : starts.data() + region.firstStart;
         const qsizetype *end = whole ? nullptr : starts.data() + region.endStart;
         const Stop stop =
@@ -711,37 +799,82 @@ bool ULSearchMatcher::containsMatch(QStringView text)
     return any;
 }
 
-QString ULSearchMatcher::expandedReplacement(QStringView original, const ULTextSpan &span,
+QString ULSearchMatcher::expandedReplacement(QStringView text, const ULTextSpan &span,
                                              const QString &replacement)
 {
-    if (!m_engine || !m_engine->regex)
-        return replacement;
+    return expandedReplacements(text, {span}, replacement).value(0, replacement);
+}
+
+QStringList ULSearchMatcher::expandedReplacements(QStringView original,
+                                                  const QList<ULTextSpan> &spans,
+                                                  const QString &replacement)
+{
+    QStringList out;
+    out.reserve(spans.size());
+    if (!m_engine || !m_engine->regex) {
+        for (qsizetype i = 0; i < spans.size(); ++i)
+            out.append(replacement);
+        return out;
+    }
+    Engine &engine = *m_engine;
     QString storage;
     const QStringView text = withPlainApostrophes(original, &storage);
     UErrorCode status = U_ZERO_ERROR;
-    m_engine->subject.setTo(false, units(text), int32_t(text.size()));
-    m_engine->regex->reset(m_engine->subject);
-    m_engine->limit = m_timeLimit;
-    m_engine->clock.start();
-    QString out;
-    const bool found = m_engine->regex->find(span.start, status) && U_SUCCESS(status) &&
-                       m_engine->regex->start(status) == span.start;
-    for (qsizetype i = 0; i < replacement.size(); ++i) {
-        const QChar c = replacement.at(i);
-        if (c == u'\\' && i + 1 < replacement.size()) {
-            out += replacement.at(++i);
-        } else if (c == u'$' && i + 1 < replacement.size() && replacement.at(i + 1).isDigit()) {
-            const int group = replacement.at(++i).digitValue();
-            if (found && group <= m_engine->regex->groupCount()) {
-                const int32_t start = m_engine->regex->start(group, status);
-                const int32_t end = m_engine->regex->end(group, status);
-                if (start >= 0)
-                    out += original.mid(start, end - start);
+    engine.subject.setTo(false, units(text), int32_t(text.size()));
+    engine.regex->reset(engine.subject);
+    engine.limit = m_timeLimit;
+    m_lastStop = Stop::None;
+    // "$1" is filled in from the match itself; a group that took no part, or a span the
+    // expression no longer finds, gives nothing.
+    const auto expand = [&](bool matched) {
+        QString expanded;
+        for (qsizetype i = 0; i < replacement.size(); ++i) {
+            const QChar c = replacement.at(i);
+            if (c == u'\\' && i + 1 < replacement.size()) {
+                expanded += replacement.at(++i);
+            } else if (c == u'$' && i + 1 < replacement.size() &&
+                       replacement.at(i + 1).isDigit()) {
+                const int group = replacement.at(++i).digitValue();
+                if (matched && group <= engine.regex->groupCount()) {
+                    const int32_t start = engine.regex->start(group, status);
+                    const int32_t end = engine.regex->end(group, status);
+                    if (start >= 0)
+                        expanded += original.mid(start, end - start);
+                }
+            } else {
+                expanded += c;
             }
-        } else {
-            out += c;
+        }
+        return expanded;
+    };
+    // The matches are found again in order, as the search found them: an expression's match
+    // can depend on where the previous one ended (\G, an empty match), which a search begun
+    // at the span itself would not see.
+    qsizetype next = 0;
+    while (next < spans.size()) {
+        engine.stopped = Stop::None;
+        engine.clock.start();
+        const bool matched = engine.regex->find(status);
+        if (U_FAILURE(status)) {
+            m_lastStop = engine.stopped != Stop::None ? engine.stopped : Stop::TooComplex;
+            break;
+        }
+        if (!matched)
+            break;
+        const qsizetype start = engine.regex->start(status);
+        const qsizetype end = engine.regex->end(status);
+        while (next < spans.size() && spans.at(next).start < start) {
+            out.append(expand(false));
+            ++next;
+        }
+        if (next < spans.size() && spans.at(next).start == start &&
+            spans.at(next).length == end - start) {
+            out.append(expand(true));
+            ++next;
         }
     }
-    m_engine->subject.remove();
+    while (out.size() < spans.size())
+        out.append(expand(false));
+    engine.subject.remove();
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <functional>
@@ -91,11 +92,15 @@ public:
     // filled in; the replacement itself for a plain search.
     QString expandedReplacement(QStringView text, const ULTextSpan &span,
                                 const QString &replacement);
+    // The same for every span of `text`, in order, as matches() gave them, in one pass.
+    QStringList expandedReplacements(QStringView text, const QList<ULTextSpan> &spans,
+                                     const QString &replacement);
 
 private:
     struct Engine;
     bool isWholeWord(QStringView text, const ULTextSpan &span) const;
     Stop searchRegex(QStringView text, const MatchFound &found);
+    bool keepsMatch(QStringView text, const ULTextSpan &span) const;
     Stop searchCollation(QStringView text, const MatchFound &found);
     Stop searchRange(QStringView text, qsizetype from, qsizetype to, const qsizetype *starts,
                      const qsizetype *startsEnd, const MatchFound &found, bool *stopped);

@@ -281,6 +281,21 @@ void tst_SearchMatcher::prefilterKeepsEveryMatch_data()
         << QStringList{u"lune"_qs, u"LUNE"_qs};
     QTest::newRow("a contraction of the language") << u"å"_qs << u"Aarhus og Århus"_qs << QString()
                                                    << u"da"_qs << QStringList{u"Aa"_qs, u"Å"_qs};
+    QTest::newRow("a mark after the match")
+        << u"ete"_qs << u"ete\u0301 l’ete\u0327, ete"_qs << QString() << u"fr"_qs
+        << QStringList{u"ete\u0301"_qs, u"ete\u0327"_qs, u"ete"_qs};
+    QTest::newRow("an ignored character beside the match")
+        << u"phare"_qs << u"x\u00ADphare\u200B, \u0001phare"_qs << QString() << u"fr"_qs
+        << QStringList{u"phare"_qs, u"phare"_qs};
+    QTest::newRow("a ligature against two letters")
+        << u"œu"_qs << u"coeur, cœur"_qs << QString() << u"fr"_qs
+        << QStringList{u"oeu"_qs, u"œu"_qs};
+    QTest::newRow("letters glued to the match, whole words")
+        << u"mer"_qs << u"amer, mer, mers, MER"_qs << u"w"_qs << u"fr"_qs
+        << QStringList{u"mer"_qs, u"MER"_qs};
+    QTest::newRow("case kept, curly apostrophe")
+        << u"L'Île"_qs << u"l’île L’Île L'ÎLE"_qs << u"c"_qs << u"fr"_qs
+        << QStringList{u"L’Île"_qs};
     QTest::newRow("a contraction in the query") << u"aa"_qs << u"Århus og Aarhus"_qs << QString()
                                                 << u"da"_qs << QStringList{u"Å"_qs, u"Aa"_qs};
     QTest::newRow("a rare letter first")
