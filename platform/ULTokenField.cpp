@@ -68,6 +68,8 @@ void ULTokenField::setTokens(const QStringList &tokens)
     m_selectedToken = -1;
     updatePlaceholder();
     relayout();
+    // The tokens are painted by the field itself: the old ones stay on screen until it is.
+    update();
 }
 
 QString ULTokenField::typedText() const
