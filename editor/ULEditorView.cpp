@@ -290,11 +290,11 @@ void ULEditorView::applyTheme()
     }
 }
 
-void ULEditorView::setText(const QString &text, const QUrl &baseURL)
+void ULEditorView::setText(const QString &text, const QUrl &baseURL, const QString &pageKey)
 {
     m_baseURL = folderURL(baseURL);
     m_previewTimer->stop();
-    m_textView->setPageText(text);
+    m_textView->setPageText(text, pageKey);
     m_previewLoaded = false;
     updatePreview();
     updateWordCount();
@@ -310,7 +310,7 @@ void ULEditorView::replaceTextKeepingPlace(const QString &text)
     const int top = vertical->value();
     const int left = horizontal->value();
     const bool focused = m_textView->hasFocus();
-    setText(text, m_baseURL);
+    setText(text, m_baseURL, m_textView->pageKey());
 
     const int end = m_textView->document()->characterCount() - 1;
     QTextCursor cursor(m_textView->document());

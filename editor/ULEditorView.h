@@ -62,7 +62,9 @@ public:
     explicit ULEditorView(QWidget *parent = nullptr);
     ~ULEditorView() override;
 
-    void setText(const QString &text, const QUrl &baseURL);
+    // `pageKey` names the page (its file) so that the text view keeps its undo history while
+    // another page is shown (see ULPageTextView::setPageText); empty, nothing is kept.
+    void setText(const QString &text, const QUrl &baseURL, const QString &pageKey = QString());
     // The page's new text from its file, with the caret, the selection and the scroll kept
     // where they were (as far as the new text reaches). Sends no textDidChange().
     void replaceTextKeepingPlace(const QString &text);

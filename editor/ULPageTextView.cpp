@@ -1,6 +1,7 @@
 #include "ULPageTextView.h"
 
 #include "ULAlert.h"
+#include "ULCommandKeys.h"
 #include "ULFindBar.h"
 #include "ULFrontMatter.h"
 #include "ULLocalization.h"
@@ -26,6 +27,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -86,11 +88,8 @@ ULPageTextView::ULPageTextView(QWidget *parent) : QTextEdit(parent)
     ULTheme::whenChanged(this, [this] { applyTheme(); });
     m_textSize = preferredTextSize();
     setFont(editorFontOfSize(m_textSize));
-    document()->setDefaultFont(editorFontOfSize(m_textSize));
-    // A key lays out its own paragraph only, however long the page.
-    auto *layout = new ULPageLayout(document());
-    layout->setDefaultBlockFormat(pageBlockFormat());
-    document()->setDocumentLayout(layout);
+    m_documents = new QObject(this);
+    setDocument(makeDocument());
     setCursorWidth(-1);
     setCurrentCharFormat(pageCharFormat());
 
@@ -99,8 +98,6 @@ ULPageTextView::ULPageTextView(QWidget *parent) : QTextEdit(parent)
     m_spelling->setEnabled(!stored.isValid() || stored.toBool());
 
     connect(this, &QTextEdit::textChanged, this, &ULPageTextView::contentsDidChange);
-    connect(document(), &QTextDocument::contentsChange, this, &ULPageTextView::linesDidChange);
-    connect(document(), &QTextDocument::undoCommandAdded, this, &ULPageTextView::undoStepsChanged);
     connect(this, &QTextEdit::cursorPositionChanged, this, &ULPageTextView::caretMoved);
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
             &ULPageTextView::scrollRangeChanged);
@@ -111,6 +108,146 @@ ULPageTextView::ULPageTextView(QWidget *parent) : QTextEdit(parent)
 }
 
 ULPageTextView::~ULPageTextView() = default;
+
+QTextDocument *ULPageTextView::makeDocument()
+{
+    // Owned by a holder of the view's, not by the text control, which would delete the one it
+    // shows when given another.
+    auto *doc = new QTextDocument(m_documents);
+    doc->setDefaultFont(editorFontOfSize(m_textSize));
+    doc->setUndoRedoEnabled(true);
+    // A key lays out its own paragraph only, however long the page.
+    auto *layout = new ULPageLayout(doc);
+    layout->setDefaultBlockFormat(pageBlockFormat());
+    doc->setDocumentLayout(layout);
+    connect(doc, &QTextDocument::contentsChange, this, &ULPageTextView::linesDidChange);
+    connect(doc, &QTextDocument::undoCommandAdded, this, &ULPageTextView::undoStepsChanged);
+    return doc;
+}
+
+void ULPageTextView::showDocument(QTextDocument *doc)
+{
+    m_internalChange = true;
+    m_spelling->pageWillLoad();
+    // The text size may have changed while the page was away; the same size costs nothing.
+    doc->setDefaultFont(editorFontOfSize(m_textSize));
+    setDocument(doc);
+    // The caret's width is a property of the document's layout.
+    setCursorWidth(-1);
+    m_spelling->setDocument(doc);
+    m_internalChange = false;
+    // Marks made in the other page's text mean nothing in this one.
+    m_highlights.clear();
+    setExtraSelections({});
+    m_litBlock = textCursor().blockNumber();
+    viewport()->update();
+}
+
+QString ULPageTextView::pageKey() const
+{
+    return m_pageKey;
+}
+
+void ULPageTextView::setPageText(const QString &text, const QString &key)
+{
+    if (!key.isEmpty() && key == m_pageKey && pageText() == withLineFeeds(text))
+        return; // the page shown again after a placeholder: as it was left
+    if (key.isEmpty() || key == m_pageKey) {
+        // The same page read again, or a page that is not kept: the text is replaced in place.
+        setPageText(text);
+        m_pageKey = key;
+        return;
+    }
+    const QString wanted = withLineFeeds(text);
+    std::optional<KeptPage> found;
+    for (qsizetype i = 0; i < m_kept.size(); ++i) {
+        if (m_kept.at(i).key == key) {
+            found = m_kept.takeAt(i);
+            break;
+        }
+    }
+    // A page kept with another text than its file's now (changed by another program, a
+    // version restored, a replace across the notebook) starts again from its file.
+    if (found && documentText(found->document) != wanted) {
+        delete found->document;
+        found.reset();
+    }
+    if (m_pageKey.isEmpty() && !found) {
+        setPageText(text);
+        m_pageKey = key;
+        return;
+    }
+    QTextDocument *left = document();
+    const bool keepLeft = !m_pageKey.isEmpty();
+    if (keepLeft) {
+        const QTextCursor cursor = textCursor();
+        m_kept.prepend({m_pageKey, left, m_commandSelections, cursor.anchor(), cursor.position(),
+                        verticalScrollBar()->value()});
+    }
+    m_pageKey = key;
+    if (found) {
+        showDocument(found->document);
+        m_commandSelections = found->selections;
+        QTextCursor cursor(document());
+        cursor.setPosition(qMin(found->anchor, textLength()));
+        cursor.setPosition(qMin(found->position, textLength()), QTextCursor::KeepAnchor);
+        setTextCursor(cursor);
+        setCurrentCharFormat(pageCharFormat());
+        verticalScrollBar()->setValue(found->scroll);
+        m_spelling->pageDidLoad();
+    } else {
+        showDocument(makeDocument());
+        setPageText(text);
+    }
+    if (!keepLeft)
+        delete left;
+    trimKeptPages();
+}
+
+void ULPageTextView::trimKeptPages()
+{
+    qsizetype characters = 0;
+    for (qsizetype i = 0; i < m_kept.size(); ++i) {
+        characters += m_kept.at(i).document->characterCount();
+        if (i >= KeptPages || characters > KeptCharacters) {
+            for (qsizetype j = i; j < m_kept.size(); ++j)
+                delete m_kept.at(j).document;
+            m_kept.resize(i);
+            break;
+        }
+    }
+}
+
+void ULPageTextView::renameKeptPage(const QString &from, const QString &to)
+{
+    if (from.isEmpty() || to.isEmpty() || from == to)
+        return;
+    forgetKeptPage(to);
+    if (m_pageKey == from)
+        m_pageKey = to;
+    for (KeptPage &page : m_kept) {
+        if (page.key == from)
+            page.key = to;
+    }
+}
+
+void ULPageTextView::forgetKeptPage(const QString &key)
+{
+    for (qsizetype i = 0; i < m_kept.size(); ++i) {
+        if (m_kept.at(i).key == key) {
+            delete m_kept.takeAt(i).document;
+            return;
+        }
+    }
+}
+
+QStringList ULPageTextView::keptPages() const
+{
+    QStringList keys;
+    for (const KeptPage &page : m_kept)
+        keys.append(page.key);
+    return keys;
+}
 
 void ULPageTextView::applyTheme()
 {
@@ -196,7 +333,12 @@ void ULPageTextView::setPageText(const QString &text)
 
 QString ULPageTextView::pageText() const
 {
-    QString text = document()->toRawText();
+    return documentText(document());
+}
+
+QString ULPageTextView::documentText(const QTextDocument *doc)
+{
+    QString text = doc->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     return text;
 }
@@ -808,6 +950,11 @@ void ULPageTextView::updateInset()
 
 void ULPageTextView::keyPressEvent(QKeyEvent *event)
 {
+    if (ULCommandKeys::isCommandLetter(event)) {
+        // A menu's key that no shortcut took: it goes on to the window, and nothing is typed.
+        event->ignore();
+        return;
+    }
     if (event == QKeySequence::Undo) {
         undo();
         return;

@@ -1,5 +1,6 @@
 #include "ULTokenField.h"
 
+#include "ULCommandKeys.h"
 #include "ULTokenCompletionList.h"
 #include "ULTokenFieldDelegate.h"
 
@@ -31,6 +32,7 @@ ULTokenField::ULTokenField(QWidget *parent) : QWidget(parent)
     m_editor->setAttribute(Qt::WA_MacShowFocusRect, false);
     applyEditorColors();
     m_editor->installEventFilter(this);
+    ULCommandKeys::keepFromTyping(m_editor);
     setFocusProxy(m_editor);
     connect(m_editor, &QLineEdit::textEdited, this, &ULTokenField::editorTextEdited);
 
