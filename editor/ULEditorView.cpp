@@ -93,6 +93,7 @@ ULEditorView::ULEditorView(QWidget *parent) : QWidget(parent)
     setPreviewVisible(stored.isValid() ? stored.toBool() : true);
 
     connect(m_textView, &ULPageTextView::textDidChange, this, &ULEditorView::textViewDidChange);
+    m_textView->viewport()->installEventFilter(this);
     connect(m_textView->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &ULEditorView::syncPreviewScroll);
     connect(tagField(), &ULTokenField::textChanged, this, &ULEditorView::tagsDidChange);
@@ -296,7 +297,15 @@ void ULEditorView::setText(const QString &text, const QUrl &baseURL, const QStri
     m_previewTimer->stop();
     m_textView->setPageText(text, pageKey);
     m_previewLoaded = false;
-    updatePreview();
+    if (m_previewVisible && m_textView->isVisible()) {
+        // The new text is painted first; the preview's conversion and layout follow on the
+        // next pass after that paint (or after the usual delay, should no paint come).
+        m_previewNeedsUpdate = true;
+        m_previewAfterPaint = true;
+        m_previewTimer->start();
+    } else {
+        updatePreview();
+    }
     updateWordCount();
 }
 
@@ -440,6 +449,16 @@ void ULEditorView::centreDivider()
 
 bool ULEditorView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_textView->viewport() && event->type() == QEvent::Paint &&
+        m_previewAfterPaint) {
+        m_previewAfterPaint = false;
+        QTimer::singleShot(0, this, [this] {
+            if (m_previewNeedsUpdate && m_previewTimer->isActive()) {
+                m_previewTimer->stop();
+                previewTimerFired();
+            }
+        });
+    }
     if (watched == m_splitView && m_centrePending && m_previewVisible &&
         (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
         QTimer::singleShot(0, this, [this] {

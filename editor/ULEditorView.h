@@ -196,6 +196,8 @@ private:
     bool m_previewVisible = false;
     bool m_previewLoaded = false;
     bool m_previewNeedsUpdate = false;
+    // A new page waits for its text's first paint to be converted for the preview.
+    bool m_previewAfterPaint = false;
     // Set while the divider waits for the split view's real width to be put in the middle.
     bool m_centrePending = false;
     // Counts full loads, so that the answer to an in-place update made for an earlier document

@@ -128,7 +128,6 @@ QTextDocument *ULPageTextView::makeDocument()
 void ULPageTextView::showDocument(QTextDocument *doc)
 {
     m_internalChange = true;
-    m_spelling->pageWillLoad();
     // The text size may have changed while the page was away; the same size costs nothing.
     doc->setDefaultFont(editorFontOfSize(m_textSize));
     setDocument(doc);
@@ -150,17 +149,12 @@ QString ULPageTextView::pageKey() const
 
 void ULPageTextView::setPageText(const QString &text, const QString &key)
 {
-    if (!key.isEmpty() && key == m_pageKey && pageText() == withLineFeeds(text))
-        return; // the page shown again after a placeholder: as it was left
-    if (key.isEmpty() || key == m_pageKey) {
-        // The same page read again, or a page that is not kept: the text is replaced in place.
-        setPageText(text);
-        m_pageKey = key;
-        return;
-    }
     const QString wanted = withLineFeeds(text);
+    // The page shown again after a placeholder: as it was left.
+    if (!key.isEmpty() && key == m_pageKey && pageText() == wanted)
+        return;
     std::optional<KeptPage> found;
-    for (qsizetype i = 0; i < m_kept.size(); ++i) {
+    for (qsizetype i = 0; !key.isEmpty() && i < m_kept.size(); ++i) {
         if (m_kept.at(i).key == key) {
             found = m_kept.takeAt(i);
             break;
@@ -172,13 +166,9 @@ void ULPageTextView::setPageText(const QString &text, const QString &key)
         delete found->document;
         found.reset();
     }
-    if (m_pageKey.isEmpty() && !found) {
-        setPageText(text);
-        m_pageKey = key;
-        return;
-    }
+    // The page shown goes with the others, unless it is the one read again.
     QTextDocument *left = document();
-    const bool keepLeft = !m_pageKey.isEmpty();
+    const bool keepLeft = !m_pageKey.isEmpty() && m_pageKey != key;
     if (keepLeft) {
         const QTextCursor cursor = textCursor();
         m_kept.prepend({m_pageKey, left, m_commandSelections, cursor.anchor(), cursor.position(),
@@ -186,6 +176,7 @@ void ULPageTextView::setPageText(const QString &text, const QString &key)
     }
     m_pageKey = key;
     if (found) {
+        m_spelling->pageWillLoad();
         showDocument(found->document);
         m_commandSelections = found->selections;
         QTextCursor cursor(document());
@@ -196,8 +187,7 @@ void ULPageTextView::setPageText(const QString &text, const QString &key)
         verticalScrollBar()->setValue(found->scroll);
         m_spelling->pageDidLoad();
     } else {
-        showDocument(makeDocument());
-        setPageText(text);
+        loadNewDocument(text);
     }
     if (!keepLeft)
         delete left;
@@ -300,10 +290,14 @@ void ULPageTextView::insertPageText(QTextCursor &cursor, const QString &text)
 
 void ULPageTextView::setPageText(const QString &text)
 {
-    m_internalChange = true;
-    m_spelling->pageWillLoad();
-    QTextDocument *doc = document();
-    doc->clear();
+    QTextDocument *left = document();
+    loadNewDocument(text);
+    delete left;
+    m_pageKey.clear();
+}
+
+void ULPageTextView::fillDocument(QTextDocument *doc, const QString &text)
+{
     // The room above the first line belongs to the document so that it scrolls away with the
     // text; the side insets are the view's margins, which change with the pane's width without
     // touching the document (a frame change would become a step of the undo history).
@@ -315,16 +309,30 @@ void ULPageTextView::setPageText(const QString &text)
     doc->rootFrame()->setFrameFormat(frame);
 
     QTextCursor cursor(doc);
+    // In one edit block: a cursor left at the end of the text outside one would ask for the
+    // layout of the last paragraph, and with it of the whole page, before anything is shown.
+    cursor.beginEditBlock();
     cursor.setBlockFormat(pageBlockFormat());
     cursor.setBlockCharFormat(pageCharFormat());
     insertPageText(cursor, withLineFeeds(text));
+    cursor.endEditBlock();
     doc->clearUndoRedoStacks();
     doc->setModified(false);
-    m_commandSelections.clear();
-    m_internalChange = false;
+}
 
-    QTextCursor start(doc);
-    setTextCursor(start);
+void ULPageTextView::loadNewDocument(const QString &text)
+{
+    // A new document, filled before it is shown: the view's caret never stands at the end of
+    // a long text it would have to lay out to get there, and the page is laid out at the
+    // view's width from the first paragraph on.
+    QTextDocument *doc = makeDocument();
+    doc->setPageSize(document()->pageSize());
+    m_spelling->pageWillLoad();
+    // Given its marks' highlighter while empty, which then has nothing to go over again.
+    m_spelling->setDocument(doc);
+    fillDocument(doc, text);
+    showDocument(doc);
+    m_commandSelections.clear();
     setCurrentCharFormat(pageCharFormat());
     verticalScrollBar()->setValue(0);
     ensureCursorVisible();
@@ -387,8 +395,12 @@ int ULPageTextView::frontMatterLineCount() const
 void ULPageTextView::linesDidChange(int from, int charsRemoved, int charsAdded)
 {
     Q_UNUSED(charsRemoved)
-    const QTextBlock last = document()->findBlock(from + charsAdded);
-    for (QTextBlock block = document()->findBlock(from); block.isValid(); block = block.next()) {
+    // Also a document being filled before it is shown.
+    const auto *doc = qobject_cast<const QTextDocument *>(sender());
+    if (!doc)
+        doc = document();
+    const QTextBlock last = doc->findBlock(from + charsAdded);
+    for (QTextBlock block = doc->findBlock(from); block.isValid(); block = block.next()) {
         if (auto *lineData = static_cast<ULPageBlockData *>(block.userData()))
             lineData->words = -1;
         if (block == last)
@@ -1133,6 +1145,9 @@ void ULPageTextView::contentsDidChange()
 
 void ULPageTextView::undoStepsChanged()
 {
+    // A document being filled has steps of its own, soon cleared.
+    if (sender() && sender() != document())
+        return;
     // A new step after some undos replaces the steps that could have been redone.
     const int steps = document()->availableUndoSteps();
     for (auto it = m_commandSelections.begin(); it != m_commandSelections.end();) {

@@ -193,6 +193,10 @@ private:
     QTextDocument *makeDocument();
     // Makes `doc` the view's text.
     void showDocument(QTextDocument *doc);
+    // The page's text and frame in a document not shown yet, with nothing to undo.
+    void fillDocument(QTextDocument *doc, const QString &text);
+    // Shows a new document holding `text`, the caret at its start.
+    void loadNewDocument(const QString &text);
     void trimKeptPages();
     static QString documentText(const QTextDocument *doc);
     // Inserts at the cursor, in the page's character format, every new paragraph in its block
