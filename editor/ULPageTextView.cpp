@@ -24,6 +24,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -98,6 +99,10 @@ ULPageTextView::ULPageTextView(QWidget *parent) : QTextEdit(parent)
     m_spelling->setEnabled(!stored.isValid() || stored.toBool());
 
     connect(this, &QTextEdit::textChanged, this, &ULPageTextView::contentsDidChange);
+    m_blinkTimeout = new QTimer(this);
+    m_blinkTimeout->setSingleShot(true);
+    m_blinkTimeout->setInterval(blinkTimeoutStore());
+    connect(m_blinkTimeout, &QTimer::timeout, this, &ULPageTextView::stopBlinking);
     connect(this, &QTextEdit::cursorPositionChanged, this, &ULPageTextView::caretMoved);
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
             &ULPageTextView::scrollRangeChanged);
@@ -795,9 +800,69 @@ bool ULPageTextView::validateMenuItem(QAction *item)
     return true;
 }
 
+int &ULPageTextView::blinkTimeoutStore()
+{
+    static int timeout = BlinkTimeout;
+    return timeout;
+}
+
+void ULPageTextView::setBlinkTimeoutForNewViews(int milliseconds)
+{
+    blinkTimeoutStore() = milliseconds > 0 ? milliseconds : BlinkTimeout;
+}
+
+void ULPageTextView::writerActed()
+{
+    m_blinkTimeout->start();
+    if (!m_blinkStopped)
+        return;
+    m_blinkStopped = false;
+    if (QApplication::cursorFlashTime() == 0 && m_flashTime > 0)
+        QApplication::setCursorFlashTime(m_flashTime);
+    // The text's own answer to the focus coming back starts the caret blinking again.
+    restartCaret();
+}
+
+void ULPageTextView::restartCaret()
+{
+    // As a menu taking the focus for a moment does: the selection stays.
+    QFocusEvent out(QEvent::FocusOut, Qt::PopupFocusReason);
+    QTextEdit::focusOutEvent(&out);
+    QFocusEvent in(QEvent::FocusIn, Qt::PopupFocusReason);
+    QTextEdit::focusInEvent(&in);
+}
+
+void ULPageTextView::stopBlinking()
+{
+    const int flashTime = QApplication::cursorFlashTime();
+    if (m_blinkStopped || !hasFocus() || flashTime <= 0)
+        return;
+    // The text control blinks by a timer of its own, started when the focus comes at the
+    // desktop's rate, and none at all, the caret left on, at no rate: told of the focus going
+    // and coming back at no rate for that moment, it leaves a steady caret and no timer to
+    // wake the program.
+    m_blinkStopped = true;
+    m_flashTime = flashTime;
+    QApplication::setCursorFlashTime(0);
+    restartCaret();
+}
+
 bool ULPageTextView::event(QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::InputMethod:
+    case QEvent::FocusIn:
+        writerActed();
+        break;
+    case QEvent::FocusOut:
+        m_blinkTimeout->stop();
+        if (m_blinkStopped) {
+            m_blinkStopped = false;
+            if (QApplication::cursorFlashTime() == 0 && m_flashTime > 0)
+                QApplication::setCursorFlashTime(m_flashTime);
+        }
+        break;
     case QEvent::ShortcutOverride: {
         // The find keys act on this text even when a menu offers the same shortcut.
         auto *key = static_cast<QKeyEvent *>(event);
@@ -924,6 +989,9 @@ void ULPageTextView::paintMargins(QPaintEvent *event)
 bool ULPageTextView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == viewport()) {
+        if (event->type() == QEvent::MouseButtonPress ||
+            event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::Wheel)
+            writerActed();
         if (event->type() == QEvent::MouseButtonPress ||
             event->type() == QEvent::MouseButtonDblClick)
             m_pointerHeld = true;

@@ -11,6 +11,7 @@
 #include <QTextEdit>
 
 class QMouseEvent;
+class QTimer;
 class ULFindBar;
 class ULSpellingUnderliner;
 
@@ -47,6 +48,11 @@ public:
     static constexpr double TypewriterLine = 0.4;
     // How much of the paper's colour covers the paragraphs that are not the caret's.
     static constexpr double VeilOpacity = 0.6;
+    // Milliseconds without a key, a click or the wheel after which the caret stops blinking
+    // and stays on, as the desktop's own text fields do: an idle window wakes for nothing.
+    static constexpr int BlinkTimeout = 10000;
+    // The timeout of the views made afterwards (tests); zero or less restores BlinkTimeout.
+    static void setBlinkTimeoutForNewViews(int milliseconds);
 
     explicit ULPageTextView(QWidget *parent = nullptr);
     ~ULPageTextView() override;
@@ -125,6 +131,9 @@ public:
     // Every paragraph but the caret's drawn under a veil of paper, only where it shows.
     bool dimsOtherParagraphs() const;
     void setDimsOtherParagraphs(bool enabled);
+
+    // Whether the caret has stopped blinking for want of the writer's input.
+    bool isBlinkingStopped() const { return m_blinkStopped; }
 
     bool isContinuousSpellCheckingEnabled() const;
     void setContinuousSpellCheckingEnabled(bool enabled);
@@ -207,6 +216,11 @@ private:
     void rememberStepSelections(int stepsBefore, ULTextRange before);
     void applyTheme();
 
+    // A key, a click, the wheel or the focus: the caret blinks again, for BlinkTimeout more.
+    void writerActed();
+    void stopBlinking();
+    void restartCaret();
+    static int &blinkTimeoutStore();
     void updateInset();
     void caretMoved();
     void scrollRangeChanged();
@@ -250,4 +264,8 @@ private:
     int m_litBlock = -1;
     // Wheel turns with Ctrl, gathered into whole steps of the text size.
     int m_sizeWheel = 0;
+    QTimer *m_blinkTimeout = nullptr;
+    bool m_blinkStopped = false;
+    // The desktop's rate, put back at the next key or click.
+    int m_flashTime = 0;
 };

@@ -7,7 +7,7 @@
 //   switch        SWITCHES selections of the next 4,000-word chapter (40 unless told), as a
 //                 click in the sidebar makes them: the new text's first paint, the settling,
 //                 and the processor time per switch, p50 / p95 / max
-//   idle          the window active and nothing typed for IDLE_SECONDS (20 unless told): the
+//   idle          the window active and nothing typed for IDLE_SECONDS (60 unless told): the
 //                 processor time, the context switches and the timer events a minute, the
 //                 caret's blinking included, and which objects' timers fired
 // The caret blinks at the desktop's rate only while idle: during the switches it is still, so
@@ -29,6 +29,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QHash>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTimerEvent>
@@ -200,7 +201,7 @@ int main(int argc, char **argv)
     BenchApplication app(argc, argv);
     const int words = argc > 1 ? std::max(100, std::atoi(argv[1])) : 100000;
     const int switches = argc > 2 ? std::max(1, std::atoi(argv[2])) : 40;
-    const int idleSeconds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 20;
+    const int idleSeconds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 60;
     ULLocalization::setCurrentLanguage(QStringLiteral("fr"));
     ULPreferences::setValue(QLatin1String(ULEditorView::PreviewVisibleKey), true);
     ULEditorView::setPreviewFactory([](QWidget *parent) {
@@ -282,10 +283,23 @@ int main(int argc, char **argv)
     std::printf("  settled ms      %s\n", qPrintable(settled.line()));
     std::printf("  CPU ms          %s\n", qPrintable(cpu.line()));
 
-    QApplication::setCursorFlashTime(flashTime > 0 ? flashTime : 1000);
-    controller->textView()->setFocus();
+    // What the switches left to do, done.
     settle(watcher, watcher.clock.elapsed(), 1000, 10000);
+    QApplication::setCursorFlashTime(flashTime > 0 ? flashTime : 1000);
+    // The caret's timer starts with the focus, at the rate of that moment.
+    controller->outlineView()->setFocus();
+    controller->textView()->setFocus();
+    // A click in the text, as the writer's last act before the minute without a key.
+    QWidget *viewport = controller->textView()->viewport();
+    const QPointF inText(viewport->width() / 2.0, 40);
+    QMouseEvent press(QEvent::MouseButtonPress, inText, viewport->mapToGlobal(inText),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, inText, viewport->mapToGlobal(inText),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &release);
     watcher.countTimers = true;
+
     const double idleCpu = cpuMilliseconds();
     const long idleSwitches = contextSwitches();
     const qint64 idleStart = watcher.clock.elapsed();
@@ -296,8 +310,8 @@ int main(int argc, char **argv)
         loop.exec();
     }
     const double perMinute = 60.0 / ((watcher.clock.elapsed() - idleStart) / 1000.0);
-    std::printf("idle, window active, caret blinking every %d ms:\n",
-                QApplication::cursorFlashTime() / 2);
+    std::printf("idle %d s after a click in the text, window active, caret at %d ms:\n",
+                idleSeconds, flashTime > 0 ? flashTime / 2 : 500);
     std::printf("  CPU %.0f ms/min   context switches %.0f/min   timer events %.0f/min\n",
                 (cpuMilliseconds() - idleCpu) * perMinute,
                 double(contextSwitches() - idleSwitches) * perMinute, watcher.timers * perMinute);

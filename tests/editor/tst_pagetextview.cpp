@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QWheelEvent>
@@ -104,6 +105,7 @@ private slots:
     void commandLettersAreNotTyped_data();
     void commandLettersAreNotTyped();
     void keptPagesAreBounded();
+    void caretStopsBlinkingWhenIdle();
     void findBarSearchesAsYouType();
     void findBarReplaces();
     void misspelledWordsAreUnderlined();
@@ -441,6 +443,79 @@ void TestPageTextView::keptPagesAreBounded()
     view->setPageText(half, QStringLiteral("/long2"));
     view->setPageText(QStringLiteral("Court."), QStringLiteral("/short"));
     QCOMPARE(view->keptPages(), QStringList{QStringLiteral("/long2")});
+}
+
+namespace {
+
+// Counts the timer events that reach the objects of one window.
+class TimerCounter : public QObject
+{
+public:
+    explicit TimerCounter(QWidget *window) : m_window(window)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Timer)
+            return false;
+        for (QObject *object = watched; object; object = object->parent()) {
+            if (object == m_window) {
+                ++count;
+                break;
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+};
+
+} // namespace
+
+void TestPageTextView::caretStopsBlinkingWhenIdle()
+{
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(200);
+    ULPageTextView::setBlinkTimeoutForNewViews(400);
+    const auto restore = qScopeGuard([flashTime] {
+        ULPageTextView::setBlinkTimeoutForNewViews(0);
+        QApplication::setCursorFlashTime(flashTime);
+    });
+    ShownEditor shown(false);
+    ULPageTextView *view = shown.editor->textView();
+    // A page shown in a document of its own, as every page of a window is.
+    shown.editor->setText(QStringLiteral("Le phare."), QUrl(), QStringLiteral("/phare"));
+    shown.editor->setText(QStringLiteral("La lande."), QUrl(), QStringLiteral("/lande"));
+    view->setFocus();
+    QTRY_VERIFY(view->hasFocus());
+    QTest::keyClick(view, Qt::Key_End);
+    TimerCounter timers(shown.window.get());
+    // The caret blinks while the writer works...
+    QTest::qWait(300);
+    QVERIFY(timers.count > 0);
+    QVERIFY(!view->isBlinkingStopped());
+    // ...and, once nothing has come for the timeout, stays on with nothing left to wake the
+    // window.
+    QTRY_VERIFY(view->isBlinkingStopped());
+    timers.count = 0;
+    QTest::qWait(800);
+    QCOMPARE(timers.count, 0);
+    // The next key brings the blinking back, at the desktop's rate.
+    QTest::keyClick(view, Qt::Key_Left);
+    QVERIFY(!view->isBlinkingStopped());
+    QCOMPARE(QApplication::cursorFlashTime(), 200);
+    QTest::qWait(300);
+    QVERIFY(timers.count > 0);
+    // The focus going elsewhere puts the rate back too.
+    QTRY_VERIFY(view->isBlinkingStopped());
+    shown.editor->tagField()->findChild<QLineEdit *>()->setFocus();
+    QTRY_VERIFY(!view->hasFocus());
+    QCOMPARE(QApplication::cursorFlashTime(), 200);
 }
 
 void TestPageTextView::findBarSearchesAsYouType()
