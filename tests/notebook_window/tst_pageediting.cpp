@@ -1,5 +1,6 @@
 // The editing cycle: what the paper pane shows, the autosave, the composed page file written
 // byte for byte, the tag field, and what happens when a write fails for real.
+#include "ULPageLayout.h"
 #include "WindowTestSupport.h"
 
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@ private slots:
 
     void autosaveTwoSecondsAfterLastChange();
     void leavingPageWritesAtOnce();
+    void longPageShowsBeforeItIsLaidOut();
     void undoSurvivesLeavingThePage_data();
     void undoSurvivesLeavingThePage();
     void composedFile_data();
@@ -91,6 +93,40 @@ void tst_PageEditing::leavingPageWritesAtOnce()
     QTest::qWait(1500);
     QCOMPARE(fileStamp(file), stamp);
     QVERIFY(f.editorText().startsWith(QStringLiteral("# Prologue")));
+}
+
+void tst_PageEditing::longPageShowsBeforeItIsLaidOut()
+{
+    // A notebook whose open page holds 100,000 words: the window comes up with the top of the
+    // page laid out, the rest follows.
+    Fixture f;
+    const QString line = QStringLiteral("Le vent tournait sur la lande et les barques rentraient "
+                                        "une à une vers le port, sous un ciel bas.\n\n");
+    QVERIFY(writeBytes(f.path("Livre/01 - L'arrivée.md"), line.repeated(6700).toUtf8()));
+    f.open(false);
+    ULPageTextView *view = f.textView();
+    auto *layout = static_cast<ULPageLayout *>(view->document()->documentLayout());
+    QVERIFY(view->textLength() > 500000);
+    struct FirstPaint : QObject
+    {
+        ULPageLayout *layout;
+        int laidOut = -1;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && laidOut < 0)
+                laidOut = layout->laidOutBlockCount();
+            return false;
+        }
+    } firstPaint;
+    firstPaint.layout = layout;
+    view->viewport()->installEventFilter(&firstPaint);
+    f.controller->showWindow();
+    QTRY_VERIFY(firstPaint.laidOut >= 0);
+    QVERIFY(firstPaint.laidOut > 0);
+    QVERIFY2(firstPaint.laidOut < view->document()->blockCount(),
+             qPrintable(QString::number(firstPaint.laidOut)));
+    QTRY_VERIFY(layout->isComplete());
+    view->viewport()->removeEventFilter(&firstPaint);
 }
 
 void tst_PageEditing::undoSurvivesLeavingThePage_data()
