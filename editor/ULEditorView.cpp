@@ -97,6 +97,7 @@ ULEditorView::ULEditorView(QWidget *parent) : QWidget(parent)
     setPreviewVisible(stored.isValid() ? stored.toBool() : true);
 
     connect(m_textView, &ULPageTextView::textDidChange, this, &ULEditorView::textViewDidChange);
+    m_textView->viewport()->installEventFilter(this);
     connect(m_textView->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &ULEditorView::syncPreviewScroll);
     connect(tagField(), &ULTokenField::textChanged, this, &ULEditorView::tagsDidChange);
@@ -296,13 +297,21 @@ void ULEditorView::applyTheme()
     }
 }
 
-void ULEditorView::setText(const QString &text, const QUrl &baseURL)
+void ULEditorView::setText(const QString &text, const QUrl &baseURL, const QString &pageKey)
 {
     m_baseURL = folderURL(baseURL);
     m_previewTimer->stop();
-    m_textView->setPageText(text);
+    m_textView->setPageText(text, pageKey);
     m_previewLoaded = false;
-    updatePreview();
+    if (m_previewVisible && m_textView->isVisible()) {
+        // The new text is painted first; the preview's conversion and layout follow on the
+        // next pass after that paint (or after the usual delay, should no paint come).
+        m_previewNeedsUpdate = true;
+        m_previewAfterPaint = true;
+        m_previewTimer->start();
+    } else {
+        updatePreview();
+    }
     updateWordCount();
 }
 
@@ -316,7 +325,7 @@ void ULEditorView::replaceTextKeepingPlace(const QString &text)
     const int top = vertical->value();
     const int left = horizontal->value();
     const bool focused = m_textView->hasFocus();
-    setText(text, m_baseURL);
+    setText(text, m_baseURL, m_textView->pageKey());
 
     const int end = m_textView->document()->characterCount() - 1;
     QTextCursor cursor(m_textView->document());
@@ -446,6 +455,16 @@ void ULEditorView::centreDivider()
 
 bool ULEditorView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_textView->viewport() && event->type() == QEvent::Paint &&
+        m_previewAfterPaint) {
+        m_previewAfterPaint = false;
+        QTimer::singleShot(0, this, [this] {
+            if (m_previewNeedsUpdate && m_previewTimer->isActive()) {
+                m_previewTimer->stop();
+                previewTimerFired();
+            }
+        });
+    }
     if (watched == m_splitView && m_centrePending && m_previewVisible &&
         (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
         QTimer::singleShot(0, this, [this] {

@@ -62,7 +62,9 @@ public:
     explicit ULEditorView(QWidget *parent = nullptr);
     ~ULEditorView() override;
 
-    void setText(const QString &text, const QUrl &baseURL);
+    // `pageKey` names the page (its file) so that the text view keeps its undo history while
+    // another page is shown (see ULPageTextView::setPageText); empty, nothing is kept.
+    void setText(const QString &text, const QUrl &baseURL, const QString &pageKey = QString());
     // The page's new text from its file, with the caret, the selection and the scroll kept
     // where they were (as far as the new text reaches). Sends no textDidChange().
     void replaceTextKeepingPlace(const QString &text);
@@ -209,6 +211,8 @@ private:
     bool m_previewVisible = false;
     bool m_previewLoaded = false;
     bool m_previewNeedsUpdate = false;
+    // A new page waits for its text's first paint to be converted for the preview.
+    bool m_previewAfterPaint = false;
     // Set while the divider waits for the split view's real width to be put in the middle.
     bool m_centrePending = false;
     // Counts full loads, so that the answer to an in-place update made for an earlier document

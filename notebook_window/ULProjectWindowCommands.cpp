@@ -20,6 +20,8 @@
 #include <QMenu>
 #include <QTimer>
 
+#include <utility>
+
 void ULProjectWindowController::newChapter()
 {
     createItemInSection(ULSectionBook);
@@ -65,6 +67,8 @@ void ULProjectWindowController::createItemInSection(ULSection section)
     }
     reloadSidebarSelectingURL(item->fileURL(), -1);
     startEditingTitleOfSelectedRow();
+    // Named, a new page is there to be written: its title's end takes the keyboard to the text.
+    m_namingNewPage = m_editingName;
 }
 
 void ULProjectWindowController::startEditingTitleOfSelectedRow()
@@ -127,21 +131,24 @@ void ULProjectWindowController::titleEditingEnded(const QPersistentModelIndex &i
                                                   const QString &text, bool committed)
 {
     m_editingName = false;
+    const bool newPage = std::exchange(m_namingNewPage, false);
     const ULSidebarObject node = m_model->objectAtIndex(index);
     if (node.kind() != ULSidebarObject::Page)
         return;
     const ULProjectItemPtr page = node.page();
     // After the field has gone: a save alert or a rebuild must not run under a closing editor.
-    QTimer::singleShot(
-        0, this, [this, page, text, committed] { finishTitleEditing(page, text, committed); });
+    QTimer::singleShot(0, this, [this, page, text, committed, newPage] {
+        finishTitleEditing(page, text, committed, newPage);
+    });
 }
 
 void ULProjectWindowController::finishTitleEditing(const ULProjectItemPtr &page,
-                                                   const QString &text, bool committed)
+                                                   const QString &text, bool committed,
+                                                   bool newPage)
 {
     const QString title = text.trimmed();
     if (!committed || title.isEmpty() || title == page->title()) {
-        focusTextIfEditing(page);
+        focusAfterNaming(page, newPage);
         return;
     }
     const bool isOpen = page->isSameFileAsItem(currentItem().get());
@@ -156,10 +163,13 @@ void ULProjectWindowController::finishTitleEditing(const ULProjectItemPtr &page,
         return;
     }
     recordRenameInHistory(oldPath, *page);
+    // The page's text, and its undo history, now go by the new file.
+    textView()->renameKeptPage(oldPath, page->fileURL());
     if (isOpen)
         setCurrentItem(page);
     updateWindowTitle();
     m_pendingRename = page;
+    m_pendingRenameOfNewPage = newPage;
     m_renameTimer->start();
 }
 
@@ -170,11 +180,17 @@ void ULProjectWindowController::finishRename()
     if (!page)
         return;
     reloadSidebarSelectingURL(page->fileURL(), -1);
-    focusTextIfEditing(page);
+    focusAfterNaming(page, std::exchange(m_pendingRenameOfNewPage, false));
 }
 
-void ULProjectWindowController::focusTextIfEditing(const ULProjectItemPtr &page)
+void ULProjectWindowController::focusAfterNaming(const ULProjectItemPtr &page, bool newPage)
 {
+    // A page renamed goes on being a row of the sidebar: the keyboard stays there, so that a
+    // second F2 or Ctrl+A meant for the list never reaches the text.
+    if (!newPage) {
+        m_outlineView->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (page && page->isSameFileAsItem(currentItem().get()))
         textView()->setFocus(Qt::OtherFocusReason);
 }
@@ -205,10 +221,12 @@ void ULProjectWindowController::trashSelectedItem(QAction *sender)
         setDocumentEdited(false);
     }
     ULError error;
-    if (m_project->trashItem(*page, &error))
+    if (m_project->trashItem(*page, &error)) {
         m_history->pageTrashed(page->fileURL());
-    else
+        textView()->forgetKeptPage(page->fileURL());
+    } else {
         presentError(error);
+    }
     reloadSidebarSelectingURL(QString(), page->section());
 }
 

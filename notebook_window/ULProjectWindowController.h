@@ -283,9 +283,11 @@ private:
     void titleEditingStarted();
     void titleEditingEnded(const QPersistentModelIndex &index, const QString &text,
                            bool committed);
-    void finishTitleEditing(const ULProjectItemPtr &page, const QString &text, bool committed);
+    void finishTitleEditing(const ULProjectItemPtr &page, const QString &text, bool committed,
+                            bool newPage);
     void finishRename();
-    void focusTextIfEditing(const ULProjectItemPtr &page);
+    // The keyboard back to the sidebar after a rename, to the text of a page just made.
+    void focusAfterNaming(const ULProjectItemPtr &page, bool newPage);
     void startEditingTitleOfSelectedRow();
 
     // History.
@@ -366,6 +368,9 @@ private:
     bool m_reloading = false;
     bool m_saving = false;
     bool m_editingName = false;
+    // The title being edited is a new page's.
+    bool m_namingNewPage = false;
+    bool m_pendingRenameOfNewPage = false;
 
     QMainWindow *m_window = nullptr;
     ULDividerSplitter *m_splitView = nullptr;

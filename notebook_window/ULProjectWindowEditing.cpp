@@ -163,8 +163,10 @@ void ULProjectWindowController::openItem(const ULProjectItemPtr &page)
         presentError(error);
         return;
     }
+    // Keyed by its file, the page keeps its undo history while the window shows others.
     m_editorView->setText(m_session->shownBody(),
-                          QUrl::fromLocalFile(ULFileSystem::directoryOf(page->fileURL()) + u'/'));
+                          QUrl::fromLocalFile(ULFileSystem::directoryOf(page->fileURL()) + u'/'),
+                          page->fileURL());
     m_editorView->setTags(m_session->tags());
     applyReadOnlyState();
     setDocumentEdited(false);

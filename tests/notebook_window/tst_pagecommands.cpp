@@ -27,6 +27,8 @@ private slots:
     void tabEndsTheRenameOnTheRenamedPage_data();
     void tabEndsTheRenameOnTheRenamedPage();
     void renameRefusedWhenChangesCannotBeWritten();
+    void renameLeavesTheKeyboardInTheSidebar_data();
+    void renameLeavesTheKeyboardInTheSidebar();
     void trashOpenPage();
     void trashAnswers_data();
     void trashAnswers();
@@ -268,6 +270,58 @@ void tst_PageCommands::renameRefusedWhenChangesCannotBeWritten()
     QCOMPARE(f.selectedText(), QStringLiteral("Yann"));
     QVERIFY(f.editorText().endsWith(QStringLiteral("Ajout.")));
     QVERIFY(f.controller->isDirty());
+}
+
+void tst_PageCommands::renameLeavesTheKeyboardInTheSidebar_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("endKey");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("renamed with Return")
+        << u"Le veilleur"_qs << int(Qt::Key_Return) << u"Le veilleur"_qs;
+    QTest::newRow("renamed with Tab")
+        << u"Le veilleur"_qs << int(Qt::Key_Tab) << u"Le veilleur"_qs;
+    QTest::newRow("same title") << u"Le gardien"_qs << int(Qt::Key_Return) << u"Le gardien"_qs;
+    QTest::newRow("given up with Escape")
+        << u"Le veilleur"_qs << int(Qt::Key_Escape) << u"Le gardien"_qs;
+}
+
+void tst_PageCommands::renameLeavesTheKeyboardInTheSidebar()
+{
+    // Click a page, F2, a name, the end key: the keyboard is the sidebar's again, so that a
+    // second F2, Ctrl+A and a word rename the page once more and never replace its text.
+    QFETCH(QString, typed);
+    QFETCH(int, endKey);
+    QFETCH(QString, title);
+    Fixture f;
+    f.open();
+    f.clickRow(QStringLiteral("Le gardien"));
+    const QString text = f.editorText();
+    QTest::keyClick(f.outline(), Qt::Key_F2);
+    QLineEdit *editor = f.titleEditor();
+    QVERIFY(editor);
+    editor->selectAll();
+    typeText(editor, typed);
+    // Alt+F, a menu's key, types nothing in the title.
+    QTest::keyClick(editor, Qt::Key_F, Qt::AltModifier);
+    QCOMPARE(editor->text(), typed);
+    QTest::keyClick(editor, Qt::Key(endKey));
+    QTRY_VERIFY(!f.titleEditor());
+    QTest::qWait(20);
+    QCOMPARE(f.selectedText(), title);
+    QVERIFY(f.outline()->hasFocus());
+    QVERIFY(!f.textView()->hasFocus());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QVERIFY(f.titleEditor());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    typeText(QApplication::focusWidget(), QStringLiteral("Fin"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(f.selectedText(), QStringLiteral("Fin"));
+    QTest::qWait(20);
+    QCOMPARE(f.editorText(), text);
+    QVERIFY(!f.controller->isDirty());
+    QVERIFY(f.outline()->hasFocus());
 }
 
 void tst_PageCommands::trashOpenPage()
