@@ -26,11 +26,12 @@ QWidget *ULProjectWindowController::buildSearchPanel()
     m_searchPanel = new ULNotebookSearchPanel(m_sidebarView);
     m_searchPanel->setLanguage(ULNotebookSearch::languageOfNotebook(m_project->folderURL()));
     m_searchPanel->setPagesProvider([this] { return pagesToSearch(true); });
-    connect(m_searchPanel, &ULNotebookSearchPanel::resultsShownChanged, this, [this](bool shown) {
-        m_outlineView->setVisible(!shown);
-        if (!shown && m_searchPanel->searchField()->hasFocus())
-            m_outlineView->setFocus(Qt::OtherFocusReason);
-    });
+    // A field emptied by typing keeps the keyboard for the next query; Escape gives it back to
+    // the sidebar, where the writer was before the search.
+    connect(m_searchPanel, &ULNotebookSearchPanel::resultsShownChanged, m_outlineView,
+            [this](bool shown) { m_outlineView->setVisible(!shown); });
+    connect(m_searchPanel, &ULNotebookSearchPanel::dismissedFromKeyboard, m_outlineView,
+            [this] { m_outlineView->setFocus(Qt::OtherFocusReason); });
     connect(m_searchPanel, &ULNotebookSearchPanel::resultActivated, this,
             &ULProjectWindowController::openSearchResult);
     connect(m_searchPanel, &ULNotebookSearchPanel::replaceAllRequested, this,

@@ -395,6 +395,7 @@ bool ULNotebookSearchPanel::eventFilter(QObject *watched, QEvent *event)
     const auto *key = static_cast<QKeyEvent *>(event);
     if (key->key() == Qt::Key_Escape) {
         dismiss();
+        emit dismissedFromKeyboard();
         return true;
     }
     if (watched == m_field) {

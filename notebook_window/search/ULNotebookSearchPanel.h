@@ -77,6 +77,8 @@ public:
 signals:
     // The field went from empty to holding text, or back.
     void resultsShownChanged(bool shown);
+    // Escape put the search away: the keyboard may go back to where the writer was.
+    void dismissedFromKeyboard();
     // A result was chosen: its page, and the match in the page's text (length 0 for a page).
     void resultActivated(const QString &path, qsizetype start, qsizetype length);
     void replaceAllRequested();

@@ -32,6 +32,8 @@ private slots:
     void keyboardAndMouseOpenTheMatch();
     void unsavedTextIsSearched();
     void nextKeystrokeReplacesTheSearch();
+    void clearingTheFieldKeepsTheKeyboard_data();
+    void clearingTheFieldKeepsTheKeyboard();
     void replaceAllAfterPreviewThenUndo();
     void replaceAllNamesThePageItCouldNotWrite();
     void renameTagEverywhere();
@@ -145,6 +147,43 @@ void tst_NotebookSearchWindow::unsavedTextIsSearched()
     QCOMPARE(pagesListed(f), QStringList({f.controller->currentItem()->title() + " 1"}));
     QTest::keyClick(panel(f)->searchField(), Qt::Key_Return);
     QCOMPARE(selectedEditorText(f), QStringLiteral("Zéphyrin"));
+}
+
+void tst_NotebookSearchWindow::clearingTheFieldKeepsTheKeyboard_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("inField");
+    QTest::newRow("Backspace to the end: the next query goes in the field")
+        << int(Qt::Key_Backspace) << true;
+    QTest::newRow("Escape: back to the sidebar") << int(Qt::Key_Escape) << false;
+}
+
+void tst_NotebookSearchWindow::clearingTheFieldKeepsTheKeyboard()
+{
+    QFETCH(int, key);
+    QFETCH(bool, inField);
+    Fixture f;
+    f.open();
+    f.send("findInNotebook");
+    QLineEdit *field = panel(f)->searchField();
+    QTRY_VERIFY(field->hasFocus());
+    typeText(field, QStringLiteral("yann"));
+    QTRY_VERIFY(panel(f)->resultsView()->isVisible());
+    if (key == Qt::Key_Backspace) {
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    } else {
+        QTest::keyClick(field, Qt::Key_Escape);
+    }
+    QVERIFY(field->text().isEmpty());
+    QVERIFY(f.outline()->isVisible());
+    QCOMPARE(field->hasFocus(), inField);
+    if (inField) {
+        typeText(QApplication::focusWidget(), QStringLiteral("phare"));
+        QCOMPARE(field->text(), QStringLiteral("phare"));
+    } else {
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.outline()));
+    }
 }
 
 void tst_NotebookSearchWindow::nextKeystrokeReplacesTheSearch()
