@@ -9,8 +9,10 @@
 #include "ULMarkdown.h"
 
 #include <QHash>
+
 #include <QImage>
 #include <QXmlStreamWriter>
+#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -306,13 +308,16 @@ bool ULExporter::buildBook(const QString &notebook, const QStringList &pages,
                 {ULFileSystem::readablePath(ULFileSystem::lastComponent(page))});
         }
     }
-    // Reading the pages is the first half of the work, writing the format the second.
-    const int total = int(inside.size());
-    const auto half = [&progress, total](int offset) -> ULExportProgress {
+    // Reading the pages is the first half of the work, writing the format the second; each
+    // half counts in its own steps (chapters, or blocks for a writer that tells them), told
+    // here in thousandths of the whole.
+    constexpr int Half = 1000;
+    const auto half = [&progress](int offset) -> ULExportProgress {
         if (!progress)
             return {};
-        return [&progress, total, offset](int done, int) {
-            return progress(offset + done, 2 * total);
+        return [&progress, offset](int done, int steps) {
+            const qint64 part = steps > 0 ? qint64(done) * Half / steps : Half;
+            return progress(offset + int(std::clamp<qint64>(part, 0, Half)), 2 * Half);
         };
     };
     ULManuscript manuscript;
@@ -324,7 +329,7 @@ bool ULExporter::buildBook(const QString &notebook, const QStringList &pages,
     if (options.typography && format != ULExportFormat::Markdown)
         ULManuscriptTypography::typesetManuscript(manuscript);
     const std::unique_ptr<ULExportWriter> writer = ULExportWriter::forFormat(format);
-    return writer && writer->write(manuscript, options, file, error, half(total));
+    return writer && writer->write(manuscript, options, file, error, half(Half));
 }
 
 bool ULExporter::exportBook(const QString &notebook, const QStringList &pages,

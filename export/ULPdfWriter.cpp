@@ -10,6 +10,7 @@
 #include <QPdfWriter>
 #include <QTextLayout>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -72,7 +73,10 @@ public:
         }
     }
 
-    void chapter(const ULManuscriptChapter &chapter)
+    // Told after every block laid out; false stops the chapter (a cancel).
+    std::function<bool()> blockDone;
+
+    bool chapter(const ULManuscriptChapter &chapter)
     {
         // A book's chapter opens on a right-hand page, without a number; the blank left-hand
         // page before it has none either.
@@ -133,7 +137,10 @@ public:
                 afterBreak = false;
                 break;
             }
+            if (blockDone && !blockDone())
+                return false;
         }
+        return true;
     }
 
     int pageCount() const { return m_page; }
@@ -406,10 +413,15 @@ public:
             Pages pages(writer, book, options);
             pages.begin();
             pages.titlePage();
-            const int total = int(book.chapters.size());
-            for (int i = 0; i < total; ++i) {
-                pages.chapter(book.chapters.at(i));
-                if (progress && !progress(i + 1, total)) {
+            // Laying out pages is the slow part of every export: it is told block by block, so
+            // that a long chapter moves the bar too.
+            int total = 0;
+            for (const ULManuscriptChapter &chapter : book.chapters)
+                total += int(chapter.blocks.size()) + 1;
+            int done = 0;
+            pages.blockDone = [&] { return !progress || progress(++done, total); };
+            for (const ULManuscriptChapter &chapter : book.chapters) {
+                if (!pages.chapter(chapter) || (progress && !progress(++done, total))) {
                     pages.end();
                     ULSetError(error, ULError());
                     return false;

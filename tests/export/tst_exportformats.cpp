@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,6 +39,7 @@ private Q_SLOTS:
     void pdfCentresTitlesAndBreaks_data();
     void pdfCentresTitlesAndBreaks();
     void pdfMetadata();
+    void progressMovesWithinAChapter();
     void htmlViewport();
     void markdownReadBack_data();
     void markdownReadBack();
@@ -534,6 +536,40 @@ void tst_ExportFormats::pdfMetadata()
              qPrintable(meta));
     QVERIFY2(meta.contains(u"<dc:language><rdf:Bag><rdf:li>fr</rdf:li>"_qs), qPrintable(meta));
     QVERIFY2(meta.contains(u"Le Phare d’Ouessant"_qs), qPrintable(meta));
+}
+
+// One long chapter: the bar does not wait for its end to move, and never goes back.
+void tst_ExportFormats::progressMovesWithinAChapter()
+{
+    QTemporaryDir dir;
+    const QString notebook = dir.path() + u"/long"_qs;
+    QVERIFY(writeBytes(notebook + u"/projet.md"_qs, "---\ntitre: Long\nlangue: fr\n---\n"));
+    for (const char *folder : {"Personnages", "Lieux", "Fiches", "Notes"})
+        QDir().mkpath(notebook + u'/' + QLatin1String(folder));
+    QByteArray chapter = "# Un\n\n";
+    for (int i = 0; i < 300; ++i)
+        chapter += "La mer monta encore, et le phare tint bon contre le vent du large.\n\n";
+    QVERIFY(writeBytes(notebook + u"/Livre/01 - Un.md"_qs, chapter));
+    QList<std::pair<int, int>> steps;
+    const ULExportProgress progress = [&steps](int done, int total) {
+        steps.append({done, total});
+        return true;
+    };
+    QByteArray pdf;
+    QVERIFY(ULExporter::buildBook(notebook, {notebook + u"/Livre/01 - Un.md"_qs},
+                                  ULExportFormat::Pdf, ULExportOptions(), &pdf, nullptr,
+                                  progress));
+    QVERIFY(pdf.startsWith("%PDF"));
+    QSet<int> seen;
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        QVERIFY(steps.at(i).first <= steps.at(i).second);
+        if (i > 0)
+            QVERIFY(steps.at(i).first >= steps.at(i - 1).first);
+        seen.insert(steps.at(i).first);
+    }
+    // Between the chapter read (half way) and the book written (the end), many steps.
+    QVERIFY2(seen.size() > 20, qPrintable(QString::number(seen.size())));
+    QCOMPARE(steps.last().first, steps.last().second);
 }
 
 // A telephone shows the web page at its own width.
