@@ -9,6 +9,7 @@
 #include "ULMakeLabel.h"
 #include "ULMenuAction.h"
 #include "ULNotebookHistory.h"
+#include "ULNoticeBar.h"
 #include "ULPageSession.h"
 #include "ULPageTextView.h"
 #include "ULPaperView.h"
@@ -66,6 +67,8 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
     m_activationTimer = singleShotTimer(this, 0);
     connect(m_activationTimer, &QTimer::timeout, this,
             &ULProjectWindowController::refreshAfterActivation);
+    m_saveRetryTimer = singleShotTimer(this, SaveRetryInterval);
+    connect(m_saveRetryTimer, &QTimer::timeout, this, &ULProjectWindowController::retrySave);
 
     m_window = new QMainWindow;
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -263,7 +266,17 @@ QWidget *ULProjectWindowController::buildEditor()
     colourPlaceholder();
     ULTheme::whenChanged(m_placeholderLabel, colourPlaceholder);
     m_paperView->setContent(m_editorView, m_placeholderLabel);
-    return m_paperView;
+
+    // The notices go above the paper, whatever it shows: a page, or no page at all.
+    auto *column = new QWidget;
+    column->setObjectName(QStringLiteral("paperColumn"));
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_noticeBar = new ULNoticeBar(column);
+    layout->addWidget(m_noticeBar);
+    layout->addWidget(m_paperView, 1);
+    return column;
 }
 
 void ULProjectWindowController::updateWindowTitle()
@@ -416,6 +429,7 @@ bool ULProjectWindowController::windowShouldClose()
 void ULProjectWindowController::windowWillClose()
 {
     m_session->stopAutosave();
+    m_saveRetryTimer->stop();
     m_history->flush(QStringLiteral("close"));
     emit projectWindowWillClose(this);
 }

@@ -28,6 +28,7 @@ class QSplitter;
 class QTimer;
 class ULAlert;
 class ULDeletedPagesWindow;
+class ULNoticeBar;
 class ULNotebookHistory;
 class ULPageHistoryWindow;
 class ULStatisticsWindow;
@@ -66,6 +67,9 @@ public:
     // The two aids of focus mode, kept in the preferences for every window.
     static constexpr const char *TypewriterScrollingKey = "ULTypewriterScrolling";
     static constexpr const char *DimOtherParagraphsKey = "ULDimOtherParagraphs";
+    // While a save keeps failing (a full disk, a stick pulled out), it is tried again this
+    // often, without waiting for the next key.
+    static constexpr int SaveRetryInterval = 3000;
 
     explicit ULProjectWindowController(std::unique_ptr<ULProject> project,
                                        QObject *parent = nullptr);
@@ -96,6 +100,8 @@ public:
     QLabel *placeholderLabel() const { return m_placeholderLabel; }
     QMenu *contextMenu() const { return m_contextMenu; }
     ULNotebookSearchPanel *searchPanel() const { return m_searchPanel; }
+    // What the window met in the background, above the page; it never takes the keyboard.
+    ULNoticeBar *noticeBar() const { return m_noticeBar; }
 
     // The editing state.
     ULProjectItemPtr currentItem() const;
@@ -241,8 +247,15 @@ private:
     // `ask`: whether a page whose file went missing asks again after "not now" (leaving the
     // page, closing, the Save command), or keeps its text quietly (autosave, another window).
     bool savePage(bool ask);
+    // What follows a write (or a failed one); `ask`: the writer asked for it.
+    bool finishSave(ULPageSession::SaveResult result, const QString &title, const ULError &error,
+                    bool ask);
     bool askToSaveMissingPage();
+    void tellOfMissingPage();
+    void saveMissingPageAgain();
     void tellOfOtherVersion(const QString &title, const QString &otherTitle);
+    void tellOfFailedSave(const QString &title, const ULError &error);
+    void retrySave();
     void placeholderForNode(const ULSidebarObject &node);
     void keepCurrentPageSelected();
     void setDocumentEdited(bool edited);
@@ -282,6 +295,7 @@ private:
 
     // The writing desk: today's progress beside the word count.
     void updateDayProgress();
+    void tellOfJournal();
     // Focus mode.
     struct FocusModeState
     {
@@ -348,6 +362,10 @@ private:
     QLabel *m_placeholderLabel = nullptr;
     QMenu *m_contextMenu = nullptr;
     ULNotebookSearchPanel *m_searchPanel = nullptr;
+    ULNoticeBar *m_noticeBar = nullptr;
+    QTimer *m_saveRetryTimer = nullptr;
+    // The journal's failure last told in the notice bar.
+    QString m_journalToldError;
     QList<ULNotebookReplace::Written> m_lastRewrite;
 
     // Requests for the next pass of the event loop; restarting one cancels the pending one.

@@ -152,6 +152,10 @@ void ULProjectWindowController::refreshSidebar()
     }
     if (!candidate.isNull())
         selectSidebarObject(candidate);
+    else if (!currentURL.isEmpty() && isDirty() && !sectionItemForURL(currentURL))
+        // Its file gone from the folder (another program, a stick pulled out), the open page
+        // keeps its unsaved text: a refresh is no reason to leave it. Its save tells the rest.
+        keepCurrentPageSelected();
     else
         selectSidebarObject(sectionItemForURL(currentURL));
 }

@@ -38,7 +38,7 @@ void tst_Localization::init()
 
 void tst_Localization::table()
 {
-    QCOMPARE(ULLocalization::tableSize(), 334 + 4);
+    QCOMPARE(ULLocalization::tableSize(), 342 + 4);
     // Every English format takes the same placeholders, in the same order, as its French key.
     QFile file(QStringLiteral(":/localization/fr-en.tsv"));
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -58,7 +58,7 @@ void tst_Localization::table()
         };
         QCOMPARE(placeholders(columns.at(1)), placeholders(columns.at(0)));
     }
-    QCOMPARE(rows, 334);
+    QCOMPARE(rows, 342);
 }
 
 void tst_Localization::translation_data()
