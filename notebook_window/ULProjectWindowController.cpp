@@ -81,6 +81,7 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
     reloadSidebarSelectingURL(QString(), -1);
     selectFirstChapter();
     updateDayProgress();
+    setUpFolderWatch();
     m_window->installEventFilter(this);
 }
 

@@ -20,6 +20,7 @@
 #include <optional>
 
 class QAction;
+class QFileSystemWatcher;
 class QLabel;
 class QMainWindow;
 class QMenu;
@@ -70,6 +71,9 @@ public:
     // While a save keeps failing (a full disk, a stick pulled out), it is tried again this
     // often, without waiting for the next key.
     static constexpr int SaveRetryInterval = 3000;
+    // A change in the notebook's folders is looked at once this long has passed without
+    // another: a sync client brings a chapter in several steps.
+    static constexpr int FolderChangeDelay = 250;
 
     explicit ULProjectWindowController(std::unique_ptr<ULProject> project,
                                        QObject *parent = nullptr);
@@ -269,6 +273,16 @@ private:
     void rewritePages(const QList<ULNotebookReplace::PlanEntry> &plan);
     void finishRewrite(const ULNotebookReplace::Outcome &outcome);
 
+    // The notebook's folders, watched so that pages another program adds, removes or renames
+    // (a sync client) reach the sidebar and the search without waiting for the window to come
+    // back to the front.
+    void setUpFolderWatch();
+    void watchFolders();
+    void folderChanged(const QString &path);
+    void refreshAfterFolderChange();
+    // Whether the section's page files on disk are other than those of the sidebar.
+    bool sectionListingChanged(ULSection section) const;
+
     // Window events.
     void windowDidBecomeKey();
     void windowDidResignKey();
@@ -364,6 +378,9 @@ private:
     ULNotebookSearchPanel *m_searchPanel = nullptr;
     ULNoticeBar *m_noticeBar = nullptr;
     QTimer *m_saveRetryTimer = nullptr;
+    QFileSystemWatcher *m_folderWatcher = nullptr;
+    QTimer *m_folderTimer = nullptr;
+    QSet<QString> m_changedFolders;
     // The journal's failure last told in the notice bar.
     QString m_journalToldError;
     QList<ULNotebookReplace::Written> m_lastRewrite;
