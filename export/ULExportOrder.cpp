@@ -54,6 +54,11 @@ QList<ULExportPage> ULExportOrder::currentOrder(const QString &notebook,
                                                 ULExportSettings *settings)
 {
     const QList<ULExportPage> pages = defaultOrder(notebook);
+    // Far more than the order of any book (some 70 bytes a page): a larger file is no choice of
+    // the writer's, and reading it as JSON would cost ten times its size in memory.
+    constexpr qint64 LargestOrderFile = qint64(8) << 20;
+    if (ULFileSystem::stampOf(orderFileOfNotebook(notebook)).size > LargestOrderFile)
+        return pages;
     QByteArray bytes;
     if (!ULFileSystem::readFile(orderFileOfNotebook(notebook), &bytes))
         return pages;

@@ -55,6 +55,7 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
     m_desk = std::make_unique<ULWritingDesk>(*m_project);
     m_session = new ULPageSession(m_project->folderURL(), autosaveDelayForNewWindows(), this);
     m_session->setWritingDesk(m_desk.get());
+    m_desk->whenJournalChanged([this] { journalChanged(); });
     connect(m_session, &ULPageSession::autosaveDue, this, &ULProjectWindowController::autosaveDue);
     connect(m_session, &ULPageSession::reloaded, this, &ULProjectWindowController::pageReloaded);
     connect(m_session, &ULPageSession::followedRename, this,

@@ -310,6 +310,8 @@ private:
     // The writing desk: today's progress beside the word count.
     void updateDayProgress();
     void tellOfJournal();
+    // What another computer wrote reached the journal, or the journal's state changed.
+    void journalChanged();
     // Focus mode.
     struct FocusModeState
     {

@@ -5,8 +5,10 @@
 #include "ULProjectWindowController.h"
 
 #include "ULFileSystem.h"
+#include "ULJournal.h"
 #include "ULProject.h"
 #include "ULSidebarSection.h"
+#include "ULWritingDesk.h"
 
 #include <QFileSystemWatcher>
 #include <QTimer>
@@ -40,6 +42,12 @@ void ULProjectWindowController::watchFolders()
 {
     // The notebook's own folder sees a section folder come or go; each section folder, its pages.
     QStringList wanted{m_project->folderURL()};
+    // The journal is replaced whole by whoever writes it (this window, a sync client): its
+    // folder sees the new file come.
+    const QString journalFolder =
+        ULFileSystem::directoryOf(ULJournal::journalPathOfNotebook(m_project->folderURL()));
+    if (ULFileSystem::isDirectory(journalFolder))
+        wanted.append(journalFolder);
     for (ULSection section = 0; section < ULSectionCount; ++section) {
         const QString folder = m_project->URLForSection(section);
         if (ULFileSystem::isDirectory(folder))
@@ -64,6 +72,12 @@ void ULProjectWindowController::watchFolders()
 
 void ULProjectWindowController::folderChanged(const QString &path)
 {
+    if (path ==
+        ULFileSystem::directoryOf(ULJournal::journalPathOfNotebook(m_project->folderURL()))) {
+        // Read on the journal's own thread, only when the file is not the one written here.
+        m_desk->reloadJournalIfChanged();
+        return;
+    }
     m_changedFolders.insert(path);
     m_folderTimer->start();
 }
@@ -100,11 +114,21 @@ void ULProjectWindowController::refreshAfterFolderChange()
     const QSet<QString> changed = std::exchange(m_changedFolders, {});
     // In the notebook's own folder only a section folder come or gone counts (not projet.md
     // written, nor the hidden folder of the history and the journal).
-    const QStringList before = m_folderWatcher->directories();
+    const QString journalFolder =
+        ULFileSystem::directoryOf(ULJournal::journalPathOfNotebook(m_project->folderURL()));
+    const auto sectionFolders = [this, &journalFolder] {
+        QSet<QString> folders;
+        for (const QString &folder : m_folderWatcher->directories()) {
+            if (folder != journalFolder)
+                folders.insert(folder);
+        }
+        return folders;
+    };
+    const QSet<QString> before = sectionFolders();
     watchFolders();
-    const QStringList after = m_folderWatcher->directories();
-    bool refresh = QSet<QString>(before.cbegin(), before.cend()) !=
-                   QSet<QString>(after.cbegin(), after.cend());
+    bool refresh = sectionFolders() != before;
+    // The hidden folder may have come with its journal in it, before it could be watched.
+    m_desk->reloadJournalIfChanged();
     for (ULSection section = 0; section < ULSectionCount && !refresh; ++section) {
         // The window's own saves replace a page through a hidden temporary file: the list of
         // pages stays the same and nothing is rebuilt.
