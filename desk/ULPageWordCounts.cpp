@@ -35,12 +35,21 @@ void ULPageWordCounts::setWordsOfPage(const QString &path, qint64 words)
 
 qint64 ULPageWordCounts::sectionTotal(const ULProject &project, ULSection section)
 {
-    const QString folder = project.URLForSection(section) + u'/';
+    QStringList pages;
+    for (const ULProjectItemPtr &item : project.itemsInSection(section))
+        pages.append(item->fileURL());
+    return total(project.URLForSection(section), pages);
+}
+
+qint64 ULPageWordCounts::total(const QString &sectionFolder, const QStringList &pages)
+{
+    const QString folder = sectionFolder + u'/';
     QSet<QString> present;
+    present.reserve(pages.size());
     qint64 total = 0;
-    for (const ULProjectItemPtr &item : project.itemsInSection(section)) {
-        present.insert(item->fileURL());
-        total += wordsOfPage(item->fileURL());
+    for (const QString &page : pages) {
+        present.insert(page);
+        total += wordsOfPage(page);
     }
     for (auto it = m_counted.begin(); it != m_counted.end();) {
         if (it.key().startsWith(folder) && !present.contains(it.key()))

@@ -21,6 +21,8 @@ public:
     void setWordsOfPage(const QString &path, qint64 words);
     // The total of the section's pages; pages that left the section are forgotten.
     qint64 sectionTotal(const ULProject &project, ULSection section);
+    // The same over the pages of `folder` as just listed.
+    qint64 total(const QString &folder, const QStringList &pages);
 
     // The words of a page file's bytes.
     static qint64 wordsOfBytes(const QByteArray &bytes);

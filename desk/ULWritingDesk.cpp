@@ -79,6 +79,15 @@ void ULWritingDesk::recountBook()
     m_bookWords = m_counts.sectionTotal(m_project, ULSectionBook);
 }
 
+void ULWritingDesk::recountBook(const QList<ULProjectItemPtr> &bookPages)
+{
+    QStringList paths;
+    paths.reserve(bookPages.size());
+    for (const ULProjectItemPtr &page : bookPages)
+        paths.append(page->fileURL());
+    m_bookWords = m_counts.total(m_project.URLForSection(ULSectionBook), paths);
+}
+
 ULGoalProgress ULWritingDesk::progress(qint64 unsavedWords, qint64 unsavedBookWords) const
 {
     const QDate today = m_journal.today();

@@ -63,6 +63,8 @@ public:
     // created, trashed, changed outside); only the pages changed since they were counted are
     // read.
     void recountBook();
+    // The same over the Book's pages as just listed (the sidebar's).
+    void recountBook(const QList<std::shared_ptr<ULProjectItem>> &bookPages);
     // Today's progress; `unsavedWords` (of which `unsavedBookWords` in the Book) are the words
     // the open page gained since its last save, which count as soon as they are typed.
     ULGoalProgress progress(qint64 unsavedWords = 0, qint64 unsavedBookWords = 0) const;

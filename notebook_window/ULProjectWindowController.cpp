@@ -11,6 +11,7 @@
 #include "ULNotebookHistory.h"
 #include "ULNoticeBar.h"
 #include "ULPageSession.h"
+#include "ULPageTagCache.h"
 #include "ULPageTextView.h"
 #include "ULPaperView.h"
 #include "ULPreferences.h"
@@ -53,6 +54,7 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
     : QObject(parent), m_project(std::move(project))
 {
     m_desk = std::make_unique<ULWritingDesk>(*m_project);
+    m_tagCache = std::make_unique<ULPageTagCache>();
     m_session = new ULPageSession(m_project->folderURL(), autosaveDelayForNewWindows(), this);
     m_session->setWritingDesk(m_desk.get());
     m_desk->whenJournalChanged([this] { journalChanged(); });
@@ -390,6 +392,9 @@ void ULProjectWindowController::windowDidBecomeKey()
     m_deactivatedByOwnBox = false;
     // Closing one of the window's own boxes brings nobody back from another program.
     if (returnFromOwnBox)
+        return;
+    // The tree and the page were read a moment ago, and the folders are watched since.
+    if (!std::exchange(m_activatedOnce, true))
         return;
     // Not under the event that activates: a rebuild must never run inside a selection change
     // or an alert that is still unwinding.

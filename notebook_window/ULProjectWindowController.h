@@ -37,6 +37,7 @@ class ULEditorView;
 class ULNotebookSearchPanel;
 class ULFrameAutosave;
 class ULPageTextView;
+class ULPageTagCache;
 class ULPaperView;
 class ULSidebarModel;
 class ULSidebarView;
@@ -348,6 +349,8 @@ private:
 
     std::unique_ptr<ULProject> m_project;
     std::unique_ptr<ULWritingDesk> m_desk;
+    // The pages' tags as last read, for the rebuilds of the sidebar.
+    std::unique_ptr<ULPageTagCache> m_tagCache;
     ULPageSession *m_session = nullptr;
     ULNotebookHistory *m_history = nullptr;
     QPointer<ULPageHistoryWindow> m_pageHistoryWindow;
@@ -395,6 +398,8 @@ private:
     ULProjectItemPtr m_pendingRename;
     bool m_frameRestored = false;
     bool m_shownOnce = false;
+    // The first activation follows the building of the tree: nothing to refresh yet.
+    bool m_activatedOnce = false;
     int m_alertDepth = 0;
     // The window handed the focus to one of its own boxes: its return is no return to the front.
     bool m_deactivatedByOwnBox = false;
