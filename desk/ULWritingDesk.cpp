@@ -53,9 +53,17 @@ void ULWritingDesk::pageSaved(const ULProjectItem &page, qint64 wordsBefore, qin
 {
     const qint64 written = wordsAfter - wordsBefore;
     const bool inBook = page.section() == ULSectionBook;
-    if (inBook)
+    if (inBook) {
+        // The Book's total moves by the page's change: no listing of a book of thousands of
+        // chapters at every save. A page never counted (new since the last count) is counted
+        // with the others.
+        const std::optional<qint64> counted = m_counts.countedWordsOfPage(page.fileURL());
         m_counts.setWordsOfPage(page.fileURL(), wordsAfter);
-    recountBook();
+        if (counted)
+            m_bookWords += wordsAfter - *counted;
+        else
+            recountBook();
+    }
     const qint64 total = m_bookWords;
     const QDate today = m_journal.today();
     if (written == 0 && total == m_journal.bookWords(today) && !m_journal.hasUnsavedChanges())

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -70,7 +71,9 @@ public:
     // blob: taken without the repository (nor libgit2), and recorded later by
     // recordNotebookAsFound() without keeping the text meanwhile.
     using Found = QHash<QString, QByteArray>;
-    static Found findNotebook(const QString &notebookFolder);
+    // Cut short (what it found so far) once `stop` is set.
+    static Found findNotebook(const QString &notebookFolder,
+                              const std::atomic<bool> *stop = nullptr);
     static QByteArray blobId(const QByteArray &bytes);
     // recordNotebook() for the notebook as it was found. A page whose file changed since is
     // recorded with the bytes `read` holds for it when they are the ones found (the window read
@@ -112,7 +115,15 @@ public:
     // The word count of a page's bytes (front matter left out).
     static quint64 wordsOfBytes(const QByteArray &bytes);
 
+    // Once `stop` is set (a window closing), the passes over the whole notebook (the notebook as
+    // found, a first snapshot) give up and fail; the snapshots of a few pages still run. What
+    // was not recorded is found again when the notebook is next opened.
+    void setStopFlag(const std::atomic<bool> *stop) { m_stop = stop; }
+
 private:
+    bool stopped() const { return m_stop && m_stop->load(); }
+    // Whether a pass of this many files is one that `stop` cuts short.
+    static constexpr qsizetype StoppableFrom = 64;
     bool startNew(ULError *error);
     // snapshot(); the first snapshot of a notebook takes `asFound` as the notebook found, when
     // given, instead of the files on disk.
@@ -139,4 +150,5 @@ private:
     QString m_author;
     Clock m_clock;
     git_repository *m_repository = nullptr;
+    const std::atomic<bool> *m_stop = nullptr;
 };

@@ -54,11 +54,11 @@ const char DarkStyleSheet[] = "html { background: #1e1b18; }"
                               "del { color: #aca291; }"
                               ".vide { color: #aca291; }";
 
-// Created on the first count and reset onto each text; building the rules again per call would
-// cost more than walking a short page.
+// Created on a thread's first count and reset onto each text; building the rules again per call
+// would cost more than walking a short page. One per thread: an iterator holds the text it walks.
 icu::BreakIterator *wordIterator()
 {
-    static const std::unique_ptr<icu::BreakIterator> iterator = [] {
+    thread_local const std::unique_ptr<icu::BreakIterator> iterator = [] {
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::BreakIterator> created(
             icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));

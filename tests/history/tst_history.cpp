@@ -38,6 +38,7 @@ private Q_SLOTS:
     void unwritableHistoryLeavesThePagesAlone_data();
     void unwritableHistoryLeavesThePagesAlone();
     void packKeepsEveryVersion();
+    void stopCutsShortThePassesOverTheWholeNotebook();
 
 private:
     QTemporaryDir m_dir;
@@ -427,6 +428,39 @@ void tst_History::packKeepsEveryVersion()
     QCOMPARE(versions.size(), 8); // the page as found and the seven texts
     QCOMPARE(versionBytes(reopened, versions.at(0)), QByteArray("6"));
     QCOMPARE(versionBytes(reopened, versions.at(3)), QByteArray("3"));
+}
+
+// A window closing sets the stop flag: a pass over the whole notebook (the first snapshot, the
+// notebook as found) gives up and writes nothing; a snapshot of a page still runs.
+void tst_History::stopCutsShortThePassesOverTheWholeNotebook()
+{
+    makeNotebook(m_notebook);
+    for (int i = 0; i < 100; ++i)
+        QVERIFY(ULTestFiles::writeBytes(m_notebook + QStringLiteral("/Notes/Note %1.md").arg(i),
+                                        "Une note.\n"));
+    const Change page{QStringLiteral("Personnages/Yann.md"), "Yann, encore.\n", false};
+    std::atomic<bool> stop{true};
+    {
+        ULHistory history(m_notebook, m_clock.function());
+        history.setStopFlag(&stop);
+        ULError error;
+        QVERIFY(!history.snapshot({page}, QStringLiteral("autosave"), nullptr, &error));
+        QVERIFY(!history.recordNotebook(QStringLiteral("found"), nullptr, &error));
+        QVERIFY(!history.recordNotebookAsFound(ULHistory::findNotebook(m_notebook), {},
+                                               QStringLiteral("found"), nullptr, &error));
+        QVERIFY(ULHistory::findNotebook(m_notebook, &stop).isEmpty());
+        QVERIFY(history.snapshots().isEmpty());
+    }
+    stop = false;
+    ULHistory history(m_notebook, m_clock.function());
+    history.setStopFlag(&stop);
+    QVERIFY(history.recordNotebook(QStringLiteral("found")));
+    QCOMPARE(history.snapshots().size(), 1);
+    stop = true;
+    bool made = false;
+    QVERIFY(history.snapshot({page}, QStringLiteral("autosave"), &made));
+    QVERIFY(made);
+    QCOMPARE(history.snapshots().size(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_History)
