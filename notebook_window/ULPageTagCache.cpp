@@ -66,3 +66,15 @@ QList<QStringList> ULPageTagCache::tagsOf(const QList<ULProjectItemPtr> &pages)
     m_known = std::move(kept);
     return tags;
 }
+
+bool ULPageTagCache::anyChanged(const QList<ULProjectItemPtr> &pages) const
+{
+    if (pages.size() != m_known.size())
+        return true;
+    for (const ULProjectItemPtr &page : pages) {
+        const auto there = m_known.constFind(page->fileURL());
+        if (there == m_known.constEnd() || ULFileSystem::stampOf(page->fileURL()) != there->stamp)
+            return true;
+    }
+    return false;
+}

@@ -28,6 +28,10 @@ public:
     // The tags of each page, in the order given; pages not given are forgotten.
     QList<QStringList> tagsOf(const QList<ULProjectItemPtr> &pages);
 
+    // Whether any of the pages' files is other than when its tags were read (or was never
+    // read): one look at each file, nothing read.
+    bool anyChanged(const QList<ULProjectItemPtr> &pages) const;
+
     // Below this many pages, one thread does it all.
     static constexpr int ParallelFrom = 512;
 

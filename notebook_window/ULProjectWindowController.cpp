@@ -407,7 +407,11 @@ void ULProjectWindowController::refreshAfterActivation()
         return;
     // Another program may have written the open page while the window was away.
     m_session->checkOutside();
-    refreshSidebar();
+    // The folders are watched: what came, went or was renamed meanwhile is known already, and
+    // a page changed in place shows in its file's stamp. A notebook of 100,000 pages is not
+    // rebuilt for nothing at every return to the front.
+    if (sidebarMayBeStale())
+        refreshSidebar();
 }
 
 void ULProjectWindowController::windowDidResignKey()

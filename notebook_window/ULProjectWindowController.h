@@ -283,6 +283,9 @@ private:
     void refreshAfterFolderChange();
     // Whether the section's page files on disk are other than those of the sidebar.
     bool sectionListingChanged(ULSection section) const;
+    // Whether the sidebar may be out of date: a folder changed (or cannot be watched), or a
+    // page's file changed in place since it was read.
+    bool sidebarMayBeStale() const;
 
     // Window events.
     void windowDidBecomeKey();
@@ -386,6 +389,8 @@ private:
     QFileSystemWatcher *m_folderWatcher = nullptr;
     QTimer *m_folderTimer = nullptr;
     QSet<QString> m_changedFolders;
+    // Every folder that should be watched is (the system may run out of watches).
+    bool m_watchingAll = false;
     // The journal's failure last told in the notice bar.
     QString m_journalToldError;
     QList<ULNotebookReplace::Written> m_lastRewrite;

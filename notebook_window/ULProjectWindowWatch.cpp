@@ -6,6 +6,7 @@
 
 #include "ULFileSystem.h"
 #include "ULJournal.h"
+#include "ULPageTagCache.h"
 #include "ULProject.h"
 #include "ULSidebarSection.h"
 #include "ULWritingDesk.h"
@@ -66,8 +67,7 @@ void ULProjectWindowController::watchFolders()
     }
     if (!gone.isEmpty())
         m_folderWatcher->removePaths(gone);
-    if (!added.isEmpty())
-        m_folderWatcher->addPaths(added);
+    m_watchingAll = added.isEmpty() || m_folderWatcher->addPaths(added).isEmpty();
 }
 
 void ULProjectWindowController::folderChanged(const QString &path)
@@ -137,4 +137,16 @@ void ULProjectWindowController::refreshAfterFolderChange()
     }
     if (refresh && !sections().isEmpty())
         refreshSidebar();
+}
+
+bool ULProjectWindowController::sidebarMayBeStale() const
+{
+    if (!m_watchingAll || m_folderTimer->isActive() || !m_changedFolders.isEmpty())
+        return true;
+    QList<ULProjectItemPtr> pages;
+    for (const ULSidebarSectionPtr &section : sections()) {
+        if (!section->isTagSection)
+            pages += section->items;
+    }
+    return m_tagCache->anyChanged(pages);
 }

@@ -1,6 +1,7 @@
 // A notebook window over a notebook of many pages (100,000 by default): how long until the
-// window is up, how much CPU the program takes in the seconds after, with nothing typed, and how
-// long closing it takes (the window's controller destroyed, as at Quit).
+// window is up, how much CPU the program takes in the seconds after, with nothing typed, a
+// rebuild of the sidebar, and how long closing it takes (the window's controller destroyed, as
+// at Quit).
 //   bench_large_notebook [PAGES] [FOLDER]
 // The notebook is generated in FOLDER when FOLDER has no projet.md yet, and kept there, so that
 // the same one serves several runs (and builds).
@@ -96,6 +97,30 @@ int main(int argc, char **argv)
     QTest::qWait(5000);
     const double idleCpu = cpuMs() - cpu;
 
+    // The sidebar rebuilt from the folders, as when the window comes back to the front.
+    QList<double> refreshes;
+    for (int i = 0; i < 3; ++i) {
+        timer.restart();
+        controller->refreshSidebar();
+        refreshes.append(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(refreshes.begin(), refreshes.end());
+
+    // The window left for another program and back, nothing changed meanwhile.
+    QList<double> returns;
+    for (int i = 0; i < 3; ++i) {
+        QEvent away(QEvent::WindowDeactivate);
+        QApplication::sendEvent(controller->window(), &away);
+        app.processEvents();
+        timer.restart();
+        QEvent back(QEvent::WindowActivate);
+        QApplication::sendEvent(controller->window(), &back);
+        app.processEvents();
+        app.processEvents();
+        returns.append(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(returns.begin(), returns.end());
+
     timer.restart();
     controller.reset();
     const double closing = timer.nsecsElapsed() / 1e6;
@@ -103,6 +128,8 @@ int main(int argc, char **argv)
     std::printf("pages: %d\n", pages);
     std::printf("window up: %.0f ms (%.0f ms of CPU)\n", shown, shownCpu);
     std::printf("CPU in the 5 s after, nothing typed: %.0f ms\n", idleCpu);
+    std::printf("refresh of the sidebar: median %.0f ms over 3\n", refreshes.at(1));
+    std::printf("back to the front, nothing changed: median %.0f ms over 3\n", returns.at(1));
     std::printf("closing: %.0f ms\n", closing);
     return 0;
 }

@@ -37,6 +37,7 @@ private slots:
     void sectionItemForURLStandardizesPaths_data();
     void sectionItemForURLStandardizesPaths();
     void pagesAddedOutsideAppearWhenWindowReturns();
+    void pageWrittenInPlaceShowsWhenWindowReturns();
     void pagesChangedOutsideAppearWhileWindowStaysInFront_data();
     void pagesChangedOutsideAppearWhileWindowStaysInFront();
     void keyboardMovesSelection();
@@ -387,6 +388,24 @@ void tst_Sidebar::pagesAddedOutsideAppearWhenWindowReturns()
     QVERIFY(!f.rowNamed(QStringLiteral("Yann")).isValid());
     QVERIFY(f.tagRow(QStringLiteral("Port")).isValid());
     QCOMPARE(f.tagRow(QStringLiteral("Brest")).data().toString(), QStringLiteral("# Brest  (2)"));
+    QCOMPARE(f.selectedText(), QStringLiteral("L'arrivée"));
+}
+
+// Written in place by another editor, a page changes no folder: coming back to the front still
+// finds its new tags, by the file's stamp.
+void tst_Sidebar::pageWrittenInPlaceShowsWhenWindowReturns()
+{
+    Fixture f;
+    f.open();
+    QSignalSpy resets(f.model(), &QAbstractItemModel::modelReset);
+    f.switchAwayAndBack();
+    QCOMPARE(resets.size(), 0); // nothing changed: nothing rebuilt
+    f.switchAwayAndBack([&] {
+        QFile page(f.path("Lieux/Le phare.md"));
+        QVERIFY(page.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        QVERIFY(page.write("---\ntags: Sardinier\n---\n\n# Le phare\n") > 0);
+    });
+    QTRY_VERIFY(f.tagRow(QStringLiteral("Sardinier")).isValid());
     QCOMPARE(f.selectedText(), QStringLiteral("L'arrivée"));
 }
 
