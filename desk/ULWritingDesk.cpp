@@ -30,7 +30,12 @@ ULWritingDesk::ULWritingDesk(const ULProject &project, const QString &computer,
 {
     m_pool = new QThreadPool;
     m_pool->setMaxThreadCount(1);
-    m_pool->setExpiryTimeout(10000);
+    // One thread for the desk's life, started here while this thread waits (briefly): a thread
+    // starting while this one loads a library can deadlock under an interposed allocator (the
+    // fault-injection tests' libfiu).
+    m_pool->setExpiryTimeout(-1);
+    m_pool->start([] {});
+    (void)m_pool->waitForDone(200);
     m_receiver = new QObject;
     recountBook();
     want(Wanted::Read);
