@@ -243,27 +243,27 @@ ULJournal::Data ULJournal::merged(const Data &mine, const Data &theirs, const QS
     return result;
 }
 
-bool ULJournal::readFile(std::optional<Data> *data, bool *damaged, ULError *error,
-                         ULFileSystem::Stamp *stamp) const
+bool ULJournal::readFile(const QString &path, std::optional<Data> *data, bool *damaged,
+                         ULError *error, ULFileSystem::Stamp *stamp)
 {
     *damaged = false;
     data->reset();
-    const ULFileSystem::EntryKind kind = ULFileSystem::kindOfEntry(m_path);
+    const ULFileSystem::EntryKind kind = ULFileSystem::kindOfEntry(path);
     if (kind == ULFileSystem::EntryKind::Missing) {
         // Nothing there, or no way there (".umberleaf" a file): the write will say which.
         *data = Data();
         return true;
     }
     // Taken before the bytes: a write in between shows as a change the next time.
-    const ULFileSystem::Stamp before = ULFileSystem::stampOf(m_path);
-    if (kind != ULFileSystem::EntryKind::File) {
+    const ULFileSystem::Stamp before = ULFileSystem::stampOf(path);
+    if (kind != ULFileSystem::EntryKind::File || before.size > LargestFile) {
         *damaged = true;
         return false;
     }
     // A file that cannot be read at the moment (an I/O error, a stick's contacts, a permission)
     // says nothing of what it holds: it stays where it is, and the next save tries again.
     QByteArray bytes;
-    if (!ULFileSystem::readFile(m_path, &bytes, error))
+    if (!ULFileSystem::readFile(path, &bytes, error))
         return false;
     int format = FormatVersion;
     *data = parse(bytes, &format);
@@ -277,7 +277,7 @@ bool ULJournal::readFile(std::optional<Data> *data, bool *damaged, ULError *erro
                                            ULFormat(ULLocalizedString(QStringLiteral(
                                                         "« %@ » vient d'une version plus récente "
                                                         "d'Umberleaf ; il est laissé tel quel.")),
-                                                    {ULFileSystem::readablePath(m_path)})));
+                                                    {ULFileSystem::readablePath(path)})));
         return false;
     }
     if (stamp)
@@ -291,7 +291,7 @@ std::optional<ULJournal::Data> ULJournal::read(const QString &notebook, ULError 
     std::optional<Data> data;
     bool damaged = false;
     ULError failure;
-    if (journal.readFile(&data, &damaged, &failure))
+    if (readFile(journal.m_path, &data, &damaged, &failure))
         return data;
     if (failure.isNull())
         failure = ULError::program(
@@ -320,19 +320,19 @@ QDateTime ULJournal::now() const
     return m_clock ? m_clock() : QDateTime::currentDateTime();
 }
 
-bool ULJournal::keepAside(ULError *error)
+bool ULJournal::keepAside(const QString &path, const QString &notebook, const QString &stamp,
+                          QString *aside, ULError *error)
 {
-    const QString folder = ULFileSystem::directoryOf(m_path);
-    const QString stamp = now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString folder = ULFileSystem::directoryOf(path);
     for (int attempt = 1; attempt < 100; ++attempt) {
         const QString suffix = attempt == 1 ? QString() : QStringLiteral("-%1").arg(attempt);
-        const QString aside =
+        const QString candidate =
             folder + QStringLiteral("/journal-%1%2.damaged.json").arg(stamp, suffix);
         ULError failure;
-        if (!ULFileSystem::staysWithin(aside, m_notebook, error))
+        if (!ULFileSystem::staysWithin(candidate, notebook, error))
             return false;
-        if (ULFileSystem::moveItem(m_path, aside, &failure)) {
-            m_keptAside = aside;
+        if (ULFileSystem::moveItem(path, candidate, &failure)) {
+            *aside = candidate;
             return true;
         }
         if (failure.domain != QLatin1String(ULPOSIXErrorDomain) || failure.code != EEXIST) {
@@ -340,27 +340,123 @@ bool ULJournal::keepAside(ULError *error)
             return false;
         }
     }
-    ULSetError(error, ULError::system(EEXIST, ULFileSystem::readablePath(m_path)));
+    ULSetError(error, ULError::system(EEXIST, ULFileSystem::readablePath(path)));
     return false;
 }
 
 bool ULJournal::load(ULError *error)
 {
-    m_keptAside.clear();
-    std::optional<Data> data;
-    bool damaged = false;
-    ULFileSystem::Stamp stamp;
-    ULError failure;
-    if (readFile(&data, &damaged, &failure, &stamp)) {
-        m_data = merged(m_data, *data, m_computer);
-        m_onDisk = stamp;
-        return true;
+    const Request sent = request(false);
+    return take(sent, sync(sent), error);
+}
+
+ULJournal::Request ULJournal::request(bool write) const
+{
+    Request request;
+    request.notebook = m_notebook;
+    request.computer = m_computer;
+    request.memory = m_data;
+    request.onDisk = m_onDisk;
+    request.write = write;
+    request.asideStamp = now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    request.revision = m_revision;
+    return request;
+}
+
+ULJournal::Result ULJournal::sync(const Request &request)
+{
+    Result result;
+    const QString path = journalPathOfNotebook(request.notebook);
+    if (!request.write) {
+        std::optional<Data> data;
+        bool damaged = false;
+        ULFileSystem::Stamp stamp;
+        if (readFile(path, &data, &damaged, &result.error, &stamp)) {
+            result.ok = true;
+            result.data = std::move(*data);
+            result.stamp = stamp;
+            result.stampKnown = true;
+            return result;
+        }
+        if (damaged)
+            result.ok = keepAside(path, request.notebook, request.asideStamp, &result.keptAside,
+                                  &result.error);
+        return result;
     }
-    if (!damaged) {
-        ULSetError(error, failure);
+
+    // A write-protected notebook (a locked stick) stays as it is, even for root, who could.
+    if (!ULFileSystem::isWritable(request.notebook)) {
+        result.error = ULError::system(EACCES, ULFileSystem::readablePath(request.notebook));
+        return result;
+    }
+    const QString folder = ULFileSystem::directoryOf(path);
+    if (!ULFileSystem::staysWithin(folder, request.notebook, &result.error) ||
+        !ULFileSystem::makePath(folder, &result.error))
+        return result;
+    std::optional<Data> disk;
+    bool damaged = false;
+    ULError readError;
+    if (request.onDisk.exists && ULFileSystem::stampOf(path) == request.onDisk) {
+        // Still the file this journal last read or wrote (a sync tool brings a new file, never
+        // the same one changed in place): memory holds all of it already.
+        disk = Data();
+    } else if (!readFile(path, &disk, &damaged, &readError)) {
+        // What memory holds is the last good state of the file: it carries on from there.
+        if (!damaged) {
+            result.error = readError;
+            return result;
+        }
+        if (!keepAside(path, request.notebook, request.asideStamp, &result.keptAside,
+                       &result.error))
+            return result;
+        disk = Data();
+    }
+    Data written = merged(request.memory, *disk, request.computer);
+    if (!ULFileSystem::writeFileAtomicallyWithin(path, serialize(written), request.notebook,
+                                                 &result.error)) {
+        result.stampKnown = true; // unknown now: read again next time
+        return result;
+    }
+    result.ok = true;
+    result.data = std::move(written);
+    result.stamp = ULFileSystem::stampOf(path);
+    result.stampKnown = true;
+    return result;
+}
+
+bool ULJournal::take(const Request &request, const Result &result, ULError *error, bool *changed)
+{
+    if (changed)
+        *changed = false;
+    m_keptAside = result.keptAside;
+    if (!result.ok) {
+        if (request.write && result.stampKnown)
+            m_onDisk = {};
+        ULSetError(error, result.error);
         return false;
     }
-    return keepAside(error);
+    // This computer's entries from memory (they may have grown since the request), every
+    // other one from the file.
+    Data taken = merged(m_data, result.data, m_computer);
+    if (changed)
+        *changed = !(taken == m_data);
+    m_data = std::move(taken);
+    if (result.stampKnown)
+        m_onDisk = result.stamp;
+    if (request.write && m_revision == request.revision)
+        m_unsaved = false;
+    return true;
+}
+
+bool ULJournal::fileChanged() const
+{
+    return ULFileSystem::stampOf(journalPathOfNotebook(m_notebook)) != m_onDisk;
+}
+
+bool ULJournal::save(ULError *error)
+{
+    const Request sent = request(true);
+    return take(sent, sync(sent), error);
 }
 
 ULJournal::Entry &ULJournal::todaysEntry()
@@ -369,6 +465,7 @@ ULJournal::Entry &ULJournal::todaysEntry()
     Entry &entry = m_data.days[time.date()][m_computer];
     entry.at = time.toUTC();
     m_unsaved = true;
+    ++m_revision;
     return entry;
 }
 
@@ -389,46 +486,7 @@ void ULJournal::setGoals(const ULWritingGoals &goals)
     m_data.goals = goals;
     m_data.goalsChanged = now().toUTC();
     m_unsaved = true;
-}
-
-bool ULJournal::save(ULError *error)
-{
-    m_keptAside.clear();
-    // A write-protected notebook (a locked stick) stays as it is, even for root, who could.
-    if (!ULFileSystem::isWritable(m_notebook)) {
-        ULSetError(error, ULError::system(EACCES, ULFileSystem::readablePath(m_notebook)));
-        return false;
-    }
-    const QString folder = ULFileSystem::directoryOf(m_path);
-    if (!ULFileSystem::staysWithin(folder, m_notebook, error) ||
-        !ULFileSystem::makePath(folder, error))
-        return false;
-    std::optional<Data> disk;
-    bool damaged = false;
-    ULError readError;
-    if (m_onDisk.exists && ULFileSystem::stampOf(m_path) == m_onDisk) {
-        // Still the file this journal last read or wrote (a sync tool brings a new file, never
-        // the same one changed in place): memory holds all of it already.
-        disk = Data();
-    } else if (!readFile(&disk, &damaged, &readError)) {
-        // What memory holds is the last good state of the file: it carries on from there.
-        if (!damaged) {
-            ULSetError(error, readError);
-            return false;
-        }
-        if (!keepAside(error))
-            return false;
-        disk = Data();
-    }
-    const Data result = merged(m_data, *disk, m_computer);
-    if (!ULFileSystem::writeFileAtomicallyWithin(m_path, serialize(result), m_notebook, error)) {
-        m_onDisk = {};
-        return false;
-    }
-    m_onDisk = ULFileSystem::stampOf(m_path);
-    m_data = result;
-    m_unsaved = false;
-    return true;
+    ++m_revision;
 }
 
 qint64 ULJournal::wordsWritten(const Data &data, const QDate &day)

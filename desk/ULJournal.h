@@ -24,11 +24,12 @@
 // memory, another's from whichever copy changed it last. The goals carry the time they were
 // set and the later setting wins.
 //
-// A file that cannot be parsed (or something other than a file in its place) is never written
-// over: it is renamed beside itself ("journal-YYYYMMDD-HHMMSS.damaged.json") and a new journal
-// starts from what is in memory. A file that cannot be read at the moment (an I/O error, a
-// permission), or one of a later format, written by a newer version of the program, is left
-// alone: nothing is written over it, and the counts stay in memory.
+// A file that cannot be parsed (or something other than a file in its place, or a file larger
+// than LargestFile, which no count of a writer's days comes near) is never written over: it is
+// renamed beside itself ("journal-YYYYMMDD-HHMMSS.damaged.json") and a new journal starts from
+// what is in memory. A file that cannot be read at the moment (an I/O error, a permission), or one
+// of a later format, written by a newer version of the program, is left alone: nothing is written
+// over it, and the counts stay in memory.
 class ULJournal
 {
 public:
@@ -71,6 +72,10 @@ public:
     // the program's file format that wrote it (1 for this one).
     static std::optional<Data> parse(const QByteArray &bytes, int *format = nullptr);
     static constexpr int FormatVersion = 1;
+    // A journal holds a few hundred bytes a day and computer: ten years of three computers is
+    // about a megabyte. A larger file is set aside like a damaged one, unread: reading and
+    // merging it would cost seconds and gigabytes at every save.
+    static constexpr qint64 LargestFile = qint64(4) << 20;
     static QByteArray serialize(const Data &data);
     // `mine` (this computer's memory, with `computer` its id) merged with `theirs` (the file as
     // read now): this computer's entries from `mine` when it has them, every other entry from
@@ -109,6 +114,39 @@ public:
     [[nodiscard]] bool save(ULError *error = nullptr);
     bool hasUnsavedChanges() const { return m_unsaved; }
 
+    // The work of load() and save() in two halves, for a caller that runs the file's part on
+    // another thread: request() copies what it needs from memory (on the journal's thread),
+    // sync() reads the file, merges and (for a save) writes it, touching nothing of the
+    // journal, and take() brings its result back into memory, where what was added meanwhile
+    // stays.
+    struct Request
+    {
+        QString notebook;
+        QString computer;
+        Data memory;
+        ULFileSystem::Stamp onDisk;
+        bool write = false;
+        QString asideStamp; // the time in the name of a file set aside
+        quint64 revision = 0;
+    };
+    struct Result
+    {
+        bool ok = false;
+        Data data; // what the file holds now (read, or written)
+        ULFileSystem::Stamp stamp;
+        bool stampKnown = false;
+        ULError error;
+        QString keptAside;
+    };
+    Request request(bool write) const;
+    static Result sync(const Request &request);
+    // False with the error when the file could not be read (a load) or written (a save);
+    // `changed` tells whether memory took anything from the file.
+    bool take(const Request &request, const Result &result, ULError *error = nullptr,
+              bool *changed = nullptr);
+    // Whether the file is other than the one this journal last read or wrote.
+    bool fileChanged() const;
+
     const Data &data() const { return m_data; }
     ULWritingGoals goals() const { return m_data.goals; }
     // The day's sums over every computer.
@@ -126,11 +164,12 @@ public:
 
 private:
     Entry &todaysEntry();
-    // Reads the file: true with `data` (empty when missing), or false when it must be kept
-    // aside (`damaged`) or could not be read now.
-    bool readFile(std::optional<Data> *data, bool *damaged, ULError *error,
-                  ULFileSystem::Stamp *stamp = nullptr) const;
-    bool keepAside(ULError *error);
+    // Reads the file at `path`: true with `data` (empty when missing), or false when it must
+    // be kept aside (`damaged`) or could not be read now.
+    static bool readFile(const QString &path, std::optional<Data> *data, bool *damaged,
+                         ULError *error, ULFileSystem::Stamp *stamp = nullptr);
+    static bool keepAside(const QString &path, const QString &notebook, const QString &stamp,
+                          QString *aside, ULError *error);
 
     QString m_notebook;
     QString m_path;
@@ -138,6 +177,9 @@ private:
     Clock m_clock;
     Data m_data;
     bool m_unsaved = false;
+    // Counts every change of memory: a save taken back leaves memory unsaved when it changed
+    // after the request.
+    quint64 m_revision = 0;
     QString m_keptAside;
     // The file as this journal last read or wrote it.
     ULFileSystem::Stamp m_onDisk;

@@ -5,6 +5,12 @@
 #include "ULTextEncoding.h"
 
 #include <QSet>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 qint64 ULPageWordCounts::wordsOfBytes(const QByteArray &bytes)
 {
@@ -28,6 +34,56 @@ qint64 ULPageWordCounts::wordsOfPage(const QString &path)
     return words;
 }
 
+void ULPageWordCounts::countChangedPages(const QStringList &pages)
+{
+    if (pages.size() < ParallelFrom)
+        return; // wordsOfPage() reads them one after the other
+    const qsizetype count = pages.size();
+    std::vector<Counted> counted(static_cast<size_t>(count));
+    std::vector<char> read(static_cast<size_t>(count), 0);
+    std::atomic<qsizetype> next{0};
+    const auto worker = [&] {
+        for (;;) {
+            const qsizetype from = next.fetch_add(64);
+            if (from >= count)
+                return;
+            for (qsizetype i = from; i < std::min(count, from + 64); ++i) {
+                const QString &path = pages.at(i);
+                const ULFileSystem::Stamp stamp = ULFileSystem::stampOf(path);
+                const auto found = m_counted.constFind(path);
+                if (!stamp.exists || (found != m_counted.constEnd() && found->stamp == stamp))
+                    continue;
+                QByteArray bytes;
+                if (!ULFileSystem::readFile(path, &bytes))
+                    continue;
+                counted[size_t(i)] = Counted{stamp, wordsOfBytes(bytes)};
+                read[size_t(i)] = 1;
+            }
+        }
+    };
+    // A few threads for a book of thousands of chapters opening; joined before the total.
+    const int helpers = std::clamp(QThread::idealThreadCount(), 1, 4) - 1;
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(helpers));
+    for (int i = 0; i < helpers; ++i)
+        threads.emplace_back(worker);
+    worker();
+    for (std::thread &thread : threads)
+        thread.join();
+    for (qsizetype i = 0; i < count; ++i) {
+        if (read[size_t(i)])
+            m_counted.insert(pages.at(i), counted[size_t(i)]);
+    }
+}
+
+std::optional<qint64> ULPageWordCounts::countedWordsOfPage(const QString &path) const
+{
+    const auto found = m_counted.constFind(path);
+    if (found == m_counted.constEnd())
+        return std::nullopt;
+    return found->words;
+}
+
 void ULPageWordCounts::setWordsOfPage(const QString &path, qint64 words)
 {
     m_counted.insert(path, Counted{ULFileSystem::stampOf(path), words});
@@ -35,14 +91,25 @@ void ULPageWordCounts::setWordsOfPage(const QString &path, qint64 words)
 
 qint64 ULPageWordCounts::sectionTotal(const ULProject &project, ULSection section)
 {
-    const QString folder = project.URLForSection(section) + u'/';
-    QSet<QString> present;
-    qint64 total = 0;
+    QStringList pages;
     for (const ULProjectItemPtr &item : project.itemsInSection(section)) {
-        present.insert(item->fileURL());
         // Listed, never counted: its words are not the notebook's.
         if (!item->leavesNotebook())
-            total += wordsOfPage(item->fileURL());
+            pages.append(item->fileURL());
+    }
+    return total(project.URLForSection(section), pages);
+}
+
+qint64 ULPageWordCounts::total(const QString &sectionFolder, const QStringList &pages)
+{
+    const QString folder = sectionFolder + u'/';
+    countChangedPages(pages);
+    QSet<QString> present;
+    present.reserve(pages.size());
+    qint64 total = 0;
+    for (const QString &page : pages) {
+        present.insert(page);
+        total += wordsOfPage(page);
     }
     for (auto it = m_counted.begin(); it != m_counted.end();) {
         if (it.key().startsWith(folder) && !present.contains(it.key()))

@@ -46,8 +46,8 @@ QList<ULExportPage> defaultOrder(const QString &notebook);
 
 // The saved choice applied to the pages there are now: saved pages keep their place and their
 // check box, pages removed since are gone, pages added since come in after the page that
-// precedes them in the default order, checked. The default order when nothing was saved or
-// the file cannot be read.
+// precedes them in the default order, checked. The default order when nothing was saved, the
+// file cannot be read or is larger than any book's order (8 MB).
 QList<ULExportPage> currentOrder(const QString &notebook, ULExportSettings *settings = nullptr);
 
 // Writes the choice atomically.

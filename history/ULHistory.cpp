@@ -363,6 +363,10 @@ bool ULHistory::lockForWriting(int *descriptor, ULError *error) const
 bool ULHistory::fillFromDisk(QList<Change> *changes, ULError *error) const
 {
     for (const QString &path : textFilesOfNotebook(m_notebook)) {
+        if (stopped()) {
+            ULSetError(error, ULError::program(ULErrorCode::HistoryUnavailable, QString()));
+            return false;
+        }
         Change change{path, {}, false};
         if (!ULFileSystem::readFile(m_notebook + u'/' + path, &change.bytes, error))
             return false;
@@ -461,7 +465,12 @@ bool ULHistory::applyChanges(const QList<Change> &changes, const QString &what, 
     std::vector<git_tree_update> updates;
     std::vector<QByteArray> keep;
     keep.reserve(size_t(byPath.size()));
+    const bool stoppable = byPath.size() >= StoppableFrom;
     for (auto it = byPath.cbegin(); it != byPath.cend(); ++it) {
+        if (stoppable && stopped()) {
+            ULSetError(error, ULError::program(ULErrorCode::HistoryUnavailable, QString()));
+            return false;
+        }
         keep.push_back(it.key());
         git_tree_update update{};
         update.path = keep.back().constData();
@@ -590,10 +599,13 @@ QByteArray ULHistory::blobId(const QByteArray &bytes)
     return hash.result();
 }
 
-ULHistory::Found ULHistory::findNotebook(const QString &notebookFolder)
+ULHistory::Found ULHistory::findNotebook(const QString &notebookFolder,
+                                         const std::atomic<bool> *stop)
 {
     Found found;
     for (const QString &path : textFilesOfNotebook(notebookFolder)) {
+        if (stop && stop->load())
+            break;
         QByteArray bytes;
         // A file that cannot be read now is looked at again when the notebook is recorded.
         found.insert(path, ULFileSystem::readFile(notebookFolder + u'/' + path, &bytes)
@@ -612,6 +624,10 @@ bool ULHistory::recordNotebookAsFound(const Found &found, const QHash<QString, Q
         return false;
     QList<Change> changes;
     for (auto it = found.cbegin(); it != found.cend(); ++it) {
+        if (stopped()) {
+            ULSetError(error, ULError::program(ULErrorCode::HistoryUnavailable, QString()));
+            return false;
+        }
         Change change{it.key(), {}, false};
         const QString file = m_notebook + u'/' + it.key();
         const bool onDisk = ULFileSystem::kindOfEntry(file) == ULFileSystem::EntryKind::File &&

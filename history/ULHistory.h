@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -77,7 +78,9 @@ public:
     // blob: taken without the repository (nor libgit2), and recorded later by
     // recordNotebookAsFound() without keeping the text meanwhile.
     using Found = QHash<QString, QByteArray>;
-    static Found findNotebook(const QString &notebookFolder);
+    // Cut short (what it found so far) once `stop` is set.
+    static Found findNotebook(const QString &notebookFolder,
+                              const std::atomic<bool> *stop = nullptr);
     static QByteArray blobId(const QByteArray &bytes);
     // recordNotebook() for the notebook as it was found. A page whose file changed since is
     // recorded with the bytes `read` holds for it when they are the ones found (the window read
@@ -127,7 +130,15 @@ public:
     // The word count of a page's bytes (front matter left out).
     static quint64 wordsOfBytes(const QByteArray &bytes);
 
+    // Once `stop` is set (a window closing), the passes over the whole notebook (the notebook as
+    // found, a first snapshot) give up and fail; the snapshots of a few pages still run. What
+    // was not recorded is found again when the notebook is next opened.
+    void setStopFlag(const std::atomic<bool> *stop) { m_stop = stop; }
+
 private:
+    bool stopped() const { return m_stop && m_stop->load(); }
+    // Whether a pass of this many files is one that `stop` cuts short.
+    static constexpr qsizetype StoppableFrom = 64;
     bool startNew(ULError *error);
     bool setAside(ULError *error);
     // Whether the open repository is still the one opened, whole and with its own settings.
@@ -163,4 +174,5 @@ private:
     git_repository *m_repository = nullptr;
     ULFileSystem::Stamp m_folder; // the repository's folder when opened
     ULHistoryGuard::Checked m_checked;
+    const std::atomic<bool> *m_stop = nullptr;
 };

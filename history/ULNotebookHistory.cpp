@@ -4,10 +4,13 @@
 #include "ULLocalization.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QThread>
 #include <QWaitCondition>
 
+#include <algorithm>
+#include <atomic>
 #include <deque>
 
 namespace {
@@ -75,17 +78,27 @@ public:
         while (!m_queue.empty() || m_busy)
             m_idle.wait(&m_mutex);
     }
-    void stop()
+    // Takes what is queued, within a bound: past `patience`, the passes over the whole notebook
+    // give up (it is found again at the next opening), and past `limit` nothing is waited
+    // for. False when the thread still runs then; it must be left to finish alone.
+    bool stop(int patience, int limit)
     {
         {
             QMutexLocker locker(&m_mutex);
             m_stopping = true;
             m_wake.wakeAll();
             if (m_queue.empty() && !m_started)
-                return;
+                return true;
         }
         ensureStarted();
-        wait();
+        if (wait(QDeadlineTimer(patience)))
+            return true;
+        m_interrupt = true;
+        if (wait(QDeadlineTimer(std::max(0, limit - patience))))
+            return true;
+        QMutexLocker locker(&m_mutex);
+        m_owner = nullptr;
+        return false;
     }
 
 protected:
@@ -108,7 +121,7 @@ protected:
                     // the owner adds more.
                     m_busy = true;
                     locker.unlock();
-                    ULHistory::Found files = ULHistory::findNotebook(m_notebook);
+                    ULHistory::Found files = ULHistory::findNotebook(m_notebook, &m_interrupt);
                     locker.relock();
                     finding->files = std::move(files);
                     finding->found = true;
@@ -183,6 +196,7 @@ private:
         if (!m_history) {
             m_history = std::make_unique<ULHistory>(m_notebook, m_clock);
             m_history->setAuthor(m_author);
+            m_history->setStopFlag(&m_interrupt);
         }
         return *m_history;
     }
@@ -218,6 +232,11 @@ private:
             bool made = false;
             ULError error;
             if (!attempt(m_waiting.front(), &made, &error)) {
+                // Given up at closing: the notebook as found is found again next time.
+                if (m_interrupt && m_waiting.front().kind == RecordNotebook) {
+                    m_waiting.pop_front();
+                    continue;
+                }
                 failure = error;
                 break;
             }
@@ -226,7 +245,11 @@ private:
         }
         while (m_waiting.size() > size_t(MaximumWaiting))
             m_waiting.pop_front();
+        // The reports go to the owner while it is there; one that gave up waiting is gone.
+        QMutexLocker ownerLocker(&m_mutex);
         ULNotebookHistory *owner = m_owner;
+        if (!owner)
+            return;
         if (!failure.isNull())
             QMetaObject::invokeMethod(
                 owner, [owner, failure] { owner->report(failure); }, Qt::QueuedConnection);
@@ -250,14 +273,15 @@ private:
         if (madeAny)
             QMetaObject::invokeMethod(
                 owner, [owner] { emit owner->snapshotTaken(); }, Qt::QueuedConnection);
+        ownerLocker.unlock();
         // A stick holds the versions packed: each one then costs its difference only. What is
         // loose is counted on disk, so that objects left by another program or session count
         // too, and a queue that is never empty does not keep them loose.
-        if (madeAny && history().looseObjectCount() >= PackEvery)
+        if (madeAny && !m_interrupt && history().looseObjectCount() >= PackEvery)
             (void)history().pack();
     }
 
-    ULNotebookHistory *m_owner;
+    ULNotebookHistory *m_owner; // under the mutex; null once the owner stopped waiting
     const QString m_notebook;
     const QString m_author;
     const ULHistory::Clock m_clock;
@@ -274,6 +298,7 @@ private:
     bool m_started = false; // owner thread only
     bool m_toldOfSetAside = false;
     bool m_failing = false; // worker thread only
+    std::atomic<bool> m_interrupt{false};
 };
 
 ULNotebookHistory::ULNotebookHistory(const QString &notebookFolder, const QString &author,
@@ -287,7 +312,10 @@ ULNotebookHistory::ULNotebookHistory(const QString &notebookFolder, const QStrin
 
 ULNotebookHistory::~ULNotebookHistory()
 {
-    m_worker->stop();
+    // Closing never waits long for the history: a notebook of 100,000 pages found for the first
+    // time takes its pass over them at the next opening instead.
+    if (!m_worker->stop(StopPatienceMs, StopLimitMs))
+        (void)m_worker.release(); // a disk that does not answer: left to finish alone
 }
 
 QString ULNotebookHistory::relativePath(const QString &page) const

@@ -34,12 +34,16 @@ public:
     // next snapshot that is due, and is taken before it; past this many bytes of waiting
     // pages it is taken at once.
     static constexpr qint64 MaximumHeldBytes = 1024 * 1024;
+    // Closing waits this long for the queued snapshots, then gives up the passes over the whole
+    // notebook, and waits for no more than the limit in all.
+    static constexpr int StopPatienceMs = 400;
+    static constexpr int StopLimitMs = 900;
 
     // `clock` (milliseconds since the epoch) is called on both threads.
     explicit ULNotebookHistory(const QString &notebookFolder, const QString &author,
                                ULHistory::Clock clock = ULHistory::Clock(),
                                QObject *parent = nullptr);
-    // Takes the snapshots still queued, then stops the thread.
+    // Takes the snapshots still queued, then stops the thread, within StopLimitMs.
     ~ULNotebookHistory() override;
 
     // The window opened the notebook: what other programs changed in it since the newest

@@ -311,8 +311,12 @@ ULPageSession::SaveResult ULPageSession::write(const QString &text, const QStrin
     watch();
     // The body just written reads back as `text`, so its words are the page's words now.
     const qint64 words = qint64(ULMarkdown::wordCountOfText(text));
-    if (m_desk)
+    if (m_desk) {
+        // The other version is a page created in the section: the total counts it too.
+        if (besideOther)
+            m_desk->recountBook();
         m_desk->pageSaved(*m_item, m_words, words);
+    }
     m_words = words;
     emit contentsWritten(bytes);
     return besideOther ? SaveResult::SavedBesideOther : SaveResult::Saved;

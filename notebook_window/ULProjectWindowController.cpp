@@ -13,7 +13,9 @@
 #include "ULMarkdown.h"
 #include "ULMenuAction.h"
 #include "ULNotebookHistory.h"
+#include "ULNoticeBar.h"
 #include "ULPageSession.h"
+#include "ULPageTagCache.h"
 #include "ULPageTextView.h"
 #include "ULPaperView.h"
 #include "ULPreferences.h"
@@ -60,8 +62,10 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
     : QObject(parent), m_project(std::move(project))
 {
     m_desk = std::make_unique<ULWritingDesk>(*m_project);
+    m_tagCache = std::make_unique<ULPageTagCache>();
     m_session = new ULPageSession(m_project->folderURL(), autosaveDelayForNewWindows(), this);
     m_session->setWritingDesk(m_desk.get());
+    m_desk->whenJournalChanged([this] { journalChanged(); });
     connect(m_session, &ULPageSession::autosaveDue, this, &ULProjectWindowController::autosaveDue);
     connect(m_session, &ULPageSession::reloaded, this, &ULProjectWindowController::pageReloaded);
     connect(m_session, &ULPageSession::followedRename, this,
@@ -74,6 +78,8 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
     m_activationTimer = singleShotTimer(this, 0);
     connect(m_activationTimer, &QTimer::timeout, this,
             &ULProjectWindowController::refreshAfterActivation);
+    m_saveRetryTimer = singleShotTimer(this, SaveRetryInterval);
+    connect(m_saveRetryTimer, &QTimer::timeout, this, &ULProjectWindowController::retrySave);
 
     m_window = new QMainWindow;
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -86,6 +92,7 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
     reloadSidebarSelectingURL(QString(), -1);
     selectFirstChapter();
     updateDayProgress();
+    setUpFolderWatch();
     m_window->installEventFilter(this);
     lookForHardWrappedPages();
 }
@@ -333,13 +340,13 @@ QWidget *ULProjectWindowController::buildEditor()
     colourPlaceholder();
     ULTheme::whenChanged(m_placeholderLabel, colourPlaceholder);
     // The notice of another version stands above the editor, the editor under it.
-    auto *column = new QWidget(m_paperView);
-    auto *columnLayout = new QVBoxLayout(column);
-    columnLayout->setContentsMargins(0, 0, 0, 0);
-    columnLayout->setSpacing(0);
-    m_conflictNotice = new ULConflictNotice(column);
-    columnLayout->addWidget(m_conflictNotice);
-    columnLayout->addWidget(m_editorView, 1);
+    auto *pageColumn = new QWidget(m_paperView);
+    auto *pageLayout = new QVBoxLayout(pageColumn);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSpacing(0);
+    m_conflictNotice = new ULConflictNotice(pageColumn);
+    pageLayout->addWidget(m_conflictNotice);
+    pageLayout->addWidget(m_editorView, 1);
     connect(m_conflictNotice, &ULConflictNotice::compareRequested, this,
             &ULProjectWindowController::compareVersions);
     connect(m_conflictNotice, &ULConflictNotice::keepThisRequested, this,
@@ -348,9 +355,20 @@ QWidget *ULProjectWindowController::buildEditor()
             &ULProjectWindowController::keepOtherVersion);
     connect(m_conflictNotice, &ULConflictNotice::keepBothRequested, this,
             &ULProjectWindowController::keepBothVersions);
-    m_paperView->setContent(column, m_placeholderLabel);
-    column->lower();
-    return m_paperView;
+    m_paperView->setContent(pageColumn, m_placeholderLabel);
+    pageColumn->lower();
+
+    // The notices of problems found in the background go above the paper, whatever it shows:
+    // a page, or no page at all.
+    auto *column = new QWidget;
+    column->setObjectName(QStringLiteral("paperColumn"));
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_noticeBar = new ULNoticeBar(column);
+    layout->addWidget(m_noticeBar);
+    layout->addWidget(m_paperView, 1);
+    return column;
 }
 
 void ULProjectWindowController::updateWindowTitle()
@@ -467,6 +485,9 @@ void ULProjectWindowController::windowDidBecomeKey()
     // Closing one of the window's own boxes brings nobody back from another program.
     if (returnFromOwnBox)
         return;
+    // The tree and the page were read a moment ago, and the folders are watched since.
+    if (!std::exchange(m_activatedOnce, true))
+        return;
     // Not under the event that activates: a rebuild must never run inside a selection change
     // or an alert that is still unwinding.
     m_activationTimer->start();
@@ -478,7 +499,11 @@ void ULProjectWindowController::refreshAfterActivation()
         return;
     // Another program may have written the open page while the window was away.
     m_session->checkOutside();
-    refreshSidebar();
+    // The folders are watched: what came, went or was renamed meanwhile is known already, and
+    // a page changed in place shows in its file's stamp. A notebook of 100,000 pages is not
+    // rebuilt for nothing at every return to the front.
+    if (sidebarMayBeStale())
+        refreshSidebar();
 }
 
 void ULProjectWindowController::windowDidResignKey()
@@ -507,6 +532,7 @@ bool ULProjectWindowController::windowShouldClose()
 void ULProjectWindowController::windowWillClose()
 {
     m_session->stopAutosave();
+    m_saveRetryTimer->stop();
     m_history->flush(QStringLiteral("close"));
     emit projectWindowWillClose(this);
 }

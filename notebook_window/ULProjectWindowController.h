@@ -20,6 +20,7 @@
 #include <optional>
 
 class QAction;
+class QFileSystemWatcher;
 class QLabel;
 class QMainWindow;
 class QMenu;
@@ -30,6 +31,7 @@ class ULAlert;
 class ULConflictComparisonWindow;
 class ULConflictNotice;
 class ULDeletedPagesWindow;
+class ULNoticeBar;
 class ULNotebookHistory;
 class ULPageHistoryWindow;
 class ULStatisticsWindow;
@@ -37,6 +39,7 @@ class ULEditorView;
 class ULNotebookSearchPanel;
 class ULFrameAutosave;
 class ULPageTextView;
+class ULPageTagCache;
 class ULPaperView;
 class ULSidebarModel;
 class ULSidebarView;
@@ -68,6 +71,12 @@ public:
     // The two aids of focus mode, kept in the preferences for every window.
     static constexpr const char *TypewriterScrollingKey = "ULTypewriterScrolling";
     static constexpr const char *DimOtherParagraphsKey = "ULDimOtherParagraphs";
+    // While a save keeps failing (a full disk, a stick pulled out), it is tried again this
+    // often, without waiting for the next key.
+    static constexpr int SaveRetryInterval = 3000;
+    // A change in the notebook's folders is looked at once this long has passed without
+    // another: a sync client brings a chapter in several steps.
+    static constexpr int FolderChangeDelay = 250;
 
     explicit ULProjectWindowController(std::unique_ptr<ULProject> project,
                                        QObject *parent = nullptr);
@@ -98,6 +107,8 @@ public:
     QLabel *placeholderLabel() const { return m_placeholderLabel; }
     QMenu *contextMenu() const { return m_contextMenu; }
     ULNotebookSearchPanel *searchPanel() const { return m_searchPanel; }
+    // What the window met in the background, above the page; it never takes the keyboard.
+    ULNoticeBar *noticeBar() const { return m_noticeBar; }
 
     // The editing state.
     ULProjectItemPtr currentItem() const;
@@ -257,8 +268,15 @@ private:
     // `ask`: whether a page whose file went missing asks again after "not now" (leaving the
     // page, closing, the Save command), or keeps its text quietly (autosave, another window).
     bool savePage(bool ask);
+    // What follows a write (or a failed one); `ask`: the writer asked for it.
+    bool finishSave(ULPageSession::SaveResult result, const QString &title, const ULError &error,
+                    bool ask);
     bool askToSaveMissingPage();
+    void tellOfMissingPage();
+    void saveMissingPageAgain();
     void tellOfOtherVersion(const QString &title, const QString &otherTitle);
+    void tellOfFailedSave(const QString &title, const ULError &error);
+    void retrySave();
     void placeholderForNode(const ULSidebarObject &node);
     void keepCurrentPageSelected();
     void setDocumentEdited(bool edited);
@@ -271,6 +289,19 @@ private:
     void openSearchResult(const QString &path, qsizetype start, qsizetype length);
     void rewritePages(const QList<ULNotebookReplace::PlanEntry> &plan);
     void finishRewrite(const ULNotebookReplace::Outcome &outcome, const QString &what);
+
+    // The notebook's folders, watched so that pages another program adds, removes or renames
+    // (a sync client) reach the sidebar and the search without waiting for the window to come
+    // back to the front.
+    void setUpFolderWatch();
+    void watchFolders();
+    void folderChanged(const QString &path);
+    void refreshAfterFolderChange();
+    // Whether the section's page files on disk are other than those of the sidebar.
+    bool sectionListingChanged(ULSection section) const;
+    // Whether the sidebar may be out of date: a folder changed (or cannot be watched), or a
+    // page's file changed in place since it was read.
+    bool sidebarMayBeStale() const;
 
     // Window events.
     void windowDidBecomeKey();
@@ -311,6 +342,9 @@ private:
 
     // The writing desk: today's progress beside the word count.
     void updateDayProgress();
+    void tellOfJournal();
+    // What another computer wrote reached the journal, or the journal's state changed.
+    void journalChanged();
     // Focus mode.
     struct FocusModeState
     {
@@ -347,6 +381,8 @@ private:
 
     std::unique_ptr<ULProject> m_project;
     std::unique_ptr<ULWritingDesk> m_desk;
+    // The pages' tags as last read, for the rebuilds of the sidebar.
+    std::unique_ptr<ULPageTagCache> m_tagCache;
     ULPageSession *m_session = nullptr;
     ULNotebookHistory *m_history = nullptr;
     QPointer<ULPageHistoryWindow> m_pageHistoryWindow;
@@ -382,6 +418,15 @@ private:
     QLabel *m_placeholderLabel = nullptr;
     QMenu *m_contextMenu = nullptr;
     ULNotebookSearchPanel *m_searchPanel = nullptr;
+    ULNoticeBar *m_noticeBar = nullptr;
+    QTimer *m_saveRetryTimer = nullptr;
+    QFileSystemWatcher *m_folderWatcher = nullptr;
+    QTimer *m_folderTimer = nullptr;
+    QSet<QString> m_changedFolders;
+    // Every folder that should be watched is (the system may run out of watches).
+    bool m_watchingAll = false;
+    // The journal's failure last told in the notice bar.
+    QString m_journalToldError;
     QList<ULNotebookReplace::Written> m_lastRewrite;
 
     // Requests for the next pass of the event loop; restarting one cancels the pending one.
@@ -392,6 +437,8 @@ private:
     ULProjectItemPtr m_pendingRename;
     bool m_frameRestored = false;
     bool m_shownOnce = false;
+    // The first activation follows the building of the tree: nothing to refresh yet.
+    bool m_activatedOnce = false;
     int m_alertDepth = 0;
     // The window handed the focus to one of its own boxes: its return is no return to the front.
     bool m_deactivatedByOwnBox = false;

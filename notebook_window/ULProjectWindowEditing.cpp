@@ -8,6 +8,7 @@
 #include "ULFileSystem.h"
 #include "ULFormat.h"
 #include "ULLocalization.h"
+#include "ULNoticeBar.h"
 #include "ULPageSession.h"
 #include "ULSidebarModel.h"
 #include "ULSidebarView.h"
@@ -155,6 +156,7 @@ void ULProjectWindowController::openItem(const ULProjectItemPtr &page)
 {
     ULError error;
     m_missingDeferred = false;
+    m_noticeBar->dismiss(QStringLiteral("missing"));
     leaveCurrentPageInHistory();
     if (!m_session->open(page, &error)) {
         setDocumentEdited(false);
@@ -187,6 +189,7 @@ void ULProjectWindowController::closeCurrentItem()
     m_session->close();
     m_missingDeferred = false;
     updateConflictNotice();
+    m_noticeBar->dismiss(QStringLiteral("missing"));
 }
 
 void ULProjectWindowController::applyReadOnlyState()
@@ -232,8 +235,11 @@ bool ULProjectWindowController::saveCurrentItem()
 bool ULProjectWindowController::savePage(bool ask)
 {
     m_session->stopAutosave();
-    if (!currentItem() || !m_session->isDirty())
+    if (!currentItem() || !m_session->isDirty()) {
+        m_saveRetryTimer->stop();
+        m_noticeBar->dismiss(QStringLiteral("save"));
         return true;
+    }
     if (m_saving || (m_missingDeferred && !ask))
         return false;
     m_saving = true;
@@ -242,16 +248,31 @@ bool ULProjectWindowController::savePage(bool ask)
     ULPageSession::SaveResult result =
         m_session->save(m_editorView->text(), m_editorView->tags(), &error);
     if (result == ULPageSession::SaveResult::Missing) {
+        // Found by the autosave, it is told above the page, where the writer answers when
+        // ready; a question would take the keys being typed.
+        if (!ask) {
+            m_missingDeferred = true;
+            m_saving = false;
+            tellOfMissingPage();
+            return false;
+        }
         if (!askToSaveMissingPage()) {
             m_missingDeferred = true;
             m_saving = false;
             return false;
         }
         m_missingDeferred = false;
+        m_noticeBar->dismiss(QStringLiteral("missing"));
         result = m_session->saveAgain(m_editorView->text(), m_editorView->tags(), &error);
         if (result != ULPageSession::SaveResult::Failed)
             m_refreshTimer->start();
     }
+    return finishSave(result, title, error, ask);
+}
+
+bool ULProjectWindowController::finishSave(ULPageSession::SaveResult result, const QString &title,
+                                           const ULError &error, bool ask)
+{
     switch (result) {
     case ULPageSession::SaveResult::Saved:
     case ULPageSession::SaveResult::Missing:
@@ -269,24 +290,87 @@ bool ULProjectWindowController::savePage(bool ask)
     }
     case ULPageSession::SaveResult::Failed: {
         m_lastSaveFailed = true;
-        ULAlert alert;
-        alert.style = ULAlert::Warning;
-        alert.messageText = ULFormat(
-            ULLocalizedString(QStringLiteral("Impossible d'enregistrer « %@ »")), {title});
-        alert.informativeText = ULFormat(
-            ULLocalizedString(QStringLiteral(
-                "%@\n\nSi le carnet est sur une clé USB, vérifiez qu'elle est bien branchée. "
-                "Votre texte reste affiché tant que la fenêtre est ouverte.")),
-            {error.description});
-        runAlert(alert);
+        // Tried again every few seconds until it is written: room made on the disk, or the
+        // stick back, is enough, with no key to press.
+        tellOfFailedSave(title, error);
+        m_saveRetryTimer->start();
+        if (ask) {
+            ULAlert alert;
+            alert.style = ULAlert::Warning;
+            alert.messageText = ULFormat(
+                ULLocalizedString(QStringLiteral("Impossible d'enregistrer « %@ »")), {title});
+            alert.informativeText = ULFormat(
+                ULLocalizedString(QStringLiteral(
+                    "%@\n\nSi le carnet est sur une clé USB, vérifiez qu'elle est bien branchée. "
+                    "Votre texte reste affiché tant que la fenêtre est ouverte.")),
+                {error.description});
+            runAlert(alert);
+        }
         m_saving = false;
         return false;
     }
     }
     m_saving = false;
+    m_saveRetryTimer->stop();
+    m_noticeBar->dismiss(QStringLiteral("save"));
     setDocumentEdited(false);
     updateDayProgress();
     return true;
+}
+
+void ULProjectWindowController::tellOfFailedSave(const QString &title, const ULError &error)
+{
+    const QString text = ULFormat(
+        ULLocalizedString(QStringLiteral(
+            "Impossible d'enregistrer « %@ » : %@\nUn nouvel essai est fait toutes les quelques "
+            "secondes ; votre texte reste affiché tant que la fenêtre est ouverte.")),
+        {title, error.description});
+    m_noticeBar->showNotice(QStringLiteral("save"), text,
+                            {{ULLocalizedString(QStringLiteral("Réessayer")), [this] {
+                                  m_session->markForSave();
+                                  savePage(false);
+                              }}});
+}
+
+void ULProjectWindowController::retrySave()
+{
+    // Never under a question of the window, nor while another save runs; soon after, then.
+    if (m_alertDepth > 0 || m_saving || m_editingName) {
+        m_saveRetryTimer->start();
+        return;
+    }
+    if (!currentItem() || !m_session->isDirty() || m_missingDeferred) {
+        m_noticeBar->dismiss(QStringLiteral("save"));
+        return;
+    }
+    savePage(false);
+}
+
+void ULProjectWindowController::tellOfMissingPage()
+{
+    const QString text = ULFormat(
+        ULLocalizedString(QStringLiteral(
+            "« %@ » a été renommée ou supprimée par un autre programme : son fichier n'est plus "
+            "dans le dossier. Votre texte est toujours affiché.")),
+        {currentItem()->title()});
+    m_noticeBar->showNotice(QStringLiteral("missing"), text,
+                            {{ULLocalizedString(QStringLiteral("Enregistrer à nouveau")),
+                              [this] { saveMissingPageAgain(); }}});
+}
+
+void ULProjectWindowController::saveMissingPageAgain()
+{
+    if (!currentItem() || !m_session->isDirty() || m_saving)
+        return;
+    m_missingDeferred = false;
+    m_saving = true;
+    const QString title = currentItem()->title();
+    ULError error;
+    const ULPageSession::SaveResult result =
+        m_session->saveAgain(m_editorView->text(), m_editorView->tags(), &error);
+    if (result != ULPageSession::SaveResult::Failed)
+        m_refreshTimer->start();
+    finishSave(result, title, error, false);
 }
 
 // The page's file is no longer in its folder (renamed or removed by another program): nothing
@@ -308,17 +392,13 @@ bool ULProjectWindowController::askToSaveMissingPage()
 
 void ULProjectWindowController::tellOfOtherVersion(const QString &title, const QString &otherTitle)
 {
-    ULAlert alert;
-    alert.style = ULAlert::Informational;
-    alert.messageText = ULFormat(
-        ULLocalizedString(QStringLiteral("« %@ » a aussi été modifiée par un autre programme")),
-        {title});
-    alert.informativeText =
-        ULFormat(ULLocalizedString(QStringLiteral(
-                     "Rien n'a été écrasé : votre texte est enregistré dans la page, et la "
-                     "version de l'autre programme est gardée à côté, dans « %@ ».")),
-                 {otherTitle});
-    runAlert(alert);
+    const QString text = ULFormat(
+        ULLocalizedString(QStringLiteral(
+            "« %@ » a aussi été modifiée par un autre programme. Rien n'a été écrasé : votre "
+            "texte est enregistré dans la page, et la version de l'autre programme est gardée "
+            "à côté, dans « %@ ».")),
+        {title, otherTitle});
+    m_noticeBar->showNotice(QStringLiteral("otherVersion"), text);
 }
 
 QString ULProjectWindowController::composedFileContents()

@@ -10,6 +10,7 @@
 #include "ULHistoryPresentation.h"
 #include "ULLocalization.h"
 #include "ULNotebookHistory.h"
+#include "ULNoticeBar.h"
 #include "ULPageHistoryWindow.h"
 #include "ULPageSession.h"
 #include "ULPageTextView.h"
@@ -58,14 +59,11 @@ void ULProjectWindowController::setUpHistory()
     connect(m_history, &ULNotebookHistory::recovered, this,
             [this] { m_historyFailedAtSave = -1; });
     connect(m_history, &ULNotebookHistory::startedAfresh, this, [this](const ULError &error) {
-        QTimer::singleShot(0, this, [this, error] {
-            ULAlert alert;
-            alert.style = ULAlert::Informational;
-            alert.messageText = ULLocalizedString(
-                QStringLiteral("L'historique des versions de ce carnet a été recommencé"));
-            alert.informativeText = error.description;
-            runAlert(alert);
-        });
+        m_noticeBar->showNotice(
+            QStringLiteral("historyAfresh"),
+            ULFormat(ULLocalizedString(QStringLiteral(
+                         "L'historique des versions de ce carnet a été recommencé : %@")),
+                     {error.description}));
     });
 }
 
@@ -126,19 +124,13 @@ void ULProjectWindowController::tellOfHistoryProblem(const ULError &error)
     if (m_pageSaves == m_historyFailedAtSave)
         return;
     m_historyTold = true;
-    // On the next pass, never under the save that met it.
-    QTimer::singleShot(0, this, [this, error] {
-        ULAlert alert;
-        alert.style = ULAlert::Informational;
-        alert.messageText = ULLocalizedString(
-            QStringLiteral("L'historique des versions de ce carnet a rencontré un problème"));
-        alert.informativeText =
-            ULFormat(ULLocalizedString(QStringLiteral(
-                         "%@\n\nVos pages, elles, sont bien enregistrées. Les versions en attente "
-                         "seront gardées dès que l'historique pourra être écrit.")),
-                     {error.description});
-        runAlert(alert);
-    });
+    m_noticeBar->showNotice(
+        QStringLiteral("history"),
+        ULFormat(ULLocalizedString(QStringLiteral(
+                     "L'historique des versions de ce carnet a rencontré un problème : %@\n"
+                     "Vos pages, elles, sont bien enregistrées. Les versions en attente seront "
+                     "gardées dès que l'historique pourra être écrit.")),
+                 {error.description}));
 }
 
 void ULProjectWindowController::showPageHistory()

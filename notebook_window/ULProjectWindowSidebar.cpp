@@ -3,6 +3,7 @@
 #include "ULProjectWindowController.h"
 
 #include "ULFileSystem.h"
+#include "ULPageTagCache.h"
 #include "ULSidebarModel.h"
 #include "ULSidebarView.h"
 #include "ULWritingDesk.h"
@@ -15,7 +16,8 @@ const QList<ULSidebarSectionPtr> &ULProjectWindowController::sections() const
 ULSidebarSectionPtr
 ULProjectWindowController::buildTagSectionFromSections(const QList<ULSidebarSectionPtr> &nodes)
 {
-    ULSidebarSectionPtr tags = ULSidebarModel::buildTagSectionFromSections(nodes);
+    ULSidebarSectionPtr tags =
+        ULSidebarModel::buildTagSectionFromSections(nodes, m_tagCache.get());
     m_allTags.clear();
     for (const ULSidebarTagPtr &tag : tags->tags)
         m_allTags.append(tag->name);
@@ -43,7 +45,7 @@ void ULProjectWindowController::reloadSidebarData()
     }
     m_reloading = false;
     // Pages created, trashed or changed outside change the Book's total.
-    m_desk->recountBook();
+    m_desk->recountBook(nodes.value(ULSectionBook)->items);
     updateDayProgress();
 }
 
@@ -152,17 +154,24 @@ void ULProjectWindowController::refreshSidebar()
     }
     if (!candidate.isNull())
         selectSidebarObject(candidate);
+    else if (!currentURL.isEmpty() && isDirty() && !sectionItemForURL(currentURL))
+        // Its file gone from the folder (another program, a stick pulled out), the open page
+        // keeps its unsaved text: a refresh is no reason to leave it. Its save tells the rest.
+        keepCurrentPageSelected();
     else
         selectSidebarObject(sectionItemForURL(currentURL));
 }
 
 void ULProjectWindowController::selectFirstChapter()
 {
+    // The tree was just built: selecting costs no second reading of the folders.
     const QList<ULSidebarSectionPtr> &nodes = sections();
-    if (!nodes.isEmpty() && !nodes.first()->items.isEmpty())
-        reloadSidebarSelectingURL(nodes.first()->items.first()->fileURL(), -1);
-    else
+    if (nodes.isEmpty())
         reloadSidebarSelectingURL(QString(), ULSectionBook);
+    else if (!nodes.first()->items.isEmpty())
+        selectSidebarObject(nodes.first()->items.first());
+    else
+        selectSidebarObject(nodes.first());
 }
 
 void ULProjectWindowController::outlineExpansionChanged(const QModelIndex &index, bool expanded)

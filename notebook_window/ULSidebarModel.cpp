@@ -3,6 +3,7 @@
 #include "ULFileOrder.h"
 #include "ULFormat.h"
 #include "ULLocalization.h"
+#include "ULPageTagCache.h"
 #include "ULProject.h"
 #include "ULTheme.h"
 
@@ -25,13 +26,26 @@ QList<ULSidebarSectionPtr> ULSidebarModel::sectionNodesOfProject(const ULProject
 }
 
 ULSidebarSectionPtr
-ULSidebarModel::buildTagSectionFromSections(const QList<ULSidebarSectionPtr> &sections)
+ULSidebarModel::buildTagSectionFromSections(const QList<ULSidebarSectionPtr> &sections,
+                                            ULPageTagCache *cache)
 {
+    QList<ULProjectItemPtr> pages;
+    for (const ULSidebarSectionPtr &section : sections)
+        pages += section->items;
+    QList<QStringList> tagsOfPages;
+    if (cache) {
+        tagsOfPages = cache->tagsOf(pages);
+    } else {
+        tagsOfPages.reserve(pages.size());
+        for (const ULProjectItemPtr &page : std::as_const(pages))
+            tagsOfPages.append(page->readTags());
+    }
     QHash<QString, ULSidebarTagPtr> tagForKey;
     QList<ULSidebarTagPtr> tags;
+    qsizetype index = 0;
     for (const ULSidebarSectionPtr &section : sections) {
         for (const ULProjectItemPtr &page : section->items) {
-            for (const QString &tag : page->readTags()) {
+            for (const QString &tag : std::as_const(tagsOfPages[index++])) {
                 const QString key = tag.toLower();
                 ULSidebarTagPtr &node = tagForKey[key];
                 if (!node) {

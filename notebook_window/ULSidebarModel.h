@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class ULPageTagCache;
 class ULProject;
 
 // The sidebar tree as an item model: the six top-level nodes, their pages and tags, and the
@@ -34,9 +35,11 @@ public:
     // The five section nodes of a notebook, read from its folders.
     static QList<ULSidebarSectionPtr> sectionNodesOfProject(const ULProject &project);
     // Every tag of the pages of the five sections, merged ignoring letter case, in file-browser
-    // order, each with one reference per page in section order then page order.
+    // order, each with one reference per page in section order then page order. The tags are
+    // read through `cache` when one is given.
     static ULSidebarSectionPtr
-    buildTagSectionFromSections(const QList<ULSidebarSectionPtr> &sections);
+    buildTagSectionFromSections(const QList<ULSidebarSectionPtr> &sections,
+                                ULPageTagCache *cache = nullptr);
 
     // Replaces the whole tree; the view loses its selection and expansion.
     void setSections(QList<ULSidebarSectionPtr> sections);

@@ -7,6 +7,7 @@
 #include "ULFormat.h"
 #include "ULGoalsDialog.h"
 #include "ULLocalization.h"
+#include "ULNoticeBar.h"
 #include "ULPageSession.h"
 #include "ULPageTextView.h"
 #include "ULWritingDesk.h"
@@ -47,6 +48,7 @@ void ULProjectWindowController::updateDayProgress()
                              "enregistré : %@\nVos pages, elles, sont bien enregistrées.")),
                          {m_desk->journalError().description});
     bar->setToolTip(text);
+    tellOfJournal();
     m_editorView->wordCountLabel()->setToolTip(text);
 }
 
@@ -59,4 +61,26 @@ void ULProjectWindowController::editWritingGoals()
     // A journal that cannot be written keeps them in memory and says so beside the count.
     (void)m_desk->setGoals(*goals);
     updateDayProgress();
+}
+
+// Told once for each new cause, above the page; gone when the journal is written again.
+void ULProjectWindowController::tellOfJournal()
+{
+    const ULError error = m_desk->journalError();
+    if (error.isNull()) {
+        if (!m_journalToldError.isEmpty())
+            m_noticeBar->dismiss(QStringLiteral("journal"));
+        m_journalToldError.clear();
+        return;
+    }
+    if (error.description == m_journalToldError)
+        return;
+    m_journalToldError = error.description;
+    m_noticeBar->showNotice(
+        QStringLiteral("journal"),
+        ULFormat(ULLocalizedString(QStringLiteral(
+                     "Le journal d'écriture de ce carnet ne peut pas être enregistré : %@\n"
+                     "Vos pages, elles, sont bien enregistrées ; les mots écrits sont gardés "
+                     "en attendant.")),
+                 {error.description}));
 }

@@ -16,11 +16,20 @@ ULStatisticsWindow *ULProjectWindowController::statisticsWindow() const
     return m_statisticsWindow;
 }
 
+void ULProjectWindowController::journalChanged()
+{
+    updateDayProgress();
+    if (m_statisticsWindow)
+        m_statisticsWindow->refresh();
+}
+
 void ULProjectWindowController::showStatistics()
 {
     // Today's words include the open page as the writer sees it: it is written first. A page
     // that cannot be written has been told of, and the statistics are shown all the same.
     (void)saveCurrentItem();
+    // What other computers wrote since the journal was last read comes in on its own pass.
+    m_desk->reloadJournal();
     if (m_statisticsWindow) {
         m_statisticsWindow->refresh();
         m_statisticsWindow->raise();

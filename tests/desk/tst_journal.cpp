@@ -7,6 +7,7 @@
 #include "ULLocalization.h"
 #include "ULProject.h"
 #include "ULTestFiles.h"
+#include "ULWritingDesk.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,6 +72,9 @@ private slots:
     void unwritableJournalKeepsCountsInMemory_data();
     void unwritableJournalKeepsCountsInMemory();
     void readDoesNotTouchADamagedJournal();
+    void oversizedJournalIsSetAsideUnread_data();
+    void oversizedJournalIsSetAsideUnread();
+    void deskWorksOnTheJournalOnItsOwnThread();
     void goalProgress_data();
     void goalProgress();
     void goalText_data();
@@ -423,6 +427,95 @@ void tst_Journal::readDoesNotTouchADamagedJournal()
     // No journal at all is no error: nothing was written yet.
     QVERIFY(QFile::remove(path));
     QVERIFY(ULJournal::read(m_notebook));
+}
+
+void tst_Journal::oversizedJournalIsSetAsideUnread_data()
+{
+    QTest::addColumn<bool>("atLoad"); // else brought by another computer before a save
+    QTest::newRow("found when the notebook opens") << true;
+    QTest::newRow("brought in before a save") << false;
+}
+
+// A journal larger than any writer's days make (a hostile or runaway file) is neither read nor
+// merged: it is set aside like a damaged one, and the counts in memory carry on in a new one.
+void tst_Journal::oversizedJournalIsSetAsideUnread()
+{
+    QFETCH(bool, atLoad);
+    const QString path = ULJournal::journalPathOfNotebook(m_notebook);
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    // Valid JSON, with a count of another computer that must not be merged.
+    QByteArray bytes = "{\"days\": {\"2026-12-18\": {\"bbbb\": {\"words\": 999}}}}";
+    bytes += QByteArray(int(ULJournal::LargestFile) - bytes.size() + 1, ' ');
+
+    HandClock clock;
+    ULJournal journal(m_notebook, A, clock.clock());
+    if (!atLoad) {
+        QVERIFY(journal.load());
+        journal.addWords(4, 0);
+        QVERIFY(journal.save());
+    }
+    QVERIFY(ULTestFiles::writeBytes(path, bytes));
+    // Reading alone leaves it as it is.
+    ULError error;
+    QVERIFY(!ULJournal::read(m_notebook, &error));
+    QVERIFY(!error.isNull());
+    QCOMPARE(QFileInfo(path).size(), qint64(bytes.size()));
+
+    QString aside;
+    if (atLoad) {
+        QVERIFY(journal.load());
+        aside = journal.keptAsidePath();
+    }
+    journal.addWords(12, 0);
+    QVERIFY(journal.save());
+    if (!atLoad)
+        aside = journal.keptAsidePath();
+    QVERIFY(!aside.isEmpty());
+    QVERIFY(aside.endsWith(QStringLiteral(".damaged.json")));
+    QCOMPARE(QFileInfo(aside).size(), qint64(bytes.size()));
+    const std::optional<Data> written = ULJournal::read(m_notebook);
+    QVERIFY(written);
+    QCOMPARE(written->days.value(clock.time.date()).value(A).words, qint64(atLoad ? 12 : 16));
+    QVERIFY(!written->days.value(clock.time.date()).contains(B));
+    QCOMPARE(journal.wordsWritten(clock.time.date()), qint64(atLoad ? 12 : 16));
+}
+
+// A save of a page gives the desk its words and goes on: the journal's file is read, merged and
+// written on the desk's own thread, and what another computer wrote reaches memory the same way.
+void tst_Journal::deskWorksOnTheJournalOnItsOwnThread()
+{
+    HandClock clock;
+    const QDate today = clock.time.date();
+    ULProject project(m_notebook);
+    ULWritingDesk desk(project, A, clock.clock());
+    QVERIFY(desk.waitForJournal());
+    int changed = 0;
+    desk.whenJournalChanged([&changed] { ++changed; });
+    const ULProjectItemPtr page = ULProjectItem::itemWithURL(
+        m_notebook + QStringLiteral("/Notes/Phares bretons.md"), ULSectionNotes);
+
+    desk.pageSaved(*page, 10, 15);
+    QVERIFY(desk.isJournalBusy());
+    QCOMPARE(desk.progress().writtenToday, qint64(5));
+    QVERIFY(desk.waitForJournal());
+    QVERIFY(!desk.isJournalBusy());
+    QCOMPARE(ULJournal::read(m_notebook)->days.value(today).value(A).words, qint64(5));
+    QVERIFY(desk.journalError().isNull());
+    QCOMPARE(changed, 0); // its own write brought nothing new
+
+    // Another computer's words, through the sync folder.
+    Data theirs = *ULJournal::read(m_notebook);
+    theirs.days[today][B] = entry(7, "2026-12-18T09:00:00Z");
+    QVERIFY(ULFileSystem::writeFileAtomically(ULJournal::journalPathOfNotebook(m_notebook),
+                                              ULJournal::serialize(theirs)));
+    desk.reloadJournalIfChanged();
+    QVERIFY(desk.waitForJournal());
+    QCOMPARE(changed, 1);
+    QCOMPARE(desk.progress().writtenToday, qint64(12));
+    // Read again for nothing, it says nothing.
+    desk.reloadJournal();
+    QVERIFY(desk.waitForJournal());
+    QCOMPARE(changed, 1);
 }
 
 void tst_Journal::goalProgress_data()

@@ -4,6 +4,7 @@
 #include "ULDayProgressView.h"
 #include "ULGoalsDialog.h"
 #include "ULJournal.h"
+#include "ULNoticeBar.h"
 #include "ULPageWordCounts.h"
 #include "ULWritingDesk.h"
 #include "WindowTestSupport.h"
@@ -172,9 +173,14 @@ void tst_WritingCount::counting()
             QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
         }
     }
+    // The journal is written on its own thread.
+    QVERIFY(desk->waitForJournal());
     QCOMPARE(daysOnDisk(f.folder), days);
-    // The window tells of another version on the next pass.
-    QTRY_COMPARE(recorder.shown.size(), alerts);
+    // What the window told: a question (the trash), or another version on the next pass,
+    // above the page.
+    QTRY_COMPARE(recorder.shown.size() +
+                     int(f.controller->noticeBar()->hasNotice(QStringLiteral("otherVersion"))),
+                 alerts);
     // The Book's total kept along the way is the one a fresh count finds.
     QCOMPARE(desk->bookWords(), freshBookTotal(f.folder));
     if (!days.isEmpty())
@@ -201,6 +207,7 @@ void tst_WritingCount::unwritableJournalNeverStopsTheSave()
     }
     QCOMPARE(readBytes(page), before + " un deux trois");
     QVERIFY(!f.controller->isDirty());
+    QVERIFY(f.controller->writingDesk()->waitForJournal());
     // Told once, quietly: no box, a mark beside the count with the reason under it.
     QCOMPARE(recorder.shown.size(), 0);
     QVERIFY(bar->isVisible());
@@ -214,6 +221,7 @@ void tst_WritingCount::unwritableJournalNeverStopsTheSave()
     QVERIFY(QFile::setPermissions(journal, QFile::ReadOwner | QFile::WriteOwner));
     f.typeAtEnd(QStringLiteral(" quatre"));
     QVERIFY(f.controller->saveCurrentItem());
+    QVERIFY(f.controller->writingDesk()->waitForJournal());
     QCOMPARE(ULJournal::wordsWritten(*ULJournal::read(f.folder), QDate::currentDate()), qint64(4));
     QVERIFY(!bar->hasWarning());
     QVERIFY(!bar->isVisible());
@@ -304,6 +312,7 @@ void tst_WritingCount::goalsFromTheBox()
 
     const ULWritingGoals expected{80000, QDate(2027, 6, 1), 750};
     QCOMPARE(f.controller->writingDesk()->goals(), expected);
+    QVERIFY(f.controller->writingDesk()->waitForJournal());
     const std::optional<ULJournal::Data> onDisk = ULJournal::read(f.folder);
     QVERIFY(onDisk);
     QCOMPARE(onDisk->goals, expected);
@@ -331,6 +340,7 @@ void tst_WritingCount::goalsBoxCancelledChangesNothing()
     f.send("editWritingGoals");
     ULGoalsDialog::setRunner(nullptr);
     QCOMPARE(f.controller->writingDesk()->goals(), ULWritingGoals());
+    QVERIFY(f.controller->writingDesk()->waitForJournal());
     QVERIFY(!QFile::exists(ULJournal::journalPathOfNotebook(f.folder)));
     QVERIFY(!f.controller->editorView()->dayProgressView()->isVisible());
 }
@@ -360,6 +370,7 @@ void tst_WritingCount::barFollowsTheTypingTowardTheGoal()
     QVERIFY(bar->toolTip().contains(QStringLiteral("Objectif du jour atteint.")));
     QVERIFY(f.controller->saveCurrentItem());
     QVERIFY(bar->isReached());
+    QVERIFY(f.controller->writingDesk()->waitForJournal());
     QCOMPARE(ULJournal::wordsWritten(*ULJournal::read(f.folder), QDate::currentDate()), qint64(4));
     // Cut again, the goal is no longer met.
     f.textView()->setFocus();

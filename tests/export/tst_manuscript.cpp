@@ -44,6 +44,7 @@ private Q_SLOTS:
     void savedOrder_data();
     void savedOrder();
     void writeProtectedNotebookKeepsNoOrder();
+    void oversizedOrderFileIsNotRead();
 
     void unreadablePageStopsTheExport_data();
     void unreadablePageStopsTheExport();
@@ -587,6 +588,24 @@ void tst_Manuscript::writeProtectedNotebookKeepsNoOrder()
     QCOMPARE(error.code, EACCES);
     QVERIFY(!QFile::exists(root + u"/.umberleaf"_qs));
     QVERIFY(QFile::setPermissions(root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+// A runaway export.json is not read (as JSON it would take ten times its size): the export
+// starts from the default order and settings.
+void tst_Manuscript::oversizedOrderFileIsNotRead()
+{
+    QTemporaryDir dir;
+    const QString root = notebook(dir, {{u"01 - Un.md"_qs, u""_qs}, {u"02 - Deux.md"_qs, u""_qs}});
+    QByteArray bytes = R"({"format": "odt", "pages": [{"file": "02 - Deux.md"}]})";
+    bytes += QByteArray((8 << 20) - bytes.size() + 1, ' ');
+    QVERIFY(QDir().mkpath(root + u"/.umberleaf"_qs));
+    writeBytes(ULExportOrder::orderFileOfNotebook(root), bytes);
+    ULExportSettings read;
+    QStringList names;
+    for (const ULExportPage &page : ULExportOrder::currentOrder(root, &read))
+        names << page.fileName;
+    QCOMPARE(names, (QStringList{u"01 - Un.md"_qs, u"02 - Deux.md"_qs}));
+    QCOMPARE(read.format, ULExportSettings().format);
 }
 
 void tst_Manuscript::unreadablePageStopsTheExport_data()

@@ -73,6 +73,7 @@ private Q_SLOTS:
     void pageLinkedOutsideIsNeverRecorded_data();
     void pageLinkedOutsideIsNeverRecorded();
     void ambiguousVersionIdIsRefused();
+    void stopCutsShortThePassesOverTheWholeNotebook();
 
 private:
     QTemporaryDir m_dir;
@@ -699,6 +700,30 @@ void tst_History::ambiguousVersionIdIsRefused()
             ++shared;
     }
     QVERIFY(history.bytesAt(page, one.left(shared)));
+// A window closing sets the stop flag: a pass over the whole notebook (the first snapshot, the
+// notebook as found) gives up and writes nothing; a snapshot of a page still runs.
+void tst_History::stopCutsShortThePassesOverTheWholeNotebook()
+    for (int i = 0; i < 100; ++i)
+        QVERIFY(ULTestFiles::writeBytes(m_notebook + QStringLiteral("/Notes/Note %1.md").arg(i),
+                                        "Une note.\n"));
+    const Change page{QStringLiteral("Personnages/Yann.md"), "Yann, encore.\n", false};
+    std::atomic<bool> stop{true};
+        history.setStopFlag(&stop);
+        QVERIFY(!history.snapshot({page}, QStringLiteral("autosave"), nullptr, &error));
+        QVERIFY(!history.recordNotebook(QStringLiteral("found"), nullptr, &error));
+        QVERIFY(!history.recordNotebookAsFound(ULHistory::findNotebook(m_notebook), {},
+                                               QStringLiteral("found"), nullptr, &error));
+        QVERIFY(ULHistory::findNotebook(m_notebook, &stop).isEmpty());
+        QVERIFY(history.snapshots().isEmpty());
+    stop = false;
+    history.setStopFlag(&stop);
+    QVERIFY(history.recordNotebook(QStringLiteral("found")));
+    QCOMPARE(history.snapshots().size(), 1);
+    stop = true;
+    bool made = false;
+    QVERIFY(history.snapshot({page}, QStringLiteral("autosave"), &made));
+    QVERIFY(made);
+    QCOMPARE(history.snapshots().size(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_History)

@@ -1,5 +1,6 @@
 #include "HistoryTestSupport.h"
 #include "ULNotebookHistory.h"
+#include "ULTestFiles.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -27,6 +28,7 @@ private Q_SLOTS:
     void packsAsObjectsGather_data();
     void packsAsObjectsGather();
     void historyRemovedWhileOpenStartsAgain();
+    void closingWhileTheNotebookIsFoundLeavesItToTheNextOpening();
 
 private:
     // The page's texts in the history, newest first.
@@ -320,6 +322,35 @@ void tst_NotebookHistory::historyRemovedWhileOpenStartsAgain()
              QStringList({"trois", "deux", "Yann garde le phare.\n"}));
     QCoreApplication::processEvents();
     QCOMPARE(problems.size(), 0);
+}
+
+// Closing a window over a large notebook opened for the first time does not wait for its
+// pages to be recorded as found: what was not recorded then is recorded at the next opening,
+// the page just saved with its text as saved.
+void tst_NotebookHistory::closingWhileTheNotebookIsFoundLeavesItToTheNextOpening()
+{
+    for (int i = 0; i < 3000; ++i)
+        QVERIFY(ULTestFiles::writeBytes(m_notebook + QStringLiteral("/Notes/Note %1.md").arg(i),
+                                        QByteArray("Une note parmi d'autres, la ") +
+                                            QByteArray::number(i) + ".\n"));
+    {
+        ULNotebookHistory history(m_notebook, QStringLiteral("Marie"), m_clock.function());
+        history.notebookOpened();
+        QVERIFY(ULTestFiles::writeBytes(m_page, "Yann, réécrit.\n"));
+        history.pageSaved(m_page, "Yann, réécrit.\n");
+        history.flush(QStringLiteral("close"));
+    }
+    {
+        ULNotebookHistory history(m_notebook, QStringLiteral("Marie"), m_clock.function());
+        history.notebookOpened();
+        history.waitForIdle();
+        history.pageSaved(m_notebook + QStringLiteral("/Notes/Note 0.md"), "Changée.\n");
+        history.waitForIdle();
+    }
+    QCOMPARE(texts(QStringLiteral("Personnages/Yann.md")).value(0),
+             QStringLiteral("Yann, réécrit.\n"));
+    QCOMPARE(texts(QStringLiteral("Notes/Note 2999.md")),
+             QStringList{QStringLiteral("Une note parmi d'autres, la 2999.\n")});
 }
 
 QTEST_GUILESS_MAIN(tst_NotebookHistory)

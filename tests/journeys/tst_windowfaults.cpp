@@ -9,6 +9,7 @@
 #include "ULLibraryWindowController.h"
 #include "ULLocalization.h"
 #include "ULMenuAction.h"
+#include "ULNoticeBar.h"
 #include "ULPageTextView.h"
 #include "ULPanels.h"
 #include "ULPreferences.h"
@@ -24,11 +25,22 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <thread>
+
 namespace {
 
 QByteArray bytesOf(const QString &path)
 {
     return QFile::exists(path) ? ULTestFiles::readBytes(path) : QByteArray("<missing>");
+}
+
+// Read on another thread, out of reach of a fault armed for this one.
+QByteArray bytesOnDisk(const QString &path)
+{
+    QByteArray bytes;
+    std::thread reader([&] { bytes = bytesOf(path); });
+    reader.join();
+    return bytes;
 }
 
 bool write(const QString &path, const QByteArray &bytes)
@@ -168,6 +180,9 @@ void tst_WindowFaults::autosave_data()
     addFaultRows({"open", "write", "fsync", "rename"}, true);
 }
 
+// Met by the autosave, the fault is told above the page, where it takes no key; the save is
+// tried again every few seconds, so that once room is made the text is written with no key
+// pressed, and the notice goes.
 void tst_WindowFaults::autosave()
 {
     QFETCH(QByteArray, call);
@@ -176,24 +191,33 @@ void tst_WindowFaults::autosave()
     QVERIFY(window);
     QTest::keyClicks(window->textView(), u"Et ce matin encore."_qs);
     arm(call, err);
-    QTRY_COMPARE_WITH_TIMEOUT(m_alerts.size(), 1, 5000);
-    QCOMPARE(m_alerts[0].messageText, u"Impossible d'enregistrer « Chapitre 1 »"_qs);
-    QCOMPARE(m_alerts[0].informativeText,
-             m_page + u": "_qs + ULError::system(err).description +
-                 u"\n\nSi le carnet est sur une clé USB, vérifiez qu'elle est bien branchée. "
-                 u"Votre texte reste affiché tant que la fenêtre est ouverte."_qs);
+    ULNoticeBar *notices = window->noticeBar();
+    QTRY_VERIFY_WITH_TIMEOUT(notices->hasNotice(u"save"_qs), 5000);
+    QCOMPARE(notices->noticeText(u"save"_qs),
+             u"Impossible d'enregistrer « Chapitre 1 » : "_qs + m_page + u": "_qs +
+                 ULError::system(err).description +
+                 u"\nUn nouvel essai est fait toutes les quelques secondes ; votre texte reste "
+                 u"affiché tant que la fenêtre est ouverte."_qs);
+    QVERIFY(m_alerts.isEmpty());
+    QVERIFY(window->textView()->hasFocus());
     QCOMPARE(window->textView()->toPlainText(), u"Le texte d'hier.\nEt ce matin encore."_qs);
     QVERIFY(window->isDirty());
-    QCOMPARE(bytesOf(m_page), QByteArray("Le texte d'hier.\n"));
+    QCOMPARE(bytesOnDisk(m_page), QByteArray("Le texte d'hier.\n"));
     QCOMPARE(QDir(m_folder + u"/Livre"_qs).entryList(QDir::Files | QDir::Hidden),
              QStringList{u"01 - Chapitre 1.md"_qs});
 
-    // The fault lifted: the next change is saved, with everything typed.
-    QTest::keyClicks(window->textView(), u" Fin."_qs);
-    QTRY_COMPARE_WITH_TIMEOUT(bytesOf(m_page),
-                              QByteArray("Le texte d'hier.\nEt ce matin encore. Fin."), 5000);
+    // Still failing: still told, still unsaved.
+    QTest::qWait(ULProjectWindowController::SaveRetryInterval + 500);
+    QVERIFY(notices->hasNotice(u"save"_qs));
+    QCOMPARE(bytesOnDisk(m_page), QByteArray("Le texte d'hier.\n"));
+
+    // Room again: the next try writes everything typed, without a key.
+    m_fault.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(bytesOf(m_page), QByteArray("Le texte d'hier.\nEt ce matin encore."),
+                              ULProjectWindowController::SaveRetryInterval + 2000);
     QVERIFY(!window->isDirty());
-    QCOMPARE(m_alerts.size(), 1);
+    QVERIFY(!notices->hasNotice(u"save"_qs));
+    QVERIFY(m_alerts.isEmpty());
 }
 
 void tst_WindowFaults::saveOnClose_data()
@@ -368,19 +392,23 @@ void tst_WindowFaults::pulledOutStick()
     // The stick goes: the notebook folder is no longer there.
     const QString away = m_dir->filePath(u"ailleurs"_qs);
     QVERIFY(QDir().rename(m_folder, away));
-    QTRY_COMPARE_WITH_TIMEOUT(m_alerts.size(), 1, 5000);
-    QCOMPARE(m_alerts[0].messageText, u"Impossible d'enregistrer « Chapitre 1 »"_qs);
-    QVERIFY(m_alerts[0].informativeText.startsWith(m_page + u": "_qs +
-                                                   ULError::system(ENOENT).description));
+    ULNoticeBar *notices = window->noticeBar();
+    QTRY_VERIFY_WITH_TIMEOUT(notices->hasNotice(u"save"_qs), 5000);
+    QVERIFY(notices->noticeText(u"save"_qs)
+                .startsWith(u"Impossible d'enregistrer « Chapitre 1 » : "_qs + m_page + u": "_qs +
+                            ULError::system(ENOENT).description));
+    QVERIFY(m_alerts.isEmpty());
     QVERIFY(window->isDirty());
     QCOMPARE(window->textView()->toPlainText(), u"Le texte d'hier.\nPendant la tempete."_qs);
-    QVERIFY(!QFile::exists(m_folder)); // nothing re-created in its place
+    QTest::qWait(ULProjectWindowController::SaveRetryInterval + 500);
+    QVERIFY(!QFile::exists(m_folder)); // nothing re-created in its place, by any retry
 
-    // Plugged in again: Save writes what is on screen.
+    // Plugged in again: the next try writes what is on screen.
     QVERIFY(QDir().rename(away, m_folder));
-    QVERIFY(ULResponderChain::send(window->window(), menuItem(window->window(), "saveDocument")));
-    QCOMPARE(bytesOf(m_page), QByteArray("Le texte d'hier.\nPendant la tempete."));
+    QTRY_COMPARE_WITH_TIMEOUT(bytesOf(m_page), QByteArray("Le texte d'hier.\nPendant la tempete."),
+                              ULProjectWindowController::SaveRetryInterval + 2000);
     QVERIFY(!window->isDirty());
+    QVERIFY(!notices->hasNotice(u"save"_qs));
 }
 
 void tst_WindowFaults::otherVersionCannotBeWritten()
@@ -392,20 +420,24 @@ void tst_WindowFaults::otherVersionCannotBeWritten()
     const QString other = m_folder + u"/Livre/01 - Chapitre 1 (autre version).md"_qs;
     // The other version cannot be kept: nothing at all is written.
     arm("write", ENOSPC);
-    QTRY_COMPARE_WITH_TIMEOUT(m_alerts.size(), 1, 5000);
-    QCOMPARE(m_alerts[0].messageText, u"Impossible d'enregistrer « Chapitre 1 »"_qs);
-    QVERIFY(m_alerts[0].informativeText.startsWith(other + u": "_qs +
-                                                   ULError::system(ENOSPC).description));
+    ULNoticeBar *notices = window->noticeBar();
+    QTRY_VERIFY_WITH_TIMEOUT(notices->hasNotice(u"save"_qs), 5000);
+    QVERIFY(notices->noticeText(u"save"_qs)
+                .startsWith(u"Impossible d'enregistrer « Chapitre 1 » : "_qs + other + u": "_qs +
+                            ULError::system(ENOSPC).description));
     QCOMPARE(bytesOf(m_page), QByteArray("Leur texte.\n"));
     QVERIFY(!QFile::exists(other));
     QVERIFY(window->isDirty());
 
-    // Room again: both texts end up on disk.
+    // Room again: both texts end up on disk, and the notice says where the other one went.
+    m_fault.reset();
     QTest::keyClicks(window->textView(), u" Fin."_qs);
-    QTRY_COMPARE_WITH_TIMEOUT(m_alerts.size(), 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(notices->hasNotice(u"otherVersion"_qs), 5000);
     QCOMPARE(bytesOf(other), QByteArray("Leur texte.\n"));
     QCOMPARE(bytesOf(m_page), QByteArray("Le texte d'hier.\nMa suite. Fin."));
     QVERIFY(!window->isDirty());
+    QVERIFY(!notices->hasNotice(u"save"_qs));
+    QVERIFY(m_alerts.isEmpty());
 }
 
 QTEST_MAIN(tst_WindowFaults)

@@ -1,6 +1,7 @@
 // The editing cycle: what the paper pane shows, the autosave, the composed page file written
 // byte for byte, the tag field, and what happens when a write fails for real.
 #include "ULPageLayout.h"
+#include "ULNoticeBar.h"
 #include "WindowTestSupport.h"
 
 #include <QElapsedTimer>
@@ -540,19 +541,26 @@ void tst_PageEditing::writeFailure()
 
     f.typeAtEnd(QStringLiteral("Perdu ?"));
     const QString typed = f.editorText();
+    // Met by the autosave, the failure is told above the page; the Save command asks too.
+    ULNoticeBar *notices = f.controller->noticeBar();
     if (how == QStringLiteral("autosave"))
-        QTRY_COMPARE_WITH_TIMEOUT(alerts.shown.size(), 1, 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(notices->hasNotice(QStringLiteral("save")), 4000);
     else
         f.send("saveDocument");
-    QCOMPARE(alerts.shown.size(), 1);
-    QCOMPARE(alerts.shown.first().message, QStringLiteral("Impossible d'enregistrer « Yann »"));
-    const QString information = alerts.shown.first().information;
-    QVERIFY2(information.endsWith(QStringLiteral(
-                 "\n\nSi le carnet est sur une clé USB, vérifiez qu'elle est bien branchée. "
-                 "Votre texte reste affiché tant que la fenêtre est ouverte.")),
-             qPrintable(information));
-    QVERIFY2(information.size() > 130, "the system's reason comes first");
-    QVERIFY(alerts.shown.first().buttons.isEmpty());
+    QVERIFY(notices->noticeText(QStringLiteral("save"))
+                .startsWith(QStringLiteral("Impossible d'enregistrer « Yann » : ")));
+    QCOMPARE(alerts.shown.size(), how == QStringLiteral("command") ? 1 : 0);
+    if (how == QStringLiteral("command")) {
+        QCOMPARE(alerts.shown.first().message,
+                 QStringLiteral("Impossible d'enregistrer « Yann »"));
+        const QString information = alerts.shown.first().information;
+        QVERIFY2(information.endsWith(QStringLiteral(
+                     "\n\nSi le carnet est sur une clé USB, vérifiez qu'elle est bien branchée. "
+                     "Votre texte reste affiché tant que la fenêtre est ouverte.")),
+                 qPrintable(information));
+        QVERIFY2(information.size() > 130, "the system's reason comes first");
+        QVERIFY(alerts.shown.first().buttons.isEmpty());
+    }
     QCOMPARE(f.editorText(), typed);
     QVERIFY(f.controller->isDirty());
     QVERIFY(f.controller->window()->isWindowModified());
@@ -568,8 +576,9 @@ void tst_PageEditing::writeFailure()
     }
     f.typeAtEnd(QStringLiteral(" Non."));
     QTRY_VERIFY_WITH_TIMEOUT(!f.controller->isDirty(), 4000);
-    QCOMPARE(alerts.shown.size(), 1);
+    QCOMPARE(alerts.shown.size(), how == QStringLiteral("command") ? 1 : 0);
     QCOMPARE(readBytes(file), original + "Perdu ? Non.");
+    QVERIFY(!notices->hasNotice(QStringLiteral("save")));
 }
 
 void tst_PageEditing::failedWriteKeepsPageWhenLeaving()

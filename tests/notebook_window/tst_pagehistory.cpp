@@ -6,6 +6,7 @@
 #include "ULHistoryWords.h"
 #include "ULNotebookHistory.h"
 #include "ULPageHistoryLoader.h"
+#include "ULNoticeBar.h"
 #include "ULPageHistoryWindow.h"
 #include "WindowTestSupport.h"
 
@@ -349,9 +350,13 @@ void tst_PageHistory::unwritableHistoryTellsOnceAndPagesAreSaved()
         f.controller->history()->waitForIdle();
         QTest::qWait(20);
     }
-    QCOMPARE(alerts.shown.size(), 1);
-    QCOMPARE(alerts.shown.first().message,
-             QStringLiteral("L'historique des versions de ce carnet a rencontré un problème"));
+    // Above the page, never in a box that would take the keys being typed.
+    QCOMPARE(alerts.shown.size(), 0);
+    QCOMPARE(f.controller->noticeBar()->keys().count(QStringLiteral("history")), 1);
+    QVERIFY(f.controller->noticeBar()
+                ->noticeText(QStringLiteral("history"))
+                .startsWith(QStringLiteral(
+                    "L'historique des versions de ce carnet a rencontré un problème : ")));
 }
 
 // A fault that passes (one failed snapshot, the next one written) is no news for the writer.
@@ -379,6 +384,7 @@ void tst_PageHistory::passingFaultIsNotTold()
     QTRY_VERIFY(texts(f, QStringLiteral("Personnages/Yann.md")).value(0).endsWith(" Trois."));
     QTest::qWait(20);
     QCOMPARE(alerts.shown.size(), 0);
+    QVERIFY(!f.controller->noticeBar()->hasNotice(QStringLiteral("history")));
 }
 
 QTEST_MAIN(tst_PageHistory)

@@ -1,10 +1,15 @@
 // The open page and other programs, in the window: a page changed outside is shown anew where
 // the writer was, a change on both sides keeps both texts and says so, a page gone outside is
 // asked about, and a page that must not be written opens read-only with a notice.
+#include "ULNotebookHistory.h"
+#include "ULNoticeBar.h"
 #include "ULPageSession.h"
 #include "WindowTestSupport.h"
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 
 #include <unistd.h>
@@ -38,6 +43,8 @@ private slots:
     void changedOnBothSidesKeepsBoth();
     void pageGoneOutside_data();
     void pageGoneOutside();
+    void backgroundProblemTakesNoKeys_data();
+    void backgroundProblemTakesNoKeys();
     void readOnlyPage_data();
     void readOnlyPage();
 };
@@ -86,13 +93,14 @@ void tst_PageSafety::changedOnBothSidesKeepsBoth()
     const QString mine = f.editorText();
     QVERIFY(writeBytes(f.path(Arrivee), "Leur version\n"));
 
-    QTRY_COMPARE(alerts.shown.size(), 1);
-    QCOMPARE(alerts.shown.first().message,
-             QStringLiteral("« L'arrivée » a aussi été modifiée par un autre programme"));
-    QCOMPARE(alerts.shown.first().information,
-             QStringLiteral("Rien n'a été écrasé : votre texte est enregistré dans la page, et "
-                            "la version de l'autre programme est gardée à côté, dans "
+    ULNoticeBar *notices = f.controller->noticeBar();
+    QTRY_VERIFY(notices->hasNotice(QStringLiteral("otherVersion")));
+    QCOMPARE(notices->noticeText(QStringLiteral("otherVersion")),
+             QStringLiteral("« L'arrivée » a aussi été modifiée par un autre programme. Rien "
+                            "n'a été écrasé : votre texte est enregistré dans la page, et la "
+                            "version de l'autre programme est gardée à côté, dans "
                             "« L'arrivée (autre version) »."));
+    QVERIFY(alerts.shown.isEmpty());
     QCOMPARE(readBytes(f.path(Arrivee)), mine.toUtf8());
     QCOMPARE(readBytes(f.path("Livre/01 - L'arrivée (autre version).md")),
              QByteArray("Leur version\n"));
@@ -109,16 +117,21 @@ void tst_PageSafety::changedOnBothSidesKeepsBoth()
 void tst_PageSafety::pageGoneOutside_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::addColumn<int>("answer");
-    QTest::newRow("removed, saved again") << "removed" << int(ULAlert::FirstButton);
-    QTest::newRow("removed, not now") << "removed" << int(ULAlert::SecondButton);
-    QTest::newRow("renamed and changed, not now") << "renamed" << int(ULAlert::SecondButton);
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("removed, saved again from the notice") << "removed"
+                                                          << "notice";
+    QTest::newRow("removed, saved again on leaving") << "removed"
+                                                     << "leaving";
+    QTest::newRow("renamed and changed, not now") << "renamed"
+                                                  << "not now";
 }
 
+// Met by the autosave, a page gone is told above the text, where it waits for the writer; a
+// question comes only when the writer leaves the page or the window.
 void tst_PageSafety::pageGoneOutside()
 {
     QFETCH(QString, how);
-    QFETCH(int, answer);
+    QFETCH(QString, answer);
     AlertRecorder alerts;
     Fixture f;
     f.open();
@@ -131,41 +144,136 @@ void tst_PageSafety::pageGoneOutside()
         QVERIFY(QFile::rename(file, f.path("Livre/01 - Renommé.md")));
         QVERIFY(writeBytes(f.path("Livre/01 - Renommé.md"), "Changé aussi\n"));
     }
-    alerts.answers = {answer};
+    ULNoticeBar *notices = f.controller->noticeBar();
+    QTRY_VERIFY(notices->hasNotice(QStringLiteral("missing")));
+    QCOMPARE(notices->noticeText(QStringLiteral("missing")),
+             QStringLiteral("« L'arrivée » a été renommée ou supprimée par un autre programme : "
+                            "son fichier n'est plus dans le dossier. Votre texte est toujours "
+                            "affiché."));
+    QVERIFY(alerts.shown.isEmpty());
+    QVERIFY(f.textView()->hasFocus());
+    QVERIFY(!QFile::exists(file));
+    QVERIFY(f.controller->isDirty());
 
-    QTRY_COMPARE(alerts.shown.size(), 1);
-    const QString question =
-        QStringLiteral("« L'arrivée » a été renommée ou supprimée par un autre programme");
-    QCOMPARE(alerts.shown.first().message, question);
-    QCOMPARE(alerts.shown.first().buttons, QStringList({"Enregistrer à nouveau", "Plus tard"}));
-    if (answer == ULAlert::FirstButton) {
+    if (answer == QStringLiteral("notice")) {
+        QPushButton *again = nullptr;
+        for (QPushButton *button : notices->findChildren<QPushButton *>()) {
+            if (button->text() == QStringLiteral("Enregistrer à nouveau"))
+                again = button;
+        }
+        QVERIFY(again);
+        QTest::mouseClick(again, Qt::LeftButton);
         QTRY_VERIFY(!f.controller->isDirty());
         QCOMPARE(readBytes(file), typed.toUtf8());
+        QVERIFY(!notices->hasNotice(QStringLiteral("missing")));
+        QVERIFY(alerts.shown.isEmpty());
         return;
     }
 
-    // Not now: nothing is written, and the autosave does not ask again.
-    QVERIFY(!QFile::exists(file));
-    QVERIFY(f.controller->isDirty());
+    // The autosave neither writes nor tells again.
     f.typeAtEnd(QStringLiteral(" encore"));
     QTest::qWait(400);
-    QCOMPARE(alerts.shown.size(), 1);
+    QVERIFY(alerts.shown.isEmpty());
     QVERIFY(!QFile::exists(file));
 
-    // Leaving the page asks again; answered "not now", the page and its text stay.
+    const QString question =
+        QStringLiteral("« L'arrivée » a été renommée ou supprimée par un autre programme");
+    if (answer == QStringLiteral("leaving")) {
+        alerts.answers = {ULAlert::FirstButton};
+        f.clickRow(QStringLiteral("Prologue"));
+        QCOMPARE(alerts.messages(), QStringList({question}));
+        QCOMPARE(alerts.shown.first().buttons,
+                 QStringList({"Enregistrer à nouveau", "Plus tard"}));
+        QCOMPARE(readBytes(file), (typed + QStringLiteral(" encore")).toUtf8());
+        QVERIFY(!notices->hasNotice(QStringLiteral("missing")));
+        return;
+    }
+
+    // Leaving the page asks; answered "not now", the page and its text stay.
     alerts.answers = {ULAlert::SecondButton};
     f.clickRow(QStringLiteral("Prologue"));
-    QCOMPARE(alerts.messages(), QStringList({question, question}));
+    QCOMPARE(alerts.messages(), QStringList({question}));
     QCOMPARE(f.editorText(), typed + QStringLiteral(" encore"));
     QCOMPARE(f.controller->currentItem()->fileURL(), file);
 
     // So does closing the window, before its own question.
     alerts.answers = {ULAlert::SecondButton, ULAlert::FirstButton}; // not now, "Ne pas fermer"
     QVERIFY(!f.controller->window()->close());
-    QCOMPARE(alerts.messages().mid(2),
+    QCOMPARE(alerts.messages().mid(1),
              QStringList({question, QStringLiteral("Fermer sans enregistrer ?")}));
     QVERIFY(!QFile::exists(file));
     QCOMPARE(f.editorText(), typed + QStringLiteral(" encore"));
+}
+
+void tst_PageSafety::backgroundProblemTakesNoKeys_data()
+{
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("a page changed on disk too") << "both changed"
+                                                << "otherVersion";
+    QTest::newRow("a page gone") << "gone"
+                                 << "missing";
+    QTest::newRow("a history started afresh") << "history"
+                                              << "historyAfresh";
+}
+
+// The writer types on while the window meets a problem by itself: every key lands in the page.
+// An alert, as a real box does, would take the keyboard until it is closed.
+void tst_PageSafety::backgroundProblemTakesNoKeys()
+{
+    QFETCH(QString, problem);
+    QFETCH(QString, notice);
+    QList<QPointer<QWidget>> boxes;
+    ULAlert::setRunner([&boxes](const ULAlert &alert, QWidget *parent) {
+        auto *box = new QMessageBox(QMessageBox::Warning, QString(), alert.messageText,
+                                    QMessageBox::Ok, parent);
+        box->setWindowModality(Qt::WindowModal);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->show();
+        box->activateWindow();
+        (void)QTest::qWaitForWindowActive(box);
+        boxes.append(box);
+        return int(ULAlert::FirstButton);
+    });
+    const auto restore = qScopeGuard([&boxes] {
+        ULAlert::setRunner(nullptr);
+        for (const QPointer<QWidget> &box : std::as_const(boxes))
+            delete box.data();
+    });
+    Fixture f;
+    f.open();
+    const QString file = f.path(Arrivee);
+    f.typeAtEnd(QStringLiteral("ENCORE"));
+    if (problem == QStringLiteral("both changed")) {
+        QVERIFY(writeBytes(file, "Leur version\n"));
+    } else if (problem == QStringLiteral("gone")) {
+        QVERIFY(QFile::remove(file));
+    } else {
+        emit f.controller->history()->startedAfresh(
+            ULError::program(ULErrorCode::HistoryUnavailable, QStringLiteral("illisible")));
+    }
+    QTRY_VERIFY(f.controller->noticeBar()->hasNotice(notice) || !boxes.isEmpty());
+    QTest::qWait(50);
+    // Typed as the keyboard sends keys: to whatever has the focus now.
+    for (const QChar c : QStringLiteral(" TROIS")) {
+        if (QWidget *target = QApplication::focusWidget())
+            typeText(target, QString(c));
+    }
+    QVERIFY2(f.editorText().endsWith(QStringLiteral("ENCORE TROIS")),
+             qPrintable(f.editorText().right(40)));
+    QVERIFY(boxes.isEmpty());
+    ULNoticeBar *notices = f.controller->noticeBar();
+    QVERIFY(notices->isVisible());
+    const QList<QWidget *> parts = notices->findChildren<QWidget *>();
+    for (const QWidget *part : parts)
+        QCOMPARE(part->focusPolicy(), Qt::NoFocus);
+
+    // Closed with the mouse, it is gone.
+    QPushButton *close = notices->findChild<QPushButton *>(QStringLiteral("closeNotice"));
+    QVERIFY(close);
+    QTest::mouseClick(close, Qt::LeftButton);
+    QTRY_VERIFY(!notices->hasNotice(notice));
+    QVERIFY(f.textView()->hasFocus());
 }
 
 void tst_PageSafety::readOnlyPage_data()

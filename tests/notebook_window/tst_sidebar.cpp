@@ -5,6 +5,7 @@
 #include "ULTheme.h"
 
 #include <QHelpEvent>
+#include <QSignalSpy>
 #include <QToolTip>
 
 using namespace WindowTest;
@@ -36,6 +37,9 @@ private slots:
     void sectionItemForURLStandardizesPaths_data();
     void sectionItemForURLStandardizesPaths();
     void pagesAddedOutsideAppearWhenWindowReturns();
+    void pageWrittenInPlaceShowsWhenWindowReturns();
+    void pagesChangedOutsideAppearWhileWindowStaysInFront_data();
+    void pagesChangedOutsideAppearWhileWindowStaysInFront();
     void keyboardMovesSelection();
 };
 
@@ -385,6 +389,105 @@ void tst_Sidebar::pagesAddedOutsideAppearWhenWindowReturns()
     QVERIFY(f.tagRow(QStringLiteral("Port")).isValid());
     QCOMPARE(f.tagRow(QStringLiteral("Brest")).data().toString(), QStringLiteral("# Brest  (2)"));
     QCOMPARE(f.selectedText(), QStringLiteral("L'arrivée"));
+}
+
+// Written in place by another editor, a page changes no folder: coming back to the front still
+// finds its new tags, by the file's stamp.
+void tst_Sidebar::pageWrittenInPlaceShowsWhenWindowReturns()
+{
+    Fixture f;
+    f.open();
+    QSignalSpy resets(f.model(), &QAbstractItemModel::modelReset);
+    f.switchAwayAndBack();
+    QCOMPARE(resets.size(), 0); // nothing changed: nothing rebuilt
+    f.switchAwayAndBack([&] {
+        QFile page(f.path("Lieux/Le phare.md"));
+        QVERIFY(page.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        QVERIFY(page.write("---\ntags: Sardinier\n---\n\n# Le phare\n") > 0);
+    });
+    QTRY_VERIFY(f.tagRow(QStringLiteral("Sardinier")).isValid());
+    QCOMPARE(f.selectedText(), QStringLiteral("L'arrivée"));
+}
+
+void tst_Sidebar::pagesChangedOutsideAppearWhileWindowStaysInFront_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("appears");
+    QTest::addColumn<QString>("goes");
+    QTest::newRow("a chapter added") << "add"
+                                     << "Le retour"
+                                     << "";
+    QTest::newRow("a page removed") << "remove"
+                                    << ""
+                                    << "Lampaul";
+    QTest::newRow("a page renamed") << "rename"
+                                    << "Yannick"
+                                    << "Yann";
+    QTest::newRow("a section folder made") << "make folder"
+                                           << "Molène"
+                                           << "";
+    QTest::newRow("the window's own save") << "own save"
+                                           << ""
+                                           << "";
+}
+
+// A sync client changes the notebook while the writer types in it: the list (which the search,
+// Replace All and Rename Tag read) follows without the window leaving the front, the selection
+// and the open page with its unsaved text stay, and the window's own saves rebuild nothing.
+void tst_Sidebar::pagesChangedOutsideAppearWhileWindowStaysInFront()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, appears);
+    QFETCH(QString, goes);
+    Fixture f;
+    if (change == QStringLiteral("make folder"))
+        QVERIFY(QDir(f.path("Lieux")).removeRecursively());
+    f.open();
+    QVERIFY(f.controller->window()->isActiveWindow());
+    f.clickRow(QStringLiteral("La tempête"));
+    f.typeAtEnd(QStringLiteral("Pas encore enregistré."));
+    const QString typed = f.editorText();
+    QSignalSpy resets(f.model(), &QAbstractItemModel::modelReset);
+
+    if (change == QStringLiteral("add")) {
+        QVERIFY(writeBytes(f.path("Livre/04 - Le retour.md"), "# Le retour\n"));
+    } else if (change == QStringLiteral("remove")) {
+        QVERIFY(QFile::remove(f.path("Lieux/Lampaul.md")));
+    } else if (change == QStringLiteral("rename")) {
+        QVERIFY(QFile::rename(f.path("Personnages/Yann.md"), f.path("Personnages/Yannick.md")));
+    } else if (change == QStringLiteral("make folder")) {
+        QVERIFY(QDir().mkpath(f.path("Lieux")));
+        QVERIFY(writeBytes(f.path("Lieux/Molène.md"), "# Molène\n"));
+    } else {
+        f.send("saveDocument");
+        QVERIFY(!f.controller->isDirty());
+    }
+
+    const auto listed = [&f](const QString &title) {
+        for (const ULSidebarSectionPtr &section : f.controller->sections()) {
+            for (const ULProjectItemPtr &page : section->items) {
+                if (page->title() == title)
+                    return true;
+            }
+        }
+        return false;
+    };
+    if (!appears.isEmpty()) {
+        QTRY_VERIFY(f.rowNamed(appears).isValid());
+        QVERIFY(listed(appears));
+    }
+    if (!goes.isEmpty()) {
+        QTRY_VERIFY(!f.rowNamed(goes).isValid());
+        QVERIFY(!listed(goes));
+    }
+    if (appears.isEmpty() && goes.isEmpty()) {
+        QTest::qWait(ULProjectWindowController::FolderChangeDelay + 300);
+        QCOMPARE(resets.size(), 0);
+    }
+    QVERIFY(f.controller->window()->isActiveWindow());
+    QCOMPARE(f.selectedText(), QStringLiteral("La tempête"));
+    QCOMPARE(f.editorText(), typed);
+    QCOMPARE(f.controller->isDirty(), change != QStringLiteral("own save"));
 }
 
 void tst_Sidebar::keyboardMovesSelection()

@@ -3,9 +3,11 @@
 // when it asks for the statistics, and the keyboard, mouse and storm it must take.
 #include "ULGeneratedStatistics.h"
 #include "ULInputStorm.h"
+#include "ULJournal.h"
 #include "ULStatisticsChart.h"
 #include "ULStatisticsWindow.h"
 #include "ULTheme.h"
+#include "ULWritingDesk.h"
 #include "WindowTestSupport.h"
 
 #include <QHelpEvent>
@@ -134,6 +136,8 @@ private slots:
     void followsTheAppearance_data();
     void followsTheAppearance();
     void notebookWindowOpensOneWindow();
+    void readsWhatAnotherComputerWrote_data();
+    void readsWhatAnotherComputerWrote();
 };
 
 void tst_StatisticsWindow::barsFollowTheDays_data()
@@ -688,6 +692,48 @@ void tst_StatisticsWindow::notebookWindowOpensOneWindow()
     f.send("showStatistics");
     QVERIFY(f.controller->statisticsWindow());
     f.controller->statisticsWindow()->close();
+}
+
+void tst_StatisticsWindow::readsWhatAnotherComputerWrote_data()
+{
+    QTest::addColumn<bool>("whileOpen");
+    QTest::newRow("written before the window opens") << false;
+    QTest::newRow("written while it is open") << true;
+}
+
+// Another computer's words come through the sync folder while this window saves nothing: the
+// Statistics window shows them, read when it opens and when the file changes.
+void tst_StatisticsWindow::readsWhatAnotherComputerWrote()
+{
+    QFETCH(bool, whileOpen);
+    Fixture f;
+    f.open();
+    QVERIFY(f.controller->writingDesk()->waitForJournal());
+    const auto otherComputerWrites = [&f] {
+        ULJournal::Data data;
+        ULJournal::Entry entry;
+        entry.words = 321;
+        entry.at = QDateTime::currentDateTimeUtc();
+        data.days[QDate::currentDate()][QStringLiteral("autre-ordinateur")] = entry;
+        const QString path = ULJournal::journalPathOfNotebook(f.folder);
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QVERIFY(ULFileSystem::writeFileAtomically(path, ULJournal::serialize(data)));
+    };
+    if (!whileOpen)
+        otherComputerWrites();
+    f.send("showStatistics");
+    const QPointer<ULStatisticsWindow> window = f.controller->statisticsWindow();
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    if (whileOpen) {
+        QVERIFY(f.controller->writingDesk()->waitForJournal());
+        QTest::qWait(50);
+        QCOMPARE(window->statistics().days.last().wordsWritten, qint64(0));
+        otherComputerWrites();
+    }
+    QTRY_COMPARE(window->statistics().days.last().wordsWritten, qint64(321));
+    QVERIFY(!f.controller->isDirty());
+    window->close();
 }
 
 QTEST_MAIN(tst_StatisticsWindow)
