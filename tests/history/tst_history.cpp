@@ -700,22 +700,31 @@ void tst_History::ambiguousVersionIdIsRefused()
             ++shared;
     }
     QVERIFY(history.bytesAt(page, one.left(shared)));
+}
+
 // A window closing sets the stop flag: a pass over the whole notebook (the first snapshot, the
 // notebook as found) gives up and writes nothing; a snapshot of a page still runs.
 void tst_History::stopCutsShortThePassesOverTheWholeNotebook()
+{
+    makeNotebook(m_notebook);
     for (int i = 0; i < 100; ++i)
         QVERIFY(ULTestFiles::writeBytes(m_notebook + QStringLiteral("/Notes/Note %1.md").arg(i),
                                         "Une note.\n"));
     const Change page{QStringLiteral("Personnages/Yann.md"), "Yann, encore.\n", false};
     std::atomic<bool> stop{true};
+    {
+        ULHistory history(m_notebook, m_clock.function());
         history.setStopFlag(&stop);
+        ULError error;
         QVERIFY(!history.snapshot({page}, QStringLiteral("autosave"), nullptr, &error));
         QVERIFY(!history.recordNotebook(QStringLiteral("found"), nullptr, &error));
         QVERIFY(!history.recordNotebookAsFound(ULHistory::findNotebook(m_notebook), {},
                                                QStringLiteral("found"), nullptr, &error));
         QVERIFY(ULHistory::findNotebook(m_notebook, &stop).isEmpty());
         QVERIFY(history.snapshots().isEmpty());
+    }
     stop = false;
+    ULHistory history(m_notebook, m_clock.function());
     history.setStopFlag(&stop);
     QVERIFY(history.recordNotebook(QStringLiteral("found")));
     QCOMPARE(history.snapshots().size(), 1);
