@@ -33,3 +33,4 @@ bool ULCliPrint(const QString &text);
 int ULCliSearch(const QStringList &arguments);
 int ULCliStats(const QStringList &arguments);
 int ULCliMove(const QStringList &arguments);
+int ULCliImport(const QStringList &arguments);
