@@ -305,6 +305,15 @@ bool ULPageMoves::perform(const QString &notebook, const QList<Rename> &renames,
             ULSetError(error, planError(r.from));
             return false;
         }
+        // A section folder that is a link out of the notebook takes no page and gives none.
+        if (!ULFileSystem::resolvesInside(ULFileSystem::directoryOf(notebook + u'/' + r.from),
+                                          notebook) ||
+            !ULFileSystem::resolvesInside(ULFileSystem::directoryOf(notebook + u'/' + r.to),
+                                          notebook)) {
+            ULSetError(error, ULError::program(ULErrorCode::OutsideNotebook,
+                                               planError(r.to).description));
+            return false;
+        }
         sources.insert(r.from);
         const QString temporary = r.from.section(u'/', 0, 0) + u'/' + TemporaryPrefix + token +
                                   u'-' + QString::number(entries.size()) + QStringLiteral(".md");
@@ -378,7 +387,14 @@ bool ULPageMoves::recover(const QString &notebook, ULError *error)
         Entry e{o.value(QStringLiteral("from")).toString(),
                 o.value(QStringLiteral("temporary")).toString(),
                 o.value(QStringLiteral("to")).toString()};
-        if (!validPagePath(e.from) || !validTemporary(e.temporary) || !validPagePath(e.to)) {
+        const auto inside = [&notebook](const QString &page) {
+            return ULFileSystem::resolvesInside(ULFileSystem::directoryOf(notebook + u'/' + page),
+                                                notebook);
+        };
+        // A received notebook's plan must not put a file of its own anywhere else, through a
+        // section folder that is a link out of it.
+        if (!validPagePath(e.from) || !validTemporary(e.temporary) || !validPagePath(e.to) ||
+            !inside(e.from) || !inside(e.temporary) || !inside(e.to)) {
             ULSetError(error, planError(path));
             return false;
         }

@@ -4,6 +4,7 @@
 #include "ULTestFiles.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,6 +24,7 @@ private Q_SLOTS:
     void sectionMoves();
     void crashAfterEveryStep_data();
     void crashAfterEveryStep();
+    void hostilePlanIsLeftAlone_data();
     void hostilePlanIsLeftAlone();
 };
 
@@ -259,20 +261,50 @@ void tst_PageMoves::crashAfterEveryStep()
     QVERIFY(finishedByOpen > 0);
 }
 
+void tst_PageMoves::hostilePlanIsLeftAlone_data()
+{
+    QTest::addColumn<QByteArray>("plan");
+    QTest::addColumn<bool>("notesLeadOut");
+
+    QTest::newRow("a temporary out of the notebook")
+        << QByteArray(R"({"version":1,"phase":"placing","renames":[{"from":"Livre/01 - A.md",
+               "temporary":"../../secret","to":"Livre/x.md"}]})")
+        << false;
+    QTest::newRow("a page put through a section folder that leads out")
+        << QByteArray(R"({"version":1,"phase":"placing","renames":[{"from":"Livre/01 - A.md",
+               "temporary":"Livre/.ul-move-1.md","to":"Notes/authorized_keys"}]})")
+        << true;
+    QTest::newRow("a temporary that is no temporary")
+        << QByteArray(R"({"version":1,"phase":"aside","renames":[{"from":"Livre/y.md",
+               "temporary":"Livre/01 - A.md","to":"Livre/z.md"}]})")
+        << false;
+    QTest::newRow("a phase of no kind")
+        << QByteArray(R"({"version":1,"phase":"later","renames":[]})") << false;
+    QTest::newRow("not a plan") << QByteArray("\x00\xff garbage") << false;
+}
+
 void tst_PageMoves::hostilePlanIsLeftAlone()
 {
+    QFETCH(QByteArray, plan);
+    QFETCH(bool, notesLeadOut);
     QTemporaryDir dir;
     const QString notebook = makeNotebook(dir.path() + QStringLiteral("/carnet"), {"01 - A.md"});
     writeBytes(dir.path() + QStringLiteral("/secret"), "private");
-    writeBytes(ULPageMoves::planFileOfNotebook(notebook),
-               R"({"version":1,"phase":"placing","renames":[{"from":"Livre/01 - A.md",
-               "temporary":"../../secret","to":"Livre/x.md"}]})");
+    writeBytes(notebook + QStringLiteral("/Livre/.ul-move-1.md"), "planted");
+    if (notesLeadOut) {
+        QDir().mkpath(dir.path() + QStringLiteral("/ssh"));
+        QVERIFY(QDir(notebook + QStringLiteral("/Notes")).removeRecursively());
+        QVERIFY(
+            QFile::link(dir.path() + QStringLiteral("/ssh"), notebook + QStringLiteral("/Notes")));
+    }
+    writeBytes(ULPageMoves::planFileOfNotebook(notebook), plan);
     const QMap<QString, QByteArray> before = filesOf(dir.path());
     ULError error;
     QVERIFY(!ULPageMoves::recover(notebook, &error));
     QVERIFY(!error.description.isEmpty());
     QCOMPARE(filesOf(dir.path()), before);
     // The notebook still opens.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".")));
     QVERIFY(ULProject::openProjectAtURL(notebook));
 }
 
