@@ -158,6 +158,8 @@ public:
                     } else if (type != u"column") {
                         addText(QStringLiteral("\n"));
                     }
+                } else if (name == u"noBreakHyphen") {
+                    addText(QString(QChar(0x2011)));
                 } else if (name == u"footnoteReference") {
                     const QString id = xml.attributes().value(W, QStringLiteral("id")).toString();
                     m_runs.addMarkdown(QStringLiteral("[^%1]").arg(id));

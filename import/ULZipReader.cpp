@@ -36,7 +36,7 @@ bool ULZipReader::open(const QString &path, ULError *error)
     if (fd < 0)
         return false;
     int code = 0;
-    m_archive = zip_fdopen(fd, ZIP_RDONLY, &code);
+    m_archive = zip_fdopen(fd, 0, &code);
     if (!m_archive) {
         ::close(fd);
         ULSetError(error, unreadable(path));
