@@ -1,4 +1,5 @@
 // umberleaf-cli move, run as a writer runs it, on a copy of the sample notebook.
+#include "ULExportOrder.h"
 #include "ULHistory.h"
 #include "ULTestFiles.h"
 
@@ -15,6 +16,8 @@ private Q_SLOTS:
     void moves_data();
     void moves();
     void oneSnapshotForTheMove();
+    void exportOrderFollowsTheMove_data();
+    void exportOrderFollowsTheMove();
 
 private:
     int cli(const QStringList &arguments);
@@ -110,6 +113,60 @@ void tst_CliMove::oneSnapshotForTheMove()
     QVERIFY(after.open(false));
     QCOMPARE(after.snapshots().size(), snapshots + 1);
     QVERIFY(!after.versions(QStringLiteral("Livre/01 - Prologue.md")).isEmpty());
+}
+
+void tst_CliMove::exportOrderFollowsTheMove_data()
+{
+    QTest::addColumn<QStringList>("saved");    // the export order before, "-" for a page left out
+    QTest::addColumn<QStringList>("expected"); // empty: the book's new order
+
+    QTest::newRow("an order never changed follows the book")
+        << QStringList{"Prologue.md", "01 - L'arrivée.md", "-02 - La tempête.md",
+                       "03 - Le gardien.md", "10 - Épilogue.md"}
+        << QStringList{};
+    QTest::newRow("the writer's own order keeps its order")
+        << QStringList{"10 - Épilogue.md", "03 - Le gardien.md", "Prologue.md",
+                       "-02 - La tempête.md", "01 - L'arrivée.md"}
+        << QStringList{"04 - Épilogue.md", "01 - Le gardien.md", "05 - Prologue.md",
+                       "-03 - La tempête.md", "02 - L'arrivée.md"};
+}
+
+void tst_CliMove::exportOrderFollowsTheMove()
+{
+    QFETCH(QStringList, saved);
+    QFETCH(QStringList, expected);
+    auto pagesOf = [](const QStringList &names) {
+        QList<ULExportPage> pages;
+        for (const QString &name : names) {
+            const bool out = name.startsWith(u'-');
+            pages.append({out ? name.mid(1) : name, QString(), !out});
+        }
+        return pages;
+    };
+    auto namesOf = [](const QList<ULExportPage> &pages) {
+        QStringList names;
+        for (const ULExportPage &page : pages)
+            names << (page.included ? QString() : QStringLiteral("-")) + page.fileName;
+        return names;
+    };
+    QList<ULExportPage> before = pagesOf(saved);
+    const QList<ULExportPage> defaults = ULExportOrder::defaultOrder(m_notebook);
+    for (ULExportPage &page : before) {
+        for (const ULExportPage &d : defaults) {
+            if (d.fileName == page.fileName)
+                page.title = d.title;
+        }
+    }
+    QVERIFY(ULExportOrder::save(m_notebook, before, ULExportSettings()));
+    QCOMPARE(cli({"move", m_notebook, "Le gardien", "--before", "L'arrivée"}), 0);
+    if (expected.isEmpty()) {
+        for (const ULExportPage &page : ULExportOrder::defaultOrder(m_notebook))
+            expected << (page.fileName.endsWith(QStringLiteral("La tempête.md"))
+                             ? QStringLiteral("-")
+                             : QString()) +
+                            page.fileName;
+    }
+    QCOMPARE(namesOf(ULExportOrder::currentOrder(m_notebook)), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_CliMove)
