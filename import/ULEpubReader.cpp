@@ -114,6 +114,13 @@ private:
     void element(QXmlStreamReader &xml, bool italic, bool bold, int level = 0,
                  const QString &cssClass = QString())
     {
+        // No deeper than a book ever nests its elements: a hostile file's thousands of levels
+        // must not exhaust the stack.
+        const Depth depth(&m_depth);
+        if (m_depth > MaximumDepth) {
+            xml.skipCurrentElement();
+            return;
+        }
         while (!xml.atEnd()) {
             xml.readNext();
             if (xml.isEndElement())
@@ -186,8 +193,17 @@ private:
             m_document->footnotes.insert(id, text.simplified());
     }
 
+    struct Depth
+    {
+        explicit Depth(int *d) : depth(d) { ++*depth; }
+        ~Depth() { --*depth; }
+        int *depth;
+    };
+    static constexpr int MaximumDepth = 200;
+
     ULImportedDocument *m_document;
     QList<ULImportBlock> *m_blocks = nullptr;
+    int m_depth = 0;
     ULMarkdownRuns m_runs;
     ULMarkdownRuns m_footnote;
     bool m_inFootnote = false;

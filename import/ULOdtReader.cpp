@@ -118,6 +118,13 @@ private:
     // The runs of a text:p or text:h, spans within spans, until its end.
     void runs(QXmlStreamReader &xml, ULMarkdownRuns &out, bool italic, bool bold, bool heading)
     {
+        // Spans within spans go no deeper than a word processor ever nests them: a hostile
+        // file's thousands of levels must not exhaust the stack.
+        const Depth depth(&m_depth);
+        if (m_depth > MaximumDepth) {
+            xml.skipCurrentElement();
+            return;
+        }
         while (!xml.atEnd()) {
             xml.readNext();
             if (xml.isEndElement())
@@ -214,9 +221,18 @@ private:
             m_document->blocks.append({ULImportBlock::PageBreak, 0, {}, {}});
     }
 
+    struct Depth
+    {
+        explicit Depth(int *d) : depth(d) { ++*depth; }
+        ~Depth() { --*depth; }
+        int *depth;
+    };
+    static constexpr int MaximumDepth = 200;
+
     const Styles &m_styles;
     ULImportedDocument *m_document;
     int m_notes = 0;
+    int m_depth = 0;
 };
 
 void readMeta(const QByteArray &bytes, ULImportedDocument *document)

@@ -3,6 +3,7 @@
 #include "ULManuscriptReader.h"
 #include "ULProject.h"
 #include "ULTestFiles.h"
+#include "ULZipArchive.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -28,6 +29,8 @@ private Q_SLOTS:
     void dryRunWritesNothing();
     void unreadableFiles_data();
     void unreadableFiles();
+    void deeplyNestedFilesAreRead_data();
+    void deeplyNestedFilesAreRead();
 
 private:
     QTemporaryDir m_dir;
@@ -318,6 +321,56 @@ void tst_Import::unreadableFiles()
     ULError error;
     QVERIFY(!ULManuscriptReader::read(path, &document, &error));
     QVERIFY(!error.description.isEmpty());
+}
+
+void tst_Import::deeplyNestedFilesAreRead_data()
+{
+    constexpr int Levels = 200000;
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QByteArray>("xml");
+    QTest::newRow("odt spans within spans")
+        << "profond.odt"
+        << "content.xml"
+        << "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:"
+           "office:1.0\" xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\">"
+           "<office:body><office:text><text:p>Avant.</text:p><text:p>" +
+               QByteArray("<text:span>").repeated(Levels) + "x" +
+               QByteArray("</text:span>").repeated(Levels) +
+               "</text:p><text:p>Après.</text:p></office:text></office:body>"
+               "</office:document-content>";
+    QTest::newRow("epub elements within elements")
+        << "profond.epub"
+        << "OEBPS/c.xhtml"
+        << "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>Avant.</p>" +
+               QByteArray("<span>").repeated(Levels) + "x" +
+               QByteArray("</span>").repeated(Levels) + "<p>Après.</p></body></html>";
+}
+
+void tst_Import::deeplyNestedFilesAreRead()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, entry);
+    QFETCH(QByteArray, xml);
+    ULZipArchive zip;
+    QVERIFY(zip.add(entry, xml));
+    if (name.endsWith(QLatin1String(".epub"))) {
+        QVERIFY(zip.add(QStringLiteral("META-INF/container.xml"),
+                        "<container><rootfiles><rootfile full-path=\"OEBPS/p.opf\"/>"
+                        "</rootfiles></container>"));
+        QVERIFY(zip.add(QStringLiteral("OEBPS/p.opf"),
+                        "<package><manifest><item id=\"c\" href=\"c.xhtml\"/></manifest>"
+                        "<spine><itemref idref=\"c\"/></spine></package>"));
+    }
+    QByteArray bytes;
+    QVERIFY(zip.finish(&bytes));
+    const QString path = m_dir.path() + u'/' + name;
+    QVERIFY(writeBytes(path, bytes));
+    ULImportedDocument document;
+    ULError error;
+    QVERIFY2(ULManuscriptReader::read(path, &document, &error), qPrintable(error.description));
+    QCOMPARE(document.blocks.first().plain, QStringLiteral("Avant."));
+    QCOMPARE(document.blocks.last().plain, QStringLiteral("Après."));
 }
 
 QTEST_GUILESS_MAIN(tst_Import)
