@@ -3,9 +3,12 @@
 #include "ULAlert.h"
 #include "ULFileSystem.h"
 #include "ULFormat.h"
+#include "ULImportPreviewDialog.h"
 #include "ULLibraryWindowController.h"
 #include "ULLocalization.h"
 #include "ULMainMenu.h"
+#include "ULManuscriptImport.h"
+#include "ULManuscriptReader.h"
 #include "ULMenuAction.h"
 #include "ULPanels.h"
 #include "ULPreferences.h"
@@ -14,12 +17,14 @@
 #include "ULProjectWindowController.h"
 #include "ULRecentProjects.h"
 #include "ULResponderChain.h"
+#include "ULSanitizedFileName.h"
 #include "ULShortcutsWindow.h"
 #include "ULSpellChecker.h"
 #include "ULTheme.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QFutureWatcher>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QProcess>
@@ -27,6 +32,7 @@
 #include <QSet>
 #include <QTimer>
 #include <QWidget>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <optional>
@@ -512,6 +518,83 @@ void ULAppDelegate::openProject()
     options.filterName = ULLocalizedString("Carnets et pages Markdown");
     if (const std::optional<QString> chosen = ULPanels::runOpenPanel(options, activeWindow()))
         openProjectAtURL(*chosen);
+}
+
+struct ULAppDelegate::ReadManuscript
+{
+    QString path;
+    bool read = false;
+    ULImportedDocument document;
+    ULError error;
+};
+
+void ULAppDelegate::importManuscript()
+{
+    ULPanels::OpenOptions options;
+    options.title = ULLocalizedString("Importer un manuscrit");
+    options.prompt = ULLocalizedString("Choisir");
+    options.message = ULLocalizedString("Choisissez le manuscrit à faire entrer dans un nouveau "
+                                        "carnet : Markdown, texte, DOCX, ODT ou EPUB.");
+    options.allowedExtensions = {QStringLiteral("docx"),     QStringLiteral("odt"),
+                                 QStringLiteral("epub"),     QStringLiteral("md"),
+                                 QStringLiteral("markdown"), QStringLiteral("txt")};
+    options.filterName = ULLocalizedString("Manuscrits (DOCX, ODT, EPUB, Markdown, texte)");
+    QPointer<QWidget> parent = activeWindow();
+    const std::optional<QString> chosen = ULPanels::runOpenPanel(options, parent);
+    if (!chosen)
+        return;
+    auto read = std::make_shared<ReadManuscript>();
+    read->path = *chosen;
+    // A long manuscript takes a moment to read: never on the GUI thread.
+    auto *watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, read, parent] {
+        watcher->deleteLater();
+        manuscriptRead(read, parent);
+    });
+    watcher->setFuture(QtConcurrent::run([read] {
+        read->read = ULManuscriptReader::read(read->path, &read->document, &read->error);
+    }));
+}
+
+void ULAppDelegate::manuscriptRead(const std::shared_ptr<ReadManuscript> &read,
+                                   QPointer<QWidget> parent)
+{
+    if (!read->read) {
+        ULAlert::presentError(read->error, parent);
+        return;
+    }
+    ULImportPreviewDialog preview(read->document, parent);
+    if (!preview.run())
+        return;
+    const QList<ULImportedChapter> chapters = preview.chapters();
+
+    ULPanels::SaveOptions options;
+    options.title = ULLocalizedString("Nouveau carnet");
+    options.prompt = ULLocalizedString("Créer");
+    options.nameFieldLabel = ULLocalizedString("Nom du carnet :");
+    options.nameFieldValue = ULSanitizedFileName(read->document.title);
+    options.message = ULLocalizedString("Umberleaf va créer un dossier à ce nom, avec une page "
+                                        "par chapitre du manuscrit.");
+    const std::optional<QString> chosen = ULPanels::runSavePanel(options, parent);
+    if (!chosen)
+        return;
+    const QString folder = ULFileSystem::standardizedPath(*chosen);
+    auto *watcher = new QFutureWatcher<void>(this);
+    auto error = std::make_shared<ULError>();
+    auto written = std::make_shared<bool>(false);
+    connect(watcher, &QFutureWatcher<void>::finished, this,
+            [this, watcher, error, written, folder, parent] {
+                watcher->deleteLater();
+                if (!*written) {
+                    ULAlert::presentError(*error, parent);
+                    return;
+                }
+                openProjectAtURL(folder);
+            });
+    watcher->setFuture(QtConcurrent::run([read, chapters, folder, error, written] {
+        *written =
+            ULManuscriptImport::write(read->document, chapters, folder, nullptr, error.get());
+    }));
 }
 
 void ULAppDelegate::showLibrary()

@@ -70,6 +70,9 @@ public Q_SLOTS:
     void showAbout();
     void newProject() override;
     void openProject() override;
+    // File > Import a Manuscript: the file, read off the GUI thread; the cut shown; a new
+    // notebook made of it and opened.
+    void importManuscript();
     void showLibrary();
     void showPreferences();
     void relaunch();
@@ -93,6 +96,8 @@ private:
     static QString folderOfRequest(const QString &path);
     // One alert for folders that cannot be found, offering to take them off the recent list.
     void reportMissingFolders(const QStringList &folders);
+    struct ReadManuscript;
+    void manuscriptRead(const std::shared_ptr<ReadManuscript> &read, QPointer<QWidget> parent);
     // The open window of the notebook in `folder`, if any.
     ULProjectWindowController *windowForFolder(const QString &folder) const;
 

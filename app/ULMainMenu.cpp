@@ -381,6 +381,7 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
     ULAddItem(file, ULLocalizedString("Enregistrer"), "saveDocument", QStringLiteral("s"), cmd);
     file->addSeparator();
     ULAddItem(file, ULLocalizedString("Exporter…"), "exportBook", QStringLiteral("e"), cmdShift);
+    ULAddItem(file, ULLocalizedString("Importer un manuscrit…"), "importManuscript");
     file->addSeparator();
     ULAddItem(file, ULLocalizedString("Quitter"), "terminate", QStringLiteral("q"), cmd)
         ->setMenuRole(QAction::NoRole);

@@ -32,3 +32,5 @@ bool ULCliPrint(const QString &text);
 // The commands, each in its file ULCli<Name>.cpp.
 int ULCliSearch(const QStringList &arguments);
 int ULCliStats(const QStringList &arguments);
+int ULCliMove(const QStringList &arguments);
+int ULCliImport(const QStringList &arguments);

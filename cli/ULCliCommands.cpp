@@ -9,6 +9,8 @@ const QList<ULCliCommand> &ULCliCommands()
         {"history", "list the versions of a page, or every snapshot", &ULCliHistory},
         {"show", "print a page as it was in one version", &ULCliShow},
         {"restore", "put a page back as it was in one version", &ULCliRestore},
+        {"import", "bring a manuscript in (Markdown, text, DOCX, ODT, EPUB)", &ULCliImport},
+        {"move", "move a chapter in the book, or a page to another section", &ULCliMove},
         {"stats", "words per section, the book's goal, words written per day", &ULCliStats},
     };
     return commands;

@@ -19,6 +19,11 @@ enum class ULErrorCode : int {
     // A page rewritten by a command (a replace across the notebook) that had changed since the
     // command read it: it was left alone.
     ChangedSinceRead = 4,
+    // A move of pages (a renumbering of the book) whose plan a crash left could not be
+    // finished or rolled back.
+    MoveUnfinished = 5,
+    // A manuscript to import that cannot be read as one (a damaged archive, an unknown kind).
+    ManuscriptUnreadable = 6,
     // The notebook's history (its hidden repository) could not be read or written.
     HistoryUnavailable = 20,
     // The notebook's writing journal is there but cannot be read as one.

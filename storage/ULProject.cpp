@@ -3,6 +3,7 @@
 #include "ULFileSystem.h"
 #include "ULFormat.h"
 #include "ULLocalization.h"
+#include "ULPageMoves.h"
 #include "ULTextEncoding.h"
 
 #include <QDate>
@@ -190,6 +191,11 @@ std::unique_ptr<ULProject> ULProject::openProjectAtURL(const QString &folder, UL
         return nullptr;
     if (!project->ensureFolders(error))
         return nullptr;
+    // A move of pages that a crash cut short is rolled back or finished before anything lists
+    // the pages. When it cannot be, the notebook still opens: its plan stays for the next time.
+    ULError moveFailure;
+    if (!ULPageMoves::recover(project->m_folderURL, &moveFailure))
+        qWarning("%s", qPrintable(moveFailure.description));
     // What a save cut short by a crash or a pulled-out stick left behind, hidden, a day ago or
     // more: the page itself is whole either way.
     constexpr qint64 OneDay = 24 * 60 * 60;

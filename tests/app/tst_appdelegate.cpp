@@ -1,6 +1,7 @@
 #include "ULAlert.h"
 #include "ULAppDelegate.h"
 #include "ULFileSystem.h"
+#include "ULImportPreviewDialog.h"
 #include "ULLibraryWindowController.h"
 #include "ULLocalization.h"
 #include "ULMenuAction.h"
@@ -43,6 +44,7 @@ private Q_SLOTS:
     void openErrorIsShown();
     void newNotebookPanel();
     void openPanel();
+    void importManuscriptShowsTheCutFirst();
     void quitWithPagesSaved();
     void relaunchRemembersAndStartsShell_data();
     void relaunchRemembersAndStartsShell();
@@ -258,6 +260,53 @@ void tst_AppDelegate::newNotebookPanel()
         [](const ULPanels::SaveOptions &, QWidget *) { return std::optional<QString>(); });
     delegate->newProject();
     QCOMPARE(m_alerts.size(), 1);
+}
+
+void tst_AppDelegate::importManuscriptShowsTheCutFirst()
+{
+    std::optional<ULPanels::OpenOptions> asked;
+    ULPanels::setOpenRunner([&](const ULPanels::OpenOptions &options, QWidget *) {
+        asked = options;
+        return std::optional<QString>(QStringLiteral(UL_FIXTURES_DIR "/import/manuscrit.docx"));
+    });
+    const QString answer = m_dir->filePath(u"Le Phare"_qs);
+    std::optional<ULPanels::SaveOptions> saved;
+    bool writtenBeforeNamed = false;
+    ULPanels::setSaveRunner([&](const ULPanels::SaveOptions &options, QWidget *) {
+        // Nothing is written before the writer has seen the cut and named the notebook.
+        writtenBeforeNamed = QFile::exists(answer);
+        saved = options;
+        return std::optional<QString>(answer);
+    });
+    QStringList shown;
+    bool accept = false;
+    ULImportPreviewDialog::setRunner([&](ULImportPreviewDialog &preview) {
+        shown = preview.rows();
+        preview.setRule(ULSplitRule::PageBreaks);
+        return accept;
+    });
+    auto delegate = launch();
+
+    // Cancelled in the preview: no panel, nothing written.
+    delegate->importManuscript();
+    QVERIFY(asked);
+    QCOMPARE(asked->filterName, u"Manuscrits (DOCX, ODT, EPUB, Markdown, texte)"_qs);
+    QVERIFY(asked->allowedExtensions.contains(u"docx"_qs));
+    QTRY_VERIFY(!shown.isEmpty());
+    QCOMPARE(shown, (QStringList{u"1. L'arrivée — 44 mots"_qs, u"2. La tempête — 16 mots"_qs,
+                                 u"3. Le gardien — 7 mots"_qs}));
+    QVERIFY(!saved);
+
+    accept = true;
+    delegate->importManuscript();
+    QTRY_COMPARE(delegate->projectWindows().size(), 1);
+    ULImportPreviewDialog::setRunner(nullptr);
+    QVERIFY(saved);
+    QVERIFY(!writtenBeforeNamed);
+    QCOMPARE(saved->nameFieldValue, u"Le Phare"_qs);
+    QCOMPARE(delegate->projectWindows().first()->project()->author(), u"Anne Martin"_qs);
+    // The rule chosen in the preview made the chapters.
+    QCOMPARE(ULTestFiles::entries(answer + u"/Livre"_qs).size(), 4);
 }
 
 void tst_AppDelegate::openPanel()

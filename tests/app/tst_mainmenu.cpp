@@ -127,6 +127,7 @@ void tst_MainMenu::structure_data()
                                             "Save|saveDocument|Ctrl+S",
                                             "-",
                                             "Export…|exportBook|Ctrl+Shift+E",
+                                            "Import a Manuscript…|importManuscript|",
                                             "-",
                                             "Quit|terminate|Ctrl+Q"};
     QTest::newRow("fr edit") << "fr" << 1 << "Édition"

@@ -1,0 +1,175 @@
+#include "ULCliCommand.h"
+#include "ULCliHistorySupport.h"
+#include "ULExportOrderMoves.h"
+#include "ULFileSystem.h"
+#include "ULHistory.h"
+#include "ULPageMoves.h"
+#include "ULProject.h"
+
+#include <QSet>
+
+namespace {
+
+const char *const Usage =
+    "Usage: umberleaf-cli move NOTEBOOK PAGE --before PAGE2\n"
+    "       umberleaf-cli move NOTEBOOK PAGE --after PAGE2\n"
+    "       umberleaf-cli move NOTEBOOK PAGE --to SECTION\n\n"
+    "Moves a chapter to another place in the Book, renumbering the chapters so that the file\n"
+    "order is the book's order, or moves a page to another section (Livre, Personnages, Lieux,\n"
+    "Fiches, Notes; or book, characters, places, sheets, notes). A page is its path in the\n"
+    "notebook or its title. The move is one operation: interrupted, it is finished or rolled\n"
+    "back the next time the notebook is opened.\n";
+
+std::optional<ULSection> sectionNamed(const QString &name)
+{
+    static const char *const english[ULSectionCount] = {"book", "characters", "places", "sheets",
+                                                        "notes"};
+    for (ULSection section = 0; section < ULSectionCount; ++section) {
+        if (name.compare(ULProject::folderNameForSection(section), Qt::CaseInsensitive) == 0 ||
+            name.compare(QLatin1String(english[section]), Qt::CaseInsensitive) == 0)
+            return section;
+    }
+    return std::nullopt;
+}
+
+// A page named as `history` names it: its path in the notebook, or the title of exactly one.
+std::optional<ULProjectItemPtr> pageNamed(const ULProject &project, const QString &argument,
+                                          int *exitCode)
+{
+    const QString notebook = project.folderURL();
+    QString relative = argument;
+    const QString absolute = ULFileSystem::standardizedPath(argument);
+    if (absolute.startsWith(notebook + u'/') && ULFileSystem::exists(absolute))
+        relative = absolute.mid(notebook.size() + 1);
+    QList<ULProjectItemPtr> matches;
+    for (ULSection section = 0; section < ULSectionCount; ++section) {
+        for (const ULProjectItemPtr &item : project.itemsInSection(section)) {
+            if (item->fileURL() == notebook + u'/' + relative)
+                return item;
+            if (item->title() == argument)
+                matches.append(item);
+        }
+    }
+    if (matches.size() == 1)
+        return matches.first();
+    if (matches.isEmpty()) {
+        *exitCode = ULCliFail(1, QStringLiteral("no page \"%1\" in %2").arg(argument, notebook));
+    } else {
+        QStringList paths;
+        for (const ULProjectItemPtr &item : matches)
+            paths << item->fileURL().mid(notebook.size() + 1);
+        *exitCode = ULCliFail(2, QStringLiteral("more than one page is titled \"%1\": %2; give "
+                                                "its path instead")
+                                     .arg(argument, paths.join(QStringLiteral(", "))));
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+int ULCliMove(const QStringList &arguments)
+{
+    if (ULCliHistorySupport::wantsHelp(arguments)) {
+        ULCliPrint(QString::fromUtf8(Usage));
+        return 0;
+    }
+    QStringList operands;
+    QString option;
+    QString target;
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (!optionsEnded && argument == u"--") {
+            optionsEnded = true;
+        } else if (!optionsEnded &&
+                   (argument == u"--before" || argument == u"--after" || argument == u"--to")) {
+            if (!option.isEmpty() || i + 1 >= arguments.size())
+                return ULCliFail(2, QStringLiteral("move: give one of --before PAGE2, --after "
+                                                   "PAGE2 or --to SECTION"));
+            option = argument;
+            target = arguments.at(++i);
+        } else if (!optionsEnded && argument.startsWith(u'-') && argument != u"-") {
+            return ULCliFail(2, QStringLiteral("move: unknown option %1").arg(argument));
+        } else {
+            operands.append(argument);
+        }
+    }
+    if (operands.size() != 2 || option.isEmpty())
+        return ULCliFail(2, QStringLiteral("usage: umberleaf-cli move NOTEBOOK PAGE --before "
+                                           "PAGE2 | --after PAGE2 | --to SECTION"));
+    int code = 0;
+    const std::optional<QString> notebook =
+        ULCliHistorySupport::notebookFolder(operands.first(), &code);
+    if (!notebook)
+        return code;
+    ULError error;
+    // Opening finishes or rolls back a move that an earlier run left cut short.
+    std::unique_ptr<ULProject> project = ULProject::openProjectAtURL(*notebook, &error);
+    if (!project)
+        return ULCliFail(1, error.description);
+    const std::optional<ULProjectItemPtr> page = pageNamed(*project, operands.at(1), &code);
+    if (!page)
+        return code;
+
+    QList<ULPageMoves::Rename> plan;
+    if (option == u"--to") {
+        const std::optional<ULSection> section = sectionNamed(target);
+        if (!section)
+            return ULCliFail(2, QStringLiteral("move: no section \"%1\"").arg(target));
+        if (const std::optional<ULPageMoves::Rename> rename =
+                ULPageMoves::sectionPlan(*project, **page, *section))
+            plan.append(*rename);
+    } else {
+        const std::optional<ULProjectItemPtr> anchor = pageNamed(*project, target, &code);
+        if (!anchor)
+            return code;
+        if ((*anchor)->section() != ULSectionBook)
+            return ULCliFail(2, QStringLiteral("move: --before and --after place a page among "
+                                               "the Book's chapters; %1 is not one of them")
+                                    .arg(target));
+        if ((*anchor)->isSameFileAsItem(page->get()))
+            return 0;
+        QList<ULProjectItemPtr> order = project->itemsInSection(ULSectionBook);
+        order.removeIf(
+            [&](const ULProjectItemPtr &item) { return item->isSameFileAsItem(page->get()); });
+        qsizetype index = 0;
+        while (index < order.size() && !order.at(index)->isSameFileAsItem(anchor->get()))
+            ++index;
+        if (option == u"--after")
+            ++index;
+        order.insert(index, *page);
+        plan = ULPageMoves::bookPlan(*project, order);
+    }
+    const QList<ULExportPage> exportOrder = ULExportOrder::currentOrder(*notebook);
+    const QList<ULExportPage> defaultOrder = ULExportOrder::defaultOrder(*notebook);
+    if (!ULPageMoves::perform(*notebook, plan, &error))
+        return ULCliFail(1, error.description);
+    for (const ULPageMoves::Rename &r : plan)
+        ULCliPrint(QStringLiteral("%1 -> %2\n").arg(r.from, r.to));
+    if (!ULExportOrderFollowMoves(*notebook, exportOrder, defaultOrder, plan, &error))
+        std::fprintf(stderr, "umberleaf-cli: moved, but the export order was not updated: %s\n",
+                     error.description.toUtf8().constData());
+
+    // One snapshot for the whole move, when the notebook keeps a history.
+    ULHistory history(*notebook);
+    if (plan.isEmpty() || !history.open(false, nullptr))
+        return 0;
+    history.setAuthor(project->author());
+    QList<ULHistory::Change> changes;
+    for (const ULPageMoves::Rename &r : plan) {
+        QByteArray bytes;
+        if (ULFileSystem::readFile(*notebook + u'/' + r.to, &bytes))
+            changes.append({r.to, bytes, false});
+    }
+    QSet<QString> arrived;
+    for (const ULPageMoves::Rename &r : plan)
+        arrived.insert(r.to);
+    for (const ULPageMoves::Rename &r : plan) {
+        if (!arrived.contains(r.from))
+            changes.append({r.from, QByteArray(), true});
+    }
+    if (!history.snapshot(changes, QStringLiteral("move"), nullptr, &error))
+        std::fprintf(stderr, "umberleaf-cli: moved, but not kept in the history: %s\n",
+                     error.description.toUtf8().constData());
+    return 0;
+}
