@@ -139,8 +139,9 @@ void tst_Import::epubOfTheExport()
 {
     const QString epub = m_dir.path() + QStringLiteral("/exemple.epub");
     QProcess cli;
+    // As typed, so that what comes back is the writer's own text, apostrophes included.
     cli.start(QStringLiteral(UL_CLI), {"export", QStringLiteral(UL_FIXTURES_DIR "/carnet-exemple"),
-                                       "--format", "epub", "-o", epub});
+                                       "--format", "epub", "--no-typography", "-o", epub});
     QVERIFY(cli.waitForFinished(60000));
     QCOMPARE(cli.exitCode(), 0);
 
