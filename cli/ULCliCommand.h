@@ -32,3 +32,5 @@ bool ULCliPrint(const QString &text);
 // The commands, each in its file ULCli<Name>.cpp.
 int ULCliSearch(const QStringList &arguments);
 int ULCliStats(const QStringList &arguments);
+int ULCliBackup(const QStringList &arguments);
+int ULCliBackups(const QStringList &arguments);

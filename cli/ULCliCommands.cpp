@@ -10,6 +10,8 @@ const QList<ULCliCommand> &ULCliCommands()
         {"show", "print a page as it was in one version", &ULCliShow},
         {"restore", "put a page back as it was in one version", &ULCliRestore},
         {"stats", "words per section, the book's goal, words written per day", &ULCliStats},
+        {"backup", "write a zip of the notebook into the backup folder", &ULCliBackup},
+        {"backups", "list the notebook's backups, or restore one beside it", &ULCliBackups},
     };
     return commands;
 }
