@@ -326,6 +326,8 @@ void ULAppDelegate::showWindowForProject(std::unique_ptr<ULProject> project)
     m_projectWindows.append(controller);
     connect(controller, &ULProjectWindowController::projectWindowWillClose, this,
             &ULAppDelegate::projectWindowWillClose);
+    connect(controller, &ULProjectWindowController::openNotebookRequested, this,
+            &ULAppDelegate::openProjectAtURL);
     ULInstallMainMenu(controller->window());
     controller->showWindow();
     ULRecentProjects::addURL(folder);

@@ -381,6 +381,7 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
     ULAddItem(file, ULLocalizedString("Enregistrer"), "saveDocument", QStringLiteral("s"), cmd);
     file->addSeparator();
     ULAddItem(file, ULLocalizedString("Exporter…"), "exportBook", QStringLiteral("e"), cmdShift);
+    ULAddItem(file, ULLocalizedString("Restaurer une sauvegarde…"), "restoreBackup");
     file->addSeparator();
     ULAddItem(file, ULLocalizedString("Quitter"), "terminate", QStringLiteral("q"), cmd)
         ->setMenuRole(QAction::NoRole);
@@ -493,6 +494,8 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
               cmdOption);
     ULAddItem(notebook, ULLocalizedString("Statistiques…"), "showStatistics", QStringLiteral("s"),
               cmdOption);
+    notebook->addSeparator();
+    ULAddItem(notebook, ULLocalizedString("Sauvegarder une copie…"), "backUpNotebook");
     notebook->addSeparator();
     QMenu *textLanguage = ULAddSubmenu(notebook, ULLocalizedString("Langue du texte"));
     textLanguage->menuAction()->setProperty("ulNeedsAnswer", true);

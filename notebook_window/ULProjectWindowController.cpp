@@ -1,5 +1,7 @@
 #include "ULProjectWindowController.h"
 
+#include "ULNotebookBackups.h"
+
 #include "ULAlert.h"
 #include "ULDividerSplitter.h"
 #include "ULEditorView.h"
@@ -74,6 +76,8 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
     m_window->resize(ContentWidth, ContentHeight);
 
     buildWindow();
+    m_backups = new ULNotebookBackups(m_project->folderURL(), m_window, this);
+    m_backups->takeLock([this](const ULAlert &alert) { return runAlert(alert); });
     setUpFocusMode();
     reloadSidebarSelectingURL(QString(), -1);
     selectFirstChapter();
@@ -85,7 +89,8 @@ ULProjectWindowController::~ULProjectWindowController()
 {
     disconnect(m_session, nullptr, this, nullptr);
     m_session->setWritingDesk(nullptr);
-    m_history->flush(QStringLiteral("close"));
+    if (!m_backups->isReadOnly())
+        m_history->flush(QStringLiteral("close"));
     m_session->close();
     m_window->removeEventFilter(this);
     if (isInFocusMode()) {
@@ -427,7 +432,9 @@ bool ULProjectWindowController::windowShouldClose()
 void ULProjectWindowController::windowWillClose()
 {
     m_session->stopAutosave();
-    m_history->flush(QStringLiteral("close"));
+    if (!m_backups->isReadOnly())
+        m_history->flush(QStringLiteral("close"));
+    m_backups->windowClosing();
     emit projectWindowWillClose(this);
 }
 

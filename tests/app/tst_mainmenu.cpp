@@ -127,6 +127,7 @@ void tst_MainMenu::structure_data()
                                             "Save|saveDocument|Ctrl+S",
                                             "-",
                                             "Export…|exportBook|Ctrl+Shift+E",
+                                            "Restore a Backup…|restoreBackup|",
                                             "-",
                                             "Quit|terminate|Ctrl+Q"};
     QTest::newRow("fr edit") << "fr" << 1 << "Édition"
@@ -191,6 +192,8 @@ void tst_MainMenu::structure_data()
                        "Objectifs…|editWritingGoals|Ctrl+Alt+O",
                        "Statistiques…|showStatistics|Ctrl+Alt+S",
                        "-",
+                       "Sauvegarder une copie…|backUpNotebook|",
+                       "-",
                        "Langue du texte>"};
     QTest::newRow("en notebook") << "en" << 4 << "Notebook"
                                  << QStringList{"Rename|renameSelectedItem|",
@@ -203,6 +206,8 @@ void tst_MainMenu::structure_data()
                                                 "-",
                                                 "Goals…|editWritingGoals|Ctrl+Alt+O",
                                                 "Statistics…|showStatistics|Ctrl+Alt+S",
+                                                "-",
+                                                "Back Up a Copy…|backUpNotebook|",
                                                 "-",
                                                 "Text Language>"};
     QTest::newRow("fr window") << "fr" << 5 << "Fenêtre"

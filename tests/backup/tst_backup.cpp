@@ -250,7 +250,12 @@ void tst_Backup::restoreGivesBackEveryByte()
 
     const QString restored =
         ULBackup::restoreDestination(notebook, QStringLiteral("Le Phare"), Now.date());
-    QCOMPARE(restored, m_dir->path() + QStringLiteral("/Le Phare (sauvegarde du 2026-12-19)"));
+    // Beside the original, named after the title and the backup's day (in the interface's
+    // language).
+    QCOMPARE(QFileInfo(restored).absolutePath(), m_dir->path());
+    QVERIFY2(restored.contains(QStringLiteral("/Le Phare (")) &&
+                 restored.endsWith(QStringLiteral(" 2026-12-19)")),
+             qPrintable(restored));
     QVERIFY2(ULBackup::restore(outcome.backup.path, restored, &error),
              qPrintable(error.description));
     QMap<QString, QByteArray> after = ULTestFiles::filesOf(restored);
