@@ -95,8 +95,10 @@ QString fingerprintOf(const QList<FoundFile> &files)
 // Bytes that deflate cannot make smaller: storing them costs no time.
 bool compressedAlready(const QString &relative)
 {
-    static const QRegularExpression packed(QStringLiteral(
-        "^\\.umberleaf/history/objects/([0-9a-f]{2}/[0-9a-f]{38}|pack/[^/]+\\.pack)$"));
+    // A pack is compressed object by object, which still leaves deflate a tenth to take: only
+    // the loose objects, one zlib stream each, are stored.
+    static const QRegularExpression packed(
+        QStringLiteral("^\\.umberleaf/history/objects/[0-9a-f]{2}/[0-9a-f]{38}$"));
     static const QStringList pictures{QStringLiteral(".jpg"), QStringLiteral(".jpeg"),
                                       QStringLiteral(".png"), QStringLiteral(".webp"),
                                       QStringLiteral(".gif"), QStringLiteral(".zip")};

@@ -65,8 +65,8 @@ std::pair<double, qint64> zipFolder(const QString &folder, const QString &target
     zip.setWorkingDirectory(folder);
     QElapsedTimer timer;
     timer.start();
-    zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), target,
-                                      QStringLiteral(".")});
+    zip.start(QStringLiteral("zip"),
+              {QStringLiteral("-q"), QStringLiteral("-r"), target, QStringLiteral(".")});
     zip.waitForFinished(-1);
     const double elapsed = double(timer.nsecsElapsed()) / 1e6;
     return {zip.exitCode() == 0 ? elapsed : -1, QFileInfo(target).size()};
@@ -93,8 +93,8 @@ int main(int argc, char **argv)
     constexpr int Chapters = 30;
     QList<QByteArray> texts;
     for (int i = 0; i < Chapters; ++i) {
-        texts.append(("# Chapitre " + QString::number(i + 1) + "\n\n" + samplePage(10000))
-                         .toUtf8());
+        texts.append(
+            ("# Chapitre " + QString::number(i + 1) + "\n\n" + samplePage(10000)).toUtf8());
         const QString path = QStringLiteral("%1/Livre/%2 - Chapitre.md")
                                  .arg(notebook)
                                  .arg(i + 1, 2, 10, QLatin1Char('0'));
@@ -116,8 +116,8 @@ int main(int argc, char **argv)
             const QString relative =
                 QStringLiteral("Livre/%1 - Chapitre.md").arg(chapter + 1, 2, 10, QLatin1Char('0'));
             write(notebook + u'/' + relative, texts[chapter]);
-            if (!history.snapshot({{relative, texts[chapter], false}},
-                                  QStringLiteral("autosave"), nullptr, &error)) {
+            if (!history.snapshot({{relative, texts[chapter], false}}, QStringLiteral("autosave"),
+                                  nullptr, &error)) {
                 std::fprintf(stderr, "snapshot: %s\n", qPrintable(error.description));
                 return 1;
             }
@@ -165,10 +165,10 @@ int main(int argc, char **argv)
                 zipLooseMs, double(zipLooseSize) / 1e6);
     std::printf("%-46s %10.0f %10.2f\n", "backup, first (packs the history)", firstMs,
                 double(firstSize) / 1e6);
-    std::printf("%-46s %10.0f %10.2f\n", "zip -r, history packed (median of 5)",
-                median(zipMs), double(zipSize) / 1e6);
-    std::printf("%-46s %10.0f %10.2f\n", "backup, history packed (median of 5)",
-                median(backupMs), double(backupSize) / 1e6);
+    std::printf("%-46s %10.0f %10.2f\n", "zip -r, history packed (median of 5)", median(zipMs),
+                double(zipSize) / 1e6);
+    std::printf("%-46s %10.0f %10.2f\n", "backup, history packed (median of 5)", median(backupMs),
+                double(backupSize) / 1e6);
     std::printf("%-46s %10.1f %10s\n", "backup skipped, nothing changed", unchangedMs, "-");
     std::printf("\nbackup / zip -r, packed: %.2f x the time, %.2f x the size\n",
                 median(backupMs) / median(zipMs), double(backupSize) / double(zipSize));

@@ -153,17 +153,19 @@ void ULNotebookBackups::start(Why why)
     m_running = true;
     setPending(true);
     const QString notebook = m_notebook;
-    const QString folder = ULBackup::folderForNotebook(notebook, ULBackup::root());
+    const QString root = ULBackup::root();
     QPointer<ULNotebookBackups> self(this);
     // The program stays up for a backup whose window has gone, but not for ever.
     auto keepAlive =
         std::make_shared<std::unique_ptr<QEventLoopLocker>>(std::make_unique<QEventLoopLocker>());
     QTimer::singleShot(BackgroundLimitMilliseconds, QCoreApplication::instance(),
                        [keepAlive]() { keepAlive->reset(); });
-    pool()->start([notebook, folder, self, why, keepAlive]() {
+    pool()->start([notebook, root, self, why, keepAlive]() {
         ULBackup::Outcome outcome;
         ULError error;
-        const bool ok = ULBackup::backUp(notebook, folder, &outcome, &error);
+        // Finding the notebook's folder lists the backup folder, which may be on a stick.
+        const bool ok = ULBackup::backUp(notebook, ULBackup::folderForNotebook(notebook, root),
+                                         &outcome, &error);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, why, ok, outcome, error, notebook, keepAlive]() {
@@ -230,12 +232,13 @@ void ULNotebookBackups::showNotice(const QString &text)
     }
     m_notice->setText(text);
     m_notice->show();
+    // Made after the window was shown, the bar would appear only at the next pass.
+    m_window->statusBar()->show();
 }
 
 void ULNotebookBackups::chooseBackupToRestore(const std::function<void(const QString &)> &open)
 {
-    auto *dialog = new ULRestoreBackupDialog(
-        m_notebook, ULBackup::folderForNotebook(m_notebook, ULBackup::root()), m_window);
+    auto *dialog = new ULRestoreBackupDialog(m_notebook, ULBackup::root(), m_window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &ULRestoreBackupDialog::restored, this,
             [open](const QString &copy) { open(copy); });

@@ -14,7 +14,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-ULRestoreBackupDialog::ULRestoreBackupDialog(const QString &notebook, const QString &folder,
+ULRestoreBackupDialog::ULRestoreBackupDialog(const QString &notebook, const QString &root,
                                              QWidget *parent)
     : QDialog(parent), m_notebook(notebook)
 {
@@ -48,8 +48,9 @@ ULRestoreBackupDialog::ULRestoreBackupDialog(const QString &notebook, const QStr
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, &ULRestoreBackupDialog::restoreChosen);
 
     QPointer<ULRestoreBackupDialog> self(this);
-    QThreadPool::globalInstance()->start([self, folder]() {
-        const QList<ULBackup::Info> backups = ULBackup::backupsInFolder(folder);
+    QThreadPool::globalInstance()->start([self, notebook, root]() {
+        const QList<ULBackup::Info> backups =
+            ULBackup::backupsInFolder(ULBackup::folderForNotebook(notebook, root));
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, backups]() {

@@ -16,8 +16,8 @@ class ULRestoreBackupDialog : public QDialog
     Q_OBJECT
 
 public:
-    ULRestoreBackupDialog(const QString &notebook, const QString &folder,
-                          QWidget *parent = nullptr);
+    // `root`: the backup folder, under which the notebook has its own.
+    ULRestoreBackupDialog(const QString &notebook, const QString &root, QWidget *parent = nullptr);
 
     QTreeWidget *list() const { return m_list; }
     QPushButton *restoreButton() const { return m_restore; }

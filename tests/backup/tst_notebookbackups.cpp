@@ -81,7 +81,8 @@ void tst_NotebookBackups::onDemandAndFailureToldOnce()
     QCOMPARE(finished.at(0).at(1).toString(), QString());
     QLabel *notice = controller->backups()->noticeLabel();
     QVERIFY(notice && notice->isVisible());
-    QVERIFY2(notice->text().contains(QStringLiteral("Copie enregistrée")), qPrintable(notice->text()));
+    QVERIFY2(notice->text().contains(QStringLiteral("Copie enregistrée")),
+             qPrintable(notice->text()));
 
     // The backup folder cannot be made (a file stands where it would go): each backup fails,
     // the window says so, never in an alert.
@@ -106,13 +107,14 @@ void tst_NotebookBackups::restoreDialogUnpacksBesideTheNotebook()
     Fixture f;
     ULBackup::Outcome outcome;
     QVERIFY(ULBackup::backUp(f.folder, ULBackup::folderForNotebook(f.folder, m_root), &outcome));
-    ULRestoreBackupDialog dialog(f.folder, ULBackup::folderForNotebook(f.folder, m_root));
+    ULRestoreBackupDialog dialog(f.folder, m_root);
     QSignalSpy listed(&dialog, &ULRestoreBackupDialog::listed);
     QSignalSpy restored(&dialog, &ULRestoreBackupDialog::restored);
     dialog.show();
     QTRY_COMPARE(listed.size(), 1);
     QCOMPARE(dialog.list()->topLevelItemCount(), 1);
-    QCOMPARE(dialog.list()->topLevelItem(0)->text(1), QLocale().toString(qulonglong(outcome.backup.words)));
+    QCOMPARE(dialog.list()->topLevelItem(0)->text(1),
+             QLocale().toString(qulonglong(outcome.backup.words)));
     QVERIFY(dialog.restoreButton()->isEnabled());
     dialog.restoreButton()->click();
     QTRY_COMPARE(restored.size(), 1);

@@ -70,11 +70,12 @@ void tst_CliBackup::backUpListAndRestore()
     QCOMPARE(run.code, 0);
     const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);
-    QVERIFY2(QRegularExpression(QStringLiteral("^ +1  \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d +\\d+ "
-                                               "words +[\\d.]+ KB  /"))
-                 .match(lines.first())
-                 .hasMatch(),
-             qPrintable(lines.first()));
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^ +1  \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d +\\d+ "
+                                          "words +[\\d.]+ KB  /"))
+            .match(lines.first())
+            .hasMatch(),
+        qPrintable(lines.first()));
 
     const QStringList before = ULTestFiles::treeOf(m_notebook);
     run = cli({QStringLiteral("backups"), m_notebook, QStringLiteral("--from"), m_folder,
@@ -97,8 +98,7 @@ void tst_CliBackup::errors_data()
         << QStringList{QStringLiteral("backup"), QStringLiteral("x"), QStringLiteral("--vite")}
         << 2;
     QTest::newRow("--to without a folder")
-        << QStringList{QStringLiteral("backup"), QStringLiteral("x"), QStringLiteral("--to")}
-        << 2;
+        << QStringList{QStringLiteral("backup"), QStringLiteral("x"), QStringLiteral("--to")} << 2;
     QTest::newRow("restore of a backup not listed")
         << QStringList{QStringLiteral("backups"), QStringLiteral("NOTEBOOK"),
                        QStringLiteral("--restore"), QStringLiteral("3")}
