@@ -78,6 +78,10 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
     buildWindow();
     m_backups = new ULNotebookBackups(m_project->folderURL(), m_window, this);
     m_backups->takeLock([this](const ULAlert &alert) { return runAlert(alert); });
+    connect(m_backups, &ULNotebookBackups::becameReadOnly, this, [this]() {
+        savePage(false);
+        applyReadOnlyState();
+    });
     setUpFocusMode();
     reloadSidebarSelectingURL(QString(), -1);
     selectFirstChapter();

@@ -73,6 +73,8 @@ ULNotebookBackups::ULNotebookBackups(const QString &notebook, QMainWindow *windo
     m_timer->start();
     connect(m_lock, &ULNotebookLock::lost, this, [this](const QString &host, const QString &user) {
         m_readOnly = true;
+        m_timer->stop();
+        emit becameReadOnly();
         showNotice(ULLocalizedString("Ce carnet a été repris sur %1 (%2) : fermez cette fenêtre "
                                      "pour ne pas écrire par-dessus ses changements.")
                        .arg(host, user));

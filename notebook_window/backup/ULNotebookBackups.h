@@ -62,6 +62,8 @@ public:
 signals:
     // A backup ended: `made` false when nothing had changed, `error` empty on success.
     void backupFinished(bool made, const QString &error);
+    // Another program took the notebook over: the window stops writing into it.
+    void becameReadOnly();
 
 private:
     enum class Why { Period, Demand, Closing, Pending };

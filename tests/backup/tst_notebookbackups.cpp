@@ -29,6 +29,7 @@ private Q_SLOTS:
     void restoreDialogUnpacksBesideTheNotebook();
     void notebookHeldElsewhere_data();
     void notebookHeldElsewhere();
+    void takenOverWhileOpen();
 
 private:
     QString m_root;
@@ -170,6 +171,30 @@ void tst_NotebookBackups::notebookHeldElsewhere()
         controller->window()->close();
         QVERIFY(!QFileInfo::exists(ULNotebookLock::pathFor(f.folder)));
     }
+}
+
+// The laptop took the notebook over while this window had it open: at the next heartbeat the
+// window stops writing, and closing leaves the laptop's mark alone.
+void tst_NotebookBackups::takenOverWhileOpen()
+{
+    AlertRecorder alerts;
+    Fixture f;
+    ULProjectWindowController *controller = f.open();
+    QVERIFY(!controller->editorView()->isReadOnly());
+    const QJsonObject theirs{{"host", "portable-de-lea"},
+                             {"user", "lea"},
+                             {"pid", 4242},
+                             {"heartbeat", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
+                             {"token", "leur"}};
+    const QByteArray mark = QJsonDocument(theirs).toJson();
+    QVERIFY(ULTestFiles::writeBytes(ULNotebookLock::pathFor(f.folder), mark));
+    controller->findChild<ULNotebookLock *>()->beat();
+    QTRY_VERIFY(controller->backups()->isReadOnly());
+    QVERIFY(controller->editorView()->isReadOnly());
+    QVERIFY(
+        controller->backups()->noticeLabel()->text().contains(QStringLiteral("portable-de-lea")));
+    controller->window()->close();
+    QCOMPARE(ULTestFiles::readBytes(ULNotebookLock::pathFor(f.folder)), mark);
 }
 
 QTEST_MAIN(tst_NotebookBackups)
