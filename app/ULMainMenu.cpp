@@ -510,6 +510,17 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
         item->setProperty("ulLanguage", tag);
     }
 
+    // Hard-wrapped pages from another editor read as one paragraph when joined.
+    QMenu *lineBreaks = ULAddSubmenu(notebook, ULLocalizedString("Retours à la ligne"));
+    lineBreaks->menuAction()->setProperty("ulNeedsAnswer", true);
+    const std::pair<const char *, const char *> breaks[] = {{"Gardés", "gardés"},
+                                                            {"Joints", "joints"}};
+    for (const auto &[title, value] : breaks) {
+        QAction *item = ULAddItem(lineBreaks, ULLocalizedString(title), "chooseLineBreaks");
+        item->setCheckable(true);
+        item->setProperty("ulLineBreaks", QString::fromUtf8(value));
+    }
+
     QMenu *windowMenu = ULAddSubmenu(bar, ULLocalizedString("Fenêtre"));
     ULAddItem(windowMenu, ULLocalizedString("Réduire"), "performMiniaturize", QStringLiteral("m"),
               cmd);
@@ -530,8 +541,8 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
     ULAddItem(help, ULLocalizedString("À propos d'Umberleaf"), "showAbout")
         ->setMenuRole(QAction::NoRole);
 
-    const QList<QMenu *> menus = {file, edit,     find,         spelling,   format,
-                                  view, notebook, textLanguage, windowMenu, help};
+    const QList<QMenu *> menus = {file,     edit,         find,       spelling,   format, view,
+                                  notebook, textLanguage, lineBreaks, windowMenu, help};
     for (QMenu *menu : menus) {
         attach(menu, window);
         ULAssignMnemonics(menu->actions());

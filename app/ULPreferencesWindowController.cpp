@@ -50,7 +50,10 @@ protected:
 };
 
 constexpr int ContentWidth = 480;
-constexpr int ContentHeight = 400;
+// The backups' three rows sit above the appearance's.
+constexpr int ContentHeight = 358;
+// One width for every pop-up, so that the rows line up; each note stands right under its row.
+constexpr int PopUpWidth = 240;
 
 // The contrast of two colours as the accessibility guidelines measure it, from 1 to 21.
 double contrast(const QColor &a, const QColor &b)
@@ -108,23 +111,23 @@ ULPreferencesWindowController::ULPreferencesWindowController(QObject *parent) : 
     layout->addWidget(m_content);
 
     // Frames are given from the bottom left of the content, as the layout was drawn.
-    QLabel *label = labelWithFrame(20, 132, 190, 20);
+    QLabel *label = labelWithFrame(20, 105, 190, 20);
     label->setText(ULLocalizedString(QStringLiteral("Langue de l'interface :")));
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     m_languagePopUp = new QComboBox(m_content);
-    m_languagePopUp->setGeometry(214, ContentHeight - 126 - 26, 180, 26);
+    m_languagePopUp->setGeometry(214, ContentHeight - 102 - 26, PopUpWidth, 26);
     for (const QString &code : ULLocalization::availableLanguages())
         m_languagePopUp->addItem(ULLocalization::nameOfLanguage(code), code);
     label->setBuddy(m_languagePopUp);
     connect(m_languagePopUp, &QComboBox::activated, this,
             &ULPreferencesWindowController::changeLanguage);
 
-    QLabel *appearanceLabel = labelWithFrame(20, 276, 190, 20);
+    QLabel *appearanceLabel = labelWithFrame(20, 225, 190, 20);
     appearanceLabel->setText(ULLocalizedString(QStringLiteral("Apparence :")));
     appearanceLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_appearancePopUp = new QComboBox(m_content);
-    m_appearancePopUp->setGeometry(214, ContentHeight - 272 - 26, 180, 26);
+    m_appearancePopUp->setGeometry(214, ContentHeight - 222 - 26, PopUpWidth, 26);
     m_appearancePopUp->addItem(ULLocalizedString(QStringLiteral("Clair")),
                                ULTheme::nameOfChoice(ULTheme::Choice::Light));
     m_appearancePopUp->addItem(ULLocalizedString(QStringLiteral("Sombre")),
@@ -135,11 +138,11 @@ ULPreferencesWindowController::ULPreferencesWindowController(QObject *parent) : 
     connect(m_appearancePopUp, &QComboBox::activated, this,
             &ULPreferencesWindowController::changeAppearance);
 
-    QLabel *engineLabel = labelWithFrame(20, 234, 190, 20);
+    QLabel *engineLabel = labelWithFrame(20, 183, 190, 20);
     engineLabel->setText(ULLocalizedString(QStringLiteral("Moteur de l'aperçu :")));
     engineLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_enginePopUp = new QComboBox(m_content);
-    m_enginePopUp->setGeometry(214, ContentHeight - 230 - 26, 240, 26);
+    m_enginePopUp->setGeometry(214, ContentHeight - 180 - 26, PopUpWidth, 26);
     m_enginePopUp->addItem(ULLocalizedString(QStringLiteral("Léger (recommandé)")),
                            ULPreviewEngine::name(ULPreviewEngine::Kind::Light));
     m_enginePopUp->addItem(ULLocalizedString(QStringLiteral("Navigateur web")),
@@ -154,16 +157,16 @@ ULPreferencesWindowController::ULPreferencesWindowController(QObject *parent) : 
         popUp->installEventFilter(wheelFilter);
     }
 
-    m_engineNote = labelWithFrame(20, 164, 440, 60);
+    m_engineNote = labelWithFrame(20, 140, 440, 34);
     m_engineNote->setText(ULLocalizedString(QStringLiteral(
         "Le navigateur web prend plusieurs fois plus de mémoire (des centaines de Mo) et ralentit "
         "la frappe sur un ordinateur ancien. Le choix s'applique au prochain lancement.")));
     m_engineNote->setFont(smallSystemFont(false));
     m_engineNote->setWordWrap(true);
     m_engineNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_engineNote->setEnabled(false); // the disabled-text colour
+    m_engineNote->setObjectName(QStringLiteral("engineNote"));
 
-    QLabel *note = labelWithFrame(20, 52, 440, 60);
+    QLabel *note = labelWithFrame(20, 62, 440, 34);
     note->setText(ULLocalizedString(QStringLiteral(
         "Les dossiers d'un carnet (Livre, Personnages, Lieux…) gardent leur nom quelle que soit "
         "la langue, pour que tous les carnets restent compatibles.")));
@@ -173,12 +176,14 @@ ULPreferencesWindowController::ULPreferencesWindowController(QObject *parent) : 
     note->setObjectName(QStringLiteral("preferencesNote"));
     // Paler than the text on the window's colour, whichever palette the appearance gives the
     // application (the window itself takes it a moment later).
-    const auto colourNote = [note] {
+    // The engine's note the same: a disabled label's grey read at 1.6:1.
+    const auto colourNote = [note, engineNote = m_engineNote] {
         QPalette notePalette = QApplication::palette();
         notePalette.setColor(QPalette::WindowText,
                              secondaryTextColor(notePalette.color(QPalette::WindowText),
                                                 notePalette.color(QPalette::Window)));
         note->setPalette(notePalette);
+        engineNote->setPalette(notePalette);
     };
     colourNote();
     ULTheme::whenChanged(note, colourNote);
@@ -188,25 +193,25 @@ ULPreferencesWindowController::ULPreferencesWindowController(QObject *parent) : 
     m_pendingLabel->setWordWrap(true);
     m_pendingLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    QLabel *backupLabel = labelWithFrame(20, 372, 190, 20);
+    QLabel *backupLabel = labelWithFrame(20, 326, 190, 20);
     backupLabel->setText(ULLocalizedString(QStringLiteral("Sauvegardes :")));
     backupLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_backupFolderLabel = labelWithFrame(214, 372, 246, 20);
+    m_backupFolderLabel = labelWithFrame(214, 326, 246, 20);
     m_chooseBackupFolder =
         new QPushButton(ULLocalizedString(QStringLiteral("Choisir…")), m_content);
-    m_chooseBackupFolder->setGeometry(214, ContentHeight - 342 - 26, 110, 26);
+    m_chooseBackupFolder->setGeometry(214, ContentHeight - 294 - 26, 110, 26);
     backupLabel->setBuddy(m_chooseBackupFolder);
     m_defaultBackupFolder =
         new QPushButton(ULLocalizedString(QStringLiteral("Par défaut")), m_content);
-    m_defaultBackupFolder->setGeometry(330, ContentHeight - 342 - 26, 110, 26);
+    m_defaultBackupFolder->setGeometry(330, ContentHeight - 294 - 26, 110, 26);
     connect(m_chooseBackupFolder, &QPushButton::clicked, this,
             &ULPreferencesWindowController::chooseBackupFolder);
     connect(m_defaultBackupFolder, &QPushButton::clicked, this,
             &ULPreferencesWindowController::useDefaultBackupFolder);
-    QLabel *lastLabel = labelWithFrame(20, 314, 190, 20);
+    QLabel *lastLabel = labelWithFrame(20, 264, 190, 20);
     lastLabel->setText(ULLocalizedString(QStringLiteral("Dernière sauvegarde :")));
     lastLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_lastBackupLabel = labelWithFrame(214, 314, 246, 20);
+    m_lastBackupLabel = labelWithFrame(214, 264, 246, 20);
 
     // The keyboard goes down the window as it reads: backups, appearance, engine, language.
     QWidget::setTabOrder(m_chooseBackupFolder, m_defaultBackupFolder);

@@ -11,7 +11,8 @@ seconds=${1:-60}
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${UL_FUZZ_BUILD:-$top/build-fuzz}
 targets=(fuzz_frontmatter fuzz_markdown fuzz_wordcount fuzz_filename fuzz_sanitize fuzz_tags
-    fuzz_htmlblocks fuzz_journal fuzz_exportorder fuzz_worddiff fuzz_historyreader)
+    fuzz_htmlblocks fuzz_journal fuzz_exportorder fuzz_worddiff fuzz_historyreader
+    fuzz_searchmatcher)
 
 cc=$(command -v clang-14 || command -v clang || true)
 cxx=$(command -v clang++-14 || command -v clang++ || true)

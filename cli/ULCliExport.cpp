@@ -8,19 +8,23 @@
 #include <QDir>
 
 #include <cerrno>
+#include <optional>
 
 namespace {
 
 const char Help[] =
     "Usage: umberleaf-cli export NOTEBOOK --format epub|docx|odt|pdf|html|md\n"
     "                            [--layout manuscript|book] [--font times|courier]\n"
-    "                            [--paper a4|a5|letter] [-o FILE|-] [--force] [--]\n"
+    "                            [--paper a4|a5|letter] [--no-typography]\n"
+    "                            [-o FILE|-] [--force] [--]\n"
     "\n"
     "Writes the notebook's book (its pages in the order and choice last kept by the export\n"
     "window) as one file. Without -o, the file is the notebook's title with the format's\n"
     "extension, in the current folder; -o - writes it to the standard output. DOCX, ODT and\n"
     "the PDF's manuscript layout follow standard manuscript format; --layout book gives the\n"
-    "PDF the preview's look.\n"
+    "PDF the preview's look. The book takes its language's typography (French spacing before\n"
+    "; ! ? and inside guillemets, curly apostrophes and quotes, dashes), as the export window\n"
+    "last chose; --no-typography and --typography say otherwise.\n"
     "\n"
     "An existing file is replaced only with --force (a symbolic link is never written\n"
     "through), and never a file inside the notebook. A page that leads out of the notebook\n"
@@ -34,6 +38,7 @@ int ULCliExport(const QStringList &arguments)
     QString notebook, formatName, layout = QStringLiteral("manuscript"), output;
     QString font = QStringLiteral("times"), paper;
     bool force = false, optionsEnded = false, outputGiven = false;
+    std::optional<bool> typography;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
         const auto value = [&](QString *slot) {
@@ -67,6 +72,8 @@ int ULCliExport(const QStringList &arguments)
             ok = outputGiven = value(&output);
         } else if (argument == u"--force") {
             force = true;
+        } else if (argument == u"--typography" || argument == u"--no-typography") {
+            typography = argument == u"--typography";
         } else {
             return ULCliFail(2, QStringLiteral("unexpected argument \"%1\"; see umberleaf-cli "
                                                "export --help")
@@ -106,7 +113,9 @@ int ULCliExport(const QStringList &arguments)
     const std::optional<ULFrontMatter::Fields> fields = ULProject::metadataOfProjectAtURL(folder);
     if (!fields)
         return ULCliFail(1, QStringLiteral("%1: not a notebook").arg(notebook));
-    const QList<ULExportPage> pages = ULExportOrder::currentOrder(folder);
+    ULExportSettings kept;
+    const QList<ULExportPage> pages = ULExportOrder::currentOrder(folder, &kept);
+    options.typography = typography.value_or(kept.typography);
     const QStringList paths = ULExportOrder::includedPaths(folder, pages);
     ULError error;
     QStringList warnings;

@@ -1,5 +1,6 @@
 #include "ULCliCommand.h"
 #include "ULCliHistorySupport.h"
+#include "ULHistoryWords.h"
 
 namespace {
 
@@ -48,13 +49,25 @@ int ULCliHistory(const QStringList &arguments)
         ULCliHistorySupport::pagePath(history, *notebook, named.at(1), &code);
     if (!page)
         return code;
+    // Each version's words were counted when it was taken, or by the window's listing; those
+    // counted here are not kept: a command that reads never writes into the notebook.
+    ULHistoryWords counted(*notebook);
+    counted.load();
+    QString out;
     for (const ULHistory::Version &version : history.versions(*page)) {
-        const quint64 words =
-            ULHistory::wordsOfBytes(history.blobBytes(version.blob).value_or(QByteArray()));
-        const QString line = version.id + u'\t' + version.time.toString(format) + u'\t' +
-                             QString::number(words) + u'\t' + version.what + u'\n';
-        if (!ULCliPrint(line))
-            return 1;
+        std::optional<quint64> words = counted.words(version.blob);
+        if (!words) {
+            words =
+                ULHistory::wordsOfBytes(history.blobBytes(version.blob).value_or(QByteArray()));
+            counted.setWords(version.blob, *words);
+        }
+        out += version.id + u'\t' + version.time.toString(format) + u'\t' +
+               QString::number(*words) + u'\t' + version.what + u'\n';
+        if (out.size() > 64 * 1024) {
+            if (!ULCliPrint(out))
+                return 1;
+            out.clear();
+        }
     }
-    return 0;
+    return ULCliPrint(out) ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 #include "ULPreferences.h"
 #include "ULPreview.h"
 #include "ULPreviewEngine.h"
+#include "ULPreviewImages.h"
 #include "ULProjectItem.h"
 #include "ULSpellChecker.h"
 #include "ULSpellingUnderliner.h"
@@ -20,6 +21,7 @@
 
 #include <QDesktopServices>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -79,6 +81,8 @@ ULEditorView::ULEditorView(QWidget *parent) : QWidget(parent)
     m_readOnlyNotice->setContentsMargins(12, 6, 12, 6);
     m_readOnlyNotice->hide();
     column->addWidget(m_readOnlyNotice);
+    buildJoinLinesOffer();
+    column->addWidget(m_joinOffer);
     column->addWidget(m_formatBar);
     column->addWidget(m_tagBar);
     column->addWidget(m_splitView, 1);
@@ -93,6 +97,7 @@ ULEditorView::ULEditorView(QWidget *parent) : QWidget(parent)
     setPreviewVisible(stored.isValid() ? stored.toBool() : true);
 
     connect(m_textView, &ULPageTextView::textDidChange, this, &ULEditorView::textViewDidChange);
+    m_textView->viewport()->installEventFilter(this);
     connect(m_textView->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &ULEditorView::syncPreviewScroll);
     connect(tagField(), &ULTokenField::textChanged, this, &ULEditorView::tagsDidChange);
@@ -276,6 +281,7 @@ void ULEditorView::applyTheme()
     // Style sheets first: setting one again restyles the widgets inside it and puts back the
     // palettes they had, so the palettes are set after.
     m_readOnlyNotice->setStyleSheet(ULTheme::noticeStyleSheet());
+    m_joinOffer->setStyleSheet(ULTheme::noticeStyleSheet());
     m_formatBar->setStyleSheet(ULTheme::formatBarStyleSheet());
     setColor(this, QPalette::Window, ULTheme::paperColor());
     setColor(m_previewPane, QPalette::Window, ULTheme::paperColor());
@@ -291,13 +297,21 @@ void ULEditorView::applyTheme()
     }
 }
 
-void ULEditorView::setText(const QString &text, const QUrl &baseURL)
+void ULEditorView::setText(const QString &text, const QUrl &baseURL, const QString &pageKey)
 {
     m_baseURL = folderURL(baseURL);
     m_previewTimer->stop();
-    m_textView->setPageText(text);
+    m_textView->setPageText(text, pageKey);
     m_previewLoaded = false;
-    updatePreview();
+    if (m_previewVisible && m_textView->isVisible()) {
+        // The new text is painted first; the preview's conversion and layout follow on the
+        // next pass after that paint (or after the usual delay, should no paint come).
+        m_previewNeedsUpdate = true;
+        m_previewAfterPaint = true;
+        m_previewTimer->start();
+    } else {
+        updatePreview();
+    }
     updateWordCount();
 }
 
@@ -311,7 +325,7 @@ void ULEditorView::replaceTextKeepingPlace(const QString &text)
     const int top = vertical->value();
     const int left = horizontal->value();
     const bool focused = m_textView->hasFocus();
-    setText(text, m_baseURL);
+    setText(text, m_baseURL, m_textView->pageKey());
 
     const int end = m_textView->document()->characterCount() - 1;
     QTextCursor cursor(m_textView->document());
@@ -441,6 +455,16 @@ void ULEditorView::centreDivider()
 
 bool ULEditorView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_textView->viewport() && event->type() == QEvent::Paint &&
+        m_previewAfterPaint) {
+        m_previewAfterPaint = false;
+        QTimer::singleShot(0, this, [this] {
+            if (m_previewNeedsUpdate && m_previewTimer->isActive()) {
+                m_previewTimer->stop();
+                previewTimerFired();
+            }
+        });
+    }
     if (watched == m_splitView && m_centrePending && m_previewVisible &&
         (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
         QTimer::singleShot(0, this, [this] {
@@ -497,7 +521,12 @@ void ULEditorView::updatePreview()
     }
     m_previewNeedsUpdate = false;
     ensurePreview();
-    const QString html = ULMarkdown::HTMLFromMarkdown(m_textView->pageText());
+    // A picture whose file is missing shows its text in a frame, where it should be.
+    const QString html = ULPreviewImages::framingMissingImages(
+        ULMarkdown::HTMLFromMarkdown(m_textView->pageText(), m_joinsLines
+                                                                 ? ULMarkdown::LineBreaks::Joined
+                                                                 : ULMarkdown::LineBreaks::Kept),
+        m_baseURL.isLocalFile() ? m_baseURL.toLocalFile() : QString());
     if (!m_previewLoaded) {
         loadWholePreview(html);
         return;
@@ -527,6 +556,57 @@ void ULEditorView::setTextLanguage(const QString &language)
     m_textLanguage = language;
     // The language is the document's: a whole new one is loaded.
     m_previewLoaded = false;
+    if (m_preview)
+        updatePreview();
+}
+
+void ULEditorView::buildJoinLinesOffer()
+{
+    m_joinOffer = new QWidget(this);
+    m_joinOffer->setObjectName(QStringLiteral("joinLinesOffer"));
+    m_joinOffer->setAttribute(Qt::WA_StyledBackground);
+    auto *row = new QHBoxLayout(m_joinOffer);
+    row->setContentsMargins(12, 4, 8, 4);
+    m_joinOfferText = new QLabel(m_joinOffer);
+    m_joinOfferText->setWordWrap(true);
+    m_joinOfferText->setFont(ULTheme::systemFont(12));
+    row->addWidget(m_joinOfferText, 1);
+    const auto button = [this, row](const QString &title, bool join) {
+        auto *b = new QPushButton(title, m_joinOffer);
+        // The bar comes up while the writer types: it never takes the keys.
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setProperty("ulJoin", join);
+        connect(b, &QPushButton::clicked, this, [this, join] {
+            withdrawJoinLinesOffer();
+            emit joinLinesOfferAnswered(join);
+        });
+        row->addWidget(b);
+    };
+    button(ULLocalizedString("Joindre les lignes"), true);
+    button(ULLocalizedString("Garder les retours"), false);
+    m_joinOffer->hide();
+}
+
+void ULEditorView::offerToJoinLines(int width)
+{
+    m_joinOfferText->setText(
+        ULFormat(ULLocalizedString("Les pages du livre semblent coupées à %@ colonnes, comme "
+                                   "d'autres éditeurs les écrivent. Joindre les lignes de chaque "
+                                   "paragraphe dans l'aperçu et l'export ?"),
+                 {width}));
+    m_joinOffer->show();
+}
+
+void ULEditorView::withdrawJoinLinesOffer()
+{
+    m_joinOffer->hide();
+}
+
+void ULEditorView::setJoinsLines(bool joins)
+{
+    if (joins == m_joinsLines)
+        return;
+    m_joinsLines = joins;
     if (m_preview)
         updatePreview();
 }

@@ -62,7 +62,9 @@ public:
     explicit ULEditorView(QWidget *parent = nullptr);
     ~ULEditorView() override;
 
-    void setText(const QString &text, const QUrl &baseURL);
+    // `pageKey` names the page (its file) so that the text view keeps its undo history while
+    // another page is shown (see ULPageTextView::setPageText); empty, nothing is kept.
+    void setText(const QString &text, const QUrl &baseURL, const QString &pageKey = QString());
     // The page's new text from its file, with the caret, the selection and the scroll kept
     // where they were (as far as the new text reaches). Sends no textDidChange().
     void replaceTextKeepingPlace(const QString &text);
@@ -74,6 +76,15 @@ public:
     // preview's language, and with it its hyphenation.
     void setTextLanguage(const QString &language);
     QString textLanguage() const;
+    // Whether the preview joins the lines of a paragraph (a notebook of hard-wrapped pages) or
+    // shows each line break.
+    void setJoinsLines(bool joins);
+    bool joinsLines() const { return m_joinsLines; }
+    // Offers, in a bar above the text that takes no keys, to join the lines of pages that look
+    // hard-wrapped at `width` columns; answered by joinLinesOfferAnswered, or withdrawn.
+    void offerToJoinLines(int width);
+    void withdrawJoinLinesOffer();
+    QWidget *joinLinesOffer() const { return m_joinOffer; }
 
     // A page that may be read but not written: the text takes no typing, the tag field and the
     // format commands do nothing, and `notice` says why above the text. An empty notice makes
@@ -150,12 +161,15 @@ signals:
     void previewDidUpdate();
     // The word count was redrawn: the page's words now.
     void wordCountDidChange(quint64 count);
+    // The writer answered the offer to join the lines: true to join them.
+    void joinLinesOfferAnswered(bool join);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildFormatBar();
+    void buildJoinLinesOffer();
     // Colours every part in the theme's current appearance.
     void applyTheme();
     void buildTagBar();
@@ -191,9 +205,14 @@ private:
     QTimer *m_previewTimer = nullptr;
     QUrl m_baseURL;
     QString m_textLanguage = QStringLiteral("fr");
+    bool m_joinsLines = false;
+    QWidget *m_joinOffer = nullptr;
+    QLabel *m_joinOfferText = nullptr;
     bool m_previewVisible = false;
     bool m_previewLoaded = false;
     bool m_previewNeedsUpdate = false;
+    // A new page waits for its text's first paint to be converted for the preview.
+    bool m_previewAfterPaint = false;
     // Set while the divider waits for the split view's real width to be put in the middle.
     bool m_centrePending = false;
     // Counts full loads, so that the answer to an in-place update made for an earlier document

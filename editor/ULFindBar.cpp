@@ -1,6 +1,7 @@
 #include "ULFindBar.h"
 
 #include "ULAlert.h"
+#include "ULCommandKeys.h"
 #include "ULLocalization.h"
 #include "ULPageTextView.h"
 #include "ULTheme.h"
@@ -45,6 +46,7 @@ ULFindBar::ULFindBar(ULPageTextView *view, QWidget *parent) : QWidget(parent), m
     m_search->setPlaceholderText(ULLocalizedString(QStringLiteral("Rechercher")));
     m_search->setClearButtonEnabled(true);
     m_search->installEventFilter(this);
+    ULCommandKeys::keepFromTyping(m_search);
     m_count = new QLabel(this);
     m_count->setMinimumWidth(56);
     m_count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -59,6 +61,7 @@ ULFindBar::ULFindBar(ULPageTextView *view, QWidget *parent) : QWidget(parent), m
     m_replace = new QLineEdit(m_replaceRow);
     m_replace->setPlaceholderText(ULLocalizedString(QStringLiteral("Remplacer")));
     m_replace->installEventFilter(this);
+    ULCommandKeys::keepFromTyping(m_replace);
     m_replaceButton =
         barButton(ULLocalizedString(QStringLiteral("Remplacer")), QString(), m_replaceRow);
     m_replaceAllButton =

@@ -1,11 +1,14 @@
 #include "ULPageLayout.h"
 
+#include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -18,9 +21,25 @@ constexpr qreal Unlimited = qreal(std::numeric_limits<int>::max());
 
 } // namespace
 
-ULPageLayout::ULPageLayout(QTextDocument *document) : QAbstractTextDocumentLayout(document)
+ULPageLayout::ULPageLayout(QTextDocument *document)
+    : QAbstractTextDocumentLayout(document), m_stepTimer(new QTimer(this))
 {
     m_frame = currentFrame();
+    m_stepTimer->setSingleShot(true);
+    m_stepTimer->setInterval(0);
+    connect(m_stepTimer, &QTimer::timeout, this, &ULPageLayout::layOutNextStep);
+}
+
+ULPageLayout::~ULPageLayout() = default;
+
+int ULPageLayout::laidOutBlockCount() const
+{
+    return m_laidOut;
+}
+
+bool ULPageLayout::isComplete() const
+{
+    return m_laidOut >= int(m_heights.size());
 }
 
 ULPageLayout::Frame ULPageLayout::currentFrame() const
@@ -76,18 +95,104 @@ qreal ULPageLayout::layoutBlock(const QTextBlock &block) const
     return qMax(y, bottom);
 }
 
+qreal ULPageLayout::estimatedHeight(const QTextBlock &block) const
+{
+    const int length = qMax(0, block.length() - 1);
+    qreal lines = 1;
+    if (m_frame.wrapMode != QTextOption::ManualWrap && m_frame.lineWidth < Unlimited &&
+        m_frame.lineWidth > 0)
+        lines = qMax(qreal(1), std::ceil(length * m_guessCharacterWidth / m_frame.lineWidth));
+    return lines * m_guessLineHeight;
+}
+
 void ULPageLayout::layoutAll()
 {
     m_frame = currentFrame();
+    const QFontMetricsF metrics(m_frame.font);
+    m_guessCharacterWidth = qMax(qreal(1), metrics.averageCharWidth());
+    const auto fixed = [](qreal value) { return std::trunc(value * 64) / 64; };
+    m_guessLineHeight = fixed(m_defaultBlockFormat.lineHeight(std::ceil(metrics.height()), 1.0));
     const QTextDocument *doc = document();
     m_heights.clear();
     m_heights.reserve(size_t(doc->blockCount()));
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
-        m_heights.push_back(layoutBlock(block));
+    m_laidOut = 0;
+    int characters = 0;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        if (characters < FirstStepCharacters && m_laidOut == int(m_heights.size())) {
+            m_heights.push_back(layoutBlock(block));
+            ++m_laidOut;
+            characters += block.length();
+        } else {
+            m_heights.push_back(estimatedHeight(block));
+        }
+    }
     updateTopsFrom(0);
+    if (!isComplete())
+        scheduleNextStep();
 }
 
-void ULPageLayout::updateTopsFrom(int first)
+void ULPageLayout::scheduleNextStep() const
+{
+    if (!m_stepTimer->isActive())
+        m_stepTimer->start();
+}
+
+void ULPageLayout::layOutThrough(int number) const
+{
+    const int count = int(m_heights.size());
+    number = qMin(number, count - 1);
+    if (number < m_laidOut)
+        return;
+    const int first = m_laidOut;
+    QTextBlock block = document()->findBlockByNumber(first);
+    for (int i = first; i <= number && block.isValid(); ++i, block = block.next()) {
+        m_heights[size_t(i)] = layoutBlock(block);
+        m_laidOut = i + 1;
+    }
+    updateTopsFrom(first);
+    // The new size is told on the next pass, never from inside a paint or a hit test.
+    scheduleNextStep();
+}
+
+int ULPageLayout::laidOutBlockAt(qreal y) const
+{
+    int number = blockNumberAt(y);
+    // Each round lays out down to the guess; what it finds taller or shorter moves the
+    // paragraphs below, and the height may fall in another one.
+    while (number >= m_laidOut && !isComplete()) {
+        layOutThrough(number);
+        number = blockNumberAt(y);
+    }
+    return number;
+}
+
+void ULPageLayout::layOutNextStep()
+{
+    const QSizeF oldSize = m_reportedSize;
+    const int first = m_laidOut;
+    QElapsedTimer clock;
+    clock.start();
+    QTextBlock block = document()->findBlockByNumber(m_laidOut);
+    const int count = int(m_heights.size());
+    while (m_laidOut < count && block.isValid()) {
+        m_heights[size_t(m_laidOut)] = layoutBlock(block);
+        ++m_laidOut;
+        block = block.next();
+        if ((m_laidOut & 15) == 0 && clock.elapsed() >= StepMilliseconds)
+            break;
+    }
+    if (m_laidOut > first)
+        updateTopsFrom(first);
+    m_reportedSize = documentSize();
+    if (m_reportedSize != oldSize)
+        emit documentSizeChanged(m_reportedSize);
+    if (m_laidOut > first && first < count)
+        emit update(QRectF(0, m_frame.top + m_tops[size_t(first)], Unlimited, Unlimited));
+    if (!isComplete())
+        m_stepTimer->start();
+}
+
+void ULPageLayout::updateTopsFrom(int first) const
 {
     const int count = int(m_heights.size());
     m_tops.resize(size_t(count));
@@ -139,12 +244,34 @@ void ULPageLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     } else if (everything) {
         changed = QRectF(0, 0, Unlimited, Unlimited);
     } else {
+        // The paragraphs that replace old ones are laid out when they start among the laid
+        // out ones, within the first step's characters; the others (the end of a long paste, a
+        // change below what is laid out) are guessed, and everything from there waits.
         std::vector<qreal> heights;
         heights.reserve(size_t(lastNumber - firstNumber + 1));
+        const bool startsLaidOut = firstNumber < m_laidOut;
+        int characters = 0;
+        int cut = -1;
         QTextBlock block = first;
         for (int number = firstNumber; number <= lastNumber && block.isValid(); ++number) {
-            heights.push_back(layoutBlock(block));
+            if (startsLaidOut && cut < 0 && characters < FirstStepCharacters) {
+                heights.push_back(layoutBlock(block));
+                characters += block.length();
+            } else {
+                if (cut < 0)
+                    cut = number;
+                heights.push_back(estimatedHeight(block));
+            }
             block = block.next();
+        }
+        // A change below what is laid out leaves it as it is.
+        if (startsLaidOut) {
+            if (cut >= 0)
+                m_laidOut = cut;
+            else if (oldLast >= m_laidOut)
+                m_laidOut = lastNumber + 1;
+            else
+                m_laidOut += lastNumber - oldLast;
         }
         const auto begin = m_heights.begin() + firstNumber;
         const bool sameHeights =
@@ -168,6 +295,8 @@ void ULPageLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     if (m_reportedSize != oldSize)
         emit documentSizeChanged(m_reportedSize);
     emit update(changed);
+    if (!isComplete())
+        scheduleNextStep();
 }
 
 QSizeF ULPageLayout::documentSize() const
@@ -194,6 +323,7 @@ QRectF ULPageLayout::blockBoundingRect(const QTextBlock &block) const
     const int number = block.isValid() ? block.blockNumber() : -1;
     if (number < 0 || number >= int(m_heights.size()))
         return QRectF();
+    layOutThrough(number);
     QTextLayout *layout = block.layout();
     // Asked about a new paragraph while the document is still telling of the change.
     if (layout->lineCount() == 0)
@@ -214,7 +344,7 @@ int ULPageLayout::hitTest(const QPointF &point, Qt::HitTestAccuracy accuracy) co
         return accuracy == Qt::ExactHit ? -1 : 0;
     if (y >= textHeight())
         return accuracy == Qt::ExactHit ? -1 : doc->characterCount() - 1;
-    const int number = blockNumberAt(y);
+    const int number = laidOutBlockAt(y);
     const QTextBlock block = doc->findBlockByNumber(number);
     if (!block.isValid())
         return -1;
@@ -242,8 +372,13 @@ void ULPageLayout::draw(QPainter *painter, const PaintContext &context)
         return;
     const QTextDocument *doc = document();
     const bool clipped = context.clip.isValid();
-    int number = clipped ? blockNumberAt(context.clip.top() - m_frame.top) : 0;
     const qreal bottom = clipped ? context.clip.bottom() : Unlimited;
+    // Everything to draw laid out first, so that nothing moves while it is drawn.
+    if (clipped)
+        laidOutBlockAt(bottom - m_frame.top);
+    else
+        layOutThrough(int(m_heights.size()) - 1);
+    int number = clipped ? laidOutBlockAt(context.clip.top() - m_frame.top) : 0;
     const QPen pen = painter->pen();
     painter->setPen(context.palette.color(QPalette::Text));
     const int count = int(m_heights.size());

@@ -1,6 +1,7 @@
 #include "ULPageTextView.h"
 
 #include "ULAlert.h"
+#include "ULCommandKeys.h"
 #include "ULFindBar.h"
 #include "ULFrontMatter.h"
 #include "ULLocalization.h"
@@ -23,9 +24,11 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -86,11 +89,8 @@ ULPageTextView::ULPageTextView(QWidget *parent) : QTextEdit(parent)
     ULTheme::whenChanged(this, [this] { applyTheme(); });
     m_textSize = preferredTextSize();
     setFont(editorFontOfSize(m_textSize));
-    document()->setDefaultFont(editorFontOfSize(m_textSize));
-    // A key lays out its own paragraph only, however long the page.
-    auto *layout = new ULPageLayout(document());
-    layout->setDefaultBlockFormat(pageBlockFormat());
-    document()->setDocumentLayout(layout);
+    m_documents = new QObject(this);
+    setDocument(makeDocument());
     setCursorWidth(-1);
     setCurrentCharFormat(pageCharFormat());
 
@@ -99,8 +99,10 @@ ULPageTextView::ULPageTextView(QWidget *parent) : QTextEdit(parent)
     m_spelling->setEnabled(!stored.isValid() || stored.toBool());
 
     connect(this, &QTextEdit::textChanged, this, &ULPageTextView::contentsDidChange);
-    connect(document(), &QTextDocument::contentsChange, this, &ULPageTextView::linesDidChange);
-    connect(document(), &QTextDocument::undoCommandAdded, this, &ULPageTextView::undoStepsChanged);
+    m_blinkTimeout = new QTimer(this);
+    m_blinkTimeout->setSingleShot(true);
+    m_blinkTimeout->setInterval(blinkTimeoutStore());
+    connect(m_blinkTimeout, &QTimer::timeout, this, &ULPageTextView::stopBlinking);
     connect(this, &QTextEdit::cursorPositionChanged, this, &ULPageTextView::caretMoved);
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
             &ULPageTextView::scrollRangeChanged);
@@ -111,6 +113,136 @@ ULPageTextView::ULPageTextView(QWidget *parent) : QTextEdit(parent)
 }
 
 ULPageTextView::~ULPageTextView() = default;
+
+QTextDocument *ULPageTextView::makeDocument()
+{
+    // Owned by a holder of the view's, not by the text control, which would delete the one it
+    // shows when given another.
+    auto *doc = new QTextDocument(m_documents);
+    doc->setDefaultFont(editorFontOfSize(m_textSize));
+    doc->setUndoRedoEnabled(true);
+    // A key lays out its own paragraph only, however long the page.
+    auto *layout = new ULPageLayout(doc);
+    layout->setDefaultBlockFormat(pageBlockFormat());
+    doc->setDocumentLayout(layout);
+    connect(doc, &QTextDocument::contentsChange, this, &ULPageTextView::linesDidChange);
+    connect(doc, &QTextDocument::undoCommandAdded, this, &ULPageTextView::undoStepsChanged);
+    return doc;
+}
+
+void ULPageTextView::showDocument(QTextDocument *doc)
+{
+    m_internalChange = true;
+    // The text size may have changed while the page was away; the same size costs nothing.
+    doc->setDefaultFont(editorFontOfSize(m_textSize));
+    setDocument(doc);
+    // The caret's width is a property of the document's layout.
+    setCursorWidth(-1);
+    m_spelling->setDocument(doc);
+    m_internalChange = false;
+    // Marks made in the other page's text mean nothing in this one.
+    m_highlights.clear();
+    setExtraSelections({});
+    m_litBlock = textCursor().blockNumber();
+    viewport()->update();
+}
+
+QString ULPageTextView::pageKey() const
+{
+    return m_pageKey;
+}
+
+void ULPageTextView::setPageText(const QString &text, const QString &key)
+{
+    const QString wanted = withLineFeeds(text);
+    // The page shown again after a placeholder: as it was left.
+    if (!key.isEmpty() && key == m_pageKey && pageText() == wanted)
+        return;
+    std::optional<KeptPage> found;
+    for (qsizetype i = 0; !key.isEmpty() && i < m_kept.size(); ++i) {
+        if (m_kept.at(i).key == key) {
+            found = m_kept.takeAt(i);
+            break;
+        }
+    }
+    // A page kept with another text than its file's now (changed by another program, a
+    // version restored, a replace across the notebook) starts again from its file.
+    if (found && documentText(found->document) != wanted) {
+        delete found->document;
+        found.reset();
+    }
+    // The page shown goes with the others, unless it is the one read again.
+    QTextDocument *left = document();
+    const bool keepLeft = !m_pageKey.isEmpty() && m_pageKey != key;
+    if (keepLeft) {
+        const QTextCursor cursor = textCursor();
+        m_kept.prepend({m_pageKey, left, m_commandSelections, cursor.anchor(), cursor.position(),
+                        verticalScrollBar()->value()});
+    }
+    m_pageKey = key;
+    if (found) {
+        m_spelling->pageWillLoad();
+        showDocument(found->document);
+        m_commandSelections = found->selections;
+        QTextCursor cursor(document());
+        cursor.setPosition(qMin(found->anchor, textLength()));
+        cursor.setPosition(qMin(found->position, textLength()), QTextCursor::KeepAnchor);
+        setTextCursor(cursor);
+        setCurrentCharFormat(pageCharFormat());
+        verticalScrollBar()->setValue(found->scroll);
+        m_spelling->pageDidLoad();
+    } else {
+        loadNewDocument(text);
+    }
+    if (!keepLeft)
+        delete left;
+    trimKeptPages();
+}
+
+void ULPageTextView::trimKeptPages()
+{
+    qsizetype characters = 0;
+    for (qsizetype i = 0; i < m_kept.size(); ++i) {
+        characters += m_kept.at(i).document->characterCount();
+        if (i >= KeptPages || characters > KeptCharacters) {
+            for (qsizetype j = i; j < m_kept.size(); ++j)
+                delete m_kept.at(j).document;
+            m_kept.resize(i);
+            break;
+        }
+    }
+}
+
+void ULPageTextView::renameKeptPage(const QString &from, const QString &to)
+{
+    if (from.isEmpty() || to.isEmpty() || from == to)
+        return;
+    forgetKeptPage(to);
+    if (m_pageKey == from)
+        m_pageKey = to;
+    for (KeptPage &page : m_kept) {
+        if (page.key == from)
+            page.key = to;
+    }
+}
+
+void ULPageTextView::forgetKeptPage(const QString &key)
+{
+    for (qsizetype i = 0; i < m_kept.size(); ++i) {
+        if (m_kept.at(i).key == key) {
+            delete m_kept.takeAt(i).document;
+            return;
+        }
+    }
+}
+
+QStringList ULPageTextView::keptPages() const
+{
+    QStringList keys;
+    for (const KeptPage &page : m_kept)
+        keys.append(page.key);
+    return keys;
+}
 
 void ULPageTextView::applyTheme()
 {
@@ -163,10 +295,14 @@ void ULPageTextView::insertPageText(QTextCursor &cursor, const QString &text)
 
 void ULPageTextView::setPageText(const QString &text)
 {
-    m_internalChange = true;
-    m_spelling->pageWillLoad();
-    QTextDocument *doc = document();
-    doc->clear();
+    QTextDocument *left = document();
+    loadNewDocument(text);
+    delete left;
+    m_pageKey.clear();
+}
+
+void ULPageTextView::fillDocument(QTextDocument *doc, const QString &text)
+{
     // The room above the first line belongs to the document so that it scrolls away with the
     // text; the side insets are the view's margins, which change with the pane's width without
     // touching the document (a frame change would become a step of the undo history).
@@ -178,16 +314,30 @@ void ULPageTextView::setPageText(const QString &text)
     doc->rootFrame()->setFrameFormat(frame);
 
     QTextCursor cursor(doc);
+    // In one edit block: a cursor left at the end of the text outside one would ask for the
+    // layout of the last paragraph, and with it of the whole page, before anything is shown.
+    cursor.beginEditBlock();
     cursor.setBlockFormat(pageBlockFormat());
     cursor.setBlockCharFormat(pageCharFormat());
     insertPageText(cursor, withLineFeeds(text));
+    cursor.endEditBlock();
     doc->clearUndoRedoStacks();
     doc->setModified(false);
-    m_commandSelections.clear();
-    m_internalChange = false;
+}
 
-    QTextCursor start(doc);
-    setTextCursor(start);
+void ULPageTextView::loadNewDocument(const QString &text)
+{
+    // A new document, filled before it is shown: the view's caret never stands at the end of
+    // a long text it would have to lay out to get there, and the page is laid out at the
+    // view's width from the first paragraph on.
+    QTextDocument *doc = makeDocument();
+    doc->setPageSize(document()->pageSize());
+    m_spelling->pageWillLoad();
+    // Given its marks' highlighter while empty, which then has nothing to go over again.
+    m_spelling->setDocument(doc);
+    fillDocument(doc, text);
+    showDocument(doc);
+    m_commandSelections.clear();
     setCurrentCharFormat(pageCharFormat());
     verticalScrollBar()->setValue(0);
     ensureCursorVisible();
@@ -196,7 +346,12 @@ void ULPageTextView::setPageText(const QString &text)
 
 QString ULPageTextView::pageText() const
 {
-    QString text = document()->toRawText();
+    return documentText(document());
+}
+
+QString ULPageTextView::documentText(const QTextDocument *doc)
+{
+    QString text = doc->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     return text;
 }
@@ -245,8 +400,12 @@ int ULPageTextView::frontMatterLineCount() const
 void ULPageTextView::linesDidChange(int from, int charsRemoved, int charsAdded)
 {
     Q_UNUSED(charsRemoved)
-    const QTextBlock last = document()->findBlock(from + charsAdded);
-    for (QTextBlock block = document()->findBlock(from); block.isValid(); block = block.next()) {
+    // Also a document being filled before it is shown.
+    const auto *doc = qobject_cast<const QTextDocument *>(sender());
+    if (!doc)
+        doc = document();
+    const QTextBlock last = doc->findBlock(from + charsAdded);
+    for (QTextBlock block = doc->findBlock(from); block.isValid(); block = block.next()) {
         if (auto *lineData = static_cast<ULPageBlockData *>(block.userData()))
             lineData->words = -1;
         if (block == last)
@@ -641,9 +800,69 @@ bool ULPageTextView::validateMenuItem(QAction *item)
     return true;
 }
 
+int &ULPageTextView::blinkTimeoutStore()
+{
+    static int timeout = BlinkTimeout;
+    return timeout;
+}
+
+void ULPageTextView::setBlinkTimeoutForNewViews(int milliseconds)
+{
+    blinkTimeoutStore() = milliseconds > 0 ? milliseconds : BlinkTimeout;
+}
+
+void ULPageTextView::writerActed()
+{
+    m_blinkTimeout->start();
+    if (!m_blinkStopped)
+        return;
+    m_blinkStopped = false;
+    if (QApplication::cursorFlashTime() == 0 && m_flashTime > 0)
+        QApplication::setCursorFlashTime(m_flashTime);
+    // The text's own answer to the focus coming back starts the caret blinking again.
+    restartCaret();
+}
+
+void ULPageTextView::restartCaret()
+{
+    // As a menu taking the focus for a moment does: the selection stays.
+    QFocusEvent out(QEvent::FocusOut, Qt::PopupFocusReason);
+    QTextEdit::focusOutEvent(&out);
+    QFocusEvent in(QEvent::FocusIn, Qt::PopupFocusReason);
+    QTextEdit::focusInEvent(&in);
+}
+
+void ULPageTextView::stopBlinking()
+{
+    const int flashTime = QApplication::cursorFlashTime();
+    if (m_blinkStopped || !hasFocus() || flashTime <= 0)
+        return;
+    // The text control blinks by a timer of its own, started when the focus comes at the
+    // desktop's rate, and none at all, the caret left on, at no rate: told of the focus going
+    // and coming back at no rate for that moment, it leaves a steady caret and no timer to
+    // wake the program.
+    m_blinkStopped = true;
+    m_flashTime = flashTime;
+    QApplication::setCursorFlashTime(0);
+    restartCaret();
+}
+
 bool ULPageTextView::event(QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::InputMethod:
+    case QEvent::FocusIn:
+        writerActed();
+        break;
+    case QEvent::FocusOut:
+        m_blinkTimeout->stop();
+        if (m_blinkStopped) {
+            m_blinkStopped = false;
+            if (QApplication::cursorFlashTime() == 0 && m_flashTime > 0)
+                QApplication::setCursorFlashTime(m_flashTime);
+        }
+        break;
     case QEvent::ShortcutOverride: {
         // The find keys act on this text even when a menu offers the same shortcut.
         auto *key = static_cast<QKeyEvent *>(event);
@@ -771,6 +990,9 @@ bool ULPageTextView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == viewport()) {
         if (event->type() == QEvent::MouseButtonPress ||
+            event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::Wheel)
+            writerActed();
+        if (event->type() == QEvent::MouseButtonPress ||
             event->type() == QEvent::MouseButtonDblClick)
             m_pointerHeld = true;
         else if (event->type() == QEvent::MouseButtonRelease)
@@ -808,6 +1030,11 @@ void ULPageTextView::updateInset()
 
 void ULPageTextView::keyPressEvent(QKeyEvent *event)
 {
+    if (ULCommandKeys::isCommandLetter(event)) {
+        // A menu's key that no shortcut took: it goes on to the window, and nothing is typed.
+        event->ignore();
+        return;
+    }
     if (event == QKeySequence::Undo) {
         undo();
         return;
@@ -986,6 +1213,9 @@ void ULPageTextView::contentsDidChange()
 
 void ULPageTextView::undoStepsChanged()
 {
+    // A document being filled has steps of its own, soon cleared.
+    if (sender() && sender() != document())
+        return;
     // A new step after some undos replaces the steps that could have been redone.
     const int steps = document()->availableUndoSteps();
     for (auto it = m_commandSelections.begin(); it != m_commandSelections.end();) {

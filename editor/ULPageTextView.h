@@ -4,11 +4,14 @@
 #include "ULTextRange.h"
 
 #include <QHash>
+#include <QList>
+#include <QStringList>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextEdit>
 
 class QMouseEvent;
+class QTimer;
 class ULFindBar;
 class ULSpellingUnderliner;
 
@@ -45,6 +48,11 @@ public:
     static constexpr double TypewriterLine = 0.4;
     // How much of the paper's colour covers the paragraphs that are not the caret's.
     static constexpr double VeilOpacity = 0.6;
+    // Milliseconds without a key, a click or the wheel after which the caret stops blinking
+    // and stays on, as the desktop's own text fields do: an idle window wakes for nothing.
+    static constexpr int BlinkTimeout = 10000;
+    // The timeout of the views made afterwards (tests); zero or less restores BlinkTimeout.
+    static void setBlinkTimeoutForNewViews(int milliseconds);
 
     explicit ULPageTextView(QWidget *parent = nullptr);
     ~ULPageTextView() override;
@@ -57,6 +65,23 @@ public:
     // Replaces the whole text, as loading a page does: the caret goes to the start, the view to
     // the top, and the undo history is cleared. Sends no textDidChange().
     void setPageText(const QString &text);
+    // Shows the page known by `key` (its file): the page shown until now is kept, with its undo
+    // history, its caret and its scroll, and a kept page whose text is still `text` comes back
+    // as it was left, so that Ctrl+Z still undoes what was typed in it. Otherwise as above. An
+    // empty key keeps nothing.
+    //
+    // At most KeptPages pages are kept besides the one shown, and KeptCharacters characters
+    // between them (a page costs about 40 bytes a character once laid out); the page left the
+    // longest ago goes first.
+    static constexpr int KeptPages = 8;
+    static constexpr int KeptCharacters = 2'000'000;
+    void setPageText(const QString &text, const QString &key);
+    QString pageKey() const;
+    // The page's file was renamed or went away.
+    void renameKeptPage(const QString &from, const QString &to);
+    void forgetKeptPage(const QString &key);
+    // The keys of the pages kept, the last left first.
+    QStringList keptPages() const;
     // The text exactly as typed (no-break spaces and all), lines ended by line feeds.
     QString pageText() const;
     int textLength() const;
@@ -107,6 +132,9 @@ public:
     bool dimsOtherParagraphs() const;
     void setDimsOtherParagraphs(bool enabled);
 
+    // Whether the caret has stopped blinking for want of the writer's input.
+    bool isBlinkingStopped() const { return m_blinkStopped; }
+
     bool isContinuousSpellCheckingEnabled() const;
     void setContinuousSpellCheckingEnabled(bool enabled);
     ULSpellingUnderliner *spelling() const;
@@ -155,6 +183,31 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
+    struct SelectionPair
+    {
+        ULTextRange before;
+        ULTextRange after;
+    };
+    struct KeptPage
+    {
+        QString key;
+        QTextDocument *document = nullptr;
+        QHash<int, SelectionPair> selections;
+        int anchor = 0;
+        int position = 0;
+        int scroll = 0;
+    };
+
+    // A new empty document with the page's layout, owned by the view.
+    QTextDocument *makeDocument();
+    // Makes `doc` the view's text.
+    void showDocument(QTextDocument *doc);
+    // The page's text and frame in a document not shown yet, with nothing to undo.
+    void fillDocument(QTextDocument *doc, const QString &text);
+    // Shows a new document holding `text`, the caret at its start.
+    void loadNewDocument(const QString &text);
+    void trimKeptPages();
+    static QString documentText(const QTextDocument *doc);
     // Inserts at the cursor, in the page's character format, every new paragraph in its block
     // format.
     void insertPageText(QTextCursor &cursor, const QString &text);
@@ -162,12 +215,12 @@ private:
     // before it and after it.
     void rememberStepSelections(int stepsBefore, ULTextRange before);
     void applyTheme();
-    struct SelectionPair
-    {
-        ULTextRange before;
-        ULTextRange after;
-    };
 
+    // A key, a click, the wheel or the focus: the caret blinks again, for BlinkTimeout more.
+    void writerActed();
+    void stopBlinking();
+    void restartCaret();
+    static int &blinkTimeoutStore();
     void updateInset();
     void caretMoved();
     void scrollRangeChanged();
@@ -188,6 +241,10 @@ private:
     QHash<QString, QList<QTextEdit::ExtraSelection>> m_highlights;
     // The selections around each format command, by the undo step it created.
     QHash<int, SelectionPair> m_commandSelections;
+    // The documents of the pages kept besides the one shown, the last left first.
+    QObject *m_documents = nullptr;
+    QList<KeptPage> m_kept;
+    QString m_pageKey;
     int m_inset = -1;
     bool m_internalChange = false;
     // A left press in the margin, whose moves and release go to the text until it ends.
@@ -207,4 +264,8 @@ private:
     int m_litBlock = -1;
     // Wheel turns with Ctrl, gathered into whole steps of the text size.
     int m_sizeWheel = 0;
+    QTimer *m_blinkTimeout = nullptr;
+    bool m_blinkStopped = false;
+    // The desktop's rate, put back at the next key or click.
+    int m_flashTime = 0;
 };

@@ -105,9 +105,22 @@ ULSpellingUnderliner::ULSpellingUnderliner(ULPageTextView *view)
     connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &ULSpellingUnderliner::scheduleCheck);
     connect(view, &QTextEdit::cursorPositionChanged, this, &ULSpellingUnderliner::caretMoved);
+    attach(view->document());
+}
+
+namespace {
+constexpr const char *VerdictsProperty = "ulSpellingVerdicts";
+}
+
+void ULSpellingUnderliner::attach(QTextDocument *document)
+{
+    m_highlighter = document->findChild<ULSpellingHighlighter *>();
+    document->setProperty(VerdictsProperty, m_verdicts);
+    if (m_highlighter)
+        return;
     // The highlighter answers the document's changes between these two: it has to know, as it
-    // marks a line, whether the document is changing it.
-    QTextDocument *document = view->document();
+    // marks a line, whether the document is changing it. They stay connected for the
+    // document's life; only the document shown ever changes.
     connect(document, &QTextDocument::contentsChange, this,
             &ULSpellingUnderliner::contentsWillChange);
     m_highlighter = new ULSpellingHighlighter(this, document);
@@ -116,6 +129,32 @@ ULSpellingUnderliner::ULSpellingUnderliner(ULPageTextView *view)
         if (m_marking == 0)
             m_caretAtLastChange = m_view->textCursor().position();
     });
+}
+
+void ULSpellingUnderliner::setDocument(QTextDocument *document)
+{
+    m_timer->stop();
+    m_typedWord = QTextCursor();
+    m_caretAtLastChange = -1;
+    const QVariant made = document->property(VerdictsProperty);
+    const bool fresh = !document->findChild<ULSpellingHighlighter *>();
+    attach(document);
+    if (!fresh && made.toInt() != m_verdicts)
+        forgetVerdicts();
+    scheduleCheck();
+}
+
+void ULSpellingUnderliner::forgetVerdicts()
+{
+    for (QTextBlock block = m_view->document()->begin(); block.isValid(); block = block.next()) {
+        auto *data = static_cast<ULPageBlockData *>(block.userData());
+        if (!data)
+            continue;
+        data->spellingChecked = false;
+        if (!data->misspelled.isEmpty())
+            m_highlighter->recheck(block, ULSpellingHighlighter::Mode::FromDocument);
+    }
+    m_view->document()->setProperty(VerdictsProperty, m_verdicts);
 }
 
 bool ULSpellingUnderliner::isEnabled() const
@@ -128,6 +167,8 @@ void ULSpellingUnderliner::setEnabled(bool enabled)
     if (enabled == m_enabled)
         return;
     m_enabled = enabled;
+    ++m_verdicts;
+    m_view->document()->setProperty(VerdictsProperty, m_verdicts);
     m_typedWord = QTextCursor();
     if (enabled) {
         scheduleCheck();
@@ -171,16 +212,10 @@ void ULSpellingUnderliner::setChecker(ULSpellChecker *checker)
         if (m_checker)
             m_checker->removeUser();
         m_checker = checker;
+        ++m_verdicts;
     }
     // Every verdict was the other checker's: lines are checked again as they are seen.
-    for (QTextBlock block = m_view->document()->begin(); block.isValid(); block = block.next()) {
-        auto *data = static_cast<ULPageBlockData *>(block.userData());
-        if (!data)
-            continue;
-        data->spellingChecked = false;
-        if (!data->misspelled.isEmpty())
-            m_highlighter->recheck(block, ULSpellingHighlighter::Mode::FromDocument);
-    }
+    forgetVerdicts();
     scheduleCheck();
 }
 
@@ -362,6 +397,9 @@ QStringList ULSpellingUnderliner::suggestions(const QString &word) const
 void ULSpellingUnderliner::learn(const QString &word)
 {
     checker()->addToDictionary(word);
+    // The pages kept away are checked again when they come back.
+    ++m_verdicts;
+    m_view->document()->setProperty(VerdictsProperty, m_verdicts);
     // Only lines that have marks can lose one.
     for (QTextBlock block = m_view->document()->begin(); block.isValid(); block = block.next()) {
         const ULPageBlockData *data = ULPageBlockData::find(block);

@@ -9,6 +9,7 @@
 #include <optional>
 
 class QTextBlock;
+class QTextDocument;
 class QTimer;
 class ULPageTextView;
 class ULSpellChecker;
@@ -33,6 +34,10 @@ public:
     bool isAvailable() const;
     // The checker to use instead of the interface language's (tests).
     void setChecker(ULSpellChecker *checker);
+
+    // The view shows another document (a page kept with its undo history): its marks stay as
+    // they were left, unless the checker or the switch changed since.
+    void setDocument(QTextDocument *document);
 
     void scheduleCheck();
     void textDidChange();
@@ -62,6 +67,10 @@ private:
     // Checks the line again now, whatever the reason it was checked before.
     void recheckBlock(const QTextBlock &block);
     void contentsWillChange(int from, int charsRemoved, int charsAdded);
+    // The highlighter and the signals of a document, once per document.
+    void attach(QTextDocument *document);
+    // Every mark of the shown document made again as lines are seen.
+    void forgetVerdicts();
     void caretMoved();
     ULSpellChecker *checker() const;
 
@@ -80,4 +89,7 @@ private:
     bool m_checkChangedLines = false;
     int m_marking = 0;
     bool m_loadingPage = false;
+    // Counts the changes of checker and of the switch; a document records the count its marks
+    // were made under.
+    int m_verdicts = 0;
 };

@@ -79,7 +79,8 @@ QColor ULTheme::inkColor()
 
 QColor ULTheme::faintInkColor()
 {
-    return isDark() ? rgb255(172, 162, 145) : rgb255(140, 128, 112);
+    // By day as dark as 4.5:1 on the sidebar asks, the lightest ground it is written on.
+    return isDark() ? rgb255(172, 162, 145) : rgb255(105, 96, 84);
 }
 
 QColor ULTheme::coverColor()
@@ -95,7 +96,7 @@ QColor ULTheme::marginLineColor()
 
 QColor ULTheme::tagsColor()
 {
-    return isDark() ? rgb255(96, 180, 188) : rgb255(48, 120, 128);
+    return isDark() ? rgb255(96, 180, 188) : rgb255(41, 102, 109);
 }
 
 QColor ULTheme::selectionColor()
@@ -273,7 +274,7 @@ QColor ULTheme::colorForSection(ULSection section)
     case ULSectionPlaces:
         return rgb255(77, 133, 82);
     case ULSectionSheets:
-        return rgb255(204, 153, 51);
+        return rgb255(153, 115, 38);
     case ULSectionNotes:
         return rgb255(122, 87, 148);
     default:

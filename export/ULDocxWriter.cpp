@@ -10,6 +10,10 @@ namespace {
 const QString W = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
 const QString R =
     QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+const QString Wp =
+    QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing");
+const QString A = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/main");
+const QString Pic = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/picture");
 
 int twips(double cm)
 {
@@ -74,6 +78,8 @@ void spans(QXmlStreamWriter &xml, const QList<ULManuscriptSpan> &spans)
             element(xml, QStringLiteral("i"));
         if (span.style & ULManuscriptSpan::Strike)
             element(xml, QStringLiteral("strike"));
+        if (span.style & ULManuscriptSpan::Superscript)
+            element(xml, QStringLiteral("vertAlign"), {{"val", QStringLiteral("superscript")}});
         xml.writeEndElement();
         xml.writeStartElement(W, QStringLiteral("t"));
         xml.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
@@ -193,6 +199,24 @@ QByteArray stylesXml(const ULManuscript &book, const ULExportOptions &options)
                       xml, QStringLiteral("ind"),
                       {{"left", indent}, {"right", indent}, {"firstLine", QStringLiteral("0")}});
               });
+        style(QStringLiteral("Figure"), QStringLiteral("Figure"), QStringLiteral("Normal"), [&] {
+            element(xml, QStringLiteral("keepNext"));
+            spacing(oneLine, QStringLiteral("240"));
+            noIndent();
+            element(xml, QStringLiteral("jc"), {centred()});
+        });
+        style(
+            QStringLiteral("Caption"), QStringLiteral("caption"), QStringLiteral("Normal"),
+            [&] {
+                noIndent();
+                element(xml, QStringLiteral("jc"), {centred()});
+            },
+            [&] { element(xml, QStringLiteral("i")); });
+        style(QStringLiteral("TableText"), QStringLiteral("Table Text"), QStringLiteral("Normal"),
+              [&] {
+                  spacing(oneLine);
+                  noIndent();
+              });
         style(QStringLiteral("ListParagraph"), QStringLiteral("List Paragraph"),
               QStringLiteral("Normal"), [&] {
                   element(xml, QStringLiteral("ind"),
@@ -287,15 +311,19 @@ public:
                ULError *error, const ULExportProgress &progress) override
     {
         bool cancelled = false;
+        int drawing = 0;
         const QByteArray document = part([&](QXmlStreamWriter &xml) {
             xml.writeStartElement(QStringLiteral("w:document"));
             xml.writeNamespace(W, QStringLiteral("w"));
             xml.writeNamespace(R, QStringLiteral("r"));
+            xml.writeNamespace(Wp, QStringLiteral("wp"));
+            xml.writeNamespace(A, QStringLiteral("a"));
+            xml.writeNamespace(Pic, QStringLiteral("pic"));
             xml.writeStartElement(W, QStringLiteral("body"));
             titlePage(xml, book);
             const int total = int(book.chapters.size());
             for (int i = 0; i < total && !cancelled; ++i) {
-                chapter(xml, book.chapters.at(i));
+                chapter(xml, book, book.chapters.at(i), options, &drawing);
                 cancelled = progress && !progress(i + 1, total);
             }
             sectionProperties(xml, book, options);
@@ -307,7 +335,7 @@ public:
             return false;
         }
         ULZipArchive zip;
-        zip.add(QStringLiteral("[Content_Types].xml"), contentTypes());
+        zip.add(QStringLiteral("[Content_Types].xml"), contentTypes(book));
         zip.add(QStringLiteral("_rels/.rels"),
                 relationships({{QStringLiteral("rId1"),
                                 QStringLiteral("http://schemas.openxmlformats.org/officeDocument/"
@@ -319,13 +347,16 @@ public:
                                 QStringLiteral("docProps/core.xml")}}));
         const QString rel =
             QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/");
-        zip.add(QStringLiteral("word/_rels/document.xml.rels"),
-                relationships({{QStringLiteral("rIdStyles"), rel + QStringLiteral("styles"),
-                                QStringLiteral("styles.xml")},
-                               {QStringLiteral("rIdHeader"), rel + QStringLiteral("header"),
-                                QStringLiteral("header1.xml")},
-                               {QStringLiteral("rIdFirstHeader"), rel + QStringLiteral("header"),
-                                QStringLiteral("header2.xml")}}));
+        QList<Relationship> parts{{QStringLiteral("rIdStyles"), rel + QStringLiteral("styles"),
+                                   QStringLiteral("styles.xml")},
+                                  {QStringLiteral("rIdHeader"), rel + QStringLiteral("header"),
+                                   QStringLiteral("header1.xml")},
+                                  {QStringLiteral("rIdFirstHeader"),
+                                   rel + QStringLiteral("header"), QStringLiteral("header2.xml")}};
+        parts += imageRelationships(book, rel);
+        zip.add(QStringLiteral("word/_rels/document.xml.rels"), relationships(parts));
+        for (int i = 0; i < book.images.size(); ++i)
+            zip.add(QStringLiteral("word/") + imageName(book, i), book.images.at(i).bytes);
         zip.add(QStringLiteral("word/document.xml"), document);
         zip.add(QStringLiteral("word/styles.xml"), stylesXml(book, options));
         zip.add(QStringLiteral("word/header1.xml"), headerXml(book, true));
@@ -335,6 +366,11 @@ public:
     }
 
 private:
+    struct Relationship
+    {
+        QString id, type, target;
+    };
+
     static void titlePage(QXmlStreamWriter &xml, const ULManuscript &book)
     {
         QStringList contact;
@@ -359,12 +395,165 @@ private:
                       [&] { run(xml, ULManuscriptLayout::byline(book)); });
     }
 
-    static void chapter(QXmlStreamWriter &xml, const ULManuscriptChapter &chapter)
+    static QString imageName(const ULManuscript &book, int index)
+    {
+        return QStringLiteral("media/image-%1.%2")
+            .arg(index + 1)
+            .arg(book.images.at(index).extension);
+    }
+
+    static QList<Relationship> imageRelationships(const ULManuscript &book, const QString &rel)
+    {
+        QList<Relationship> list;
+        for (int i = 0; i < book.images.size(); ++i)
+            list.append({QStringLiteral("rIdImage%1").arg(i + 1), rel + QStringLiteral("image"),
+                         imageName(book, i)});
+        return list;
+    }
+
+    // A picture in a paragraph of its own, as wide as it is at 96 dpi but never wider than the
+    // text.
+    static void picture(QXmlStreamWriter &xml, const ULManuscript &book,
+                        const ULManuscriptBlock &block, const ULExportOptions &options,
+                        int *drawing)
+    {
+        if (block.image < 0 || block.image >= book.images.size())
+            return;
+        const ULManuscriptImage &image = book.images.at(block.image);
+        constexpr double EmuPerCm = 360000;
+        const double textWidth =
+            (ULManuscriptLayout::paperMillimetres(book, options).width() / 10 -
+             2 * ULManuscriptLayout::MarginCm) *
+            EmuPerCm;
+        double cx = image.width * 9525.0;
+        double cy = image.height * 9525.0;
+        if (cx > textWidth) {
+            cy *= textWidth / cx;
+            cx = textWidth;
+        }
+        const QString width = QString::number(qint64(cx));
+        const QString height = QString::number(qint64(cy));
+        const QString id = QString::number(++*drawing);
+        const QString alt = ULExporter::xmlSafe(block.plainText());
+        paragraph(xml, QStringLiteral("Figure"), [&] {
+            xml.writeStartElement(W, QStringLiteral("r"));
+            xml.writeStartElement(W, QStringLiteral("drawing"));
+            xml.writeStartElement(Wp, QStringLiteral("inline"));
+            xml.writeEmptyElement(Wp, QStringLiteral("extent"));
+            xml.writeAttribute(QStringLiteral("cx"), width);
+            xml.writeAttribute(QStringLiteral("cy"), height);
+            xml.writeEmptyElement(Wp, QStringLiteral("docPr"));
+            xml.writeAttribute(QStringLiteral("id"), id);
+            xml.writeAttribute(QStringLiteral("name"), QStringLiteral("Image ") + id);
+            xml.writeAttribute(QStringLiteral("descr"), alt);
+            xml.writeStartElement(A, QStringLiteral("graphic"));
+            xml.writeStartElement(A, QStringLiteral("graphicData"));
+            xml.writeAttribute(QStringLiteral("uri"), Pic);
+            xml.writeStartElement(Pic, QStringLiteral("pic"));
+            xml.writeStartElement(Pic, QStringLiteral("nvPicPr"));
+            xml.writeEmptyElement(Pic, QStringLiteral("cNvPr"));
+            xml.writeAttribute(QStringLiteral("id"), id);
+            xml.writeAttribute(QStringLiteral("name"),
+                               imageName(book, block.image).section(u'/', -1));
+            xml.writeAttribute(QStringLiteral("descr"), alt);
+            xml.writeEmptyElement(Pic, QStringLiteral("cNvPicPr"));
+            xml.writeEndElement();
+            xml.writeStartElement(Pic, QStringLiteral("blipFill"));
+            xml.writeEmptyElement(A, QStringLiteral("blip"));
+            xml.writeAttribute(R, QStringLiteral("embed"),
+                               QStringLiteral("rIdImage%1").arg(block.image + 1));
+            xml.writeStartElement(A, QStringLiteral("stretch"));
+            xml.writeEmptyElement(A, QStringLiteral("fillRect"));
+            xml.writeEndElement();
+            xml.writeEndElement();
+            xml.writeStartElement(Pic, QStringLiteral("spPr"));
+            xml.writeStartElement(A, QStringLiteral("xfrm"));
+            xml.writeEmptyElement(A, QStringLiteral("off"));
+            xml.writeAttribute(QStringLiteral("x"), QStringLiteral("0"));
+            xml.writeAttribute(QStringLiteral("y"), QStringLiteral("0"));
+            xml.writeEmptyElement(A, QStringLiteral("ext"));
+            xml.writeAttribute(QStringLiteral("cx"), width);
+            xml.writeAttribute(QStringLiteral("cy"), height);
+            xml.writeEndElement();
+            xml.writeStartElement(A, QStringLiteral("prstGeom"));
+            xml.writeAttribute(QStringLiteral("prst"), QStringLiteral("rect"));
+            xml.writeEmptyElement(A, QStringLiteral("avLst"));
+            xml.writeEndElement();
+            xml.writeEndElement();
+            xml.writeEndElement(); // pic
+            xml.writeEndElement(); // graphicData
+            xml.writeEndElement(); // graphic
+            xml.writeEndElement(); // inline
+            xml.writeEndElement(); // drawing
+            xml.writeEndElement(); // r
+        });
+        if (!block.spans.isEmpty())
+            paragraph(xml, QStringLiteral("Caption"), [&] { spans(xml, block.spans); });
+    }
+
+    static void tableRow(QXmlStreamWriter &xml, const ULManuscriptBlock &block, bool first)
+    {
+        if (first) {
+            xml.writeStartElement(W, QStringLiteral("tbl"));
+            xml.writeStartElement(W, QStringLiteral("tblPr"));
+            element(xml, QStringLiteral("tblW"),
+                    {{"w", QStringLiteral("0")}, {"type", QStringLiteral("auto")}});
+            xml.writeStartElement(W, QStringLiteral("tblBorders"));
+            for (const char *side : {"top", "left", "bottom", "right", "insideH", "insideV"})
+                element(xml, QLatin1String(side),
+                        {{"val", QStringLiteral("single")},
+                         {"sz", QStringLiteral("4")},
+                         {"space", QStringLiteral("0")},
+                         {"color", QStringLiteral("auto")}});
+            xml.writeEndElement();
+            xml.writeEndElement();
+            xml.writeStartElement(W, QStringLiteral("tblGrid"));
+            for (qsizetype i = 0; i < block.cells.size(); ++i)
+                element(xml, QStringLiteral("gridCol"), {{"w", QStringLiteral("2000")}});
+            xml.writeEndElement();
+        }
+        xml.writeStartElement(W, QStringLiteral("tr"));
+        if (block.header) {
+            xml.writeStartElement(W, QStringLiteral("trPr"));
+            element(xml, QStringLiteral("tblHeader"));
+            xml.writeEndElement();
+        }
+        for (const QList<ULManuscriptSpan> &cell : block.cells) {
+            xml.writeStartElement(W, QStringLiteral("tc"));
+            paragraph(xml, QStringLiteral("TableText"), [&] {
+                QList<ULManuscriptSpan> text = cell;
+                if (block.header)
+                    for (ULManuscriptSpan &span : text)
+                        span.style |= ULManuscriptSpan::Bold;
+                spans(xml, text);
+            });
+            xml.writeEndElement();
+        }
+        xml.writeEndElement();
+    }
+
+    static void chapter(QXmlStreamWriter &xml, const ULManuscript &book,
+                        const ULManuscriptChapter &chapter, const ULExportOptions &options,
+                        int *drawing)
     {
         paragraph(xml, QStringLiteral("Heading1"), [&] { run(xml, chapter.title); });
         bool afterBreak = true;
+        bool inTable = false;
         for (const ULManuscriptBlock &block : chapter.blocks) {
+            if (inTable && block.kind != ULManuscriptBlock::TableRow) {
+                xml.writeEndElement();
+                inTable = false;
+            }
             switch (block.kind) {
+            case ULManuscriptBlock::TableRow:
+                tableRow(xml, block, !inTable);
+                inTable = true;
+                afterBreak = true;
+                break;
+            case ULManuscriptBlock::Image:
+                picture(xml, book, block, options, drawing);
+                afterBreak = true;
+                break;
             case ULManuscriptBlock::SceneBreak:
                 paragraph(xml, QStringLiteral("SceneBreak"),
                           [&] { run(xml, QStringLiteral("#")); });
@@ -409,6 +598,11 @@ private:
                 break;
             }
         }
+        // A table ends the chapter: the cell's paragraph after it is what the format wants.
+        if (inTable) {
+            xml.writeEndElement();
+            paragraph(xml, QStringLiteral("TableText"));
+        }
     }
 
     static void sectionProperties(QXmlStreamWriter &xml, const ULManuscript &book,
@@ -439,9 +633,9 @@ private:
         xml.writeEndElement();
     }
 
-    static QByteArray contentTypes()
+    static QByteArray contentTypes(const ULManuscript &book)
     {
-        return part([](QXmlStreamWriter &xml) {
+        return part([&book](QXmlStreamWriter &xml) {
             xml.writeStartElement(QStringLiteral("Types"));
             xml.writeDefaultNamespace(
                 QStringLiteral("http://schemas.openxmlformats.org/package/2006/content-types"));
@@ -452,6 +646,14 @@ private:
             };
             fallback("rels", "application/vnd.openxmlformats-package.relationships+xml");
             fallback("xml", "application/xml");
+            QStringList pictures;
+            for (const ULManuscriptImage &image : book.images) {
+                if (pictures.contains(image.extension))
+                    continue;
+                pictures << image.extension;
+                fallback(image.extension.toLatin1().constData(),
+                         image.mediaType.toLatin1().constData());
+            }
             const auto override = [&xml](const char *name, const char *type) {
                 xml.writeEmptyElement(QStringLiteral("Override"));
                 xml.writeAttribute(QStringLiteral("PartName"), QLatin1String(name));
@@ -471,10 +673,6 @@ private:
         });
     }
 
-    struct Relationship
-    {
-        QString id, type, target;
-    };
     static QByteArray relationships(const QList<Relationship> &list)
     {
         return part([&list](QXmlStreamWriter &xml) {

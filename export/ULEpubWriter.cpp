@@ -29,7 +29,12 @@ const char EbookStyle[] =
     ".title-page h1 { page-break-before: avoid; margin: 0 0 1em; font-size: 2em; }\n"
     ".title-page p { text-indent: 0; text-align: center; font-size: 1.2em; }\n"
     ".cover { margin: 0; padding: 0; text-align: center; }\n"
-    ".cover img { max-width: 100%; max-height: 100%; }\n";
+    ".cover img { max-width: 100%; max-height: 100%; }\n"
+    "figure { margin: 1em 0; text-align: center; }\n"
+    "figure img { max-width: 100%; }\n"
+    "figcaption { font-size: .9em; font-style: italic; }\n"
+    "table { border-collapse: collapse; margin: 1em auto; }\n"
+    "th, td { border: 1px solid #c9b994; padding: .2em .5em; text-align: left; }\n";
 
 QByteArray xhtmlPage(const ULManuscript &book, const QString &title,
                      const std::function<void(QXmlStreamWriter &)> &body)
@@ -120,6 +125,11 @@ public:
         zip.add(QStringLiteral("mimetype"), QByteArrayLiteral("application/epub+zip"), true);
         zip.add(QStringLiteral("META-INF/container.xml"), containerXml());
         zip.add(QStringLiteral("OEBPS/style.css"), QByteArray(EbookStyle));
+        const auto imageFile = [&book](int index) {
+            return index >= 0 && index < book.images.size() ? imageName(book, index) : QString();
+        };
+        for (int i = 0; i < book.images.size(); ++i)
+            zip.add(QStringLiteral("OEBPS/") + imageName(book, i), book.images.at(i).bytes);
         if (hasCover) {
             zip.add(QStringLiteral("OEBPS/cover.") + cover.extension, cover.bytes);
             zip.add(QStringLiteral("OEBPS/cover.xhtml"),
@@ -153,7 +163,7 @@ public:
                         xml.writeAttribute(QStringLiteral("epub:type"), QStringLiteral("chapter"));
                         xml.writeTextElement(QStringLiteral("h1"),
                                              ULExporter::xmlSafe(chapter.title));
-                        ULExportXhtml::writeBlocks(xml, chapter.blocks);
+                        ULExportXhtml::writeBlocks(xml, chapter.blocks, imageFile);
                         xml.writeEndElement();
                     }));
             if (progress && !progress(i + 1, total)) {
@@ -168,6 +178,13 @@ public:
     }
 
 private:
+    static QString imageName(const ULManuscript &book, int index)
+    {
+        return QStringLiteral("images/image-%1.%2")
+            .arg(index + 1)
+            .arg(book.images.at(index).extension);
+    }
+
     static QString chapterFile(int index)
     {
         return QStringLiteral("chapter-%1.xhtml").arg(index + 1, 3, 10, QLatin1Char('0'));
@@ -321,6 +338,9 @@ private:
         item(QStringLiteral("title"), QStringLiteral("title.xhtml"), xhtml);
         for (int i = 0; i < book.chapters.size(); ++i)
             item(QStringLiteral("chapter-%1").arg(i + 1), chapterFile(i), xhtml);
+        for (int i = 0; i < book.images.size(); ++i)
+            item(QStringLiteral("image-%1").arg(i + 1), imageName(book, i),
+                 book.images.at(i).mediaType);
         xml.writeEndElement();
 
         xml.writeStartElement(QStringLiteral("spine"));

@@ -17,12 +17,21 @@ QString folded(const QString &title)
     return title.trimmed().normalized(QString::NormalizationForm_D).toCaseFolded();
 }
 
+// The title is one of the names, alone or followed by a subtitle after a dash, a colon or a
+// comma: "Épilogue - Dix ans après" is an epilogue too, "Épilogues de ma vie" is not.
 bool titleIsOneOf(const QString &title, std::initializer_list<const char *> names)
 {
     const QString mine = folded(title);
-    for (const char *name : names)
-        if (mine == folded(QString::fromUtf8(name)))
+    for (const char *name : names) {
+        const QString wanted = folded(QString::fromUtf8(name));
+        if (mine == wanted)
             return true;
+        if (!mine.startsWith(wanted))
+            continue;
+        const QString rest = mine.mid(wanted.size()).trimmed();
+        if (!rest.isEmpty() && QStringLiteral("-\u2013\u2014:,.").contains(rest.front()))
+            return true;
+    }
     return false;
 }
 
@@ -83,6 +92,8 @@ QList<ULExportPage> ULExportOrder::applied(const QList<ULExportPage> &pages,
         take("font", &settings->font);
         take("paper", &settings->paper);
         take("destination", &settings->destinationFolder);
+        if (root.value(QLatin1String("typography")).isBool())
+            settings->typography = root.value(QLatin1String("typography")).toBool();
     }
     const QJsonArray saved = root.value(QLatin1String("pages")).toArray();
     if (saved.isEmpty())
@@ -134,7 +145,8 @@ QByteArray ULExportOrder::serialized(const QList<ULExportPage> &pages,
                            {QStringLiteral("format"), settings.format},
                            {QStringLiteral("layout"), settings.layout},
                            {QStringLiteral("font"), settings.font},
-                           {QStringLiteral("paper"), settings.paper}};
+                           {QStringLiteral("paper"), settings.paper},
+                           {QStringLiteral("typography"), settings.typography}};
     // No destination: the file travels with the notebook, and a folder of this computer means
     // nothing on another one, or worse, a place a received notebook would choose.
     return QJsonDocument(root).toJson();

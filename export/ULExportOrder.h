@@ -28,6 +28,8 @@ struct ULExportSettings
     QString layout = QStringLiteral("manuscript");
     QString font = QStringLiteral("times");
     QString paper; // empty: from the book's language
+    // The typography of the book's language: French spacing, curly quotes, dashes.
+    bool typography = true;
     // Read from files written by older versions only, never written: where the book goes is
     // each computer's own (the export window keeps it in the preferences).
     QString destinationFolder;

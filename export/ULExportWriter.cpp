@@ -5,6 +5,7 @@
 #include "ULFileSystem.h"
 #include "ULFormat.h"
 #include "ULLocalization.h"
+#include "ULManuscriptTypography.h"
 #include "ULMarkdown.h"
 
 #include <QHash>
@@ -42,6 +43,11 @@ public:
         xml.writeStartElement(QStringLiteral("head"));
         xml.writeEmptyElement(QStringLiteral("meta"));
         xml.writeAttribute(QStringLiteral("charset"), QStringLiteral("utf-8"));
+        // A telephone shows the book at its own width, not a desktop page shrunk to fit.
+        xml.writeEmptyElement(QStringLiteral("meta"));
+        xml.writeAttribute(QStringLiteral("name"), QStringLiteral("viewport"));
+        xml.writeAttribute(QStringLiteral("content"),
+                           QStringLiteral("width=device-width, initial-scale=1"));
         xml.writeTextElement(QStringLiteral("title"), ULExporter::xmlSafe(book.title));
         if (!book.author.isEmpty()) {
             xml.writeEmptyElement(QStringLiteral("meta"));
@@ -55,7 +61,11 @@ public:
                 QStringLiteral(".titre { text-align: center; margin: 3em 0 4em; }"
                                ".titre h1 { font-size: 2.2em; }"
                                "section { margin-bottom: 4em; }"
-                               "p.scene-break { text-align: center; color: #9e3434; }"));
+                               "p.scene-break { text-align: center; color: #9e3434; }"
+                               "figure { margin: 1em 0; text-align: center; }"
+                               "figcaption { font-size: .9em; font-style: italic; }"
+                               "table { border-collapse: collapse; margin: 1em auto; }"
+                               "th, td { border: 1px solid #c9b994; padding: .2em .5em; }"));
         xml.writeEndElement();
         xml.writeStartElement(QStringLiteral("body"));
         xml.writeStartElement(QStringLiteral("div"));
@@ -72,7 +82,14 @@ public:
             xml.writeStartElement(QStringLiteral("section"));
             xml.writeAttribute(QStringLiteral("id"), QStringLiteral("chapitre-%1").arg(i + 1));
             xml.writeTextElement(QStringLiteral("h1"), ULExporter::xmlSafe(chapter.title));
-            ULExportXhtml::writeBlocks(xml, chapter.blocks);
+            ULExportXhtml::writeBlocks(xml, chapter.blocks, [&book](int index) {
+                // One file for the whole book: its pictures go inside it.
+                if (index < 0 || index >= book.images.size())
+                    return QString();
+                const ULManuscriptImage &image = book.images.at(index);
+                return QStringLiteral("data:") + image.mediaType + QStringLiteral(";base64,") +
+                       QString::fromLatin1(image.bytes.toBase64());
+            });
             xml.writeEndElement();
             if (progress && !progress(i + 1, total)) {
                 ULSetError(error, ULError());
@@ -301,7 +318,11 @@ bool ULExporter::buildBook(const QString &notebook, const QStringList &pages,
     ULManuscript manuscript;
     if (!ULManuscriptBuilder::build(notebook, inside, &manuscript, error, half(0)))
         return false;
+    if (warnings)
+        *warnings += manuscript.warnings;
     manuscript.coverPath = usableCover(manuscript.coverPath, notebook, format, warnings);
+    if (options.typography && format != ULExportFormat::Markdown)
+        ULManuscriptTypography::typesetManuscript(manuscript);
     const std::unique_ptr<ULExportWriter> writer = ULExportWriter::forFormat(format);
     return writer && writer->write(manuscript, options, file, error, half(total));
 }

@@ -20,6 +20,10 @@ struct ULExportOptions
     Layout layout = Layout::Manuscript;
     Font font = Font::Times;
     Paper paper = Paper::Automatic; // A4, Letter for a book in American English
+    // The typography of the book's language ("Typographie française" for a French one): no-break
+    // spaces before the high punctuation, curly quotes, dashes. Never in the Markdown export,
+    // which gives the writer's text back as typed.
+    bool typography = true;
 };
 
 // Called after each chapter; returning false cancels the export.
@@ -47,7 +51,8 @@ namespace ULExporter {
 // Builds the pages into a manuscript and writes the format into `file`. A page whose real path
 // leaves the notebook (a link to a file elsewhere) is never read: it is left out of the book,
 // and so is a cover that is no picture or that leaves the notebook; each is told in `warnings`
-// (may be null), one sentence each, and the export goes on.
+// (may be null), one sentence each, as is an image left out of the book and why, and the
+// export goes on.
 bool buildBook(const QString &notebook, const QStringList &pages, ULExportFormat format,
                const ULExportOptions &options, QByteArray *file, ULError *error = nullptr,
                const ULExportProgress &progress = {}, QStringList *warnings = nullptr);

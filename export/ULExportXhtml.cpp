@@ -27,13 +27,15 @@ void ULExportXhtml::writeSpans(QXmlStreamWriter &xml, const QList<ULManuscriptSp
         open(ULManuscriptSpan::Italic, "em");
         open(ULManuscriptSpan::Strike, "del");
         open(ULManuscriptSpan::Code, "code");
+        open(ULManuscriptSpan::Superscript, "sup");
         xml.writeCharacters(ULExporter::xmlSafe(span.text));
         while (opened-- > 0)
             xml.writeEndElement();
     }
 }
 
-void ULExportXhtml::writeBlocks(QXmlStreamWriter &xml, const QList<ULManuscriptBlock> &blocks)
+void ULExportXhtml::writeBlocks(QXmlStreamWriter &xml, const QList<ULManuscriptBlock> &blocks,
+                                const ImageSource &imageSource)
 {
     // The elements open around the next block: quotes, then for a list item each list level
     // with the item of the level above still open, so that a nested list sits inside its item.
@@ -52,6 +54,9 @@ void ULExportXhtml::writeBlocks(QXmlStreamWriter &xml, const QList<ULManuscriptB
             }
         }
         qsizetype common = 0;
+        // Table rows in a row are one table, which stays open over them.
+        if (block.kind == ULManuscriptBlock::TableRow)
+            wanted << QStringLiteral("table");
         const auto same = [](const QString &a, const QString &b) {
             return a == b || (b == u"list" && (a == u"ul" || a == u"ol"));
         };
@@ -66,6 +71,9 @@ void ULExportXhtml::writeBlocks(QXmlStreamWriter &xml, const QList<ULManuscriptB
         for (qsizetype i = common; i < wanted.size(); ++i) {
             const QString element = wanted.at(i) == u"list" ? QStringLiteral("ul") : wanted.at(i);
             xml.writeStartElement(element);
+            // A list that begins at 1914 shows 1914.
+            if (element == u"ol" && i == wanted.size() - 1 && block.number != 1)
+                xml.writeAttribute(QStringLiteral("start"), QString::number(block.number));
             open << element;
         }
         switch (block.kind) {
@@ -93,6 +101,30 @@ void ULExportXhtml::writeBlocks(QXmlStreamWriter &xml, const QList<ULManuscriptB
             xml.writeCharacters(ULExporter::xmlSafe(block.plainText()));
             xml.writeEndElement();
             afterBreak = false;
+            continue;
+        case ULManuscriptBlock::TableRow:
+            xml.writeStartElement(QStringLiteral("tr"));
+            for (const QList<ULManuscriptSpan> &cell : block.cells) {
+                xml.writeStartElement(block.header ? QStringLiteral("th") : QStringLiteral("td"));
+                writeSpans(xml, cell);
+                xml.writeEndElement();
+            }
+            xml.writeEndElement();
+            afterBreak = true;
+            continue;
+        case ULManuscriptBlock::Image:
+            xml.writeStartElement(QStringLiteral("figure"));
+            xml.writeEmptyElement(QStringLiteral("img"));
+            xml.writeAttribute(QStringLiteral("src"),
+                               imageSource ? imageSource(block.image) : QString());
+            xml.writeAttribute(QStringLiteral("alt"), ULExporter::xmlSafe(block.plainText()));
+            if (!block.spans.isEmpty()) {
+                xml.writeStartElement(QStringLiteral("figcaption"));
+                writeSpans(xml, block.spans);
+                xml.writeEndElement();
+            }
+            xml.writeEndElement();
+            afterBreak = true;
             continue;
         case ULManuscriptBlock::Paragraph:
             xml.writeStartElement(QStringLiteral("p"));

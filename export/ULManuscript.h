@@ -2,6 +2,7 @@
 
 #include "ULError.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,8 @@ struct ULManuscriptSpan
         Bold = 1u << 1,
         Strike = 1u << 2,
         Code = 1u << 3,
+        Superscript = 1u << 4, // a footnote's number
+        Literal = 1u << 5,     // as typed, whatever the typography: an address, a name
     };
     QString text; // "\n" alone is a line break inside the block
     unsigned style = Plain;
@@ -30,16 +33,39 @@ struct ULManuscriptSpan
 // One block of a chapter, as every format lays it out.
 struct ULManuscriptBlock
 {
-    enum Kind { Paragraph, Heading, SceneBreak, ListItem, CodeBlock };
+    // Consecutive table rows make one table. An image stands alone, its alt text as caption.
+    enum Kind { Paragraph, Heading, SceneBreak, ListItem, CodeBlock, TableRow, Image };
     Kind kind = Paragraph;
-    int level = 0;      // a heading's level (2 to 6: the chapter's own heading is its title)
-    int quoteDepth = 0; // how many block quotes hold it
-    int listDepth = 0;  // for list items, 1 for the outer list
-    int number = 0;     // an ordered list item's number, 0 for a bullet
+    int level = 0;       // a heading's level (2 to 6: the chapter's own heading is its title)
+    int quoteDepth = 0;  // how many block quotes hold it
+    int listDepth = 0;   // for list items, 1 for the outer list
+    int number = 0;      // an ordered list item's number, 0 for a bullet
+    int image = -1;      // an image's index in the manuscript's images
+    bool header = false; // a table's heading row
     QList<ULManuscriptSpan> spans;
+    QList<QList<ULManuscriptSpan>> cells; // a table row's cells
 
     // The block's text without its emphasis.
     QString plainText() const;
+};
+
+// A picture of the notebook that the book carries.
+struct ULManuscriptImage
+{
+    QString path; // its real path, inside the notebook
+    QByteArray bytes;
+    QString mediaType; // "image/png", "image/jpeg", "image/gif"
+    QString extension; // "png", "jpg", "gif"
+    int width = 0;     // in pixels
+    int height = 0;
+};
+
+// How the pages' Markdown is read.
+struct ULManuscriptReading
+{
+    // "retours: joints": the lines of a paragraph are one line, as CommonMark reads them;
+    // otherwise every line break the writer typed is kept.
+    bool joinLines = false;
 };
 
 struct ULManuscriptChapter
@@ -56,16 +82,22 @@ struct ULManuscript
 {
     QString title;
     QString author;
-    QString language; // a BCP 47 code, "fr" when the notebook names none
+    QString authorShortName; // the field "nom-court": the surname as the header gives it
+    QString language;        // a BCP 47 code, "fr" when the notebook names none
     QStringList contactLines;
     QString identifier; // urn:uuid:…, the same for every export of the same book
     QString coverPath;  // empty when the notebook has no cover
     QList<ULManuscriptChapter> chapters;
+    QList<ULManuscriptImage> images;
+    ULManuscriptReading reading;
+    // What the writer should know of this export: an image left out, for one.
+    QStringList warnings;
 
     quint64 wordCount() const;
     // "environ 12 300 mots" in the book's language, rounded to the hundred.
     QString roundedWordCountText() const;
-    // The author's last name, for the running header.
+    // The author's surname, for the running header: "nom-court" when the notebook has it, else
+    // from the first particle on ("de La Tour d'Auvergne"), else the last word.
     QString authorSurname() const;
     bool isFrench() const { return language.startsWith(QLatin1String("fr")); }
 };
@@ -79,10 +111,29 @@ bool build(const QString &notebook, const QStringList &pages, ULManuscript *manu
            ULError *error = nullptr,
            const std::function<bool(int done, int total)> &progress = {});
 
-// One page's text (with or without its front matter) as a chapter.
-ULManuscriptChapter chapterFromMarkdown(const QString &text, const QString &fallbackTitle);
+// How the notebook's fields say its pages are read ("retours: joints" or "gardés").
+ULManuscriptReading readingOfFields(const QHash<QString, QString> &fields);
 
-// The preview's HTML as blocks: unknown elements give their text, links give their words.
-QList<ULManuscriptBlock> blocksFromHTML(const QString &html);
+// One page's text (with or without its front matter) as a chapter. `path` is the page's file,
+// which the images' addresses are relative to; `book` (may be null) receives the images that
+// the chapter embeds and the warnings of those it cannot.
+ULManuscriptChapter chapterFromMarkdown(const QString &text, const QString &fallbackTitle,
+                                        const ULManuscriptReading &reading = {},
+                                        const QString &notebook = QString(),
+                                        const QString &path = QString(),
+                                        ULManuscript *book = nullptr);
+
+// The body of a page (no front matter) as blocks, read as CommonMark with GitHub's tables,
+// strike-through, footnotes and autolinks. Raw HTML is text, a comment nothing; "[[name]]"
+// gives its words; a link its words, not its address.
+QList<ULManuscriptBlock> blocksFromMarkdown(const QString &body,
+                                            const ULManuscriptReading &reading = {},
+                                            const QString &notebook = QString(),
+                                            const QString &path = QString(),
+                                            ULManuscript *book = nullptr);
+
+// What the book counts of a chapter: its words as a reader sees them (a link's words, an
+// image's caption, no comment, no address).
+quint64 wordCountOfBlocks(const QList<ULManuscriptBlock> &blocks);
 
 } // namespace ULManuscriptBuilder

@@ -15,6 +15,9 @@ const QString Meta = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:meta:
 const QString Dc = QStringLiteral("http://purl.org/dc/elements/1.1/");
 const QString Manifest = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:manifest:1.0");
 const QString Svg = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0");
+const QString Draw = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:drawing:1.0");
+const QString XLink = QStringLiteral("http://www.w3.org/1999/xlink");
+const QString Table = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
 
 QString cm(double value)
 {
@@ -35,6 +38,9 @@ QByteArray part(const QString &root, const std::function<void(QXmlStreamWriter &
     xml.writeNamespace(Meta, QStringLiteral("meta"));
     xml.writeNamespace(Dc, QStringLiteral("dc"));
     xml.writeNamespace(Svg, QStringLiteral("svg"));
+    xml.writeNamespace(Draw, QStringLiteral("draw"));
+    xml.writeNamespace(XLink, QStringLiteral("xlink"));
+    xml.writeNamespace(Table, QStringLiteral("table"));
     xml.writeAttribute(Office, QStringLiteral("version"), QStringLiteral("1.3"));
     body(xml);
     xml.writeEndDocument();
@@ -83,6 +89,8 @@ void spans(QXmlStreamWriter &xml, const QList<ULManuscriptSpan> &spans)
             style = QStringLiteral("Strong_20_Emphasis_20_Only");
         if (span.style & ULManuscriptSpan::Strike)
             style = style.isEmpty() ? QStringLiteral("Strike") : style;
+        if (span.style & ULManuscriptSpan::Superscript)
+            style = QStringLiteral("Superscript");
         if (style.isEmpty()) {
             textWithSpaces(xml, span.text);
             continue;
@@ -242,6 +250,21 @@ QByteArray stylesXml(const ULManuscript &book, const ULExportOptions &options)
               QString(), none, {italic, bold});
         style(textFamily, QStringLiteral("Strike"), QStringLiteral("Strike"), QString(), none,
               {{QStringLiteral("style:text-line-through-style"), QStringLiteral("solid")}});
+        style(textFamily, QStringLiteral("Superscript"), QStringLiteral("Superscript"), QString(),
+              none, {{QStringLiteral("style:text-position"), QStringLiteral("super 58%")}});
+        style(paragraphFamily, QStringLiteral("Figure"), QStringLiteral("Figure"), standard,
+              {noIndent,
+               centred,
+               single,
+               {QStringLiteral("fo:margin-top"), cm(0.4)},
+               {QStringLiteral("fo:keep-with-next"), QStringLiteral("always")}},
+              none);
+        style(paragraphFamily, QStringLiteral("Caption"), QStringLiteral("Caption"), standard,
+              {noIndent, centred}, {italic});
+        style(paragraphFamily, QStringLiteral("Table_20_Contents"),
+              QStringLiteral("Table Contents"), standard, {noIndent, single}, none);
+        style(paragraphFamily, QStringLiteral("Table_20_Heading"), QStringLiteral("Table Heading"),
+              QStringLiteral("Table_20_Contents"), none, {bold});
         style(textFamily, QStringLiteral("Source_20_Text"), QStringLiteral("Source Text"),
               QString(), none,
               {{QStringLiteral("style:font-name"), QStringLiteral("Courier New")}});
@@ -264,6 +287,15 @@ QByteArray stylesXml(const ULManuscript &book, const ULExportOptions &options)
         xml.writeAttribute(Fo, QStringLiteral("margin-bottom"), cm(0.65));
         xml.writeEndElement();
         xml.writeEndElement();
+        // The title page has no header to make room for: its text starts at the margin itself.
+        xml.writeStartElement(Style, QStringLiteral("page-layout"));
+        xml.writeAttribute(Style, QStringLiteral("name"), QStringLiteral("TitlePage"));
+        xml.writeEmptyElement(Style, QStringLiteral("page-layout-properties"));
+        xml.writeAttribute(Fo, QStringLiteral("page-width"), cm(paper.width() / 10));
+        xml.writeAttribute(Fo, QStringLiteral("page-height"), cm(paper.height() / 10));
+        for (const char *side : {"margin-top", "margin-bottom", "margin-left", "margin-right"})
+            xml.writeAttribute(Fo, QLatin1String(side), cm(ULManuscriptLayout::MarginCm));
+        xml.writeEndElement();
         xml.writeEndElement();
 
         xml.writeStartElement(Office, QStringLiteral("master-styles"));
@@ -271,8 +303,7 @@ QByteArray stylesXml(const ULManuscript &book, const ULExportOptions &options)
         xml.writeStartElement(Style, QStringLiteral("master-page"));
         xml.writeAttribute(Style, QStringLiteral("name"), QStringLiteral("First_20_Page"));
         xml.writeAttribute(Style, QStringLiteral("display-name"), QStringLiteral("First Page"));
-        xml.writeAttribute(Style, QStringLiteral("page-layout-name"),
-                           QStringLiteral("Manuscript"));
+        xml.writeAttribute(Style, QStringLiteral("page-layout-name"), QStringLiteral("TitlePage"));
         xml.writeAttribute(Style, QStringLiteral("next-style-name"), QStringLiteral("Standard"));
         xml.writeEndElement();
         xml.writeStartElement(Style, QStringLiteral("master-page"));
@@ -300,6 +331,7 @@ public:
                ULError *error, const ULExportProgress &progress) override
     {
         bool cancelled = false;
+        int tables = 0;
         const QByteArray content =
             part(QStringLiteral("document-content"), [&](QXmlStreamWriter &xml) {
                 xml.writeStartElement(Office, QStringLiteral("automatic-styles"));
@@ -340,7 +372,7 @@ public:
                               [&] { xml.writeCharacters(ULManuscriptLayout::byline(book)); });
                 const int total = int(book.chapters.size());
                 for (int i = 0; i < total && !cancelled; ++i) {
-                    chapter(xml, book.chapters.at(i));
+                    chapter(xml, book, book.chapters.at(i), options, &tables);
                     cancelled = progress && !progress(i + 1, total);
                 }
                 xml.writeEndElement();
@@ -353,7 +385,9 @@ public:
         ULZipArchive zip;
         const QByteArray type = QByteArrayLiteral("application/vnd.oasis.opendocument.text");
         zip.add(QStringLiteral("mimetype"), type, true);
-        zip.add(QStringLiteral("META-INF/manifest.xml"), manifest(type));
+        zip.add(QStringLiteral("META-INF/manifest.xml"), manifest(type, book));
+        for (int i = 0; i < book.images.size(); ++i)
+            zip.add(imageName(book, i), book.images.at(i).bytes);
         zip.add(QStringLiteral("content.xml"), content);
         zip.add(QStringLiteral("styles.xml"), stylesXml(book, options));
         zip.add(QStringLiteral("meta.xml"), meta(book));
@@ -361,14 +395,100 @@ public:
     }
 
 private:
-    static void chapter(QXmlStreamWriter &xml, const ULManuscriptChapter &chapter)
+    static QString imageName(const ULManuscript &book, int index)
+    {
+        return QStringLiteral("Pictures/image-%1.%2")
+            .arg(index + 1)
+            .arg(book.images.at(index).extension);
+    }
+
+    // A picture in a paragraph of its own, as wide as it is at 96 dpi but never wider than the
+    // text, its caption below it.
+    static void picture(QXmlStreamWriter &xml, const ULManuscript &book,
+                        const ULManuscriptBlock &block, const ULExportOptions &options)
+    {
+        if (block.image < 0 || block.image >= book.images.size())
+            return;
+        const ULManuscriptImage &image = book.images.at(block.image);
+        const double textWidth = ULManuscriptLayout::paperMillimetres(book, options).width() / 10 -
+                                 2 * ULManuscriptLayout::MarginCm;
+        double width = image.width * 2.54 / 96;
+        double height = image.height * 2.54 / 96;
+        if (width > textWidth) {
+            height *= textWidth / width;
+            width = textWidth;
+        }
+        paragraph(xml, QStringLiteral("Figure"), [&] {
+            xml.writeStartElement(Draw, QStringLiteral("frame"));
+            xml.writeAttribute(Draw, QStringLiteral("name"),
+                               QStringLiteral("Image %1").arg(block.image + 1));
+            xml.writeAttribute(Text, QStringLiteral("anchor-type"), QStringLiteral("as-char"));
+            xml.writeAttribute(Svg, QStringLiteral("width"), cm(width));
+            xml.writeAttribute(Svg, QStringLiteral("height"), cm(height));
+            xml.writeEmptyElement(Draw, QStringLiteral("image"));
+            xml.writeAttribute(XLink, QStringLiteral("href"), imageName(book, block.image));
+            xml.writeAttribute(XLink, QStringLiteral("type"), QStringLiteral("simple"));
+            xml.writeAttribute(XLink, QStringLiteral("show"), QStringLiteral("embed"));
+            xml.writeAttribute(XLink, QStringLiteral("actuate"), QStringLiteral("onLoad"));
+            if (!block.spans.isEmpty())
+                xml.writeTextElement(Svg, QStringLiteral("desc"),
+                                     ULExporter::xmlSafe(block.plainText()));
+            xml.writeEndElement();
+        });
+        if (!block.spans.isEmpty())
+            paragraph(xml, QStringLiteral("Caption"), [&] { spans(xml, block.spans); });
+    }
+
+    static void tableRow(QXmlStreamWriter &xml, const ULManuscriptBlock &block, bool first,
+                         int *tables)
+    {
+        if (first) {
+            xml.writeStartElement(Table, QStringLiteral("table"));
+            xml.writeAttribute(Table, QStringLiteral("name"),
+                               QStringLiteral("Tableau%1").arg(++*tables));
+            xml.writeEmptyElement(Table, QStringLiteral("table-column"));
+            xml.writeAttribute(Table, QStringLiteral("number-columns-repeated"),
+                               QString::number(std::max<qsizetype>(1, block.cells.size())));
+        }
+        // The heading row stays a row of the table, in bold: some readers of the format skip a
+        // table's header rows altogether.
+        xml.writeStartElement(Table, QStringLiteral("table-row"));
+        for (const QList<ULManuscriptSpan> &cell : block.cells) {
+            xml.writeStartElement(Table, QStringLiteral("table-cell"));
+            xml.writeAttribute(Office, QStringLiteral("value-type"), QStringLiteral("string"));
+            paragraph(xml,
+                      block.header ? QStringLiteral("Table_20_Heading")
+                                   : QStringLiteral("Table_20_Contents"),
+                      [&] { spans(xml, cell); });
+            xml.writeEndElement();
+        }
+        xml.writeEndElement();
+    }
+
+    static void chapter(QXmlStreamWriter &xml, const ULManuscript &book,
+                        const ULManuscriptChapter &chapter, const ULExportOptions &options,
+                        int *tables)
     {
         paragraph(
             xml, QStringLiteral("Heading_20_1"), [&] { textWithSpaces(xml, chapter.title); }, "h",
             1);
         bool afterBreak = true;
+        bool inTable = false;
         for (const ULManuscriptBlock &block : chapter.blocks) {
+            if (inTable && block.kind != ULManuscriptBlock::TableRow) {
+                xml.writeEndElement();
+                inTable = false;
+            }
             switch (block.kind) {
+            case ULManuscriptBlock::TableRow:
+                tableRow(xml, block, !inTable, tables);
+                inTable = true;
+                afterBreak = true;
+                break;
+            case ULManuscriptBlock::Image:
+                picture(xml, book, block, options);
+                afterBreak = true;
+                break;
             case ULManuscriptBlock::SceneBreak:
                 paragraph(xml, QStringLiteral("Scene_20_Break"),
                           [&] { xml.writeCharacters(QStringLiteral("#")); });
@@ -410,9 +530,11 @@ private:
                 break;
             }
         }
+        if (inTable)
+            xml.writeEndElement();
     }
 
-    static QByteArray manifest(const QByteArray &type)
+    static QByteArray manifest(const QByteArray &type, const ULManuscript &book)
     {
         QByteArray bytes;
         QXmlStreamWriter xml(&bytes);
@@ -428,6 +550,8 @@ private:
         entry(QStringLiteral("/"), QString::fromLatin1(type));
         for (const char *name : {"content.xml", "styles.xml", "meta.xml"})
             entry(QLatin1String(name), QStringLiteral("text/xml"));
+        for (int i = 0; i < book.images.size(); ++i)
+            entry(imageName(book, i), book.images.at(i).mediaType);
         xml.writeEndDocument();
         return bytes;
     }

@@ -4,10 +4,14 @@
 #include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextLayout>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -114,6 +118,14 @@ public:
                         Qt::AlignLeft, 0, 0);
                 afterBreak = false;
                 break;
+            case ULManuscriptBlock::TableRow:
+                tableRow(block);
+                afterBreak = true;
+                break;
+            case ULManuscriptBlock::Image:
+                picture(block);
+                afterBreak = true;
+                break;
             case ULManuscriptBlock::Paragraph:
                 paragraph(block.spans, m_manuscript ? Qt::AlignLeft : Qt::AlignJustify,
                           block.quoteDepth * m_indent,
@@ -167,6 +179,111 @@ private:
         m_y = m_margin;
     }
 
+    // A picture as wide as it is at 96 dpi, never wider than the text nor taller than the page,
+    // on the next page when it does not fit in what is left of this one; its caption below.
+    void picture(const ULManuscriptBlock &block)
+    {
+        if (block.image < 0 || block.image >= m_book.images.size())
+            return;
+        const ULManuscriptImage &source = m_book.images.at(block.image);
+        QImage image;
+        if (!image.loadFromData(source.bytes) || image.isNull())
+            return;
+        const double textWidth = m_width - 2 * m_margin;
+        const double textHeight = m_height - 2 * m_margin - m_line;
+        double width = source.width * m_dpi / 96.0;
+        double height = source.height * m_dpi / 96.0;
+        const double scale = std::min({1.0, textWidth / width, textHeight / height});
+        width *= scale;
+        height *= scale;
+        if (m_y + height > m_height - m_margin)
+            newPage();
+        m_painter.drawImage(QRectF((m_width - width) / 2, m_y, width, height), image);
+        m_y += height + m_line / 2;
+        if (!block.spans.isEmpty()) {
+            QList<ULManuscriptSpan> caption = block.spans;
+            for (ULManuscriptSpan &span : caption)
+                span.style |= ULManuscriptSpan::Italic;
+            paragraph(caption, Qt::AlignHCenter, 0, 0);
+        }
+    }
+
+    // A table's row: its cells side by side in equal columns, as tall as its tallest cell.
+    void tableRow(const ULManuscriptBlock &block)
+    {
+        const qsizetype columns = std::max<qsizetype>(1, block.cells.size());
+        const double column = (m_width - 2 * m_margin) / double(columns);
+        const double gap = cm(0.2);
+        std::vector<std::unique_ptr<QTextLayout>> layouts;
+        int rows = 1;
+        for (const QList<ULManuscriptSpan> &cell : block.cells) {
+            QList<ULManuscriptSpan> spans = cell;
+            if (block.header)
+                for (ULManuscriptSpan &span : spans)
+                    span.style |= ULManuscriptSpan::Bold;
+            layouts.push_back(layoutOf(spans, Qt::AlignLeft, column - 2 * gap, 0, m_font));
+            rows = std::max(rows, layouts.back()->lineCount());
+        }
+        const double height = rows * m_line;
+        if (m_y + height > m_height - m_margin)
+            newPage();
+        for (qsizetype i = 0; i < qsizetype(layouts.size()); ++i) {
+            const QTextLayout &layout = *layouts.at(i);
+            for (int l = 0; l < layout.lineCount(); ++l)
+                layout.lineAt(l).draw(&m_painter,
+                                      QPointF(m_margin + i * column + gap, m_y + l * m_line));
+        }
+        m_painter.save();
+        m_painter.setPen(QPen(Qt::black, m_dpi / 150.0));
+        m_painter.drawLine(QPointF(m_margin, m_y + height - m_line * 0.15),
+                           QPointF(m_width - m_margin, m_y + height - m_line * 0.15));
+        m_painter.restore();
+        m_y += height;
+    }
+
+    std::unique_ptr<QTextLayout> layoutOf(const QList<ULManuscriptSpan> &spans,
+                                          Qt::Alignment alignment, double width,
+                                          double firstIndent, const QFont &base)
+    {
+        QString text;
+        QList<QTextLayout::FormatRange> formats;
+        for (const ULManuscriptSpan &span : spans) {
+            const QString piece = span.text == u"\n" ? QString(QChar::LineSeparator)
+                                                     : ULExporter::xmlSafe(span.text);
+            if (span.style != ULManuscriptSpan::Plain) {
+                QTextCharFormat format;
+                if (span.style & ULManuscriptSpan::Italic)
+                    format.setFontItalic(true);
+                if (span.style & ULManuscriptSpan::Bold)
+                    format.setFontWeight(QFont::Bold);
+                if (span.style & ULManuscriptSpan::Strike)
+                    format.setFontStrikeOut(true);
+                if (span.style & ULManuscriptSpan::Code)
+                    format.setFontFamilies({QStringLiteral("Liberation Mono")});
+                if (span.style & ULManuscriptSpan::Superscript)
+                    format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+                formats.append({int(text.size()), int(piece.size()), format});
+            }
+            text += piece;
+        }
+        auto layout = std::make_unique<QTextLayout>(text, base, &m_writer);
+        QTextOption option(alignment);
+        option.setWrapMode(QTextOption::WordWrap);
+        layout->setTextOption(option);
+        layout->setFormats(formats);
+        layout->beginLayout();
+        for (;;) {
+            QTextLine line = layout->createLine();
+            if (!line.isValid())
+                break;
+            const double indent = line.lineNumber() == 0 ? firstIndent : 0;
+            line.setLineWidth(width - indent);
+            line.setPosition(QPointF(indent, 0));
+        }
+        layout->endLayout();
+        return layout;
+    }
+
     void paragraph(const QList<ULManuscriptSpan> &spans, Qt::Alignment alignment, double left,
                    double firstIndent, const QFont *font = nullptr)
     {
@@ -186,6 +303,8 @@ private:
                     format.setFontStrikeOut(true);
                 if (span.style & ULManuscriptSpan::Code)
                     format.setFontFamilies({QStringLiteral("Liberation Mono")});
+                if (span.style & ULManuscriptSpan::Superscript)
+                    format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
                 formats.append({int(text.size()), int(piece.size()), format});
             }
             text += piece;
@@ -232,6 +351,28 @@ private:
     int m_page = 1;
 };
 
+QByteArray xmpMetadata(const ULManuscript &book)
+{
+    const auto escaped = [](const QString &text) {
+        return ULExporter::xmlSafe(text).toHtmlEscaped().toUtf8();
+    };
+    QByteArray xmp = "<?xpacket begin='\xef\xbb\xbf' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+                     "<x:xmpmeta xmlns:x='adobe:ns:meta/'>\n"
+                     "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n"
+                     "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'"
+                     " xmlns:pdf='http://ns.adobe.com/pdf/1.3/'>\n";
+    xmp += "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>" + escaped(book.title) +
+           "</rdf:li></rdf:Alt></dc:title>\n";
+    if (!book.author.isEmpty())
+        xmp += "<dc:creator><rdf:Seq><rdf:li>" + escaped(book.author) +
+               "</rdf:li></rdf:Seq></dc:creator>\n";
+    xmp += "<dc:language><rdf:Bag><rdf:li>" + escaped(book.language) +
+           "</rdf:li></rdf:Bag></dc:language>\n";
+    xmp += "<pdf:Producer>Umberleaf</pdf:Producer>\n";
+    xmp += "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end='w'?>";
+    return xmp;
+}
+
 class PdfWriter : public ULExportWriter
 {
 public:
@@ -246,6 +387,9 @@ public:
             writer.setResolution(1200);
             writer.setTitle(book.title);
             writer.setCreator(QStringLiteral("Umberleaf"));
+            // The author and the language, which this writer has no setter for, in the
+            // document's metadata.
+            writer.setDocumentXmpMetadata(xmpMetadata(book));
             writer.setPdfVersion(QPagedPaintDevice::PdfVersion_1_6);
             const QSizeF paper = ULManuscriptLayout::paperMillimetres(book, options);
             ULExportOptions::Paper asked = options.paper;

@@ -25,11 +25,12 @@ const QSet<QString> &attributes()
     return names;
 }
 
-// The four escapes, and the brackets of an image's address.
+// The four escapes, the brackets of an image's address and the emphasis markers of attributes.
 bool isEntity(QStringView rest)
 {
     return rest.startsWith(u"&amp;") || rest.startsWith(u"&lt;") || rest.startsWith(u"&gt;") ||
-           rest.startsWith(u"&quot;") || rest.startsWith(u"&#91;") || rest.startsWith(u"&#93;");
+           rest.startsWith(u"&quot;") || rest.startsWith(u"&#91;") || rest.startsWith(u"&#93;") ||
+           rest.startsWith(u"&#42;") || rest.startsWith(u"&#95;") || rest.startsWith(u"&#126;");
 }
 
 // An attribute's value as the browser reads it, with the converter's escapes resolved.
@@ -41,6 +42,9 @@ QString attributeText(QStringView value)
         .replace(u"&quot;"_qs, u"\""_qs)
         .replace(u"&#91;"_qs, u"["_qs)
         .replace(u"&#93;"_qs, u"]"_qs)
+        .replace(u"&#42;"_qs, u"*"_qs)
+        .replace(u"&#95;"_qs, u"_"_qs)
+        .replace(u"&#126;"_qs, u"~"_qs)
         .replace(u"&amp;"_qs, u"&"_qs);
     return text;
 }

@@ -4,6 +4,7 @@
 #include "ULFileSystem.h"
 #include "ULFrontMatter.h"
 #include "ULGitOwned.h"
+#include "ULHistoryWords.h"
 #include "ULLocalization.h"
 #include "ULMarkdown.h"
 #include "ULProject.h"
@@ -522,7 +523,23 @@ bool ULHistory::applyChanges(const QList<Change> &changes, const QString &what, 
         return false;
     if (made)
         *made = true;
+    // The words of a page saved are counted once, now, for every list of its versions.
+    if (named.size() == 1)
+        keepWords(byPath.value(ULFileSystem::encodedPath(named.first())).bytes);
     return true;
+}
+
+void ULHistory::keepWords(const QByteArray &bytes) const
+{
+    if (bytes.size() > MaximumCountedBytes)
+        return;
+    ULHistoryWords words(m_notebook);
+    words.load();
+    const QString blob = QString::fromLatin1(blobId(bytes).toHex());
+    if (!words.words(blob)) {
+        words.setWords(blob, wordsOfBytes(bytes));
+        (void)words.save();
+    }
 }
 
 bool ULHistory::recordIfMissing(const QString &path, const QByteArray &bytes, const QString &what,

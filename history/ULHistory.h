@@ -99,8 +99,11 @@ public:
         QString what; // "autosave", "rename"…
         QString path; // the page's path then (renames are followed)
     };
-    // The versions of the page, newest first: each commit in which its bytes changed.
-    QList<Version> versions(const QString &path, ULError *error = nullptr) const;
+    // The versions of the page, newest first: each commit in which its bytes changed. `each`,
+    // when given, sees each version as it is found, and stops the walk by returning false.
+    using EachVersion = std::function<bool(const Version &)>;
+    QList<Version> versions(const QString &path, ULError *error = nullptr,
+                            const EachVersion &each = EachVersion()) const;
     // Every snapshot, newest first (`path` and `blob` empty).
     QList<Version> snapshots(ULError *error = nullptr) const;
     // The page's bytes in a version given by its id (or any unique prefix of it).
@@ -119,6 +122,8 @@ public:
     // The loose objects on disk, which pack() gathers.
     int looseObjectCount() const;
 
+    // A page's bytes past this size are not counted when committed, but when first listed.
+    static constexpr qsizetype MaximumCountedBytes = 4 * 1024 * 1024;
     // The word count of a page's bytes (front matter left out).
     static quint64 wordsOfBytes(const QByteArray &bytes);
 
@@ -143,6 +148,8 @@ private:
     bool applyChanges(const QList<Change> &changes, const QString &what, git_commit *parent,
                       git_tree *base, bool *made, ULError *error);
     bool lockForWriting(int *descriptor, ULError *error) const;
+    // Puts the words of a page's bytes just committed in the notebook's ULHistoryWords.
+    void keepWords(const QByteArray &bytes) const;
     bool fillFromDisk(QList<Change> *changes, ULError *error) const;
     ULError lastError(const QString &what) const;
     // The same for a history that could not be read.

@@ -101,7 +101,8 @@ QList<ULHistory::Version> ULHistory::snapshots(ULError *error) const
     return list;
 }
 
-QList<ULHistory::Version> ULHistory::versions(const QString &path, ULError *error) const
+QList<ULHistory::Version> ULHistory::versions(const QString &path, ULError *error,
+                                              const EachVersion &each) const
 {
     QList<Version> list;
     if (!m_repository) {
@@ -145,6 +146,8 @@ QList<ULHistory::Version> ULHistory::versions(const QString &path, ULError *erro
         Version version = versionOf(commit.p);
         version.blob = idString(&blob, GIT_OID_HEXSZ);
         version.path = ULFileSystem::decodedPath(current);
+        if (each && !each(version))
+            break;
         list.append(version);
     }
     return list;

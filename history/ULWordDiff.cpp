@@ -31,6 +31,17 @@ bool isWord(const QString &token)
 // Above this many tokens the comparison keeps less in memory, as the library allows.
 constexpr size_t HugeTokenCount = 200'000;
 
+// Once the comparison is cancelled every token matches the other text's: the algorithm then runs
+// straight to its end, whose result is dropped.
+struct CancellableCompare
+{
+    const std::atomic<bool> *cancelled = nullptr;
+    bool impl(int a, int b) const
+    {
+        return a == b || (cancelled && cancelled->load(std::memory_order_relaxed));
+    }
+};
+
 // Two changes with nothing but punctuation and blanks between them read as one rewritten
 // passage: "[-Il pleut-]{+Anne attend+}. [-Anne attend-]{+Il pleut+}" is better read as one
 // removal and one addition. Never across a line break: the comparison is laid out on the new
@@ -119,14 +130,23 @@ QStringList ULWordDiff::tokens(const QString &text)
 
 QList<ULWordDiff::Segment> ULWordDiff::compare(const QString &before, const QString &after)
 {
+    return compare(before, after, nullptr);
+}
+
+QList<ULWordDiff::Segment> ULWordDiff::compare(const QString &before, const QString &after,
+                                               const std::atomic<bool> *cancelled)
+{
+    const auto given = [cancelled] { return cancelled && cancelled->load(); };
     const QStringList a = tokens(before);
     const QStringList b = tokens(after);
     // Each distinct token becomes a number; the comparison then runs on numbers.
     QHash<QString, int> numbers;
-    auto numbered = [&numbers](const QStringList &list) {
+    auto numbered = [&numbers, &given](const QStringList &list) {
         std::vector<int> out;
         out.reserve(size_t(list.size()));
         for (const QString &token : list) {
+            if (out.size() % 1024 == 0 && given())
+                break;
             const QString key = token.normalized(QString::NormalizationForm_C);
             auto it = numbers.constFind(key);
             if (it == numbers.constEnd())
@@ -137,6 +157,8 @@ QList<ULWordDiff::Segment> ULWordDiff::compare(const QString &before, const QStr
     };
     const std::vector<int> na = numbered(a);
     const std::vector<int> nb = numbered(b);
+    if (given())
+        return {};
     // What both share at the start and the end costs nothing to compare.
     size_t head = 0;
     while (head < na.size() && head < nb.size() && na[head] == nb[head])
@@ -162,10 +184,13 @@ QList<ULWordDiff::Segment> ULWordDiff::compare(const QString &before, const QStr
         for (size_t i = 0; i < middleB.size(); ++i)
             sequence.push_back({Kind::Added, qsizetype(head + i)});
     } else {
-        dtl::Diff<int> diff(middleA, middleB);
+        dtl::Diff<int, std::vector<int>, CancellableCompare> diff(middleA, middleB,
+                                                                  CancellableCompare{cancelled});
         if (middleA.size() + middleB.size() > HugeTokenCount)
             diff.onHuge();
         diff.compose();
+        if (given())
+            return {};
         for (const auto &element : diff.getSes().getSequence()) {
             const dtl::elemInfo &info = element.second;
             if (info.type == dtl::SES_DELETE)
@@ -184,6 +209,8 @@ QList<ULWordDiff::Segment> ULWordDiff::compare(const QString &before, const QStr
     QList<Segment> segments;
     size_t i = 0;
     while (i < sequence.size()) {
+        if (given())
+            return {};
         if (sequence[i].kind == Kind::Same) {
             QString same;
             while (i < sequence.size() && sequence[i].kind == Kind::Same)

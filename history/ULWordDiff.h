@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
+
 // The comparison of two texts word by word, as a proofreader marks a manuscript: a paragraph is
 // one line of the file, so a line diff would mark it whole for one changed comma. The texts are
 // cut into words (letters, digits and accents, with the apostrophes and hyphens inside a word),
@@ -27,6 +29,9 @@ struct Segment
 // changes the removed text comes first, then the added one, with the blanks between changed
 // words inside them.
 QList<Segment> compare(const QString &before, const QString &after);
+// The same, given up (an empty list) soon after `cancelled` is set from another thread.
+QList<Segment> compare(const QString &before, const QString &after,
+                       const std::atomic<bool> *cancelled);
 
 // The tokens a text is cut into.
 QStringList tokens(const QString &text);

@@ -357,6 +357,18 @@ int ULShelfView::rowsPerPage() const
     return std::max(1, int(visible / m_rowHeight));
 }
 
+void ULShelfView::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update(); // the focus ring
+}
+
+void ULShelfView::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
 void ULShelfView::keyPressEvent(QKeyEvent *event)
 {
     const qint64 count = m_books.size();

@@ -100,6 +100,10 @@ public:
     void drawSpineOfBook(QPainter &painter, const ULShelfBook &book, const QRectF &rect);
     void drawLabelOfBook(QPainter &painter, const ULShelfBook &book, const QRectF &bookRect);
     void drawRing(QPainter &painter, const QColor &color, const QRectF &rect);
+    // The ring that shows where the keyboard is, 9 points out from the book.
+    static constexpr double FocusRingWidth = 2;
+    static QColor focusRingColor();
+    void drawFocusRing(QPainter &painter, const QRectF &rect);
     // The text under a cover: the title, marked as missing for an unavailable notebook.
     static QString labelOfBook(const ULShelfBook &book);
 
@@ -110,6 +114,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;

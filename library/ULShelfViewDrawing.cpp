@@ -295,6 +295,10 @@ void ULShelfView::drawRect(QPainter &painter, const QRectF &dirty)
             drawRing(painter, rgb(140, 200, 255, 0.95), rect);
         else if (i == m_selectedIndex)
             drawRing(painter, rgb(255, 222, 150, 0.95), rect);
+        // The keyboard's place, while the shelf has it: a second, pale ring outside the first,
+        // plain on the dark wood whatever the light.
+        if (i == m_selectedIndex && hasFocus())
+            drawFocusRing(painter, rect);
     }
 
     if (m_books.isEmpty() && !m_emptyMessage.isEmpty()) {
@@ -531,6 +535,21 @@ void ULShelfView::drawLabelOfBook(QPainter &painter, const ULShelfBook &book,
     drawTruncated(painter, labelRectForBook(bookRect), labelOfBook(book),
                   shelfFont(12, false, false, 12),
                   rgb(250, 236, 210, book.available ? 0.95 : 0.55));
+    painter.restore();
+}
+
+QColor ULShelfView::focusRingColor()
+{
+    return rgb(255, 246, 224);
+}
+
+void ULShelfView::drawFocusRing(QPainter &painter, const QRectF &rect)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(focusRingColor(), FocusRingWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(rect.adjusted(-9, -9, 9, 9), 7, 7);
     painter.restore();
 }
 

@@ -163,7 +163,7 @@ void ULBlockConverter::addOtherLine(Level &level, QStringView t)
         (first == u'-' || first == u'*' || first == u'+') && match(bulletRegex(), t, &groups);
     if (bulleted || (startsWithDigit(t) && match(numberRegex(), t, &groups))) {
         flushParagraph(level);
-        openList(level, bulleted ? ListKind::Bulleted : ListKind::Numbered);
+        openList(level, bulleted ? ListKind::Bulleted : ListKind::Numbered, t);
         m_out.append(QLatin1StringView("<li>"));
         ULInlineFormatter::appendInline(m_out, group(t, groups, 1));
         m_out.append(QLatin1StringView("</li>\n"));
@@ -230,10 +230,21 @@ void ULBlockConverter::flushParagraph(Level &level)
     if (level.paragraph.isEmpty())
         return;
     m_out.append(QLatin1StringView("<p>"));
-    for (qsizetype i = 0; i < level.paragraph.size(); ++i) {
-        if (i > 0)
-            m_out.append(QLatin1StringView("<br>\n"));
-        ULInlineFormatter::appendInline(m_out, level.paragraph.at(i));
+    if (m_joinLines && level.paragraph.size() > 1) {
+        // One span, so that emphasis may run from one line to the next.
+        QString joined;
+        for (qsizetype i = 0; i < level.paragraph.size(); ++i) {
+            if (i > 0)
+                joined.append(u' ');
+            joined.append(level.paragraph.at(i));
+        }
+        ULInlineFormatter::appendInline(m_out, joined);
+    } else {
+        for (qsizetype i = 0; i < level.paragraph.size(); ++i) {
+            if (i > 0)
+                m_out.append(QLatin1StringView("<br>\n"));
+            ULInlineFormatter::appendInline(m_out, level.paragraph.at(i));
+        }
     }
     m_out.append(QLatin1StringView("</p>\n"));
     level.paragraph.clear();
@@ -261,12 +272,40 @@ void ULBlockConverter::closeList(Level &level)
     level.list = ListKind::None;
 }
 
-void ULBlockConverter::openList(Level &level, ListKind kind)
+// The number that an item begins with, when it is one a list may start at (ASCII digits, nine
+// at most, as CommonMark reads them); -1 otherwise.
+static qint64 itemNumber(QStringView item)
+{
+    qint64 number = 0;
+    qsizetype digits = 0;
+    for (; digits < item.size(); ++digits) {
+        const char16_t c = item.at(digits).unicode();
+        if (c < u'0' || c > u'9')
+            break;
+        const int value = c - u'0';
+        number = number * 10 + value;
+        if (digits >= 9)
+            return -1;
+    }
+    return digits > 0 ? number : -1;
+}
+
+void ULBlockConverter::openList(Level &level, ListKind kind, QStringView item)
 {
     if (level.list == kind)
         return;
     closeList(level);
     level.list = kind;
-    m_out.append(kind == ListKind::Bulleted ? QLatin1StringView("<ul>\n")
-                                            : QLatin1StringView("<ol>\n"));
+    if (kind == ListKind::Bulleted) {
+        m_out.append(QLatin1StringView("<ul>\n"));
+        return;
+    }
+    // "1914. La guerre éclate." shows 1914, not 1.
+    const qint64 start = itemNumber(item);
+    if (start >= 0 && start != 1)
+        m_out.append(QLatin1StringView("<ol start=\""))
+            .append(QString::number(start))
+            .append(QLatin1StringView("\">\n"));
+    else
+        m_out.append(QLatin1StringView("<ol>\n"));
 }

@@ -13,7 +13,12 @@
 class ULBlockConverter
 {
 public:
-    explicit ULBlockConverter(QString &out) : m_out(out) {}
+    // `joinLines`: the lines of a paragraph are joined into one, as CommonMark reads them,
+    // instead of each line break being a break.
+    explicit ULBlockConverter(QString &out, bool joinLines = false)
+        : m_out(out), m_joinLines(joinLines)
+    {
+    }
 
     // Appends the blocks of `lines` (views that must outlive the call) to the output.
     void convert(QList<QStringView> lines);
@@ -49,8 +54,9 @@ private:
     void flushParagraph(Level &level);
     void flushCode(Level &level);
     void closeList(Level &level);
-    void openList(Level &level, ListKind kind);
+    void openList(Level &level, ListKind kind, QStringView item = QStringView());
 
     QString &m_out;
+    bool m_joinLines = false;
     std::deque<Level> m_levels;
 };

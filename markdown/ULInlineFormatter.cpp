@@ -37,26 +37,51 @@ struct Substitution
     ULCompiledRegex::GroupWriter writer;
 };
 
-// The address of an image, with its brackets as character references: the later steps look for
+// An attribute's value, with the characters that the emphasis steps look for written as
+// character references: emphasis found inside an address would put tags inside the attribute
+// (and pair a marker there with one in the text after it), so the page's link would be broken
+// and its words spilled. The brackets of an image's address too: the later steps look for
 // brackets, and a link or cross-reference found inside the attribute would write quotes of its
 // own there, closing it early and letting the page add attributes (a script handler) of its own.
 // The engines read the references back, so the file's name is the one that the page spells.
-bool writeImageGroup(QString *out, int group, QStringView text)
+void appendAttributeText(QString *out, QStringView text, bool brackets)
 {
-    if (group != 2) {
-        out->append(text);
-        return true;
-    }
     qsizetype run = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c != u'[' && c != u']')
+        const char16_t c = text.at(i).unicode();
+        const char *reference = nullptr;
+        switch (c) {
+        case u'*':
+            reference = "&#42;";
+            break;
+        case u'_':
+            reference = "&#95;";
+            break;
+        case u'~':
+            reference = "&#126;";
+            break;
+        case u'[':
+            reference = brackets ? "&#91;" : nullptr;
+            break;
+        case u']':
+            reference = brackets ? "&#93;" : nullptr;
+            break;
+        default:
+            break;
+        }
+        if (!reference)
             continue;
         out->append(text.mid(run, i - run));
-        out->append(c == u'[' ? QLatin1StringView("&#91;") : QLatin1StringView("&#93;"));
+        out->append(QLatin1StringView(reference));
         run = i + 1;
     }
     out->append(text.mid(run));
+}
+
+// Both groups of an image are attributes: its text (alt) and its address (src).
+bool writeImageGroup(QString *out, int group, QStringView text)
+{
+    appendAttributeText(out, text, group == 2);
     return true;
 }
 
@@ -91,12 +116,14 @@ QStringView unescaped(QStringView text, QString &buffer)
 // its markup as text, the way any other text that is not a link shows.
 bool writeLinkGroup(QString *out, int group, QStringView text)
 {
-    if (group == 2) {
-        thread_local QString buffer;
-        if (!ULIsLinkAddress(unescaped(text, buffer)))
-            return false;
+    if (group != 2) {
+        out->append(text);
+        return true;
     }
-    out->append(text);
+    thread_local QString buffer;
+    if (!ULIsLinkAddress(unescaped(text, buffer)))
+        return false;
+    appendAttributeText(out, text, false);
     return true;
 }
 

@@ -45,6 +45,17 @@ bool appendTags(QString &out, const QString &tags)
 
 QString ULMarkdown::HTMLFromMarkdown(const QString &markdown)
 {
+    return HTMLFromMarkdown(markdown, LineBreaks::Kept);
+}
+
+ULMarkdown::LineBreaks ULMarkdown::lineBreaksOfField(const QString &value)
+{
+    const QString word = value.trimmed().toCaseFolded();
+    return word == u"joints" || word == u"joint" ? LineBreaks::Joined : LineBreaks::Kept;
+}
+
+QString ULMarkdown::HTMLFromMarkdown(const QString &markdown, LineBreaks lineBreaks)
+{
     QString body;
     const ULFrontMatter::Fields fields = ULFrontMatter::fieldsFromString(markdown, &body);
 
@@ -52,7 +63,7 @@ QString ULMarkdown::HTMLFromMarkdown(const QString &markdown)
     out.reserve(body.size() + body.size() / 4 + 256);
     const bool hasTags = appendTags(out, fields.value(QStringLiteral("tags")));
     const qsizetype blocksStart = out.size();
-    ULBlockConverter(out).convert(linesOf(body));
+    ULBlockConverter(out, lineBreaks == LineBreaks::Joined).convert(linesOf(body));
     if (hasTags || out.size() > blocksStart)
         return out;
 

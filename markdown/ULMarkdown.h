@@ -14,6 +14,12 @@ public:
     // The fragment that goes inside the preview's content element; a null text converts as the
     // empty text, which gives the placeholder paragraph in the interface language.
     static QString HTMLFromMarkdown(const QString &markdown);
+    // How a notebook's pages take their line breaks (its "retours" field): each one a break, as
+    // typed in Umberleaf, or the lines of a paragraph joined, as other editors hard-wrap them.
+    enum class LineBreaks { Kept, Joined };
+    static QString HTMLFromMarkdown(const QString &markdown, LineBreaks lineBreaks);
+    // The setting that a notebook's "retours" field names: joined only for "joints".
+    static LineBreaks lineBreaksOfField(const QString &value);
     // Quotes nest this deep at most; further ">" markers stay in the text. Each level indents
     // the column by about twenty pixels, so deeper levels could only show a column of nothing,
     // and thousands of nested elements are more than a layout engine should be asked to bear.

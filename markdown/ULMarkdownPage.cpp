@@ -55,10 +55,11 @@ const char DarkStyleSheet[] = "html { background: #1e1b18; }"
                               ".vide { color: #aca291; }";
 
 // Created on the first count and reset onto each text; building the rules again per call would
-// cost more than walking a short page.
+// cost more than walking a short page. One a thread: an iterator holds the text it walks, and the
+// history counts versions on its own threads while the window counts the page.
 icu::BreakIterator *wordIterator()
 {
-    static const std::unique_ptr<icu::BreakIterator> iterator = [] {
+    static thread_local const std::unique_ptr<icu::BreakIterator> iterator = [] {
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::BreakIterator> created(
             icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));

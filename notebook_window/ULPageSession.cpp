@@ -371,15 +371,14 @@ bool ULPageSession::followRename()
     return false;
 }
 
-bool ULPageSession::writeOtherVersion(const QByteArray &bytes, ULError *error)
+QString ULPageSession::otherVersionTitle(const ULProjectItem &item)
 {
-    const QString folder = ULFileSystem::directoryOf(m_item->fileURL());
     const QString format = ULLocalizedString(QStringLiteral("%@ (autre version)"));
     const QString marker = ULFormat(format, {QString()}).trimmed();
     // A long title is shortened rather than the words that tell the two versions apart.
     // The room left by a chapter's number too, or the marker would be cut after all.
-    const qsizetype reserved = ULProject::reservedNameBytes(m_item->number(), m_item->section());
-    QString base = m_item->title();
+    const qsizetype reserved = ULProject::reservedNameBytes(item.number(), item.section());
+    QString base = item.title();
     QString title = ULSanitizedFileName(ULFormat(format, {base}), reserved);
     while (!title.endsWith(marker) && !base.isEmpty()) {
         // A character past U+FFFF goes whole, never half of it.
@@ -388,6 +387,35 @@ bool ULPageSession::writeOtherVersion(const QByteArray &bytes, ULError *error)
         base.chop(pair ? 2 : 1);
         title = ULSanitizedFileName(ULFormat(format, {base}), reserved);
     }
+    return title;
+}
+
+QString ULPageSession::originalTitleOfOtherVersion(const QString &title)
+{
+    // Both languages' markers: the page may have been set aside under the other one.
+    for (const char *language : {"fr", "en"}) {
+        const QString marker =
+            u' ' + ULFormat(ULLocalization::string(QStringLiteral("%@ (autre version)"),
+                                                   QString::fromLatin1(language)),
+                            {QString()})
+                       .trimmed();
+        qsizetype end = title.size();
+        // "Title (autre version) 2": the counter of a name already taken.
+        qsizetype digits = end;
+        while (digits > 0 && title.at(digits - 1).isDigit())
+            --digits;
+        if (digits < end && digits > 0 && title.at(digits - 1) == u' ')
+            end = digits - 1;
+        if (title.left(end).endsWith(marker) && end > marker.size())
+            return title.left(end - marker.size());
+    }
+    return QString();
+}
+
+bool ULPageSession::writeOtherVersion(const QByteArray &bytes, ULError *error)
+{
+    const QString folder = ULFileSystem::directoryOf(m_item->fileURL());
+    const QString title = otherVersionTitle(*m_item);
     // The file is made new, never over an entry that appeared since the name was found free.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString path =

@@ -83,6 +83,12 @@ public:
     SaveResult saveAgain(const QString &text, const QStringList &tags, ULError *error = nullptr);
     // After SavedBesideOther: where the other program's version now is.
     QString otherVersionPath() const { return m_otherVersionPath; }
+    // The title of the page that keeps another version of `item` beside it: "Title (autre
+    // version)", the title shortened rather than the marker when the name would be too long.
+    static QString otherVersionTitle(const ULProjectItem &item);
+    // The title of the page whose other version is titled `title` ("Title" for "Title (autre
+    // version)" or "Title (autre version) 2"); empty when `title` is no other version's.
+    static QString originalTitleOfOtherVersion(const QString &title);
 
     // Where the words of each save go (see ULWritingDesk for what counts); not owned, may be
     // null. Each save gives it the text's words against those it had when read or last saved.

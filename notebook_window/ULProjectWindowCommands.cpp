@@ -9,6 +9,7 @@
 #include "ULFileBrowser.h"
 #include "ULFormat.h"
 #include "ULLocalization.h"
+#include "ULMarkdown.h"
 #include "ULMenuAction.h"
 #include "ULNotebookHistory.h"
 #include "ULPageTextView.h"
@@ -20,6 +21,8 @@
 
 #include <QMenu>
 #include <QTimer>
+
+#include <utility>
 
 void ULProjectWindowController::newChapter()
 {
@@ -66,6 +69,8 @@ void ULProjectWindowController::createItemInSection(ULSection section)
     }
     reloadSidebarSelectingURL(item->fileURL(), -1);
     startEditingTitleOfSelectedRow();
+    // Named, a new page is there to be written: its title's end takes the keyboard to the text.
+    m_namingNewPage = m_editingName;
 }
 
 void ULProjectWindowController::startEditingTitleOfSelectedRow()
@@ -128,21 +133,24 @@ void ULProjectWindowController::titleEditingEnded(const QPersistentModelIndex &i
                                                   const QString &text, bool committed)
 {
     m_editingName = false;
+    const bool newPage = std::exchange(m_namingNewPage, false);
     const ULSidebarObject node = m_model->objectAtIndex(index);
     if (node.kind() != ULSidebarObject::Page)
         return;
     const ULProjectItemPtr page = node.page();
     // After the field has gone: a save alert or a rebuild must not run under a closing editor.
-    QTimer::singleShot(
-        0, this, [this, page, text, committed] { finishTitleEditing(page, text, committed); });
+    QTimer::singleShot(0, this, [this, page, text, committed, newPage] {
+        finishTitleEditing(page, text, committed, newPage);
+    });
 }
 
 void ULProjectWindowController::finishTitleEditing(const ULProjectItemPtr &page,
-                                                   const QString &text, bool committed)
+                                                   const QString &text, bool committed,
+                                                   bool newPage)
 {
     const QString title = text.trimmed();
     if (!committed || title.isEmpty() || title == page->title()) {
-        focusTextIfEditing(page);
+        focusAfterNaming(page, newPage);
         return;
     }
     const bool isOpen = page->isSameFileAsItem(currentItem().get());
@@ -157,10 +165,13 @@ void ULProjectWindowController::finishTitleEditing(const ULProjectItemPtr &page,
         return;
     }
     recordRenameInHistory(oldPath, *page);
+    // The page's text, and its undo history, now go by the new file.
+    textView()->renameKeptPage(oldPath, page->fileURL());
     if (isOpen)
         setCurrentItem(page);
     updateWindowTitle();
     m_pendingRename = page;
+    m_pendingRenameOfNewPage = newPage;
     m_renameTimer->start();
 }
 
@@ -171,11 +182,17 @@ void ULProjectWindowController::finishRename()
     if (!page)
         return;
     reloadSidebarSelectingURL(page->fileURL(), -1);
-    focusTextIfEditing(page);
+    focusAfterNaming(page, std::exchange(m_pendingRenameOfNewPage, false));
 }
 
-void ULProjectWindowController::focusTextIfEditing(const ULProjectItemPtr &page)
+void ULProjectWindowController::focusAfterNaming(const ULProjectItemPtr &page, bool newPage)
 {
+    // A page renamed goes on being a row of the sidebar: the keyboard stays there, so that a
+    // second F2 or Ctrl+A meant for the list never reaches the text.
+    if (!newPage) {
+        m_outlineView->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (page && page->isSameFileAsItem(currentItem().get()))
         textView()->setFocus(Qt::OtherFocusReason);
 }
@@ -206,10 +223,12 @@ void ULProjectWindowController::trashSelectedItem(QAction *sender)
         setDocumentEdited(false);
     }
     ULError error;
-    if (m_project->trashItem(*page, &error))
+    if (m_project->trashItem(*page, &error)) {
         m_history->pageTrashed(page->fileURL());
-    else
+        textView()->forgetKeptPage(page->fileURL());
+    } else {
         presentError(error);
+    }
     reloadSidebarSelectingURL(QString(), page->section());
 }
 
@@ -259,6 +278,23 @@ void ULProjectWindowController::chooseTextLanguage(QAction *sender)
     m_editorView->setTextLanguage(language);
 }
 
+void ULProjectWindowController::chooseLineBreaks(QAction *sender)
+{
+    const QString value = sender ? sender->property("ulLineBreaks").toString() : QString();
+    if (value.isEmpty())
+        return;
+    const QString before = m_project->lineBreaks();
+    m_project->setLineBreaks(value);
+    ULError error;
+    if (!m_project->saveMetadata(&error)) {
+        m_project->setLineBreaks(before);
+        presentError(error);
+        return;
+    }
+    m_editorView->setJoinsLines(ULMarkdown::lineBreaksOfField(value) ==
+                                ULMarkdown::LineBreaks::Joined);
+}
+
 bool ULProjectWindowController::validateMenuItem(QAction *item)
 {
     const QByteArray action = ULActionName(item);
@@ -302,6 +338,12 @@ bool ULProjectWindowController::validateMenuItem(QAction *item)
         return textView()->textSize() > ULPageTextView::MinimumTextSize;
     if (action == "resetTextSize")
         return textView()->textSize() != ULPageTextView::standardTextSize();
+    if (action == "chooseLineBreaks") {
+        item->setChecked(
+            ULMarkdown::lineBreaksOfField(item->property("ulLineBreaks").toString()) ==
+            ULMarkdown::lineBreaksOfField(m_project->lineBreaks()));
+        return true;
+    }
     if (action == "chooseTextLanguage") {
         item->setChecked(
             sameLanguage(item->property("ulLanguage").toString(), m_project->language()));

@@ -3,12 +3,16 @@
 #include "ULNotebookBackups.h"
 
 #include "ULAlert.h"
+#include "ULConflictNotice.h"
 #include "ULDividerSplitter.h"
 #include "ULEditorView.h"
+#include "ULFileSystem.h"
 #include "ULFormat.h"
 #include "ULFrameAutosave.h"
+#include "ULHardWrap.h"
 #include "ULLocalization.h"
 #include "ULMakeLabel.h"
+#include "ULMarkdown.h"
 #include "ULMenuAction.h"
 #include "ULNotebookHistory.h"
 #include "ULPageSession.h"
@@ -23,11 +27,15 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <QSplitter>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -87,6 +95,59 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
     selectFirstChapter();
     updateDayProgress();
     m_window->installEventFilter(this);
+    lookForHardWrappedPages();
+}
+
+void ULProjectWindowController::lookForHardWrappedPages()
+{
+    if (!m_project->lineBreaks().isEmpty())
+        return;
+    connect(m_editorView, &ULEditorView::joinLinesOfferAnswered, this,
+            &ULProjectWindowController::answerJoinLinesOffer, Qt::UniqueConnection);
+    QStringList paths;
+    for (const ULProjectItemPtr &item : m_project->itemsInSection(ULSectionBook))
+        paths << item->fileURL();
+    const QString folder = m_project->folderURL();
+    QPointer<ULProjectWindowController> guard(this);
+    QThreadPool::globalInstance()->start([paths, folder, guard] {
+        // A few chapters' beginnings tell how the book was written; no more is read.
+        constexpr qsizetype PageBytes = 64 * 1024;
+        constexpr qsizetype BookBytes = 1024 * 1024;
+        QStringList bodies;
+        qsizetype total = 0;
+        for (const QString &path : paths) {
+            if (total >= BookBytes)
+                break;
+            // Never a page whose real place is outside the notebook.
+            if (!ULFileSystem::resolvesInside(path, folder))
+                continue;
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray bytes = file.read(PageBytes);
+            total += bytes.size();
+            bodies << QString::fromUtf8(bytes);
+        }
+        const int width = ULHardWrap::wrapWidth(bodies);
+        if (width <= 0)
+            return;
+        QMetaObject::invokeMethod(
+            qApp,
+            [guard, width] {
+                if (guard && guard->m_project->lineBreaks().isEmpty())
+                    guard->m_editorView->offerToJoinLines(width);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ULProjectWindowController::answerJoinLinesOffer(bool join)
+{
+    // The answer is the notebook's, written into projet.md, so that it is asked only once; the
+    // pages' bytes are never changed for it.
+    QAction choice;
+    choice.setProperty("ulLineBreaks", join ? QStringLiteral("joints") : QStringLiteral("gardés"));
+    chooseLineBreaks(&choice);
 }
 
 ULProjectWindowController::~ULProjectWindowController()
@@ -255,6 +316,8 @@ QWidget *ULProjectWindowController::buildEditor()
     m_paperView->setMinimumWidth(MinimumEditorSideWidth - m_splitView->handleWidth());
     m_editorView = new ULEditorView(m_paperView);
     m_editorView->setTextLanguage(m_project->language());
+    m_editorView->setJoinsLines(ULMarkdown::lineBreaksOfField(m_project->lineBreaks()) ==
+                                ULMarkdown::LineBreaks::Joined);
     m_editorView->setTagFieldDelegate(this);
     connect(m_editorView, &ULEditorView::textDidChange, this,
             &ULProjectWindowController::contentDidChange);
@@ -278,7 +341,24 @@ QWidget *ULProjectWindowController::buildEditor()
     };
     colourPlaceholder();
     ULTheme::whenChanged(m_placeholderLabel, colourPlaceholder);
-    m_paperView->setContent(m_editorView, m_placeholderLabel);
+    // The notice of another version stands above the editor, the editor under it.
+    auto *column = new QWidget(m_paperView);
+    auto *columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(0);
+    m_conflictNotice = new ULConflictNotice(column);
+    columnLayout->addWidget(m_conflictNotice);
+    columnLayout->addWidget(m_editorView, 1);
+    connect(m_conflictNotice, &ULConflictNotice::compareRequested, this,
+            &ULProjectWindowController::compareVersions);
+    connect(m_conflictNotice, &ULConflictNotice::keepThisRequested, this,
+            &ULProjectWindowController::keepThisVersion);
+    connect(m_conflictNotice, &ULConflictNotice::keepOtherRequested, this,
+            &ULProjectWindowController::keepOtherVersion);
+    connect(m_conflictNotice, &ULConflictNotice::keepBothRequested, this,
+            &ULProjectWindowController::keepBothVersions);
+    m_paperView->setContent(column, m_placeholderLabel);
+    column->lower();
     return m_paperView;
 }
 

@@ -27,6 +27,8 @@ class QShortcut;
 class QSplitter;
 class QTimer;
 class ULAlert;
+class ULConflictComparisonWindow;
+class ULConflictNotice;
 class ULDeletedPagesWindow;
 class ULNotebookBackups;
 class ULNotebookHistory;
@@ -123,6 +125,10 @@ public:
     // Rebuilds and selects the same thing again, found by file, tag name and section.
     void refreshSidebar();
     void selectFirstChapter();
+    // Looks, on a worker, whether the Book's pages are hard-wrapped, when the notebook says
+    // nothing of its line breaks; if they are, the editor offers once to join them.
+    void lookForHardWrappedPages();
+    void answerJoinLinesOffer(bool join);
 
     // The editing cycle.
     void selectionChanged();
@@ -170,6 +176,12 @@ public:
     // The statistics window of this notebook while it is shown.
     ULStatisticsWindow *statisticsWindow() const;
 
+    // The notice above the page when another version of it stands beside it (a sync tool's
+    // conflict copy, or the page kept when another program changed it), and the comparison
+    // of the two while it is shown.
+    ULConflictNotice *conflictNotice() const { return m_conflictNotice; }
+    ULConflictComparisonWindow *conflictComparisonWindow() const;
+
 public slots:
     void newChapter();
     void newCharacter();
@@ -182,6 +194,9 @@ public slots:
     void revealInFinder(QAction *sender = nullptr);
     // The item's property "ulLanguage" becomes the language of the notebook's text.
     void chooseTextLanguage(QAction *sender);
+    // The item's property "ulLineBreaks" ("gardés" or "joints") becomes the notebook's line
+    // breaks, in projet.md, the preview and the export.
+    void chooseLineBreaks(QAction *sender);
     void trashSelectedItem(QAction *sender = nullptr);
     void togglePreview();
     // The search across the notebook.
@@ -275,9 +290,11 @@ private:
     void titleEditingStarted();
     void titleEditingEnded(const QPersistentModelIndex &index, const QString &text,
                            bool committed);
-    void finishTitleEditing(const ULProjectItemPtr &page, const QString &text, bool committed);
+    void finishTitleEditing(const ULProjectItemPtr &page, const QString &text, bool committed,
+                            bool newPage);
     void finishRename();
-    void focusTextIfEditing(const ULProjectItemPtr &page);
+    // The keyboard back to the sidebar after a rename, to the text of a page just made.
+    void focusAfterNaming(const ULProjectItemPtr &page, bool newPage);
     void startEditingTitleOfSelectedRow();
 
     // History.
@@ -287,6 +304,17 @@ private:
     void recordTrashInHistory(const ULProjectItem &page, bool isOpen);
     void tellOfHistoryProblem(const ULError &error);
     QByteArray currentPageBytes();
+
+    // The other versions of the open page (ULProjectWindowConflicts.cpp).
+    void updateConflictNotice();
+    QString pendingConflictCopy() const;
+    QString originalOfOtherVersion() const;
+    void compareVersions();
+    void keepThisVersion();
+    void keepOtherVersion();
+    void keepBothVersions();
+    bool trashConflictCopy(const QString &path);
+    void conflictCopyResolved(const QString &path);
 
     // The writing desk: today's progress beside the word count.
     void updateDayProgress();
@@ -333,6 +361,8 @@ private:
     QPointer<ULPageHistoryWindow> m_pageHistoryWindow;
     QPointer<ULDeletedPagesWindow> m_deletedPagesWindow;
     QPointer<ULStatisticsWindow> m_statisticsWindow;
+    ULConflictNotice *m_conflictNotice = nullptr;
+    QPointer<ULConflictComparisonWindow> m_conflictComparison;
     // The writer hears of a history that cannot be written once, when it failed at two
     // different saves while the pages themselves were saved: a passing fault that the next
     // snapshot gets over is no news, and a failed save has told of the same cause already.
@@ -347,6 +377,9 @@ private:
     bool m_reloading = false;
     bool m_saving = false;
     bool m_editingName = false;
+    // The title being edited is a new page's.
+    bool m_namingNewPage = false;
+    bool m_pendingRenameOfNewPage = false;
 
     QMainWindow *m_window = nullptr;
     ULDividerSplitter *m_splitView = nullptr;

@@ -165,18 +165,22 @@ void ULProjectWindowController::openItem(const ULProjectItemPtr &page)
         presentError(error);
         return;
     }
+    // Keyed by its file, the page keeps its undo history while the window shows others.
     m_editorView->setText(m_session->shownBody(),
-                          QUrl::fromLocalFile(ULFileSystem::directoryOf(page->fileURL()) + u'/'));
+                          QUrl::fromLocalFile(ULFileSystem::directoryOf(page->fileURL()) + u'/'),
+                          page->fileURL());
     m_editorView->setTags(m_session->tags());
     applyReadOnlyState();
     setDocumentEdited(false);
     showPlaceholder(false);
+    updateConflictNotice();
     updateWindowTitle();
 }
 
 void ULProjectWindowController::setCurrentItem(const ULProjectItemPtr &page)
 {
     m_session->setItem(page);
+    updateConflictNotice();
 }
 
 void ULProjectWindowController::closeCurrentItem()
@@ -184,6 +188,7 @@ void ULProjectWindowController::closeCurrentItem()
     leaveCurrentPageInHistory();
     m_session->close();
     m_missingDeferred = false;
+    updateConflictNotice();
 }
 
 void ULProjectWindowController::applyReadOnlyState()

@@ -147,10 +147,10 @@ void ULProjectWindowController::showPageHistory()
         ULAlert::beep();
         return;
     }
-    // The list must hold what was saved last.
+    // The list must hold what was saved last: the window lists again when that snapshot is
+    // taken, and never waits for it.
     saveCurrentItem();
     m_history->pageLeft(currentItem()->fileURL(), QStringLiteral("leave"));
-    m_history->waitForIdle();
     if (m_pageHistoryWindow)
         m_pageHistoryWindow->close();
     const QString page = m_history->relativePath(currentItem()->fileURL());

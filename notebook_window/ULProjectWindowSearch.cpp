@@ -45,11 +45,13 @@ QList<ULSearchPage> ULProjectWindowController::pagesToSearch(bool withUnsavedTex
     QList<ULSearchPage> pages;
     const ULProjectItemPtr open = currentItem();
     const bool unsaved = withUnsavedText && open && isDirty();
+    const QString notebook = m_project->folderURL();
     for (const ULSidebarSectionPtr &section : sections()) {
         if (section->isTagSection)
             continue;
         for (const ULProjectItemPtr &page : section->items) {
-            ULSearchPage searched{page->fileURL(), page->title(), page->section(), std::nullopt};
+            ULSearchPage searched{page->fileURL(), page->title(), page->section(), std::nullopt,
+                                  notebook};
             // What the writer sees, not the file it will be saved to in a moment.
             if (unsaved && page->isSameFileAsItem(open.get()))
                 searched.contents = composedFileContents();
@@ -97,19 +99,23 @@ void ULProjectWindowController::replaceAllInNotebook()
     if (!saveCurrentItem())
         return;
     const QString replacement = m_searchPanel->replacement();
-    const QList<ULNotebookReplace::PlanEntry> plan =
-        ULNotebookReplace::plan(pagesToSearch(false), query, replacement, m_searchPanel->options(),
-                                ULNotebookSearch::languageOfNotebook(m_project->folderURL()));
+    QStringList tooComplex;
+    const QList<ULNotebookReplace::PlanEntry> plan = ULNotebookReplace::plan(
+        pagesToSearch(false), query, replacement, m_searchPanel->options(),
+        ULNotebookSearch::languageOfNotebook(m_project->folderURL()), &tooComplex);
     if (plan.isEmpty()) {
         ULAlert alert;
         alert.style = ULAlert::Informational;
         alert.messageText =
-            ULLocalizedString(QStringLiteral("Rien à remplacer dans le texte des pages."));
+            tooComplex.isEmpty()
+                ? ULLocalizedString(QStringLiteral("Rien à remplacer dans le texte des pages."))
+                : ULLocalizedString(QStringLiteral("Expression trop complexe"));
+        alert.informativeText = tooComplex.join(u'\n');
         runAlert(alert);
         return;
     }
     ++m_alertDepth;
-    const auto chosen = ULReplacePreview::ask(plan, query, replacement, m_window);
+    const auto chosen = ULReplacePreview::ask(plan, query, replacement, m_window, tooComplex);
     --m_alertDepth;
     if (!chosen)
         return;

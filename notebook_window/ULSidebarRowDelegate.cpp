@@ -1,5 +1,6 @@
 #include "ULSidebarRowDelegate.h"
 
+#include "ULCommandKeys.h"
 #include "ULSidebarModel.h"
 #include "ULSidebarObject.h"
 #include "ULTabMarkView.h"
@@ -147,6 +148,7 @@ QWidget *ULSidebarRowDelegate::createEditor(QWidget *parent, const QStyleOptionV
     if (kindOf(index) != ULSidebarObject::Page)
         return nullptr;
     auto *field = new QLineEdit(parent);
+    ULCommandKeys::keepFromTyping(field);
     field->setFrame(false);
     field->setFont(ULTheme::sidebarFont());
     QPalette palette = field->palette();

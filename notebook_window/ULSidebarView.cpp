@@ -130,7 +130,23 @@ void ULSidebarView::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
+    if (event->button() == Qt::LeftButton) {
+        const QModelIndex pressed = indexAt(event->position().toPoint());
+        m_pressFollowsPress = pressed.isValid() && pressed == m_lastPressIndex &&
+                              m_lastPress.isValid() && m_lastPress.elapsed() <= SlowDoubleClickMs;
+        m_lastPressIndex = pressed;
+        m_lastPress.start();
+    }
     QTreeView::mousePressEvent(event);
+}
+
+bool ULSidebarView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    // A click on the page already open only comes back to it; a second click soon after the
+    // first (a slow double click) renames it, as F2 does.
+    if (trigger == SelectedClicked && !m_pressFollowsPress)
+        return false;
+    return QTreeView::edit(index, trigger, event);
 }
 
 void ULSidebarView::mouseMoveEvent(QMouseEvent *event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPersistentModelIndex>
 #include <QTreeView>
 
@@ -23,6 +24,11 @@ public:
     // Whether the context menu is on screen (its row is drawn with a ring meanwhile).
     void setContextMenuOpen(bool open);
 
+    using QTreeView::edit;
+
+    // How soon a second click on a row must follow the first to rename it.
+    static constexpr int SlowDoubleClickMs = 1500;
+
     // The index of the selected row, invalid when none is selected.
     QModelIndex selectedIndex() const;
 
@@ -39,6 +45,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
 
 protected slots:
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
@@ -50,4 +57,9 @@ private:
     ULSidebarRowDelegate *m_delegate;
     QPersistentModelIndex m_clickedIndex;
     bool m_contextMenuOpen = false;
+    // The row of the previous left press and when it came, to tell a slow double click, which
+    // renames, from a click on a row chosen long before, which only goes back to it.
+    QPersistentModelIndex m_lastPressIndex;
+    QElapsedTimer m_lastPress;
+    bool m_pressFollowsPress = false;
 };

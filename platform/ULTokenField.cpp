@@ -1,6 +1,7 @@
 #include "ULTokenField.h"
 
 #include "ULAccessibleWidgets.h"
+#include "ULCommandKeys.h"
 #include "ULTokenCompletionList.h"
 #include "ULTokenFieldDelegate.h"
 
@@ -33,6 +34,7 @@ ULTokenField::ULTokenField(QWidget *parent) : QWidget(parent)
     m_editor->setAttribute(Qt::WA_MacShowFocusRect, false);
     applyEditorColors();
     m_editor->installEventFilter(this);
+    ULCommandKeys::keepFromTyping(m_editor);
     setFocusProxy(m_editor);
     connect(m_editor, &QLineEdit::textEdited, this, &ULTokenField::editorTextEdited);
 
@@ -68,6 +70,8 @@ void ULTokenField::setTokens(const QStringList &tokens)
     m_selectedToken = -1;
     updatePlaceholder();
     relayout();
+    // The tokens are painted by the field itself: the old ones stay on screen until it is.
+    update();
 }
 
 QString ULTokenField::typedText() const

@@ -78,6 +78,29 @@ QString glueLinks(const QString &html)
     return out;
 }
 
+// White space as a browser lays it out: a run of it is one space, and none begins the line
+// after a hard break. The layout library keeps each space of a run as a box of its own, so a
+// run that a line ended inside left a space at the start of the next line, and the justified
+// line was drawn over the one after it.
+QString collapsedSpaces(const QString &text, bool afterBreak)
+{
+    QString out;
+    out.reserve(text.size());
+    bool space = afterBreak;
+    for (const QChar c : text) {
+        const bool blank = c == u' ' || c == u'\n' || c == u'\t' || c == u'\r';
+        if (blank) {
+            if (!space)
+                out.append(u' ');
+            space = true;
+            continue;
+        }
+        space = false;
+        out.append(c);
+    }
+    return out;
+}
+
 } // namespace
 
 namespace ULLiteBreaks {
@@ -90,16 +113,28 @@ QString prepared(const QString &html)
     cut.reserve(html.size());
     qsizetype at = 0;
     int preformatted = 0;
+    bool afterBreak = false;
     while (at < html.size()) {
         const qsizetype tag = html.indexOf(u'<', at);
         const qsizetype textEnd = tag < 0 ? html.size() : tag;
         const QString text = html.mid(at, textEnd - at);
-        cut.append(preformatted > 0 ? text : cutLongWords(text));
+        if (preformatted > 0) {
+            cut.append(text);
+        } else {
+            const QString collapsed = collapsedSpaces(text, afterBreak);
+            cut.append(cutLongWords(collapsed));
+            if (!collapsed.isEmpty())
+                afterBreak = false;
+        }
         if (tag < 0)
             break;
         const qsizetype tagEnd = html.indexOf(u'>', tag);
         const qsizetype end = tagEnd < 0 ? html.size() : tagEnd + 1;
         const QStringView name = QStringView(html).mid(tag, end - tag);
+        if (name.startsWith(u"<br", Qt::CaseInsensitive) ||
+            name.startsWith(u"<p", Qt::CaseInsensitive) ||
+            name.startsWith(u"<li", Qt::CaseInsensitive))
+            afterBreak = true;
         if (name.startsWith(u"<pre", Qt::CaseInsensitive))
             ++preformatted;
         else if (name.startsWith(u"</pre", Qt::CaseInsensitive) && preformatted > 0)

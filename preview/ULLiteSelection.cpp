@@ -65,6 +65,12 @@ void collectInto(const litehtml::element::ptr &element, ULLiteRuns &out)
         const litehtml::element::ptr child = element->get_child(int(i));
         if (!child || child->get_display() == litehtml::display_none)
             continue;
+        // A line break is one line feed, whatever display the style sheet gives it: taken as a
+        // block it would copy as an empty line between the two.
+        if (child->is_break()) {
+            add(out, child, QStringLiteral("\n"), 0);
+            continue;
+        }
         if (isBlock(child->get_display())) {
             const char *tag = child->get_tagName();
             const bool line = child->get_display() == litehtml::display_list_item ||

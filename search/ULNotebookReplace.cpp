@@ -72,33 +72,110 @@ QString ULNotebookReplace::replacementKeepingCase(QStringView match, const QStri
     return replacement;
 }
 
+QStringList ULNotebookReplace::replacementsFor(ULSearchMatcher &matcher, QStringView text,
+                                               const QList<ULTextSpan> &spans,
+                                               const QString &replacement)
+{
+    const ULSearchOptions options = matcher.options();
+    if (options.regularExpression)
+        return matcher.expandedReplacements(text, spans, replacement);
+    QStringList out;
+    out.reserve(spans.size());
+    for (const ULTextSpan &span : spans) {
+        out.append(options.matchCase
+                       ? replacement
+                       : replacementKeepingCase(text.mid(span.start, span.length), replacement));
+    }
+    return out;
+}
+
 QString ULNotebookReplace::replacedText(ULSearchMatcher &matcher, QStringView text,
                                         const QList<ULTextSpan> &spans, const QString &replacement)
 {
-    const ULSearchOptions options = matcher.options();
+    return rebuiltText(text, spans, replacementsFor(matcher, text, spans, replacement));
+}
+
+QString ULNotebookReplace::rebuiltText(QStringView text, const QList<ULTextSpan> &spans,
+                                       const QStringList &replacements)
+{
     QString out;
     out.reserve(text.size());
     qsizetype from = 0;
-    for (const ULTextSpan &span : spans) {
+    for (qsizetype i = 0; i < spans.size(); ++i) {
+        const ULTextSpan &span = spans.at(i);
         out += text.mid(from, span.start - from);
-        const QStringView found = text.mid(span.start, span.length);
-        if (options.regularExpression)
-            out += matcher.expandedReplacement(text, span, replacement);
-        else if (options.matchCase)
-            out += replacement;
-        else
-            out += replacementKeepingCase(found, replacement);
+        out += replacements.value(i);
         from = span.start + span.length;
     }
     out += text.mid(from);
     return out;
 }
 
-QList<ULNotebookReplace::PlanEntry> ULNotebookReplace::plan(const QList<ULSearchPage> &pages,
-                                                            const QString &query,
-                                                            const QString &replacement,
-                                                            const ULSearchOptions &options,
-                                                            const QString &language)
+namespace {
+
+// The characters of the line kept on each side of a change in the preview.
+constexpr qsizetype ChangeContext = 40;
+
+// Never cuts a surrogate pair or a letter from its accent.
+qsizetype safeBoundary(QStringView text, qsizetype index)
+{
+    while (index > 0 && index < text.size() &&
+           (text.at(index).isLowSurrogate() || text.at(index).isMark()))
+        --index;
+    return index;
+}
+
+QList<ULNotebookReplace::Change> changesOf(QStringView body, int linesBefore,
+                                           const QList<ULTextSpan> &spans,
+                                           const QStringList &replacements)
+{
+    QList<ULNotebookReplace::Change> changes;
+    int line = linesBefore + 1;
+    qsizetype counted = 0;
+    qsizetype lineStart = 0;
+    for (qsizetype index = 0; index < spans.size(); ++index) {
+        const ULTextSpan &span = spans.at(index);
+        if (changes.size() >= ULNotebookReplace::MaximumChangesShown)
+            break;
+        const QStringView passed = body.mid(counted, span.start - counted);
+        const qsizetype lastBreak = passed.lastIndexOf(u'\n');
+        if (lastBreak >= 0) {
+            line += int(passed.count(u'\n'));
+            lineStart = counted + lastBreak + 1;
+        }
+        counted = span.start;
+        qsizetype lineEnd = body.indexOf(u'\n', span.start);
+        if (lineEnd < 0)
+            lineEnd = body.size();
+        const qsizetype end = span.start + span.length;
+        const qsizetype from = safeBoundary(body, std::max(lineStart, span.start - ChangeContext));
+        const qsizetype to =
+            std::max(safeBoundary(body, std::min(lineEnd, end + ChangeContext)), end);
+        const QString leading = from > lineStart ? QStringLiteral("…") : QString();
+        const QString trailing = to < lineEnd ? QStringLiteral("…") : QString();
+        const QString head = leading + body.mid(from, span.start - from).toString();
+        const QString tail = body.mid(end, std::max<qsizetype>(0, to - end)).toString() + trailing;
+        const QString replaced = replacements.value(index);
+        ULNotebookReplace::Change change;
+        change.line = line;
+        // A match that runs over a line end is shown on one line.
+        change.before = QString(head + body.mid(span.start, span.length).toString() + tail)
+                            .replace(u'\n', u' ')
+                            .replace(u'\t', u' ');
+        change.after = QString(head + replaced + tail).replace(u'\n', u' ').replace(u'\t', u' ');
+        change.beforeSpan = {head.size(), span.length};
+        change.afterSpan = {head.size(), replaced.size()};
+        changes.append(change);
+    }
+    return changes;
+}
+
+} // namespace
+
+QList<ULNotebookReplace::PlanEntry>
+ULNotebookReplace::plan(const QList<ULSearchPage> &pages, const QString &query,
+                        const QString &replacement, const ULSearchOptions &options,
+                        const QString &language, QStringList *tooComplex)
 {
     QList<PlanEntry> entries;
     ULSearchMatcher matcher(query, options, language);
@@ -110,6 +187,11 @@ QList<ULNotebookReplace::PlanEntry> ULNotebookReplace::plan(const QList<ULSearch
             continue;
         const ULNotebookSearch::PageText split = ULNotebookSearch::splitPage(*text);
         const QList<ULTextSpan> spans = matcher.matches(split.body);
+        if (matcher.lastStop() == ULSearchMatcher::Stop::TooComplex) {
+            if (tooComplex)
+                tooComplex->append(page.title);
+            continue;
+        }
         if (spans.isEmpty())
             continue;
         QString normalized = *text;
@@ -121,8 +203,10 @@ QList<ULNotebookReplace::PlanEntry> ULNotebookReplace::plan(const QList<ULSearch
         entry.section = page.section;
         entry.count = int(spans.size());
         entry.oldText = *text;
+        const QStringList replacements = replacementsFor(matcher, split.body, spans, replacement);
         entry.newText = normalized.left(normalized.size() - split.body.size()) +
-                        replacedText(matcher, split.body, spans, replacement);
+                        rebuiltText(split.body, spans, replacements);
+        entry.changes = changesOf(split.body, split.linesBefore, spans, replacements);
         entries.append(entry);
     }
     return entries;

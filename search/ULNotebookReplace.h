@@ -24,6 +24,23 @@ QString replacementKeepingCase(QStringView match, const QString &replacement);
 // regular expression (whose "$1" groups are filled in).
 QString replacedText(ULSearchMatcher &matcher, QStringView text, const QList<ULTextSpan> &spans,
                      const QString &replacement);
+// What each match of `text` is replaced with, in order.
+QStringList replacementsFor(ULSearchMatcher &matcher, QStringView text,
+                            const QList<ULTextSpan> &spans, const QString &replacement);
+// The text with each span replaced by its replacement.
+QString rebuiltText(QStringView text, const QList<ULTextSpan> &spans,
+                    const QStringList &replacements);
+
+// One change of a plan as the writer is shown it: its line in the page's text, and that line
+// around the match before and after the replacement.
+struct Change
+{
+    int line = 0;
+    QString before;
+    QString after;
+    ULTextSpan beforeSpan; // the match in `before`
+    ULTextSpan afterSpan;  // its replacement in `after`
+};
 
 struct PlanEntry
 {
@@ -34,13 +51,19 @@ struct PlanEntry
     QString oldText; // the whole file as read
     QString newText;
     bool included = true;
+    // The first changes of the page (MaximumChangesShown at most; count has them all).
+    QList<Change> changes;
 };
 
+inline constexpr int MaximumChangesShown = 200;
+
 // What a replace would change: the pages with matches in their text (front matter, titles and
-// tags are left alone), in the order of `pages`. Pages that cannot be read are left out.
+// tags are left alone), in the order of `pages`. Pages that cannot be read are left out, and so
+// is a page a regular expression gave up on (its time limit run out on one match), which is
+// never replaced in part: its title goes to `tooComplex`.
 QList<PlanEntry> plan(const QList<ULSearchPage> &pages, const QString &query,
                       const QString &replacement, const ULSearchOptions &options,
-                      const QString &language);
+                      const QString &language, QStringList *tooComplex = nullptr);
 
 // A page rewritten: enough to put its old text back.
 struct Written

@@ -1,8 +1,16 @@
 #include "ULNotebookSearch.h"
 
 #include "ULFileSystem.h"
+#include "ULFormat.h"
 #include "ULFrontMatter.h"
+#include "ULLocalization.h"
 #include "ULProjectItem.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -30,6 +38,48 @@ qsizetype safeBoundary(QStringView text, qsizetype index)
     return index;
 }
 
+// The real path of a folder, kept a moment for the next pages of the same search: a search
+// asks it for every page, and most pages share a few folders.
+QString realFolder(const QString &folder)
+{
+    thread_local QHash<QString, QString> kept;
+    thread_local QElapsedTimer age;
+    if (!age.isValid() || age.elapsed() > 1000) {
+        kept.clear();
+        age.start();
+    }
+    auto it = kept.constFind(folder);
+    if (it == kept.cend())
+        it = kept.insert(folder, ULFileSystem::resolvedPath(folder));
+    return *it;
+}
+
+// Whether the page's real path leaves its notebook: a page that is a link, or in a folder that
+// is one, to a file elsewhere.
+bool leavesNotebook(const ULSearchPage &page)
+{
+    if (page.notebook.isEmpty())
+        return false;
+    const QString realRoot = realFolder(page.notebook);
+    QString real;
+    struct stat st;
+    const QString name = ULFileSystem::lastComponent(page.path);
+    if (::lstat(QFile::encodeName(page.path).constData(), &st) == 0 && !S_ISLNK(st.st_mode) &&
+        name != QLatin1String("..") && name != QLatin1String(".")) {
+        const QString folder = realFolder(ULFileSystem::directoryOf(page.path));
+        if (!folder.isEmpty())
+            real = (folder == QLatin1String("/") ? folder : folder + u'/') + name;
+    } else {
+        real = ULFileSystem::resolvedPath(page.path);
+    }
+    if (real.isEmpty() || realRoot.isEmpty())
+        return true;
+    if (real == realRoot || realRoot == QLatin1String("/"))
+        return false;
+    return !(real.startsWith(realRoot) && real.size() > realRoot.size() &&
+             real.at(realRoot.size()) == u'/');
+}
+
 } // namespace
 
 QString ULNotebookSearch::languageOfNotebook(const QString &folder)
@@ -48,7 +98,8 @@ QList<ULSearchPage> ULNotebookSearch::pagesOfProject(const ULProject &project)
     QList<ULSearchPage> pages;
     for (ULSection section = 0; section < ULSectionCount; ++section) {
         for (const ULProjectItemPtr &item : project.itemsInSection(section))
-            pages.append({item->fileURL(), item->title(), section, std::nullopt});
+            pages.append(
+                {item->fileURL(), item->title(), section, std::nullopt, project.folderURL()});
     }
     return pages;
 }
@@ -70,6 +121,14 @@ ULNotebookSearch::PageText ULNotebookSearch::splitPage(const QString &fileText)
 
 std::optional<QString> ULNotebookSearch::readPage(const ULSearchPage &page, ULError *error)
 {
+    if (leavesNotebook(page)) {
+        ULSetError(error, ULError::program(
+                              ULErrorCode::OutsideNotebook,
+                              ULFormat(ULLocalizedString(QStringLiteral(
+                                           "« %@ » mène hors du carnet : elle n’a pas été lue.")),
+                                       {ULFileSystem::lastComponent(page.path)})));
+        return std::nullopt;
+    }
     if (page.contents)
         return page.contents;
     ULProjectItem item;
@@ -109,22 +168,31 @@ ULPageResult ULNotebookSearch::searchPageText(ULSearchMatcher &matcher, const UL
             result.matchedTags.append(tag);
     }
 
+    forEachMatch(matcher, split, [&](const ULSearchMatch &match) {
+        ++result.matchCount;
+        if (keptMatches < 0 || result.matches.size() < keptMatches)
+            result.matches.append(match);
+        return true;
+    });
+    result.tooComplex = matcher.lastStop() == ULSearchMatcher::Stop::TooComplex;
+    return result;
+}
+
+ULSearchMatcher::Stop ULNotebookSearch::forEachMatch(ULSearchMatcher &matcher,
+                                                     const PageText &split,
+                                                     const MatchFound &found)
+{
     const QStringView body = split.body;
-    QList<ULTextSpan> spans = matcher.matches(body);
-    result.matchCount = int(spans.size());
-    if (keptMatches >= 0 && spans.size() > keptMatches)
-        spans.resize(keptMatches);
-    result.matches.reserve(spans.size());
     // Lines are counted on from the previous match instead of from the top each time.
     qsizetype counted = 0;
     int line = split.linesBefore + 1;
     qsizetype lineStart = 0;
-    for (const ULTextSpan &span : spans) {
-        for (qsizetype i = counted; i < span.start; ++i) {
-            if (body.at(i) == u'\n') {
-                ++line;
-                lineStart = i + 1;
-            }
+    return matcher.forEachMatch(body, [&](const ULTextSpan &span) {
+        const QStringView passed = body.mid(counted, span.start - counted);
+        const qsizetype lastBreak = passed.lastIndexOf(u'\n');
+        if (lastBreak >= 0) {
+            line += int(passed.count(u'\n'));
+            lineStart = counted + lastBreak + 1;
         }
         counted = span.start;
         qsizetype lineEnd = body.indexOf(u'\n', span.start);
@@ -156,9 +224,8 @@ ULPageResult ULNotebookSearch::searchPageText(ULSearchMatcher &matcher, const UL
             ++blanks;
         match.context = context.mid(blanks) + trailing;
         match.contextSpan = {leading.size() + before.size() - blanks, end - span.start};
-        result.matches.append(match);
-    }
-    return result;
+        return found(match);
+    });
 }
 
 QList<ULPageResult> ULNotebookSearch::searchPages(const QList<ULSearchPage> &pages,

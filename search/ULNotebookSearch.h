@@ -11,14 +11,19 @@
 
 #include <optional>
 
+#include <functional>
+
 // One page to search: its file and what the sidebar shows of it. `contents`, when set, is the
 // page's whole text as the window holds it (unsaved changes), searched in place of the file.
+// `notebook` is the notebook's folder: a page whose real path leaves it (a link to a file
+// elsewhere) is never read.
 struct ULSearchPage
 {
     QString path;
     QString title;
     ULSection section = ULSectionBook;
     std::optional<QString> contents;
+    QString notebook;
 };
 
 // One match in a page's text. `start` is a position in the text under the front matter, as the
@@ -45,10 +50,13 @@ struct ULPageResult
     // The matches kept, in order; matchCount counts them all, kept or not.
     QList<ULSearchMatch> matches;
     int matchCount = 0;
+    // A regular expression gave up on the page's text (one match ran past its time limit): the
+    // matches before it are kept, the rest of the page is not searched.
+    bool tooComplex = false;
 
     bool isEmpty() const
     {
-        return titleMatches.isEmpty() && matchedTags.isEmpty() && matches.isEmpty();
+        return titleMatches.isEmpty() && matchedTags.isEmpty() && matches.isEmpty() && !tooComplex;
     }
 };
 Q_DECLARE_METATYPE(ULPageResult)
@@ -74,8 +82,16 @@ struct PageText
 };
 PageText splitPage(const QString &fileText);
 
-// The page's text: `contents` when set, else the file's; nullopt when it cannot be read.
+// The page's text: `contents` when set, else the file's; nullopt when it cannot be read or its
+// real path leaves its notebook.
 std::optional<QString> readPage(const ULSearchPage &page, ULError *error = nullptr);
+
+// Every match of the page's body (as split by splitPage), in order, with its line, column and
+// context, one at a time as it is found; `found` returns false to stop. Returns why the matcher
+// stopped early.
+using MatchFound = std::function<bool(const ULSearchMatch &match)>;
+ULSearchMatcher::Stop forEachMatch(ULSearchMatcher &matcher, const PageText &page,
+                                   const MatchFound &found);
 
 // What the matcher finds in one page (an empty result when it cannot be read or nothing matches).
 // Only the first `keptMatches` matches are kept with their context when it is not negative: a

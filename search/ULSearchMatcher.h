@@ -2,8 +2,10 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
+#include <functional>
 #include <memory>
 
 // How a query is matched. By default a French writer's search: letter case and accents do not
@@ -54,21 +56,60 @@ public:
     QString query() const { return m_query; }
     ULSearchOptions options() const { return m_options; }
 
-    // Every match in the text, in order and not overlapping, as positions in `text` itself.
+    // Why the last search of a text ended before its end: a regular expression that ran past its
+    // time limit on one match, or the cancel check that said stop.
+    enum class Stop { None, TooComplex, Cancelled };
+
+    // Every match in the text, in order and not overlapping (never of length 0), as positions in
+    // `text` itself.
     QList<ULTextSpan> matches(QStringView text);
     bool containsMatch(QStringView text);
+    // The same, one match at a time as it is found, so that nothing holds them all; `found`
+    // returns false to stop. Returns why the search stopped early (None when it did not, or
+    // when `found` stopped it).
+    using MatchFound = std::function<bool(const ULTextSpan &span)>;
+    Stop forEachMatch(QStringView text, const MatchFound &found);
+    // How the last search ended.
+    Stop lastStop() const { return m_lastStop; }
+
+    // The time one match of a regular expression may take, in milliseconds (none when 0 or
+    // less): an expression that backtracks without end, as (a+)+$ does on a line of a, gives
+    // up there and the text is said too complex.
+    static constexpr int DefaultTimeLimit = 500;
+    void setTimeLimit(int milliseconds);
+    int timeLimit() const { return m_timeLimit; }
+    // Asked often while a text is searched (every few microseconds inside a regular
+    // expression's match, every few matches otherwise): true stops the search at once.
+    using CancelCheck = std::function<bool()>;
+    void setCancelCheck(CancelCheck check);
+
+    // Whether a plain search first looks for what any match must contain, letter by letter, in
+    // a folded copy of the text, so that the collation search runs only around those places.
+    // On by default; the results are the same either way.
+    void setPrefilterEnabled(bool enabled) { m_prefilter = enabled; }
 
     // The match of a regular expression at `span` of `text` with "$0".."$9" in `replacement`
     // filled in; the replacement itself for a plain search.
     QString expandedReplacement(QStringView text, const ULTextSpan &span,
                                 const QString &replacement);
+    // The same for every span of `text`, in order, as matches() gave them, in one pass.
+    QStringList expandedReplacements(QStringView text, const QList<ULTextSpan> &spans,
+                                     const QString &replacement);
 
 private:
     struct Engine;
     bool isWholeWord(QStringView text, const ULTextSpan &span) const;
+    Stop searchRegex(QStringView text, const MatchFound &found);
+    bool keepsMatch(QStringView text, const ULTextSpan &span) const;
+    Stop searchCollation(QStringView text, const MatchFound &found);
+    Stop searchRange(QStringView text, qsizetype from, qsizetype to, const qsizetype *starts,
+                     const qsizetype *startsEnd, const MatchFound &found, bool *stopped);
 
     QString m_query;
     ULSearchOptions m_options;
     QString m_error;
     std::unique_ptr<Engine> m_engine;
+    Stop m_lastStop = Stop::None;
+    int m_timeLimit = DefaultTimeLimit;
+    bool m_prefilter = true;
 };

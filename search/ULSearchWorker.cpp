@@ -6,6 +6,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -15,9 +16,13 @@ constexpr qint64 BatchMilliseconds = 15;
 
 } // namespace
 
+// What the threads share with the worker, and keep after it is gone: a thread still running
+// then (a page read from a slow disk) finds no worker to send to and ends on its own.
 struct ULSearchWorker::Shared
 {
     std::atomic<quint64> generation{0};
+    std::mutex mutex;
+    ULSearchWorker *owner = nullptr;
 };
 
 // One search: the pages, the next page to take, the threads still at work.
@@ -29,13 +34,15 @@ struct ULSearchWorker::Run
     ULSearchOptions options;
     QString language;
     int keptMatches = -1;
+    int timeLimit = 0;
     std::atomic<int> next{0};
     std::atomic<int> working{0};
 };
 
 ULSearchWorker::ULSearchWorker(QObject *parent)
-    : QObject(parent), m_shared(std::make_shared<Shared>()), m_pool(new QThreadPool(this))
+    : QObject(parent), m_shared(std::make_shared<Shared>()), m_pool(new QThreadPool)
 {
+    m_shared->owner = this;
     qRegisterMetaType<ULPageResult>();
     qRegisterMetaType<QList<ULPageResult>>();
     m_pool->setMaxThreadCount(threadCount());
@@ -44,7 +51,14 @@ ULSearchWorker::ULSearchWorker(QObject *parent)
 ULSearchWorker::~ULSearchWorker()
 {
     cancel();
-    m_pool->waitForDone();
+    {
+        const std::lock_guard<std::mutex> lock(m_shared->mutex);
+        m_shared->owner = nullptr;
+    }
+    // A cancelled search stops at once; a thread that does not (stuck in a read) is left to end
+    // on its own, with its pool, rather than holding the window or the quit.
+    if (m_pool->waitForDone(1000))
+        delete m_pool;
 }
 
 int ULSearchWorker::threadCount()
@@ -67,9 +81,9 @@ bool ULSearchWorker::isRunning() const
     return m_pool->activeThreadCount() > 0;
 }
 
-void ULSearchWorker::waitForDone()
+bool ULSearchWorker::waitForDone(int milliseconds)
 {
-    m_pool->waitForDone();
+    return m_pool->waitForDone(milliseconds);
 }
 
 quint64 ULSearchWorker::start(const QList<ULSearchPage> &pages, const QString &query,
@@ -94,35 +108,40 @@ quint64 ULSearchWorker::start(const QList<ULSearchPage> &pages, const QString &q
     run->options = options;
     run->language = language;
     run->keptMatches = m_keptMatches;
+    run->timeLimit = m_timeLimit;
     // A thread for every few pages: each one costs its stack, its own allocator arena and
     // matchers, which a small notebook's search does not repay.
     const int threads =
         std::clamp(int(pages.size() / PagesPerThread), 1, std::max(1, threadCount()));
     run->working = threads;
     const std::shared_ptr<Shared> shared = m_shared;
-    // The worker outlives its threads (its destructor waits for them); a call queued to it is
-    // dropped if it goes first.
-    ULSearchWorker *self = this;
+    // A call is queued to the worker only while it exists (under the shared lock), and one it
+    // has not run when it goes is dropped with it.
     for (int t = 0; t < threads; ++t) {
-        m_pool->start([run, shared, self] {
+        m_pool->start([run, shared] {
             ULSearchMatcher matcher(run->query, run->options, run->language);
+            matcher.setTimeLimit(run->timeLimit);
+            const auto current = [&] { return shared->generation.load() == run->generation; };
+            matcher.setCancelCheck([&] { return !current(); });
             QList<ULPageResult> batch;
             QElapsedTimer sinceSent;
             sinceSent.start();
             bool sentOnce = false;
-            const auto current = [&] { return shared->generation.load() == run->generation; };
             const auto send = [&] {
                 if (batch.isEmpty() || !current())
                     return;
                 // Sent from the worker's own thread, and only while the search is the current
                 // one: a batch queued before a new keystroke never reaches the list.
-                QMetaObject::invokeMethod(
-                    self,
-                    [self, shared, generation = run->generation, results = batch] {
-                        if (shared->generation.load() == generation)
-                            emit self->resultsFound(generation, results);
-                    },
-                    Qt::QueuedConnection);
+                const std::lock_guard<std::mutex> lock(shared->mutex);
+                if (ULSearchWorker *self = shared->owner) {
+                    QMetaObject::invokeMethod(
+                        self,
+                        [self, shared, generation = run->generation, results = batch] {
+                            if (shared->generation.load() == generation)
+                                emit self->resultsFound(generation, results);
+                        },
+                        Qt::QueuedConnection);
+                }
                 batch.clear();
                 sinceSent.restart();
             };
@@ -139,13 +158,17 @@ quint64 ULSearchWorker::start(const QList<ULSearchPage> &pages, const QString &q
             }
             send();
             if (--run->working == 0 && current()) {
-                QMetaObject::invokeMethod(
-                    self,
-                    [self, shared, generation = run->generation, count = int(run->pages.size())] {
-                        if (shared->generation.load() == generation)
-                            emit self->finished(generation, count);
-                    },
-                    Qt::QueuedConnection);
+                const std::lock_guard<std::mutex> lock(shared->mutex);
+                if (ULSearchWorker *self = shared->owner) {
+                    QMetaObject::invokeMethod(
+                        self,
+                        [self, shared, generation = run->generation,
+                         count = int(run->pages.size())] {
+                            if (shared->generation.load() == generation)
+                                emit self->finished(generation, count);
+                        },
+                        Qt::QueuedConnection);
+                }
             }
         });
     }

@@ -10,8 +10,9 @@ class QThreadPool;
 
 // Searches a notebook away from the interface: pages are read and matched on worker threads and
 // their results arrive in batches, in whatever order the pages finish (each carries its index).
-// Starting a search (or cancel()) stops the one under way: none of its results is delivered
-// afterwards, even those already found. Signals are emitted in the thread the worker lives in.
+// Starting a search (or cancel()) stops the one under way, inside the page it is reading: none
+// of its results is delivered afterwards, even those already found. Signals are emitted in the
+// thread the worker lives in. Destroying the worker never waits long on its threads.
 class ULSearchWorker : public QObject
 {
     Q_OBJECT
@@ -27,8 +28,12 @@ public:
     void cancel();
     quint64 currentGeneration() const;
     bool isRunning() const;
-    // Blocks until the threads have stopped (tests, closing windows).
-    void waitForDone();
+    // Waits at most `milliseconds` for the threads to stop; true when they have. A cancelled
+    // search stops within a few milliseconds, even inside a regular expression's match.
+    bool waitForDone(int milliseconds = 2000);
+
+    // The time one match of a regular expression may take (ULSearchMatcher::setTimeLimit).
+    void setTimeLimit(int milliseconds) { m_timeLimit = milliseconds; }
 
     // The matches kept of each page (all when negative); the counts cover them all.
     void setKeptMatchesPerPage(int count) { m_keptMatches = count; }
@@ -51,4 +56,5 @@ private:
     std::shared_ptr<Shared> m_shared;
     QThreadPool *m_pool;
     int m_keptMatches = -1;
+    int m_timeLimit = ULSearchMatcher::DefaultTimeLimit;
 };

@@ -17,6 +17,7 @@ const QString KeyAuthor = QStringLiteral("auteur");
 const QString KeyCreated = QStringLiteral("creation");
 const QString KeyFormat = QStringLiteral("format");
 const QString KeyLanguage = QStringLiteral("langue");
+const QString KeyLineBreaks = QStringLiteral("retours");
 const QString FormatVersion = QStringLiteral("umberleaf-1");
 
 // The first field of the account's GECOS entry, as desktops show it.
@@ -172,6 +173,7 @@ std::unique_ptr<ULProject> ULProject::readProjectAtURL(const QString &folder, UL
     QString body;
     const ULFrontMatter::Fields fields = ULFrontMatter::fieldsFromString(*text, &body);
     project->m_language = fields.value(KeyLanguage).trimmed();
+    project->m_lineBreaks = fields.value(KeyLineBreaks).trimmed();
     const QString title = fields.value(KeyTitle);
     if (!title.isEmpty())
         project->m_title = title;
@@ -247,6 +249,10 @@ bool ULProject::saveMetadata(ULError *error) const
         keys.append(KeyLanguage);
         values.insert(KeyLanguage, m_language);
     }
+    if (!m_lineBreaks.isEmpty()) {
+        keys.append(KeyLineBreaks);
+        values.insert(KeyLineBreaks, m_lineBreaks);
+    }
     // Fields that the notebook holds beyond these (the contact block of a manuscript, say, or
     // one a writer added by hand) stay, in their order, as the file has them now.
     QStringList storedKeys;
@@ -254,7 +260,7 @@ bool ULProject::saveMetadata(ULError *error) const
         readUTF8File(metadataURLForFolder(m_folderURL), nullptr).value_or(QString()), nullptr,
         &storedKeys);
     for (const QString &key : storedKeys) {
-        if (key == KeyLanguage || keys.contains(key))
+        if (key == KeyLanguage || key == KeyLineBreaks || keys.contains(key))
             continue;
         keys.append(key);
         values.insert(key, stored.value(key));

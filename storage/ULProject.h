@@ -56,6 +56,9 @@ public:
     QString URLForSection(ULSection section) const;
 
     // The section's pages in display order; empty when the folder is missing or unreadable.
+    // A sync tool's conflict copy of a page of the folder is no page of its own: it is among
+    // that page's conflictCopies(). One whose page is gone is listed as a page, so that no text
+    // goes out of sight.
     QList<ULProjectItemPtr> itemsInSection(ULSection section) const;
     // The bytes of a page's file name around its title: ".md", and a chapter's "NN - ".
     static qsizetype reservedNameBytes(qint64 number, ULSection section);
@@ -82,6 +85,11 @@ public:
     // spelling, hyphenation and the preview follow it, whatever the interface's language.
     QString language() const;
     void setLanguage(const QString &code) { m_language = code; }
+    // How its pages take their line breaks (field "retours"): "gardés", each a break (the
+    // default, for text typed here), or "joints", the lines of a paragraph joined as other
+    // editors hard-wrap them. The field as written; empty when absent.
+    QString lineBreaks() const { return m_lineBreaks; }
+    void setLineBreaks(const QString &value) { m_lineBreaks = value; }
 
 private:
     QString m_folderURL;
@@ -90,4 +98,5 @@ private:
     QString m_created;
     QString m_notes;
     QString m_language;
+    QString m_lineBreaks;
 };

@@ -63,6 +63,10 @@ public:
     // a received notebook cannot have a file of the writer's (~/.ssh/id_rsa) counted, tagged or
     // copied as one of its pages. False when the notebook is not known.
     bool leavesNotebook() const;
+    // The files that a sync tool left beside the page as its conflict copies (see
+    // ULConflictCopies), absolute paths in name order; filled by ULProject's listing.
+    QStringList conflictCopies() const { return m_conflictCopies; }
+    void setConflictCopies(const QStringList &paths) { m_conflictCopies = paths; }
 
 private:
     QString m_title;
@@ -70,6 +74,7 @@ private:
     qint64 m_number = 0;
     QString m_fileURL;
     QString m_notebookFolder;
+    QStringList m_conflictCopies;
 };
 
 using ULProjectItemPtr = std::shared_ptr<ULProjectItem>;

@@ -1,6 +1,7 @@
 // The pages of a notebook: listing a section, creating, renaming and trashing page files.
 #include "ULProject.h"
 
+#include "ULConflictCopies.h"
 #include "ULFileOrder.h"
 #include "ULFileSystem.h"
 #include "ULFormat.h"
@@ -9,6 +10,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -43,14 +46,54 @@ QList<ULProjectItemPtr> ULProject::itemsInSection(ULSection section) const
     };
     std::vector<Sortable> sortable;
     sortable.reserve(size_t(entries.size()));
+    // Each Markdown file's name, with the name of the page it is a sync tool's copy of.
+    struct Listed
+    {
+        QString name;
+        QString original;
+    };
+    QList<Listed> listed;
+    // The pages' names, exact and folded: a copy made on a case-insensitive volume may differ
+    // from its page in letter case alone.
+    QSet<QString> pageNames;
+    QHash<QString, QString> foldedPageNames;
     for (const ULFileSystem::Entry &entry : entries) {
         if (entry.isDirectory || entry.name.startsWith(u'.'))
             continue;
         const qsizetype dot = entry.name.lastIndexOf(u'.');
         if (dot <= 0 || entry.name.mid(dot + 1).toLower() != QLatin1String("md"))
             continue;
-        ULProjectItemPtr item = ULProjectItem::itemWithURL(folder + u'/' + entry.name, section);
+        Listed file{entry.name, ULConflictCopies::originalFileName(entry.name)};
+        if (file.original.isEmpty()) {
+            pageNames.insert(file.name);
+            foldedPageNames.insert(file.name.toCaseFolded(), file.name);
+        }
+        listed.append(std::move(file));
+    }
+    QHash<QString, QStringList> copies;
+    for (Listed &file : listed) {
+        if (file.original.isEmpty())
+            continue;
+        QString page = pageNames.contains(file.original)
+                           ? file.original
+                           : foldedPageNames.value(file.original.toCaseFolded());
+        if (page.isEmpty())
+            file.original.clear(); // its page is gone: the copy is the page now
+        else
+            copies[page].append(folder + u'/' + file.name);
+    }
+    for (const Listed &file : std::as_const(listed)) {
+        if (!file.original.isEmpty())
+            continue;
+        ULProjectItemPtr item = ULProjectItem::itemWithURL(folder + u'/' + file.name, section);
         item->setNotebookFolder(m_folderURL);
+        if (const auto found = copies.constFind(file.name); found != copies.constEnd()) {
+            QStringList paths = *found;
+            std::sort(paths.begin(), paths.end(), [](const QString &a, const QString &b) {
+                return ULFileOrderCompare(a, b) < 0;
+            });
+            item->setConflictCopies(paths);
+        }
         QByteArray key = ULFileOrderKey(item->title());
         sortable.push_back({std::move(item), std::move(key)});
     }

@@ -4,6 +4,8 @@
 // they are installed (neither ignores accents: the ratio is the price of that).
 //
 //   build/bench/search/bench_search [PAGES]
+//   build/bench/search/bench_search --make FOLDER [PAGES]   (only writes the notebook, for
+//                                                            bench/search/cli_search.sh)
 
 #include "ULNotebookSearch.h"
 #include "ULSearchWorker.h"
@@ -103,9 +105,12 @@ double runTool(const QString &program, const QStringList &arguments, int *lines)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int count = argc > 1 ? std::atoi(argv[1]) : 2000;
+    const bool makeOnly = argc > 2 && qstrcmp(argv[1], "--make") == 0;
+    const int count =
+        makeOnly ? (argc > 3 ? std::atoi(argv[3]) : 2000) : (argc > 1 ? std::atoi(argv[1]) : 2000);
     QTemporaryDir dir;
-    const QString folder = dir.path() + QStringLiteral("/Carnet");
+    const QString folder =
+        makeOnly ? QString::fromLocal8Bit(argv[2]) : dir.path() + QStringLiteral("/Carnet");
     std::unique_ptr<ULProject> project =
         ULProject::createProjectAtURL(folder, QStringLiteral("Banc"));
     if (!project)
@@ -117,6 +122,10 @@ int main(int argc, char **argv)
         QFile file(folder + QStringLiteral("/Livre/%1 - Page.md").arg(i, 4, 10, QChar(u'0')));
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             return 1;
+    }
+    if (makeOnly) {
+        std::printf("%s: %d pages, %.1f MB\n", argv[2], count, total / 1e6);
+        return 0;
     }
     const QList<ULSearchPage> pages = ULNotebookSearch::pagesOfProject(*project);
     std::printf("%d pages, %.1f MB, %d search threads\n\n", int(pages.size()), total / 1e6,

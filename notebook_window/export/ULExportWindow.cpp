@@ -10,6 +10,7 @@
 #include "ULProject.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
@@ -85,6 +86,14 @@ ULExportWindow::ULExportWindow(const QString &notebook, QWidget *parent)
     if (m_title.isEmpty())
         m_title = ULFileSystem::lastComponent(notebook);
 
+    // French spacing for a French book; curly quotes and dashes in every language.
+    const bool french =
+        !fields || fields->value(QStringLiteral("langue")).trimmed().isEmpty() ||
+        fields->value(QStringLiteral("langue")).trimmed().startsWith(QLatin1String("fr"));
+    m_typography = new QCheckBox(
+        french ? ULLocalizedString(QStringLiteral("Typographie française"))
+               : ULLocalizedString(QStringLiteral("Typographie soignée (guillemets, tirets)")));
+    m_typography->setObjectName(QStringLiteral("Typography"));
     m_format = comboBox("Format", {{QStringLiteral("EPUB"), QStringLiteral("epub")},
                                    {QStringLiteral("DOCX (Word)"), QStringLiteral("docx")},
                                    {QStringLiteral("ODT (LibreOffice)"), QStringLiteral("odt")},
@@ -118,6 +127,7 @@ ULExportWindow::ULExportWindow(const QString &notebook, QWidget *parent)
     }
     select(m_format, saved.format);
     select(m_layout, saved.layout);
+    m_typography->setChecked(saved.typography);
     select(m_font, saved.font);
     select(m_paper, saved.paper);
 
@@ -154,6 +164,7 @@ ULExportWindow::ULExportWindow(const QString &notebook, QWidget *parent)
     form->addRow(ULLocalizedString(QStringLiteral("Mise en page :")), m_layout);
     form->addRow(ULLocalizedString(QStringLiteral("Police :")), m_font);
     form->addRow(ULLocalizedString(QStringLiteral("Papier :")), m_paper);
+    form->addRow(QString(), m_typography);
     auto *destination = new QHBoxLayout;
     destination->addWidget(m_destination, 1);
     destination->addWidget(m_choose);
@@ -210,12 +221,14 @@ ULExportSettings ULExportWindow::settings() const
     settings.layout = m_layout->currentData().toString();
     settings.font = m_font->currentData().toString();
     settings.paper = m_paper->currentData().toString();
+    settings.typography = m_typography->isChecked();
     return settings;
 }
 
 ULExportOptions ULExportWindow::options() const
 {
     ULExportOptions options;
+    options.typography = m_typography->isChecked();
     options.layout = m_layout->currentData().toString() == u"book"
                          ? ULExportOptions::Layout::Book
                          : ULExportOptions::Layout::Manuscript;

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -53,6 +54,7 @@ private:
     QComboBox *m_layout = nullptr;
     QComboBox *m_font = nullptr;
     QComboBox *m_paper = nullptr;
+    QCheckBox *m_typography = nullptr;
     QListWidget *m_pages = nullptr;
     QLineEdit *m_destination = nullptr;
     QPushButton *m_choose = nullptr;

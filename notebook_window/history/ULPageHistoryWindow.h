@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ULHistory.h"
+#include "ULPageHistoryLoader.h"
 
 #include <QDialog>
 
@@ -10,12 +11,16 @@
 class QLabel;
 class QPushButton;
 class QTextBrowser;
+class QTextDocument;
 class QTreeWidget;
 
 // The versions of the open page, newest first, with their date, words and the words added and
 // removed since the version before; the selected one is compared with the current text, word
 // by word. "Restore this version" hands the version's bytes to the notebook window, which
 // keeps the current text in the history first and makes the restore one step to undo.
+// Nothing of the history is read on the window's thread: the rows come in batches from a
+// ULPageHistoryLoader, their words and changes after them (the changes of the rows in view
+// only), and the comparison shown is made apart, given up when another version is chosen.
 class ULPageHistoryWindow : public QDialog
 {
     Q_OBJECT
@@ -34,6 +39,8 @@ public:
     QLabel *comparisonTitle() const { return m_comparisonTitle; }
     const QList<ULHistory::Version> &versions() const { return m_versions; }
     QString page() const { return m_page; }
+    // Whether the versions are all listed and the comparison of the chosen one is shown.
+    bool isSettled() const;
 
 public slots:
     // Reads the versions again (after a snapshot), keeping the selection where it can.
@@ -44,13 +51,31 @@ public slots:
 signals:
     void restoreRequested(const QByteArray &bytes, const QString &versionId);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void restoreSelected();
+    void addVersions(const QList<ULHistory::Version> &versions);
+    void versionsListed(int chosen);
+    void showCounts(const QList<ULPageHistoryLoader::Counts> &counts);
+    void showCompared(const ULPageHistoryLoader::Comparison &comparison);
+    void tellRowsInView();
+    QString selectedId() const;
 
-    std::unique_ptr<ULHistory> m_history;
+    ULPageHistoryLoader *m_loader = nullptr;
     QString m_page;
     CurrentText m_currentText;
     QList<ULHistory::Version> m_versions;
+    // A reload gathers the new list here and shows it whole once listed.
+    QList<ULHistory::Version> m_incoming;
+    bool m_replacing = false;
+    bool m_listed = false;
+    // The comparison shown: the version's id and bytes, which a restore hands on.
+    QString m_shownId;
+    QByteArray m_shownBytes;
+    std::shared_ptr<QTextDocument> m_document; // the comparison shown
+    bool m_viewPending = false;
     QTreeWidget *m_list = nullptr;
     QLabel *m_comparisonTitle = nullptr;
     QTextBrowser *m_comparison = nullptr;

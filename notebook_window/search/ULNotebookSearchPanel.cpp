@@ -138,11 +138,8 @@ ULNotebookSearchPanel::ULNotebookSearchPanel(QWidget *parent)
     connect(m_worker, &ULSearchWorker::invalidQuery, this, &ULNotebookSearchPanel::queryInvalid);
 }
 
-ULNotebookSearchPanel::~ULNotebookSearchPanel()
-{
-    m_worker->cancel();
-    m_worker->waitForDone();
-}
+// The worker, a child, stops its threads as it goes, and never waits long on them.
+ULNotebookSearchPanel::~ULNotebookSearchPanel() = default;
 
 void ULNotebookSearchPanel::focusSearch()
 {
@@ -265,6 +262,15 @@ QTreeWidgetItem *ULNotebookSearchPanel::itemForResult(const ULPageResult &result
         row->setData(0, LengthRole, match.span.length);
         row->setData(0, SpanRole,
                      QPoint(int(match.contextSpan.start), int(match.contextSpan.length)));
+    }
+    if (result.tooComplex) {
+        // The regular expression gave up on this page: the writer sees it, the other pages are
+        // still searched.
+        auto *complex = new QTreeWidgetItem(page);
+        complex->setText(0, ULLocalizedString(QStringLiteral("Expression trop complexe")));
+        complex->setData(0, PathRole, result.path);
+        complex->setData(0, StartRole, qsizetype(0));
+        complex->setData(0, LengthRole, qsizetype(0));
     }
     if (result.matchCount > shown) {
         auto *more = new QTreeWidgetItem(page);

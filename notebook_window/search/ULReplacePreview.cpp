@@ -29,24 +29,42 @@ QIcon sectionMark(ULSection section)
 
 ULReplacePreview::ULReplacePreview(const QList<ULNotebookReplace::PlanEntry> &plan,
                                    const QString &query, const QString &replacement,
-                                   QWidget *parent)
+                                   QWidget *parent, const QStringList &tooComplex)
     : QDialog(parent), m_plan(plan), m_query(query), m_replacement(replacement)
 {
     setObjectName(QStringLiteral("replacePreview"));
     setWindowTitle(ULLocalizedString(QStringLiteral("Tout remplacer")));
     setModal(true);
-    resize(460, 380);
+    resize(620, 460);
     auto *layout = new QVBoxLayout(this);
     m_summary = new QLabel(this);
     m_summary->setWordWrap(true);
     layout->addWidget(m_summary);
+    m_tooComplex = new QLabel(this);
+    m_tooComplex->setWordWrap(true);
+    if (!tooComplex.isEmpty()) {
+        QStringList quoted;
+        for (const QString &title : tooComplex)
+            quoted.append(ULLocalizedString(QStringLiteral("« %1 »")).arg(title));
+        m_tooComplex->setText(
+            ULLocalizedString(
+                QStringLiteral(
+                    "Expression trop complexe pour ces pages, laissées telles quelles : %1"))
+                .arg(quoted.join(QStringLiteral(", "))));
+    }
+    m_tooComplex->setVisible(!tooComplex.isEmpty());
+    layout->addWidget(m_tooComplex);
 
     m_pages = new QTreeWidget(this);
     m_pages->setObjectName(QStringLiteral("replacePreviewPages"));
     m_pages->setColumnCount(2);
     m_pages->setHeaderLabels({ULLocalizedString(QStringLiteral("Page")),
                               ULLocalizedString(QStringLiteral("Occurrences"))});
-    m_pages->setRootIsDecorated(false);
+    // Each page holds its changes, one line before and after, so that the writer sees what the
+    // replace will write and not only where.
+    m_pages->setRootIsDecorated(true);
+    m_pages->setUniformRowHeights(false);
+    m_pages->setWordWrap(false);
     m_pages->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_pages->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     m_pages->header()->setStretchLastSection(false);
@@ -58,7 +76,24 @@ ULReplacePreview::ULReplacePreview(const QList<ULNotebookReplace::PlanEntry> &pl
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         item->setCheckState(0, entry.included ? Qt::Checked : Qt::Unchecked);
         item->setToolTip(0, entry.path);
+        for (const ULNotebookReplace::Change &change : entry.changes) {
+            auto *row = new QTreeWidgetItem(item);
+            const QString line = ULLocalizedString(QStringLiteral("Ligne %1")).arg(change.line);
+            row->setText(0,
+                         QStringLiteral("%1\n− %2\n+ %3").arg(line, change.before, change.after));
+            row->setToolTip(0, QStringLiteral("− %1\n+ %2").arg(change.before, change.after));
+            row->setFlags(Qt::ItemIsEnabled);
+        }
+        if (entry.count > entry.changes.size()) {
+            auto *more = new QTreeWidgetItem(item);
+            more->setText(0, ULLocalizedString(QStringLiteral("… et %1 de plus"))
+                                 .arg(entry.count - entry.changes.size()));
+            more->setFlags(Qt::ItemIsEnabled);
+        }
     }
+    // A few pages show their changes at once; many are listed closed, to be opened one by one.
+    if (m_plan.size() <= 20)
+        m_pages->expandAll();
     layout->addWidget(m_pages, 1);
 
     auto *buttons = new QDialogButtonBox(this);
@@ -105,9 +140,9 @@ void ULReplacePreview::updateSummary()
 
 std::optional<QList<ULNotebookReplace::PlanEntry>>
 ULReplacePreview::ask(const QList<ULNotebookReplace::PlanEntry> &plan, const QString &query,
-                      const QString &replacement, QWidget *parent)
+                      const QString &replacement, QWidget *parent, const QStringList &tooComplex)
 {
-    ULReplacePreview preview(plan, query, replacement, parent);
+    ULReplacePreview preview(plan, query, replacement, parent, tooComplex);
     const int answer = runner() ? runner()(preview) : preview.exec();
     if (answer != QDialog::Accepted)
         return std::nullopt;

@@ -16,19 +16,22 @@ class ULReplacePreview : public QDialog
     Q_OBJECT
 
 public:
+    // `tooComplex` names the pages left out because the expression gave up on them.
     ULReplacePreview(const QList<ULNotebookReplace::PlanEntry> &plan, const QString &query,
-                     const QString &replacement, QWidget *parent = nullptr);
+                     const QString &replacement, QWidget *parent = nullptr,
+                     const QStringList &tooComplex = {});
 
     // The plan with the writer's ticks.
     QList<ULNotebookReplace::PlanEntry> plan() const;
     QTreeWidget *pagesView() const { return m_pages; }
     QLabel *summaryLabel() const { return m_summary; }
+    QLabel *tooComplexLabel() const { return m_tooComplex; }
     QPushButton *replaceButton() const { return m_replaceButton; }
 
     // Shows the preview and returns the plan to write, or nothing when cancelled.
     static std::optional<QList<ULNotebookReplace::PlanEntry>>
     ask(const QList<ULNotebookReplace::PlanEntry> &plan, const QString &query,
-        const QString &replacement, QWidget *parent);
+        const QString &replacement, QWidget *parent, const QStringList &tooComplex = {});
 
     // Tests: answer in place of the writer (the dialog is built, shown to the runner, which
     // returns Accepted or Rejected). Null restores the real dialog.
@@ -42,6 +45,7 @@ private:
     QString m_query;
     QString m_replacement;
     QLabel *m_summary;
+    QLabel *m_tooComplex;
     QTreeWidget *m_pages;
     QPushButton *m_replaceButton;
 };

@@ -194,7 +194,8 @@ void tst_MainMenu::structure_data()
                        "-",
                        "Sauvegarder une copie…|backUpNotebook|",
                        "-",
-                       "Langue du texte>"};
+                       "Langue du texte>",
+                       "Retours à la ligne>"};
     QTest::newRow("en notebook") << "en" << 4 << "Notebook"
                                  << QStringList{"Rename|renameSelectedItem|",
                                                 "Show in File Manager|revealInFinder|Ctrl+Shift+R",
@@ -209,7 +210,8 @@ void tst_MainMenu::structure_data()
                                                 "-",
                                                 "Back Up a Copy…|backUpNotebook|",
                                                 "-",
-                                                "Text Language>"};
+                                                "Text Language>",
+                                                "Line Breaks>"};
     QTest::newRow("fr window") << "fr" << 5 << "Fenêtre"
                                << QStringList{"Réduire|performMiniaturize|Ctrl+M",
                                               "Agrandir|performZoom|",

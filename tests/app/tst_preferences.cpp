@@ -83,20 +83,25 @@ void tst_Preferences::noteReadsClearly_data()
 {
     QTest::addColumn<QString>("language");
     QTest::addColumn<bool>("dark");
-    QTest::newRow("fr") << u"fr"_qs << false;
-    QTest::newRow("en") << u"en"_qs << false;
-    QTest::newRow("fr, dark chosen while open") << u"fr"_qs << true;
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"preferencesNote", "engineNote"}) {
+        QTest::addRow("%s, fr", name) << u"fr"_qs << false << QString::fromLatin1(name);
+        QTest::addRow("%s, en", name) << u"en"_qs << false << QString::fromLatin1(name);
+        QTest::addRow("%s, fr, dark chosen while open", name)
+            << u"fr"_qs << true << QString::fromLatin1(name);
+    }
 }
 
-// The explanatory note as drawn: its darkest ink against the window, at least 4.5:1.
+// The explanatory notes as drawn: their darkest ink against the window, at least 4.5:1.
 void tst_Preferences::noteReadsClearly()
 {
     QFETCH(QString, language);
     QFETCH(bool, dark);
+    QFETCH(QString, name);
     ULLocalization::setCurrentLanguage(language);
     ULPreferencesWindowController prefs;
     prefs.showWindow();
-    auto *note = prefs.window()->findChild<QLabel *>(u"preferencesNote"_qs);
+    auto *note = prefs.window()->findChild<QLabel *>(name);
     QVERIFY(note);
     QVERIFY(!note->text().isEmpty());
     if (dark) {
@@ -141,12 +146,22 @@ void tst_Preferences::layout()
     QCOMPARE(popUp->itemText(0), u"Français"_qs);
     QCOMPARE(popUp->itemText(1), u"English"_qs);
     QCOMPARE(popUp->itemData(1).toString(), u"en"_qs);
-    // Frames measured from the bottom left of the 480 x 400 content.
-    QCOMPARE(popUp->geometry(), QRect(214, 400 - 126 - 26, 180, 26));
-    QCOMPARE(prefs.pendingLabel()->geometry(), QRect(20, 400 - 18 - 34, 440, 34));
-    QCOMPARE(popUp->parentWidget()->size(), QSize(480, 400));
-    QCOMPARE(prefs.enginePopUp()->geometry(), QRect(214, 400 - 230 - 26, 240, 26));
-    QCOMPARE(prefs.appearancePopUp()->geometry(), QRect(214, 400 - 272 - 26, 180, 26));
+    // Frames measured from the bottom left of the 480 x 358 content (the backups' rows on top).
+    // The three pop-ups one width; each note right under its row, no empty band between rows.
+    QCOMPARE(popUp->geometry(), QRect(214, 358 - 102 - 26, 240, 26));
+    QCOMPARE(prefs.pendingLabel()->geometry(), QRect(20, 358 - 18 - 34, 440, 34));
+    QCOMPARE(popUp->parentWidget()->size(), QSize(480, 358));
+    QCOMPARE(prefs.enginePopUp()->geometry(), QRect(214, 358 - 180 - 26, 240, 26));
+    QCOMPARE(prefs.appearancePopUp()->geometry(), QRect(214, 358 - 222 - 26, 240, 26));
+    // Each note holds its text without an empty band under it, in both languages' lengths.
+    for (const char *name : {"engineNote", "preferencesNote"}) {
+        auto *note = prefs.window()->findChild<QLabel *>(QLatin1String(name));
+        QVERIFY(note);
+        const int needed = note->heightForWidth(note->width());
+        QVERIFY2(
+            needed <= note->height() && note->height() - needed <= 10,
+            qPrintable(QStringLiteral("%1: %2 of %3").arg(name).arg(needed).arg(note->height())));
+    }
     QVERIFY(prefs.pendingLabel()->text().isEmpty());
     QCOMPARE(popUp->currentData().toString(), u"fr"_qs);
 }

@@ -1,6 +1,7 @@
 // umberleaf-cli history, show and restore, run as a writer runs them, on a copy of the sample
 // notebook with a history of its own.
 #include "ULHistory.h"
+#include "ULHistoryWords.h"
 #include "ULTestFiles.h"
 
 #include <QDir>
@@ -18,6 +19,8 @@ class tst_CliHistory : public QObject
 private Q_SLOTS:
     void init();
     void historyListsVersionsNewestFirst();
+    void historyWordsAreTheSameWhereverCounted_data();
+    void historyWordsAreTheSameWhereverCounted();
     void showPrintsTheBytesAsSaved_data();
     void showPrintsTheBytesAsSaved();
     void restoreKeepsTheCurrentTextFirst();
@@ -100,6 +103,52 @@ void tst_CliHistory::historyListsVersionsNewestFirst()
     QCOMPARE(all.code, 0);
     QCOMPARE(QString::fromUtf8(all.out).split(u'\n', Qt::SkipEmptyParts).size(), 3);
     QVERIFY(QString::fromUtf8(all.out).contains(QStringLiteral("\tleave: Personnages/Yann.md\n")));
+}
+
+void tst_CliHistory::historyWordsAreTheSameWhereverCounted_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("kept by the snapshots") << "kept";
+    QTest::newRow("none (an older history)") << "none";
+    QTest::newRow("damaged") << "damaged";
+}
+
+// The words of each version come from .umberleaf/history-words when it has them, are counted
+// from the bytes when it has not: the lines printed are the same, and the file is left as it
+// was, since a command that reads writes nothing into the notebook.
+void tst_CliHistory::historyWordsAreTheSameWhereverCounted()
+{
+    QFETCH(QString, file);
+    const QString page = QStringLiteral("Personnages/Yann.md");
+    const QString kept = ULHistoryWords::pathForNotebook(m_notebook);
+    QStringList expected;
+    {
+        ULHistory history(m_notebook);
+        QVERIFY(history.open(false));
+        for (const ULHistory::Version &version : history.versions(page))
+            expected.append(
+                QString::number(ULHistory::wordsOfBytes(history.blobBytes(version.blob).value())));
+    }
+    QVERIFY(QFile::exists(kept));
+    if (file == QLatin1String("none")) {
+        QVERIFY(QFile::remove(kept));
+    } else if (file == QLatin1String("damaged")) {
+        QByteArray bytes = ULTestFiles::readBytes(kept);
+        bytes[10] = char(bytes.at(10) ^ 0x40);
+        QVERIFY(ULTestFiles::writeBytes(kept, bytes));
+    }
+    const QByteArray before = QFile::exists(kept) ? ULTestFiles::readBytes(kept) : QByteArray();
+    for (int run = 0; run < 2; ++run) {
+        const Run listed = cli({QStringLiteral("history"), m_notebook, page});
+        QCOMPARE(listed.code, 0);
+        QStringList words;
+        for (const QString &line : QString::fromUtf8(listed.out).split(u'\n', Qt::SkipEmptyParts))
+            words.append(line.section(u'\t', 2, 2));
+        QCOMPARE(words, expected);
+        QCOMPARE(QFile::exists(kept), file != QLatin1String("none"));
+        if (QFile::exists(kept))
+            QCOMPARE(ULTestFiles::readBytes(kept), before);
+    }
 }
 
 void tst_CliHistory::showPrintsTheBytesAsSaved_data()

@@ -45,6 +45,8 @@ public:
     virtual int paragraphCount() = 0;
     virtual QString lastBlockText() = 0;
     virtual QColor pageBackground() = 0;
+    // The box of every word of the content as laid out, in reading order.
+    virtual QList<QRect> wordBoxes() = 0;
 };
 
 class WebPreviewProbe : public PreviewProbe
@@ -155,6 +157,30 @@ public:
                       parts.at(2).trimmed().toInt());
     }
 
+    QList<QRect> wordBoxes() override
+    {
+        const QVariantList boxes =
+            evaluate(QStringLiteral(
+                         "(function(){var out=[];var root=document.getElementById('contenu');"
+                         "var w=document.createTreeWalker(root,NodeFilter.SHOW_TEXT);var n;"
+                         "while((n=w.nextNode())){var re=/\\S+/g;var m;"
+                         "while((m=re.exec(n.data))){var r=document.createRange();"
+                         "r.setStart(n,m.index);r.setEnd(n,m.index+m[0].length);"
+                         "var rs=r.getClientRects();for(var i=0;i<rs.length;i++){var b=rs[i];"
+                         "if(b.width>0)out.push([b.left,b.top,b.width,b.height]);}}}"
+                         "return out;})()"))
+                .toList();
+        QList<QRect> rects;
+        for (const QVariant &box : boxes) {
+            const QVariantList b = box.toList();
+            if (b.size() == 4)
+                rects << QRectF(b.at(0).toDouble(), b.at(1).toDouble(), b.at(2).toDouble(),
+                                b.at(3).toDouble())
+                             .toAlignedRect();
+        }
+        return rects;
+    }
+
 private:
     ULEditorView *m_editor;
 };
@@ -221,6 +247,15 @@ public:
     {
         const QImage page = view()->grabPage();
         return page.isNull() ? QColor() : page.pixelColor(2, 2);
+    }
+
+    QList<QRect> wordBoxes() override
+    {
+        QList<QRect> rects;
+        for (const auto &run : view()->textRuns())
+            if (!run.first.isEmpty() && !run.second.trimmed().isEmpty())
+                rects << run.first;
+        return rects;
     }
 
 private:

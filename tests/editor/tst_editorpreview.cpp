@@ -34,6 +34,8 @@ private slots:
     void shortTextKeepsThePreviewAtTheTop();
     void previewStartsOnlyWhenShown();
     void deepQuotesShow();
+    void wordsNeverOverlapNorFollowALeadingSpace_data();
+    void wordsNeverOverlapNorFollowALeadingSpace();
     void appearanceReloadsInItsColours();
     void appearanceChangedWhileHiddenShowsOnReturn();
 
@@ -199,6 +201,10 @@ void TestEditorPreview::newPageReloadsAndResolvesAgainstItsFolder()
     editor->setText(QStringLiteral("a"), QUrl());
     QTRY_VERIFY_WITH_TIMEOUT(editor->isPreviewLoaded(), 20000);
 
+    // The picture is there: a missing one shows its text in a frame instead.
+    QFile picture(folder.path() + QStringLiteral("/carte.png"));
+    QVERIFY(picture.open(QIODevice::WriteOnly));
+    picture.close();
     QSignalSpy loads(editor, &ULEditorView::previewDidLoad);
     editor->setText(QStringLiteral("![carte](carte.png) [plan](plan.md)"),
                     QUrl::fromLocalFile(folder.path()));
@@ -380,6 +386,65 @@ void TestEditorPreview::previewStartsOnlyWhenShown()
     QVERIFY(shown.editor->preview());
     QTRY_VERIFY_WITH_TIMEOUT(shown.editor->isPreviewLoaded(), 20000);
     QCOMPARE(probe(shown.editor).contentHTML(), QStringLiteral("<p>texte</p>\n"));
+}
+
+void TestEditorPreview::wordsNeverOverlapNorFollowALeadingSpace_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<bool>("joined");
+    QString spaced;
+    for (int i = 0; i < 8; ++i)
+        spaced += QStringLiteral("Le vent  tournait sur la lande  et Marie  regardait la mer. ");
+    const QString broken =
+        QStringLiteral("Oui.\nLe vent tournait sur la lande et Marie regardait la mer au loin.\n"
+                       "Non.\nIl  revint.\nEt\npuis le soir tomba sur la lande de Pern.");
+    const QString wrapped =
+        QStringLiteral("Le bateau quitta le port de Brest un peu avant l'aube, quand la mer\n"
+                       "hésitait encore entre le gris et le vert. Anne s'était assise à\n"
+                       "l'arrière, près des cordages, le col relevé contre le vent *qui\n"
+                       "montait* de l'ouest, et la côte s'effaçait lentement derrière eux.");
+    QTest::newRow("two spaces before words that wrap") << spaced << false;
+    QTest::newRow("hard breaks after one-word lines") << broken << false;
+    QTest::newRow("a hard-wrapped paragraph, kept") << wrapped << false;
+    QTest::newRow("a hard-wrapped paragraph, joined") << wrapped << true;
+}
+
+// In either engine, no word is drawn over another, and every line of a paragraph begins at its
+// left edge: none begins with a space.
+void TestEditorPreview::wordsNeverOverlapNorFollowALeadingSpace()
+{
+    QFETCH(QString, markdown);
+    QFETCH(bool, joined);
+    ShownEditor shown(true);
+    ULEditorView *editor = shown.editor;
+    editor->setJoinsLines(joined);
+    QSignalSpy loads(editor, &ULEditorView::previewDidLoad);
+    editor->setText(markdown, QUrl());
+    QTRY_VERIFY_WITH_TIMEOUT(loads.count() >= 1, 20000);
+    QList<QRect> words;
+    QTRY_VERIFY_WITH_TIMEOUT((words = probe(editor).wordBoxes()).size() > 20, 10000);
+    int left = INT_MAX;
+    for (const QRect &word : std::as_const(words))
+        left = std::min(left, word.left());
+    int top = INT_MIN;
+    int lines = 0;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QRect a = words.at(i).adjusted(1, 1, -1, -1);
+        for (qsizetype j = i + 1; j < words.size(); ++j)
+            QVERIFY2(!a.intersects(words.at(j).adjusted(1, 1, -1, -1)),
+                     qPrintable(QStringLiteral("word %1 over word %2").arg(i).arg(j)));
+        // A word lower than the one before begins a line.
+        if (words.at(i).top() > top + 3) {
+            ++lines;
+            QVERIFY2(words.at(i).left() <= left + 2,
+                     qPrintable(QStringLiteral("line %1 begins at %2, the paragraph at %3")
+                                    .arg(lines)
+                                    .arg(words.at(i).left())
+                                    .arg(left)));
+        }
+        top = std::max(top, words.at(i).top());
+    }
+    QVERIFY(lines > 2);
 }
 
 void TestEditorPreview::deepQuotesShow()

@@ -13,6 +13,79 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QSplitterHandle>
+#include <QTextBlock>
+
+#include "ULPageBlockData.h"
+#include "ULPageLayout.h"
+#include "ULPreview.h"
+
+namespace {
+
+// A preview that notes, in one list with the text's paints, what it is asked to show.
+class RecordingPreview : public ULPreview
+{
+public:
+    RecordingPreview(QWidget *parent, QStringList *log) : m_widget(new QWidget(parent)), m_log(log)
+    {
+    }
+    QWidget *widget() const override { return m_widget; }
+    void loadDocument(const QString &, const QUrl &) override
+    {
+        m_log->append(QStringLiteral("preview"));
+        QMetaObject::invokeMethod(this, &ULPreview::loadFinished, Qt::QueuedConnection);
+    }
+    void replaceContent(const QString &, const QString &, ReplaceDone done) override
+    {
+        m_log->append(QStringLiteral("preview"));
+        if (done)
+            done(true);
+    }
+    void scrollToFraction(double) override {}
+    void evaluate(const QString &, EvaluateDone done) override
+    {
+        if (done)
+            done(QVariant());
+    }
+
+private:
+    QWidget *m_widget;
+    QStringList *m_log;
+};
+
+// Notes each paint of the text, with what was done of the page by then.
+class PaintRecorder : public QObject
+{
+public:
+    PaintRecorder(ULPageTextView *view, QStringList *log) : QObject(view), m_view(view), m_log(log)
+    {
+        view->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        const auto *layout =
+            static_cast<const ULPageLayout *>(m_view->document()->documentLayout());
+        bool checked = false;
+        for (QTextBlock block = m_view->document()->begin(); block.isValid();
+             block = block.next()) {
+            const ULPageBlockData *data = ULPageBlockData::find(block);
+            checked = checked || (data && data->spellingChecked);
+        }
+        m_log->append(QStringLiteral("paint%1%2")
+                          .arg(layout->isComplete() ? QString() : QStringLiteral(", partial"))
+                          .arg(checked ? QStringLiteral(", spelling checked") : QString()));
+        return false;
+    }
+
+private:
+    ULPageTextView *m_view;
+    QStringList *m_log;
+};
+
+} // namespace
 
 class TestEditorView : public QObject
 {
@@ -22,6 +95,8 @@ private slots:
     void initTestCase();
     void cleanup();
     void barsAndPanesGeometry();
+    void newPageIsPaintedFirst_data();
+    void newPageIsPaintedFirst();
     void formatButtons_data();
     void formatButtons();
     void rightSideFollowsTheWidth();
@@ -138,6 +213,47 @@ void TestEditorView::barsAndPanesGeometry()
     QCOMPARE(editor->splitView()->geometry(), QRect(0, 66, 1000, 700 - 66));
     QCOMPARE(editor->splitView()->handleWidth(), 1);
     QCOMPARE(editor->splitView()->orientation(), Qt::Horizontal);
+}
+
+void TestEditorView::newPageIsPaintedFirst_data()
+{
+    QTest::addColumn<int>("words");
+    // What the first paint finds of the layout.
+    QTest::addColumn<QString>("painted");
+    QTest::newRow("a chapter of 2,000 words") << 2000 << u"paint"_qs;
+    QTest::newRow("a chapter of 4,000 words") << 4000 << u"paint, partial"_qs;
+    QTest::newRow("a page of 100,000 words") << 100000 << u"paint, partial"_qs;
+}
+
+void TestEditorView::newPageIsPaintedFirst()
+{
+    // The new page's text reaches the screen before anything else is done with it: the rest of
+    // a long page's layout, the preview's conversion and layout and the spelling pass follow.
+    QFETCH(int, words);
+    QFETCH(QString, painted);
+    QStringList log;
+    ULEditorView::setPreviewFactory(
+        [&log](QWidget *parent) { return new RecordingPreview(parent, &log); });
+    const auto restore = qScopeGuard([] { ULEditorView::setPreviewFactory(nullptr); });
+    ShownEditor shown(true);
+    ULPageTextView *view = shown.editor->textView();
+    QTRY_VERIFY(shown.editor->isPreviewLoaded());
+    new PaintRecorder(view, &log);
+    view->setFocus();
+    QTest::qWait(50);
+    log.clear();
+
+    const QString paragraph = QStringLiteral("Le vent tournait sur la lande et les barques "
+                                             "rentraient une à une vers le port. ")
+                                  .repeated(10) +
+                              QStringLiteral("\n\n");
+    shown.editor->setText(paragraph.repeated(words / 160 + 1), QUrl());
+    QTRY_VERIFY(log.contains(QStringLiteral("preview")));
+    QVERIFY2(!log.isEmpty() && log.first() == painted, qPrintable(log.join(u'/')));
+    if (words > 10000) {
+        auto *layout = static_cast<ULPageLayout *>(view->document()->documentLayout());
+        QTRY_VERIFY(layout->isComplete());
+    }
 }
 
 void TestEditorView::formatButtons_data()

@@ -97,6 +97,10 @@ private slots:
     void linesStayOnThePage();
     void selectionCopiesWhatItCovers_data();
     void selectionCopiesWhatItCovers();
+    void runsNeverOverlapNorBeginALine_data();
+    void runsNeverOverlapNorBeginALine();
+    void copiedTextKeepsItsLines_data();
+    void copiedTextKeepsItsLines();
     void selectionShowsAndFollowsNoLink_data();
     void selectionShowsAndFollowsNoLink();
 };
@@ -413,6 +417,95 @@ void TestLitePreview::linesStayOnThePage()
             }
         }
     }
+}
+
+void TestLitePreview::runsNeverOverlapNorBeginALine_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QString spaced;
+    for (int i = 0; i < 10; ++i)
+        spaced += QStringLiteral("Le vent  tournait sur la lande  et Marie  regardait la mer. ");
+    QTest::newRow("two spaces before words that wrap") << spaced;
+    QTest::newRow("a hard break after a one-word line")
+        << QStringLiteral("Oui.\nLe vent tournait sur la lande et Marie regardait la mer.\n"
+                          "Non.\nIl  revint.\nEt\n  puis le soir tomba sur la lande.");
+    QTest::newRow("a hard-wrapped paragraph, joined")
+        << QStringLiteral("Le bateau quitta le port de Brest un peu avant l'aube, quand la mer\n"
+                          "hésitait encore entre le gris et le vert. Anne s'était assise à\n"
+                          "l'arrière, près des cordages, le col relevé contre le vent qui.");
+}
+
+// At many widths, no two runs of ink overlap and no line begins with a space.
+void TestLitePreview::runsNeverOverlapNorBeginALine()
+{
+    QFETCH(QString, markdown);
+    for (const ULMarkdown::LineBreaks breaks :
+         {ULMarkdown::LineBreaks::Kept, ULMarkdown::LineBreaks::Joined}) {
+        ShownView shown;
+        shown.view->setDocument(
+            ULMarkdown::pageWithBodyHTML(ULMarkdown::HTMLFromMarkdown(markdown, breaks)), QUrl());
+        for (int width = 300; width <= 640; width += 7) {
+            shown.view->resize(width, 500);
+            shown.view->finishLayout();
+            const QList<std::pair<QRect, QString>> runs = shown.view->textRuns();
+            QList<std::pair<QRect, QString>> ink;
+            for (const auto &run : runs)
+                if (!run.first.isEmpty() && !run.second.trimmed().isEmpty())
+                    ink << run;
+            for (qsizetype i = 0; i < ink.size(); ++i)
+                for (qsizetype j = i + 1; j < ink.size(); ++j)
+                    QVERIFY2(!ink.at(i).first.intersects(ink.at(j).first),
+                             qPrintable(QStringLiteral("width %1: \"%2\" over \"%3\"")
+                                            .arg(width)
+                                            .arg(ink.at(i).second, ink.at(j).second)));
+            // The first run of each line, spaces included, is a word.
+            const QRect paragraph = shown.view->elementRect(QStringLiteral("p"));
+            for (const auto &run : runs) {
+                if (run.first.isEmpty() || !run.second.trimmed().isEmpty())
+                    continue;
+                bool first = true;
+                for (const auto &other : runs)
+                    if (&other != &run && !other.first.isEmpty() &&
+                        qAbs(other.first.top() - run.first.top()) <= 4 &&
+                        other.first.left() < run.first.left())
+                        first = false;
+                QVERIFY2(!first || run.first.left() > paragraph.left() + 1 ||
+                             run.first.width() <= 1,
+                         qPrintable(QStringLiteral("width %1: a line begins with a space at %2")
+                                        .arg(width)
+                                        .arg(run.first.top())));
+            }
+        }
+    }
+}
+
+void TestLitePreview::copiedTextKeepsItsLines_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<QString>("copied");
+    QTest::newRow("a line break is one line feed")
+        << QStringLiteral("un\ndeux\ntrois") << QStringLiteral("un\ndeux\ntrois");
+    QTest::newRow("a new paragraph is two")
+        << QStringLiteral("un\n\ndeux") << QStringLiteral("un\n\ndeux");
+    QTest::newRow("both") << QStringLiteral("un\ndeux\n\ntrois")
+                          << QStringLiteral("un\ndeux\n\ntrois");
+    QTest::newRow("list items are lines")
+        << QStringLiteral("- a\n- b\n\nfin") << QStringLiteral("a\nb\n\nfin");
+    QTest::newRow("a heading and its paragraph")
+        << QStringLiteral("# Titre\n\nTexte\nsuite") << QStringLiteral("Titre\n\nTexte\nsuite");
+}
+
+// Copying from the preview gives the text's lines as the page has them.
+void TestLitePreview::copiedTextKeepsItsLines()
+{
+    QFETCH(QString, markdown);
+    QFETCH(QString, copied);
+    ShownView shown;
+    shown.view->setDocument(ULMarkdown::pageWithBodyHTML(ULMarkdown::HTMLFromMarkdown(markdown)),
+                            QUrl());
+    shown.view->finishLayout();
+    shown.view->selectAll();
+    QCOMPARE(shown.view->selectedText(), copied);
 }
 
 void TestLitePreview::selectionCopiesWhatItCovers_data()

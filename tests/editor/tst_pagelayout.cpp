@@ -23,8 +23,10 @@ const QString SampleText = QStringLiteral(
 
 // A document set up as the page text view sets up its own, laid out by the page layout or, for
 // comparison, by Qt's rich text layout.
+// With `asTheViewLoads`, the text goes in as one edit, as the view loads a page: no cursor
+// at its end asks for the layout of the last paragraph.
 std::unique_ptr<QTextDocument> pageDocument(const QString &text, bool pageLayout,
-                                            qreal width = 420)
+                                            qreal width = 420, bool asTheViewLoads = false)
 {
     auto document = std::make_unique<QTextDocument>();
     document->setDefaultFont(ULTheme::editorFont());
@@ -38,8 +40,12 @@ std::unique_ptr<QTextDocument> pageDocument(const QString &text, bool pageLayout
     document->rootFrame()->setFrameFormat(frame);
     document->setPageSize(QSizeF(width, -1));
     QTextCursor cursor(document.get());
+    if (asTheViewLoads)
+        cursor.beginEditBlock();
     cursor.setBlockFormat(ULPageTextView::pageBlockFormat());
     cursor.insertText(text, ULPageTextView::pageCharFormat());
+    if (asTheViewLoads)
+        cursor.endEditBlock();
     return document;
 }
 
@@ -90,6 +96,8 @@ private slots:
     void initTestCase();
     void linesStandWhereTheRichTextLayoutPutsThem_data();
     void linesStandWhereTheRichTextLayoutPutsThem();
+    void longPageIsLaidOutInSteps_data();
+    void longPageIsLaidOutInSteps();
     void anEditLeavesTheLayoutOfAFreshPage_data();
     void anEditLeavesTheLayoutOfAFreshPage();
     void everyPositionIsFoundAtItsCaret();
@@ -121,6 +129,62 @@ void TestPageLayout::linesStandWhereTheRichTextLayoutPutsThem()
     const auto page = pageDocument(SampleText, true, width);
     const auto rich = pageDocument(SampleText, false, width);
     QCOMPARE(lineGeometry(page.get()), lineGeometry(rich.get()));
+}
+
+void TestPageLayout::longPageIsLaidOutInSteps_data()
+{
+    QTest::addColumn<QString>("how");
+    // Every paragraph asked for in turn, from the top, before any step ran.
+    QTest::newRow("asked for from the top") << u"asked"_qs;
+    // The last paragraph first, as Ctrl+End asks for it.
+    QTest::newRow("the end asked for first") << u"end"_qs;
+    QTest::newRow("laid out by the steps") << u"steps"_qs;
+    QTest::newRow("typed at the start, then the steps") << u"start edit"_qs;
+    QTest::newRow("typed among the guessed paragraphs, then the steps") << u"far edit"_qs;
+    QTest::newRow("a long paste at the start, then the steps") << u"paste"_qs;
+}
+
+void TestPageLayout::longPageIsLaidOutInSteps()
+{
+    QFETCH(QString, how);
+    // A page far longer than the first step: only its first paragraphs are laid out at once.
+    const QString text = SampleText.repeated(200);
+    const auto page = pageDocument(text, true, 420, true);
+    auto *layout = static_cast<ULPageLayout *>(page->documentLayout());
+    QVERIFY(layout->laidOutBlockCount() > 0);
+    QVERIFY(layout->laidOutBlockCount() < page->blockCount());
+    QVERIFY(!layout->isComplete());
+
+    QString final = text;
+    if (how == QLatin1String("end")) {
+        QVERIFY(layout->blockBoundingRect(page->lastBlock()).isValid());
+        QVERIFY(layout->isComplete());
+    } else if (how == QLatin1String("start edit")) {
+        QTextCursor(page.get()).insertText(QStringLiteral("Avant. "));
+        final.prepend(QStringLiteral("Avant. "));
+        QVERIFY(!layout->isComplete());
+    } else if (how == QLatin1String("far edit")) {
+        QTextCursor cursor(page->findBlockByNumber(page->blockCount() - 3));
+        cursor.insertText(QStringLiteral("Plus loin, encore plus loin. "));
+        final.insert(cursor.position() - 29, QStringLiteral("Plus loin, encore plus loin. "));
+        QVERIFY(!layout->isComplete());
+    } else if (how == QLatin1String("paste")) {
+        QTextCursor cursor(page.get());
+        cursor.beginEditBlock();
+        cursor.insertText(SampleText.repeated(100) + u'\n');
+        cursor.endEditBlock();
+        final.prepend(SampleText.repeated(100) + u'\n');
+        QVERIFY(!layout->isComplete());
+    }
+    if (how != QLatin1String("asked") && how != QLatin1String("end"))
+        QTRY_VERIFY(layout->isComplete());
+    // Wherever each paragraph was laid out from, every line stands where the rich text layout
+    // puts it, and the page is as tall as they make it.
+    const auto rich = pageDocument(final, false, 420);
+    QCOMPARE(page->toRawText(), rich->toRawText());
+    QCOMPARE(lineGeometry(page.get()), lineGeometry(rich.get()));
+    QVERIFY(layout->isComplete());
+    QCOMPARE(layout->documentSize().height(), rich->documentLayout()->documentSize().height());
 }
 
 void TestPageLayout::anEditLeavesTheLayoutOfAFreshPage_data()

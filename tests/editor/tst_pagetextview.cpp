@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QWheelEvent>
@@ -101,6 +102,10 @@ private slots:
     void undoAndRedoPutTheCaretBack_data();
     void undoAndRedoPutTheCaretBack();
     void textKeepsWhatWasTyped();
+    void commandLettersAreNotTyped_data();
+    void commandLettersAreNotTyped();
+    void keptPagesAreBounded();
+    void caretStopsBlinkingWhenIdle();
     void findBarSearchesAsYouType();
     void findBarReplaces();
     void misspelledWordsAreUnderlined();
@@ -312,6 +317,205 @@ void TestPageTextView::textKeepsWhatWasTyped()
     QTest::keyClick(view, Qt::Key_Return, Qt::ShiftModifier);
     QTest::keyClicks(view, QStringLiteral("x"));
     QCOMPARE(shown.editor->text(), french + QStringLiteral("\nx"));
+}
+
+void TestPageTextView::commandLettersAreNotTyped_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("typed");
+    const QStringList fields = {"page", "find", "replace", "tags"};
+    for (const QString &field : fields) {
+        const QByteArray name = field.toUtf8();
+        // How a menu is opened from the keyboard on Linux: with no shortcut to take it, the key
+        // reaches the field with its letter as text.
+        QTest::newRow(name + ": Alt+F")
+            << field << int(Qt::Key_F) << int(Qt::AltModifier) << QStringLiteral("f") << QString();
+        QTest::newRow(name + ": Alt+Shift+E")
+            << field << int(Qt::Key_E) << int(Qt::AltModifier | Qt::ShiftModifier)
+            << QStringLiteral("E") << QString();
+        QTest::newRow(name + ": logo+A") << field << int(Qt::Key_A) << int(Qt::MetaModifier)
+                                         << QStringLiteral("a") << QString();
+        // AZERTY AltGr+é, as X11 reports it (the key is the euro sign): the group switch.
+        QTest::newRow(name + ": AltGr+é") << field << 0x20ac << int(Qt::GroupSwitchModifier)
+                                          << QStringLiteral("€") << QStringLiteral("€");
+        QTest::newRow(name + ": AltGr+é reported with Alt")
+            << field << 0x20ac << int(Qt::AltModifier | Qt::GroupSwitchModifier)
+            << QStringLiteral("€") << QStringLiteral("€");
+        // Keyboards that send AltGr as Ctrl+Alt.
+        QTest::newRow(name + ": Ctrl+Alt+E")
+            << field << int(Qt::Key_E) << int(Qt::ControlModifier | Qt::AltModifier)
+            << QStringLiteral("€") << QStringLiteral("€");
+        QTest::newRow(name + ": a letter") << field << int(Qt::Key_F) << int(Qt::NoModifier)
+                                           << QStringLiteral("f") << QStringLiteral("f");
+    }
+}
+
+void TestPageTextView::commandLettersAreNotTyped()
+{
+    QFETCH(QString, field);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    QFETCH(QString, typed);
+    ShownEditor shown(false);
+    const QString page = QStringLiteral("Le phare.");
+    shown.editor->setText(page, QUrl());
+    ULPageTextView *view = shown.editor->textView();
+    ULFindBar *bar = shown.editor->findBar();
+    QWidget *target = view;
+    QString before;
+    std::function<QString()> contents;
+    if (field == QLatin1String("page")) {
+        view->setFocus();
+        view->moveCursor(QTextCursor::End);
+        before = page;
+        contents = [&] { return shown.editor->text(); };
+    } else if (field == QLatin1String("tags")) {
+        auto *entry = shown.editor->tagField()->findChild<QLineEdit *>();
+        QVERIFY(entry);
+        entry->setFocus();
+        target = entry;
+        contents = [entry] { return entry->text(); };
+    } else {
+        view->setFocus();
+        QTest::keySequence(view, field == QLatin1String("find") ? QKeySequence::Find
+                                                                : QKeySequence::Replace);
+        QVERIFY(bar->isVisible());
+        QLineEdit *entry = field == QLatin1String("find")
+                               ? bar->searchField()
+                               : bar->findChildren<QLineEdit *>().last();
+        QVERIFY((entry == bar->searchField()) == (field == QLatin1String("find")));
+        entry->setFocus();
+        entry->clear();
+        target = entry;
+        contents = [entry] { return entry->text(); };
+    }
+    QSignalSpy changes(shown.editor, &ULEditorView::textDidChange);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::KeyboardModifiers(modifiers), text);
+    QApplication::sendEvent(target, &release);
+    QCOMPARE(contents(), before + typed);
+    // Nothing typed in the page: nothing for the autosave to write.
+    if (field == QLatin1String("page"))
+        QCOMPARE(changes.size(), typed.isEmpty() ? 0 : 1);
+    else
+        QCOMPARE(shown.editor->text(), page);
+}
+
+void TestPageTextView::keptPagesAreBounded()
+{
+    ShownEditor shown(false);
+    ULPageTextView *view = shown.editor->textView();
+    view->setFocus();
+    const auto visit = [view](int page) {
+        view->setPageText(QStringLiteral("Page %1.").arg(page), QStringLiteral("/p%1").arg(page));
+        view->moveCursor(QTextCursor::End);
+        QTest::keyClicks(view, QStringLiteral(" Ajout"));
+    };
+    const int visited = ULPageTextView::KeptPages + 3;
+    for (int page = 0; page < visited; ++page)
+        visit(page);
+    QStringList expected;
+    for (int page = visited - 2; page >= visited - 1 - ULPageTextView::KeptPages; --page)
+        expected.append(QStringLiteral("/p%1").arg(page));
+    QCOMPARE(view->keptPages(), expected);
+    // A page still kept comes back with what was typed in it to undo, as the writer left it;
+    // one left too long ago starts again from its text.
+    const int kept = visited - 1 - ULPageTextView::KeptPages;
+    view->setPageText(QStringLiteral("Page %1. Ajout").arg(kept),
+                      QStringLiteral("/p%1").arg(kept));
+    QVERIFY(view->document()->isUndoAvailable());
+    QCOMPARE(view->textCursor().position(), view->textLength());
+    view->undo();
+    QCOMPARE(view->pageText(), QStringLiteral("Page %1.").arg(kept));
+    view->setPageText(QStringLiteral("Page 0. Ajout"), QStringLiteral("/p0"));
+    QVERIFY(!view->document()->isUndoAvailable());
+    QCOMPARE(view->keptPages().size(), ULPageTextView::KeptPages);
+
+    // Long pages are kept as long as their characters stay within the bound between them.
+    const QString line = QStringLiteral("Le vent tournait sur la lande.\n");
+    const QString half = line.repeated(ULPageTextView::KeptCharacters / 2 / line.size() + 1);
+    view->setPageText(half, QStringLiteral("/long1"));
+    view->setPageText(half, QStringLiteral("/long2"));
+    view->setPageText(QStringLiteral("Court."), QStringLiteral("/short"));
+    QCOMPARE(view->keptPages(), QStringList{QStringLiteral("/long2")});
+}
+
+namespace {
+
+// Counts the timer events that reach the objects of one window.
+class TimerCounter : public QObject
+{
+public:
+    explicit TimerCounter(QWidget *window) : m_window(window)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Timer)
+            return false;
+        for (QObject *object = watched; object; object = object->parent()) {
+            if (object == m_window) {
+                ++count;
+                break;
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+};
+
+} // namespace
+
+void TestPageTextView::caretStopsBlinkingWhenIdle()
+{
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(200);
+    ULPageTextView::setBlinkTimeoutForNewViews(400);
+    const auto restore = qScopeGuard([flashTime] {
+        ULPageTextView::setBlinkTimeoutForNewViews(0);
+        QApplication::setCursorFlashTime(flashTime);
+    });
+    ShownEditor shown(false);
+    ULPageTextView *view = shown.editor->textView();
+    // A page shown in a document of its own, as every page of a window is.
+    shown.editor->setText(QStringLiteral("Le phare."), QUrl(), QStringLiteral("/phare"));
+    shown.editor->setText(QStringLiteral("La lande."), QUrl(), QStringLiteral("/lande"));
+    view->setFocus();
+    QTRY_VERIFY(view->hasFocus());
+    QTest::keyClick(view, Qt::Key_End);
+    TimerCounter timers(shown.window.get());
+    // The caret blinks while the writer works...
+    QTest::qWait(300);
+    QVERIFY(timers.count > 0);
+    QVERIFY(!view->isBlinkingStopped());
+    // ...and, once nothing has come for the timeout, stays on with nothing left to wake the
+    // window.
+    QTRY_VERIFY(view->isBlinkingStopped());
+    timers.count = 0;
+    QTest::qWait(800);
+    QCOMPARE(timers.count, 0);
+    // The next key brings the blinking back, at the desktop's rate.
+    QTest::keyClick(view, Qt::Key_Left);
+    QVERIFY(!view->isBlinkingStopped());
+    QCOMPARE(QApplication::cursorFlashTime(), 200);
+    QTest::qWait(300);
+    QVERIFY(timers.count > 0);
+    // The focus going elsewhere puts the rate back too.
+    QTRY_VERIFY(view->isBlinkingStopped());
+    shown.editor->tagField()->findChild<QLineEdit *>()->setFocus();
+    QTRY_VERIFY(!view->hasFocus());
+    QCOMPARE(QApplication::cursorFlashTime(), 200);
 }
 
 void TestPageTextView::findBarSearchesAsYouType()

@@ -93,9 +93,9 @@ void TestTheme::colours_data()
     QTest::addColumn<double>("alpha");
     QTest::newRow("paper") << ULTheme::paperColor() << "#faf6ea" << 1.0;
     QTest::newRow("ink") << ULTheme::inkColor() << "#2b2621" << 1.0;
-    QTest::newRow("faint ink") << ULTheme::faintInkColor() << "#8c8070" << 1.0;
+    QTest::newRow("faint ink") << ULTheme::faintInkColor() << "#696054" << 1.0;
     QTest::newRow("cover") << ULTheme::coverColor() << "#e8dec7" << 1.0;
-    QTest::newRow("tags") << ULTheme::tagsColor() << "#307880" << 1.0;
+    QTest::newRow("tags") << ULTheme::tagsColor() << "#29666d" << 1.0;
 }
 
 void TestTheme::colours()
@@ -114,11 +114,11 @@ void TestTheme::sectionColours_data()
     QTest::newRow("book") << qint64(ULSectionBook) << "#9e3434";
     QTest::newRow("characters") << qint64(ULSectionCharacters) << "#386299";
     QTest::newRow("places") << qint64(ULSectionPlaces) << "#4d8552";
-    QTest::newRow("sheets") << qint64(ULSectionSheets) << "#cc9933";
+    QTest::newRow("sheets") << qint64(ULSectionSheets) << "#997326";
     QTest::newRow("notes") << qint64(ULSectionNotes) << "#7a5794";
-    QTest::newRow("negative: faint ink") << qint64(-1) << "#8c8070";
-    QTest::newRow("five: faint ink") << qint64(5) << "#8c8070";
-    QTest::newRow("huge: faint ink") << qint64(1) * 1000000000000 << "#8c8070";
+    QTest::newRow("negative: faint ink") << qint64(-1) << "#696054";
+    QTest::newRow("five: faint ink") << qint64(5) << "#696054";
+    QTest::newRow("huge: faint ink") << qint64(1) * 1000000000000 << "#696054";
 }
 
 void TestTheme::sectionColours()
@@ -187,8 +187,8 @@ void TestTheme::everyCallIsANewValue()
 
 // Each text colour on each ground it is drawn on, in both appearances: the page's text at 7:1
 // (the guidelines' higher level), secondary text at 4.5:1, section marks, which are shapes and
-// not text, at 3:1. The day's colours are kept exactly as they were, and a few of its secondary
-// colours fall short: they are marked as known shortfalls, so that improving them shows.
+// not text, at 3:1. No colour is let off: a shortfall column stays for one that a change of
+// design would have to accept knowingly.
 void TestTheme::contrast_data()
 {
     QTest::addColumn<QColor>("foreground");
@@ -215,17 +215,16 @@ void TestTheme::contrast_data()
         row("ink on the sidebar", ink, cover, 7.0);
         row("ink on selected text", ink, ULTheme::selectionColor(), 4.5);
         row("ink on a found word", ink, ULTheme::findMatchColor(), 4.5);
-        row("faint ink on paper", faint, paper, 4.5, true);
-        row("faint ink on the sidebar", faint, cover, 4.5, true);
-        row("faint ink on the format bar", faint, barTop, 4.5, true);
-        row("tags on the sidebar", ULTheme::tagsColor(), cover, 4.5, true);
-        row("tags on the tag bar", ULTheme::tagsColor(), tagBar, 4.5, true);
+        row("faint ink on paper", faint, paper, 4.5);
+        row("faint ink on the sidebar", faint, cover, 4.5);
+        row("faint ink on the format bar", faint, barTop, 4.5);
+        row("tags on the sidebar", ULTheme::tagsColor(), cover, 4.5);
+        row("tags on the tag bar", ULTheme::tagsColor(), tagBar, 4.5);
         for (const ULSection section : {ULSectionBook, ULSectionCharacters, ULSectionPlaces,
                                         ULSectionSheets, ULSectionNotes})
             QTest::addRow("%s: section %lld mark on the sidebar", qPrintable(nameOf(appearance)),
                           qint64(section))
-                << ULTheme::colorForSection(section) << cover << 3.0
-                << (day && section == ULSectionSheets);
+                << ULTheme::colorForSection(section) << cover << 3.0 << false;
     }
     ULTheme::setAppearance(Appearance::Light);
 }

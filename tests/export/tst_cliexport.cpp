@@ -205,7 +205,12 @@ void tst_CliExport::markdownLeavesControlCharactersOut()
     const QString destination = dir.path() + u"/livre.md"_qs;
     QCOMPARE(run({u"export"_qs, notebook, u"--format"_qs, u"md"_qs, u"-o"_qs, destination}), 0);
     const QByteArray book = readBytes(destination);
-    QVERIFY2(book.contains("Un NUL, un [31méchappement[0m, un  et un"), book.constData());
+    // The words stay (the Markdown writer may escape a bracket), the control bytes go.
+    for (const char *kept : {"Un NUL, un ",
+                             "31m\xc3\xa9"
+                             "chappement",
+                             "0m, un  et un .", "Fin"})
+        QVERIFY2(book.contains(kept), book.constData());
     for (char c = 0; c < 0x20; ++c)
         QVERIFY2(c == '\n' || c == '\t' || !book.contains(c), qPrintable(QString::number(c)));
 }

@@ -3,6 +3,7 @@
 #include "ULLocalization.h"
 #include "ULTestFiles.h"
 
+#include <QHash>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -36,6 +37,14 @@ private Q_SLOTS:
     void bookChaptersOpenOnRightHandPages();
     void pdfCentresTitlesAndBreaks_data();
     void pdfCentresTitlesAndBreaks();
+    void pdfMetadata();
+    void htmlViewport();
+    void markdownReadBack_data();
+    void markdownReadBack();
+    void imagesEmbedded_data();
+    void imagesEmbedded();
+    void lineBreaksFollowTheNotebook_data();
+    void lineBreaksFollowTheNotebook();
 
 private:
     QString exported(const QString &book, const QString &name) const
@@ -44,6 +53,10 @@ private:
     }
     static QString run(const QString &program, const QStringList &arguments,
                        int *exitCode = nullptr);
+    // The text of a format of the cases' book, read back once: pandoc's plain text, or
+    // pdftotext's for the PDF.
+    QString casesText(const QString &format, const QString &to = u"plain"_qs);
+    QHash<QString, QString> m_casesText;
     QTemporaryDir m_dir;
     QStringList m_sampleTitles;
     QStringList m_fortyTitles;
@@ -99,7 +112,8 @@ void tst_ExportFormats::initTestCase()
     QImage cover(60, 90, QImage::Format_RGB32);
     cover.fill(Qt::darkBlue);
     QVERIFY(cover.save(sample + u"/couverture.png"_qs));
-    m_sampleTitles = QStringList{u"Prologue"_qs,   u"L'arrivée"_qs, u"La tempête"_qs,
+    // The book's typography gives the titles their curly apostrophes.
+    m_sampleTitles = QStringList{u"Prologue"_qs,   u"L’arrivée"_qs, u"La tempête"_qs,
                                  u"Le gardien"_qs, u"Le retour"_qs, u"Épilogue"_qs};
 
     // Forty chapters of a few hundred words each.
@@ -122,8 +136,43 @@ void tst_ExportFormats::initTestCase()
             text.toUtf8()));
     }
 
+    // One chapter a case of standard Markdown, each titled so that its text can be found.
+    const QString cases = m_dir.path() + u"/cas"_qs;
+    QVERIFY(writeBytes(cases + u"/projet.md"_qs,
+                       "---\ntitre: Cas\nauteur: Jean Dupont\nlangue: fr\n---\n"));
+    for (const char *folder : {"Personnages", "Lieux", "Fiches", "Notes"})
+        QDir().mkpath(cases + u'/' + QLatin1String(folder));
+    QImage plan(40, 30, QImage::Format_RGB32);
+    plan.fill(Qt::darkRed);
+    QVERIFY(QDir().mkpath(cases + u"/Livre/images"_qs));
+    QVERIFY(plan.save(cases + u"/Livre/images/plan du phare.png"_qs));
+    QVERIFY(plan.save(m_dir.path() + u"/dehors.png"_qs));
+    const QList<std::pair<const char *, const char *>> pages = {
+        {"Emphase", "Elle *traversa\nla lande* seule, puis **revint\nau port**."},
+        {"Titres", "Avant.\n\nTitre un\n========\n\nTexte.\n\nTitre deux\n----------\n\nFin."},
+        {"Nombre", "1914. La guerre éclate.\n\nSuite."},
+        {"Note", "Une note[^n] ici.\n\n[^n]: Le texte de la note."},
+        {"Tableau", "| Nom | Âge |\n|-----|-----|\n| Anne | 30 |"},
+        {"Liste", "- un\n  - deux\n    - trois"},
+        {"Image", "![Plan du phare](images/plan%20du%20phare.png)"},
+        {"Absente", "A ![Absente](absente.png) B ![Distante](https://ex.fr/a.png) C "
+                    "![Dehors](../../dehors.png) D"},
+        {"Commentaire", "Avant.\n\n<!-- note privée -->\n\nAprès <!-- autre --> fin."},
+        {"Brut", "<b>gras</b> et <script>x()</script> restent du texte."},
+        {"Renvoi", "Elle pensa à [[Yann]]."},
+        {"Rupture", "A.\n\n***\n\nB.\n\n- - -\n\nC."},
+        {"Lien", "Voir [la carte](https://ex.fr/_carte_/ouessant) puis _italique_."},
+    };
+    for (qsizetype i = 0; i < pages.size(); ++i)
+        QVERIFY(writeBytes(cases + u"/Livre/%1 - %2.md"_qs.arg(i + 1, 2, 10, QLatin1Char('0'))
+                                       .arg(QLatin1String(pages.at(i).first)),
+                           (u"# Cas "_qs + QLatin1String(pages.at(i).first) + u"\n\n"_qs +
+                            QString::fromUtf8(pages.at(i).second) + u'\n')
+                               .toUtf8()));
+
     for (const ULExportFormat format : ULExportWriter::formats()) {
         const QString name = ULExportWriter::extensionOfFormat(format);
+        QVERIFY(exportAll(cases, m_dir.path() + u"/cas"_qs, name, format));
         QVERIFY(exportAll(sample, m_dir.path() + u"/sample"_qs, name, format));
         QVERIFY(exportAll(forty, m_dir.path() + u"/forty"_qs, name, format));
     }
@@ -192,10 +241,10 @@ void tst_ExportFormats::textReadBack()
     }
     if (book == u"sample") {
         for (const QString &piece :
-             {u"L’été revint 🌊 sur l’île : « Déjà ? » dit-elle, "
+             {u"L’été revint 🌊 sur l’île\u00a0: «\u202fDéjà\u202f?\u202f» dit-elle, "
               "“surely”, ‘yes’."_qs,
-              u"Œuvre, çà et là, fin."_qs, u"« Tu es revenue », dit-il simplement."_qs,
-              u"Elle pensa à Yann, qu'elle"_qs})
+              u"Œuvre, çà et là, fin."_qs, u"«\u202fTu es revenue\u202f», dit-il simplement."_qs,
+              u"Elle pensa à Yann, qu’elle"_qs})
             QVERIFY2(text.contains(piece), qPrintable(piece + u"\n\n"_qs + text));
         QVERIFY(!text.contains(u"[[")); // cross-references are plain words
         QVERIFY(!text.contains(u"tags:"));
@@ -283,7 +332,7 @@ print(json.dumps({
     QCOMPARE(styles.value(u"chapterDrop").toDouble(), 7.4);
     QCOMPARE(styles.value(u"margins").toVariant().toList(), (QVariantList{2.5, 2.5, 2.5, 2.5}));
     QVERIFY(styles.value(u"differentFirst").toBool());
-    QCOMPARE(styles.value(u"header").toString().left(31), u"Morvan / LE PHARE D'OUESSANT / "_qs);
+    QCOMPARE(styles.value(u"header").toString().left(31), u"Morvan / LE PHARE D’OUESSANT / "_qs);
     QVERIFY(styles.value(u"headerHasPage").toBool());
     QCOMPARE(styles.value(u"firstHeader").toString(), QString());
     QCOMPARE(styles.value(u"chapters").toVariant().toStringList(), m_sampleTitles);
@@ -291,7 +340,7 @@ print(json.dumps({
         QCOMPARE(style.toString(), u"First Paragraph"_qs);
     QCOMPARE(styles.value(u"afterSceneBreak").toArray().size(), 2);
     QCOMPARE(styles.value(u"titlePage").toVariant().toStringList(),
-             (QStringList{u"Claire Morvan\tenviron 200 mots"_qs, u"LE PHARE D'OUESSANT"_qs,
+             (QStringList{u"Claire Morvan\tenviron 200 mots"_qs, u"LE PHARE D’OUESSANT"_qs,
                           u"par Claire Morvan"_qs}));
     // The word count against the right margin of the author's line.
     QCOMPARE(styles.value(u"countTab").toVariant().toList(),
@@ -328,6 +377,10 @@ print(json.dumps({
   'headerHasPage': any(h.find('.//text:page-number', ns) is not None for h in headers),
   'directStyles': [s.get(S + 'name') for s in content.iter(S + 'style')],
   'countTab': [[t.get(S + 'type'), t.get(S + 'position')] for t in styles.iter(S + 'tab-stop')],
+  'titleTop': [p.find('style:page-layout-properties', ns).get(F + 'margin-top')
+               for m in styles.iter(S + 'master-page') if m.get(S + 'name') == 'First_20_Page'
+               for p in styles.iter(S + 'page-layout')
+               if p.get(S + 'name') == m.get(S + 'page-layout-name')],
 }))
 )";
     int code = -1;
@@ -350,6 +403,8 @@ print(json.dumps({
              QStringList{u"TitlePageStart"_qs});
     QCOMPARE(odt.value(u"countTab").toVariant().toList(),
              (QVariantList{QVariantList{u"right"_qs, u"16.000cm"_qs}}));
+    // The title page keeps the manuscript's 2.5 cm margin above its text: no header takes it.
+    QCOMPARE(odt.value(u"titleTop").toVariant().toStringList(), QStringList{u"2.500cm"_qs});
 }
 
 void tst_ExportFormats::pdfPages_data()
@@ -362,7 +417,7 @@ void tst_ExportFormats::pdfPages_data()
     // Each short chapter of the sample fills one page after the title page; forty chapters
     // of about 500 double-spaced words take two or three pages each.
     QTest::newRow("sample manuscript")
-        << u"sample.pdf"_qs << u"595 x 842"_qs << 7 << 7 << u"Morvan / LE PHARE D'OUESSANT / 2"_qs;
+        << u"sample.pdf"_qs << u"595 x 842"_qs << 7 << 7 << u"Morvan / LE PHARE D’OUESSANT / 2"_qs;
     QTest::newRow("sample on Letter")
         << u"sample.letter.pdf"_qs << u"612 x 792"_qs << 7 << 7 << u"Morvan / LE PHARE"_qs;
     QTest::newRow("forty manuscript")
@@ -449,6 +504,233 @@ void tst_ExportFormats::pdfCentresTitlesAndBreaks()
     const double centre = (box.captured(1).toDouble() + box.captured(2).toDouble()) / 2;
     QVERIFY2(qAbs(centre - width.captured(1).toDouble() / 2) < 2,
              qPrintable(QString::number(centre)));
+}
+
+QString tst_ExportFormats::casesText(const QString &format, const QString &to)
+{
+    const QString key = format + u'/' + to;
+    if (!m_casesText.contains(key)) {
+        const QString file = exported(u"cas"_qs, format);
+        QString text = format == u"pdf"
+                           ? run(u"pdftotext"_qs, {file, u"-"_qs})
+                           : run(u"pandoc"_qs, {u"-f"_qs,
+                                                format == u"md"     ? u"markdown-smart"_qs
+                                                : format == u"html" ? u"html"_qs
+                                                                    : format,
+                                                u"-t"_qs, to, u"--wrap=none"_qs, file});
+        // Tabs and runs of spaces are layout, not text.
+        static const QRegularExpression blanks(u"[ \t\u00a0]+"_qs);
+        text.replace(blanks, u" "_qs);
+        m_casesText.insert(key, text);
+    }
+    return m_casesText.value(key);
+}
+
+// The PDF says who wrote it and in what language, for readers and screen readers alike.
+void tst_ExportFormats::pdfMetadata()
+{
+    const QString meta = run(u"pdfinfo"_qs, {u"-meta"_qs, exported(u"sample"_qs, u"pdf"_qs)});
+    QVERIFY2(meta.contains(u"<dc:creator><rdf:Seq><rdf:li>Claire Morvan</rdf:li>"_qs),
+             qPrintable(meta));
+    QVERIFY2(meta.contains(u"<dc:language><rdf:Bag><rdf:li>fr</rdf:li>"_qs), qPrintable(meta));
+    QVERIFY2(meta.contains(u"Le Phare d’Ouessant"_qs), qPrintable(meta));
+}
+
+// A telephone shows the web page at its own width.
+void tst_ExportFormats::htmlViewport()
+{
+    QFile file(exported(u"sample"_qs, u"html"_qs));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains(
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>"));
+}
+
+// Each case's chapter, read back by pandoc (pdftotext for the PDF): what a reader must see,
+// and what must never reach the book.
+void tst_ExportFormats::markdownReadBack_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("chapter");
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QStringList>("absent");
+    struct Case
+    {
+        const char *name;
+        const char *chapter;
+        QStringList present;
+        QStringList absent;
+    };
+    const QList<Case> cases = {
+        {"emphasis across a line break",
+         "Emphase",
+         {u"traversa"_qs, u"au port"_qs},
+         {u"*"_qs, u"_"_qs}},
+        {"setext headings",
+         "Titres",
+         {u"Titre un"_qs, u"Titre deux"_qs},
+         {u"==="_qs, u"---"_qs, u"❦"_qs}},
+        {"a paragraph beginning with a number keeps it",
+         "Nombre",
+         {u"1914. La guerre éclate."_qs},
+         {u"1. La guerre"_qs}},
+        {"footnote", "Note", {u"Une note"_qs, u"Le texte de la note."_qs}, {u"[^n]"_qs}},
+        {"table", "Tableau", {u"Nom"_qs, u"Anne"_qs, u"30"_qs}, {u"|-"_qs, u"| Anne"_qs}},
+        {"nested list", "Liste", {u"un"_qs, u"deux"_qs, u"trois"_qs}, {u"- -"_qs}},
+        {"image inside the notebook", "Image", {u"Plan du phare"_qs}, {u"%20"_qs, u"images/"_qs}},
+        {"image missing, remote or outside: its alt text",
+         "Absente",
+         {u"A Absente B Distante C Dehors D"_qs},
+         {u"absente.png"_qs, u"ex.fr"_qs}},
+        {"comment dropped",
+         "Commentaire",
+         {u"Avant."_qs, u"Après fin."_qs},
+         {u"note privée"_qs, u"autre"_qs, u"<!--"_qs}},
+        {"raw HTML is text", "Brut", {u"<b>gras</b> et <script>x()</script> restent"_qs}, {}},
+        {"cross-reference as its words", "Renvoi", {u"Elle pensa à Yann."_qs}, {u"[["_qs}},
+        {"scene breaks", "Rupture", {u"A."_qs, u"B."_qs, u"C."_qs}, {u"***"_qs, u"- - -"_qs}},
+        {"a link's words, never its address",
+         "Lien",
+         {u"Voir la carte puis italique."_qs},
+         {u"ouessant"_qs, u"carte_"_qs, u"https"_qs}},
+    };
+    for (const char *format : {"epub", "docx", "odt", "html", "md", "pdf"})
+        for (const Case &c : cases)
+            QTest::addRow("%s: %s", format, c.name)
+                << QString::fromLatin1(format) << QString::fromLatin1(c.chapter) << c.present
+                << c.absent;
+}
+
+void tst_ExportFormats::markdownReadBack()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, chapter);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, absent);
+    const QString text = casesText(format);
+    const QString title = u"Cas "_qs + chapter;
+    const qsizetype start = text.indexOf(title);
+    QVERIFY2(start >= 0, qPrintable(title + u" not in:\n"_qs + text.left(2000)));
+    qsizetype end = text.indexOf(u"Cas "_qs, start + title.size());
+    if (end < 0)
+        end = text.size();
+    const QString section = text.mid(start + title.size(), end - start - title.size());
+    // The Markdown export keeps a footnote a footnote, and an image an image: pandoc prints
+    // the note at the end of the book and the image's text in brackets.
+    if (format == u"md" && chapter == u"Note")
+        QVERIFY2(text.contains(present.takeLast()), qPrintable(text));
+    if (format == u"md" && chapter == u"Absente")
+        present = QStringList{u"A [Absente] B [Distante] C [Dehors] D"_qs};
+    for (const QString &piece : present)
+        QVERIFY2(section.contains(piece), qPrintable(piece + u" not in:\n"_qs + section));
+    for (const QString &piece : absent)
+        QVERIFY2(!section.contains(piece), qPrintable(piece + u" in:\n"_qs + section));
+    if (format == u"pdf")
+        return;
+    // The structure, where pandoc reads it: emphasis kept, headings as headings, the list
+    // nested, the table a table.
+    const QString markdown = casesText(format, u"markdown"_qs);
+    const qsizetype at = markdown.indexOf(title);
+    qsizetype next = markdown.indexOf(u"Cas "_qs, at + title.size());
+    const QString part = markdown.mid(at, (next < 0 ? markdown.size() : next) - at);
+    if (chapter == u"Emphase")
+        QVERIFY2(part.contains(u"*traversa"_qs) && part.contains(u"**revint"_qs),
+                 qPrintable(part));
+    if (chapter == u"Titres")
+        QVERIFY2(part.contains(u"## Titre un"_qs) && part.contains(u"### Titre deux"_qs),
+                 qPrintable(part));
+    if (chapter == u"Liste" && format != u"docx" && format != u"odt") {
+        static const QRegularExpression nested(u"un\\s*\\n\\s+-\\s+deux\\s*\\n\\s+-\\s+trois"_qs);
+        QVERIFY2(nested.match(part).hasMatch(), qPrintable(part));
+    }
+}
+
+// A picture of the notebook travels inside the book; one from elsewhere never does.
+void tst_ExportFormats::imagesEmbedded_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("epub") << u"epub"_qs << u"OEBPS/images/image-1.png"_qs;
+    QTest::newRow("docx") << u"docx"_qs << u"word/media/image-1.png"_qs;
+    QTest::newRow("odt") << u"odt"_qs << u"Pictures/image-1.png"_qs;
+}
+
+void tst_ExportFormats::imagesEmbedded()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, entry);
+    const QString listing =
+        run(python(), {u"-c"_qs,
+                       u"import sys, zipfile\n"
+                       "print('\\n'.join(zipfile.ZipFile(sys.argv[1]).namelist()))"_qs,
+                       exported(u"cas"_qs, format)});
+    QVERIFY2(listing.contains(entry), qPrintable(listing));
+    // Only the one inside the notebook: the missing, remote and outside ones are not there.
+    QVERIFY2(!listing.contains(u"image-2"_qs), qPrintable(listing));
+    // pandoc finds it as an image with its text.
+    const QString markdown = casesText(format, u"markdown"_qs);
+    // (Its reader of this format takes the caption apart from the picture.)
+    QVERIFY2(markdown.contains(format == u"odt" ? u"](Pictures/image-1.png)"_qs
+                                                : u"![Plan du phare]("_qs),
+             qPrintable(markdown.left(4000)));
+    if (format == u"epub") {
+        int code = -1;
+        const QString output =
+            run(u"java"_qs,
+                {u"-XX:TieredStopAtLevel=1"_qs, u"-XX:+UseSerialGC"_qs, u"-jar"_qs,
+                 u"/usr/share/java/epubcheck.jar"_qs, exported(u"cas"_qs, format)},
+                &code);
+        QVERIFY2(code == 0, qPrintable(output));
+    }
+}
+
+// A hard-wrapped novel: its line breaks kept as breaks by default, joined as any reader of
+// Markdown joins them when the notebook says "retours: joints".
+void tst_ExportFormats::lineBreaksFollowTheNotebook_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("joined");
+    for (const char *format : {"epub", "docx", "odt", "html", "md"}) {
+        QTest::addRow("%s, kept", format) << QString::fromLatin1(format) << false;
+        QTest::addRow("%s, joined", format) << QString::fromLatin1(format) << true;
+    }
+}
+
+void tst_ExportFormats::lineBreaksFollowTheNotebook()
+{
+    QFETCH(QString, format);
+    QFETCH(bool, joined);
+    const QString notebook = m_dir.path() + (joined ? u"/joints"_qs : u"/gardes"_qs);
+    if (!QFile::exists(notebook)) {
+        QVERIFY(copyTree(QStringLiteral(UL_FIXTURES_DIR "/roman-a-la-ligne"), notebook));
+        if (joined) {
+            QFile projet(notebook + u"/projet.md"_qs);
+            QVERIFY(projet.open(QIODevice::ReadOnly));
+            QByteArray text = projet.readAll();
+            projet.close();
+            text.replace("langue: fr\n", "langue: fr\nretours: joints\n");
+            QVERIFY(writeBytes(notebook + u"/projet.md"_qs, text));
+        }
+    }
+    const QString base = notebook + u"/../"_qs + QFileInfo(notebook).fileName();
+    QVERIFY(exportAll(notebook, base, format, *ULExportWriter::formatNamed(format)));
+    const QString text =
+        run(u"pandoc"_qs, {u"-f"_qs, format == u"md" ? u"markdown-smart"_qs : format, u"-t"_qs,
+                           u"plain"_qs, u"--wrap=none"_qs, base + u'.' + format});
+    // A paragraph of five source lines, and an emphasis across two.
+    const QString paragraph =
+        u"Yann Kervella attendait sur la cale, les mains dans les poches de sa vareuse."_qs;
+    const QString broken =
+        u"Yann Kervella attendait sur la cale, les mains dans les poches de sa\nvareuse."_qs;
+    if (joined) {
+        QVERIFY2(text.contains(paragraph), qPrintable(text.left(3000)));
+        // (The Markdown export keeps the apostrophes as typed.)
+        QVERIFY2(text.contains(format == u"md" ? u"de ce qu'elle y trouverait une fois"_qs
+                                               : u"de ce qu’elle y trouverait une fois"_qs),
+                 qPrintable(text.left(3000)));
+    } else {
+        QVERIFY2(text.contains(broken), qPrintable(text.left(3000)));
+    }
+    QVERIFY2(!text.contains(u'*'), qPrintable(text.left(3000)));
 }
 
 QTEST_MAIN(tst_ExportFormats)

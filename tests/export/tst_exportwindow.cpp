@@ -6,6 +6,7 @@
 #include "ULPanels.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -41,6 +42,8 @@ private Q_SLOTS:
     void returnAfterACancelledExportExports();
     void pagesMoveFromTheKeyboard();
     void coverThatIsNoPictureIsTold();
+    void typographyFollowsTheChoice_data();
+    void typographyFollowsTheChoice();
 
 private:
     static QStringList listed(ULExportWindow &window)
@@ -81,6 +84,46 @@ void tst_ExportWindow::menuCommandSavesThePageFirst()
              (QStringList{u"[x] Prologue"_qs, u"[x] L'arrivée"_qs, u"[x] La tempête"_qs,
                           u"[x] Le gardien"_qs, u"[x] Épilogue"_qs}));
     window->close();
+}
+
+void tst_ExportWindow::typographyFollowsTheChoice_data()
+{
+    QTest::addColumn<bool>("typography");
+    QTest::newRow("French typography") << true;
+    QTest::newRow("as typed") << false;
+}
+
+// The French book's apostrophes are curled when the box is ticked, as it is at first, and stay
+// as typed when it is not; the choice is kept for the next export.
+void tst_ExportWindow::typographyFollowsTheChoice()
+{
+    QFETCH(bool, typography);
+    AlertRecorder alerts;
+    Fixture f;
+    const QString destination = f.dir.path() + u"/Le Phare.html"_qs;
+    {
+        ULExportWindow window(f.folder);
+        window.show();
+        auto *box = window.findChild<QCheckBox *>(u"Typography"_qs);
+        QVERIFY(box);
+        QVERIFY(box->isChecked());
+        QCOMPARE(box->text(), u"Typographie française"_qs);
+        if (!typography) {
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Space);
+        }
+        QCOMPARE(box->isChecked(), typography);
+        chooseFormat(window, u"html"_qs);
+        chooseDestination(window, destination);
+        QTest::mouseClick(window.findChild<QPushButton *>(u"Export"_qs), Qt::LeftButton);
+        QCOMPARE(alerts.messages(), QStringList());
+    }
+    const QString text = QString::fromUtf8(readBytes(destination));
+    QVERIFY2(text.contains(u"elle n"_qs), qPrintable(text.left(400)));
+    QCOMPARE(text.contains(u"qu\u2019elle n\u2019avait"_qs), typography);
+    QCOMPARE(text.contains(u"qu'elle n'avait"_qs), !typography);
+    ULExportWindow again(f.folder);
+    QCOMPARE(again.findChild<QCheckBox *>(u"Typography"_qs)->isChecked(), typography);
 }
 
 void tst_ExportWindow::checkedPagesInTheirOrderAndTheChoiceKept()

@@ -1,6 +1,10 @@
 #include "ULWordDiff.h"
 
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
 
 using ULWordDiff::Kind;
 
@@ -35,6 +39,7 @@ private Q_SLOTS:
     void segmentsRebuildBothTexts();
     void tokens_data();
     void tokens();
+    void cancelledComparisonGivesUp();
 };
 
 void tst_WordDiff::compare_data()
@@ -149,6 +154,37 @@ void tst_WordDiff::tokens()
     QFETCH(QString, text);
     QFETCH(QStringList, expected);
     QCOMPARE(ULWordDiff::tokens(text), expected);
+}
+
+// Two texts of 150,000 tokens with nothing in common but their blanks: a comparison of seconds.
+// Cancelled from another thread while it runs, it gives up with no segments; an uncancelled
+// flag changes nothing.
+void tst_WordDiff::cancelledComparisonGivesUp()
+{
+    QString before;
+    QString after;
+    for (int i = 0; i < 75000; ++i) {
+        before += QStringLiteral("a%1 ").arg(i);
+        after += QStringLiteral("b%1 ").arg(i);
+    }
+    std::atomic<bool> cancelled{false};
+    QCOMPARE(
+        ULWordDiff::compare(QStringLiteral("un deux"), QStringLiteral("un trois"), &cancelled),
+        ULWordDiff::compare(QStringLiteral("un deux"), QStringLiteral("un trois")));
+    std::atomic<bool> started{false};
+    QList<ULWordDiff::Segment> segments{{Kind::Same, QStringLiteral("pas encore")}};
+    std::thread comparing([&] {
+        started = true;
+        segments = ULWordDiff::compare(before, after, &cancelled);
+    });
+    while (!started)
+        QThread::yieldCurrentThread();
+    QThread::msleep(50);
+    cancelled = true;
+    comparing.join();
+    QVERIFY(segments.isEmpty());
+    // Cancelled before it starts, it does nothing.
+    QVERIFY(ULWordDiff::compare(before, after, &cancelled).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_WordDiff)

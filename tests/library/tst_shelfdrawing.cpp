@@ -1,5 +1,6 @@
 // The shelf's painting, read back from an image wherever its colours are fixed.
 #include "LibraryTestSupport.h"
+#include "ULTheme.h"
 
 #include "ULLocalization.h"
 
@@ -41,6 +42,7 @@ private slots:
     void grainStripes();
     void rings_data();
     void rings();
+    void focusRingOnlyWithTheKeyboard();
     void unavailableBooksAreDimmed();
     void pictureCoverIsCroppedAndBare();
     void partialRedrawsMatchAFullOne_data();
@@ -128,6 +130,33 @@ void TestShelfDrawing::rings()
             near(pixel, expected, 2),
             qPrintable(describe(pixel) + QStringLiteral(" at %1,%2").arg(at.x()).arg(at.y())));
     }
+}
+
+// The shelf with the keyboard draws a pale 2-point ring 9 points out from the selected book,
+// at 3:1 at least against the wood; without the keyboard, none.
+void TestShelfDrawing::focusRingOnlyWithTheKeyboard()
+{
+    ULShelfView view;
+    view.resize(900, 500);
+    view.setBooks(books(3));
+    view.setSelectedIndex(0);
+    const QImage unfocused = render(view);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.setFocus();
+    QTRY_VERIFY(view.hasFocus());
+    const QImage focused = render(view);
+    // Book 0 is (92, 30, 116, 166): the ring's line covers y = 20 and 21 above it.
+    for (const QPoint &at : {QPoint(150, 20), QPoint(150, 21)}) {
+        QVERIFY2(near(focused.pixel(at), ULShelfView::focusRingColor(), 24),
+                 qPrintable(describe(focused.pixel(at))));
+        QVERIFY(!near(unfocused.pixel(at), ULShelfView::focusRingColor(), 60));
+        QVERIFY2(ULTheme::contrast(QColor(focused.pixel(at)), QColor(unfocused.pixel(at))) >= 3.0,
+                 qPrintable(describe(unfocused.pixel(at))));
+    }
+    view.clearFocus();
+    QTRY_VERIFY(!view.hasFocus());
+    QCOMPARE(render(view).pixel(150, 20), unfocused.pixel(150, 20));
 }
 
 void TestShelfDrawing::unavailableBooksAreDimmed()

@@ -18,6 +18,8 @@ private slots:
     void placeholder_data();
     void placeholder();
     void blocksFromLines();
+    void joinedLines_data();
+    void joinedLines();
     void deeplyNestedQuotes_data();
     void deeplyNestedQuotes();
 };
@@ -97,6 +99,19 @@ void tst_MarkdownBlocks::blocks_data()
     QTest::newRow("list: any decimal digits number an item")
         << u"\u0663. trois\n\uff11) un\n\U0001D7CF. deux"_qs
         << u"<ol>\n<li>trois</li>\n<li>un</li>\n<li>deux</li>\n</ol>\n"_qs;
+    // A list that does not begin at 1 keeps its first number; nothing else of the line changes.
+    QTest::newRow("list: a year begins a paragraph")
+        << u"1914. La guerre éclate."_qs
+        << u"<ol start=\"1914\">\n<li>La guerre éclate.</li>\n</ol>\n"_qs;
+    QTest::newRow("list: its first number, not the next ones")
+        << u"3. c\n7) d"_qs << u"<ol start=\"3\">\n<li>c</li>\n<li>d</li>\n</ol>\n"_qs;
+    QTest::newRow("list: zero") << u"0. z"_qs << u"<ol start=\"0\">\n<li>z</li>\n</ol>\n"_qs;
+    QTest::newRow("list: leading zeros")
+        << u"007. b"_qs << u"<ol start=\"7\">\n<li>b</li>\n</ol>\n"_qs;
+    QTest::newRow("list: more than nine digits keep no number")
+        << u"1234567890. x"_qs << u"<ol>\n<li>x</li>\n</ol>\n"_qs;
+    QTest::newRow("list: a new list after a bulleted one keeps its number")
+        << u"- a\n2. b"_qs << u"<ul>\n<li>a</li>\n</ul>\n<ol start=\"2\">\n<li>b</li>\n</ol>\n"_qs;
     QTest::newRow("list: a no-break space separates")
         << u"-\u00a0a"_qs << u"<ul>\n<li>a</li>\n</ul>\n"_qs;
 
@@ -167,6 +182,43 @@ void tst_MarkdownBlocks::blocks()
     QFETCH(QString, markdown);
     QFETCH(QString, html);
     QCOMPARE(ULMarkdown::HTMLFromMarkdown(markdown), html);
+}
+
+// A notebook whose pages are hard-wrapped ("retours: joints") joins a paragraph's lines into
+// one, so that emphasis runs across them; kept, each is a break as always.
+void tst_MarkdownBlocks::joinedLines_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QString>("joined");
+    QTest::newRow("paragraph") << u"ligne un\n  ligne deux\nligne trois"_qs
+                               << u"<p>ligne un<br>\nligne deux<br>\nligne trois</p>\n"_qs
+                               << u"<p>ligne un ligne deux ligne trois</p>\n"_qs;
+    QTest::newRow("emphasis across lines")
+        << u"Elle *traversa\nla lande* seule."_qs
+        << u"<p>Elle *traversa<br>\nla lande* seule.</p>\n"_qs
+        << u"<p>Elle <em>traversa la lande</em> seule.</p>\n"_qs;
+    QTest::newRow("inside a quote")
+        << u"> un\n> deux"_qs << u"<blockquote>\n<p>un<br>\ndeux</p>\n</blockquote>\n"_qs
+        << u"<blockquote>\n<p>un deux</p>\n</blockquote>\n"_qs;
+    QTest::newRow("a code span across two lines, once joined")
+        << u"a `b\nc` d"_qs << u"<p>a `b<br>\nc` d</p>\n"_qs
+        << u"<p>a <code>b c</code> d</p>\n"_qs;
+    QTest::newRow("paragraphs stay apart")
+        << u"un\n\ndeux"_qs << u"<p>un</p>\n<p>deux</p>\n"_qs << u"<p>un</p>\n<p>deux</p>\n"_qs;
+}
+
+void tst_MarkdownBlocks::joinedLines()
+{
+    QFETCH(QString, markdown);
+    QFETCH(QString, kept);
+    QFETCH(QString, joined);
+    QCOMPARE(ULMarkdown::HTMLFromMarkdown(markdown, ULMarkdown::LineBreaks::Kept), kept);
+    QCOMPARE(ULMarkdown::HTMLFromMarkdown(markdown), kept);
+    QCOMPARE(ULMarkdown::HTMLFromMarkdown(markdown, ULMarkdown::LineBreaks::Joined), joined);
+    QCOMPARE(ULMarkdown::lineBreaksOfField(u" Joints "_qs), ULMarkdown::LineBreaks::Joined);
+    QCOMPARE(ULMarkdown::lineBreaksOfField(u"gardés"_qs), ULMarkdown::LineBreaks::Kept);
+    QCOMPARE(ULMarkdown::lineBreaksOfField(QString()), ULMarkdown::LineBreaks::Kept);
 }
 
 void tst_MarkdownBlocks::frontMatter_data()

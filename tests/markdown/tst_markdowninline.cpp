@@ -3,6 +3,8 @@
 
 #include <random>
 
+#include <QRegularExpression>
+
 #include <QTest>
 
 // Inline text: code spans, escaping, and the substitutions in their order, each seeing the
@@ -108,8 +110,29 @@ void tst_MarkdownInline::formattedSpan_data()
     QTest::newRow("link: a space in the target is text") << u"[a](b c)"_qs << u"[a](b c)"_qs;
     QTest::newRow("link: emphasis in the text")
         << u"[*a*](u)"_qs << u"<a href=\"u\"><em>a</em></a>"_qs;
-    QTest::newRow("link: later steps reach into the target")
-        << u"[x](/_a_/)"_qs << u"<a href=\"/<em>a</em>/\">x</a>"_qs;
+    // Emphasis never reaches into an address or an image's text: its markers are written as
+    // references there, so no tag lands inside an attribute and no marker there pairs with one
+    // in the text after it.
+    QTest::newRow("address: italic markers inside a link's address")
+        << u"[la carte](https://ex.fr/_carte_/ouessant)"_qs
+        << u"<a href=\"https://ex.fr/&#95;carte&#95;/ouessant\">la carte</a>"_qs;
+    QTest::newRow("address: bold markers inside a link's address")
+        << u"[x](__init__)"_qs << u"<a href=\"&#95;&#95;init&#95;&#95;\">x</a>"_qs;
+    QTest::newRow("address: a marker in an image's address and one after it")
+        << u"![i](_)_"_qs << u"<img src=\"&#95;\" alt=\"i\">_"_qs;
+    QTest::newRow("address: a marker in a link's address and italic after it")
+        << u"Un [lien](_) puis _italique_."_qs
+        << u"Un <a href=\"&#95;\">lien</a> puis <em>italique</em>."_qs;
+    QTest::newRow("address: stars and tildes")
+        << u"[a](/*b*/~~c~~) *d*"_qs
+        << u"<a href=\"/&#42;b&#42;/&#126;&#126;c&#126;&#126;\">a</a> <em>d</em>"_qs;
+    QTest::newRow("address: an image's text keeps its markers")
+        << u"![_vue_ **mer**](v_1.png)"_qs
+        << u"<img src=\"v&#95;1.png\" alt=\"&#95;vue&#95; &#42;&#42;mer&#42;&#42;\">"_qs;
+    QTest::newRow("address: emphasis around a link still applies")
+        << u"_[a](b_c)_"_qs << u"<em><a href=\"b&#95;c\">a</a></em>"_qs;
+    QTest::newRow("address: a link's own words are still formatted")
+        << u"[_a_](/_b_)"_qs << u"<a href=\"/&#95;b&#95;\"><em>a</em></a>"_qs;
     QTest::newRow("link: brackets alone are text") << u"[a] (b)"_qs << u"[a] (b)"_qs;
     QTest::newRow("link: a refused address stays text, escaped")
         << u"[x](javascript:alert(\"1\"))"_qs << u"[x](javascript:alert(&quot;1&quot;))"_qs;
@@ -154,19 +177,21 @@ void tst_MarkdownInline::formattedSpan()
     QCOMPARE(ULMarkdown::inlineHTML(span), html);
 }
 
-// After escaping, every "<img src=\"" is an image's, and its address runs to the next quote.
-static QString withImageBracketsAsReferences(const QString &html)
+// After escaping, a double quote comes only from a template, so every `name="` opens one of the
+// converter's attributes and runs to the next quote. Their emphasis markers are references, and
+// so are the brackets of an image's address.
+static QString withAttributeMarkersAsReferences(const QString &html)
 {
+    static const QRegularExpression attribute(uR"re((src|alt|href)="([^"]*)")re"_qs);
     QString out;
     qsizetype from = 0;
-    const QString opening = u"<img src=\""_qs;
-    for (qsizetype at = html.indexOf(opening); at >= 0; at = html.indexOf(opening, from)) {
-        const qsizetype start = at + opening.size();
-        const qsizetype end = html.indexOf(u'"', start);
-        QString address = html.mid(start, end - start);
-        address.replace(u'[', u"&#91;"_qs).replace(u']', u"&#93;"_qs);
-        out += html.mid(from, start - from) + address;
-        from = end;
+    for (const QRegularExpressionMatch &match : attribute.globalMatch(html)) {
+        QString value = match.captured(2);
+        value.replace(u'*', u"&#42;"_qs).replace(u'_', u"&#95;"_qs).replace(u'~', u"&#126;"_qs);
+        if (match.captured(1) == u"src"_qs)
+            value.replace(u'[', u"&#91;"_qs).replace(u']', u"&#93;"_qs);
+        out += html.mid(from, match.capturedStart(2) - from) + value;
+        from = match.capturedEnd(2);
     }
     return out + html.mid(from);
 }
@@ -203,9 +228,9 @@ void tst_MarkdownInline::formattedSpanMatchesTheSubstitutionsOneByOne()
         QString expected = ULEscapeHTML(span);
         for (const QStringList &step : steps) {
             expected = ULReplace(expected, step.at(0), step.at(1));
-            // An image's address keeps its brackets from the later steps.
-            if (&step == &steps[0])
-                expected = withImageBracketsAsReferences(expected);
+            // An image's and a link's attributes keep their markers from the later steps.
+            if (&step == &steps[0] || &step == &steps[2])
+                expected = withAttributeMarkersAsReferences(expected);
         }
         const QString actual = ULMarkdown::formattedSpan(span);
         if (actual != expected)

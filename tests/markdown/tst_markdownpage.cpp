@@ -4,6 +4,10 @@
 
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 // The preview document around the fragment, its style sheet, and the word count of a page.
 class tst_MarkdownPage : public QObject
 {
@@ -21,6 +25,7 @@ private slots:
     void darkPaper();
     void wordCount_data();
     void wordCount();
+    void wordCountOnManyThreadsAtOnce();
 };
 
 void tst_MarkdownPage::cleanup()
@@ -201,6 +206,33 @@ void tst_MarkdownPage::wordCount()
     for (QStringView line : QStringView(body).split(u'\n'))
         byLine += ULMarkdown::wordCountOfText(line);
     QCOMPARE(byLine, words);
+}
+
+// The history counts its versions on threads of its own while the window counts the page: each
+// count is the same as on one thread.
+void tst_MarkdownPage::wordCountOnManyThreadsAtOnce()
+{
+    QStringList texts;
+    for (int n : {3000, 5000, 7000, 9000}) {
+        QString text;
+        for (int i = 0; i < n; ++i)
+            text += QStringLiteral("mot%1, ").arg(i);
+        texts.append(text);
+    }
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (qsizetype t = 0; t < texts.size(); ++t) {
+        threads.emplace_back([&texts, &wrong, t] {
+            const quint64 expected = quint64(3000 + 2000 * t);
+            for (int i = 0; i < 30; ++i) {
+                if (ULMarkdown::wordCountOfText(texts.at(t)) != expected)
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    QCOMPARE(wrong.load(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_MarkdownPage)

@@ -5,6 +5,7 @@
 #include "ULNotebookHistory.h"
 #include "ULNotebookSearchPanel.h"
 #include "ULReplacePreview.h"
+#include "ULSearchWorker.h"
 #include "ULTagRenamePrompt.h"
 #include "WindowTestSupport.h"
 
@@ -34,6 +35,7 @@ private slots:
     void replaceAllAfterPreviewThenUndo();
     void replaceAllNamesThePageItCouldNotWrite();
     void renameTagEverywhere();
+    void runawayExpressionIsShownAndStopped();
 
 private:
     static ULNotebookSearchPanel *panel(Fixture &f) { return f.controller->searchPanel(); }
@@ -178,11 +180,15 @@ void tst_NotebookSearchWindow::replaceAllAfterPreviewThenUndo()
     search(f, QStringLiteral("yann"));
     panel(f)->replaceField()->setText(QStringLiteral("Erwan"));
     QStringList previewed;
+    QStringList keeperChange;
     ULReplacePreview::setRunner([&](ULReplacePreview &preview) {
         QTreeWidget *pages = preview.pagesView();
         for (int i = 0; i < pages->topLevelItemCount(); ++i)
             previewed.append(pages->topLevelItem(i)->text(0) + u' ' +
                              pages->topLevelItem(i)->text(1));
+        // Each change is shown in its line, before and after.
+        if (pages->topLevelItem(1)->childCount() > 0)
+            keeperChange = pages->topLevelItem(1)->child(0)->text(0).split(u'\n');
         // The writer leaves the character's page alone.
         pages->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
         return int(QDialog::Accepted);
@@ -197,6 +203,12 @@ void tst_NotebookSearchWindow::replaceAllAfterPreviewThenUndo()
     panel(f)->replaceAllButton()->click();
 
     QCOMPARE(previewed, QStringList({"L'arrivée 2", "Le gardien 1", "Yann 1"}));
+    QCOMPARE(keeperChange.size(), 3);
+    QVERIFY(keeperChange.at(0).startsWith(QStringLiteral("Ligne ")));
+    QVERIFY2(keeperChange.at(1).startsWith(QStringLiteral("− Yann ouvrit")),
+             qPrintable(keeperChange.at(1)));
+    QVERIFY2(keeperChange.at(2).startsWith(QStringLiteral("+ Erwan ouvrit")),
+             qPrintable(keeperChange.at(2)));
     QCOMPARE(snapshotOf, QStringList({arrival, keeper}));
     QCOMPARE(seenBeforeWrite, keeperBefore);
     QVERIFY(readBytes(arrival).contains("[[Erwan]]"));
@@ -284,6 +296,40 @@ void tst_NotebookSearchWindow::renameTagEverywhere()
     QVERIFY(f.isEnabled("undoReplaceInNotebook"));
     f.send("undoReplaceInNotebook");
     QVERIFY(readBytes(f.path("Personnages/Yann.md")).contains("tags: Yann, Le phare\n"));
+}
+
+// (a+)+$ over 40 a and a b would hold a search thread for good: the page says the expression
+// is too complex, the other pages are listed, and the next query or closing the window stops
+// whatever still runs.
+void tst_NotebookSearchWindow::runawayExpressionIsShownAndStopped()
+{
+    Fixture f;
+    writeBytes(f.path("Notes/Runaway.md"), QByteArray(40, 'a') + "b\naaa\n");
+    f.open();
+    ULSearchOptions regex;
+    regex.regularExpression = true;
+    panel(f)->setOptions(regex);
+    search(f, QStringLiteral("(a+)+$"));
+    QTreeWidget *results = panel(f)->resultsView();
+    QStringList rows;
+    for (int i = 0; i < results->topLevelItemCount(); ++i) {
+        for (int c = 0; c < results->topLevelItem(i)->childCount(); ++c)
+            rows.append(results->topLevelItem(i)->child(c)->text(0));
+    }
+    QVERIFY2(rows.contains(QStringLiteral("Expression trop complexe")),
+             qPrintable(rows.join('|')));
+
+    // Without a limit the thread would never end: a new query stops it inside the match.
+    panel(f)->worker()->setTimeLimit(0);
+    panel(f)->searchAgain();
+    QTRY_VERIFY(panel(f)->worker()->isRunning());
+    panel(f)->searchField()->setText(QStringLiteral("phare"));
+    QTRY_VERIFY(!panel(f)->isSearching());
+    QVERIFY(panel(f)->matchCount() > 0);
+    QVERIFY(panel(f)->worker()->waitForDone(5000));
+    // And closing the window with it under way.
+    panel(f)->searchField()->setText(QStringLiteral("(a+)+$"));
+    QTRY_VERIFY(panel(f)->worker()->isRunning());
 }
 
 QTEST_MAIN(tst_NotebookSearchWindow)

@@ -27,10 +27,14 @@ private slots:
     void tabEndsTheRenameOnTheRenamedPage_data();
     void tabEndsTheRenameOnTheRenamedPage();
     void renameRefusedWhenChangesCannotBeWritten();
+    void renameLeavesTheKeyboardInTheSidebar_data();
+    void renameLeavesTheKeyboardInTheSidebar();
     void trashOpenPage();
     void trashAnswers_data();
     void trashAnswers();
     void openingPutsTheCaretInThePage();
+    void clickOnTheChosenPageDoesNotRename_data();
+    void clickOnTheChosenPageDoesNotRename();
     void deleteKeyTrashesOnlyFromTheSidebar_data();
     void deleteKeyTrashesOnlyFromTheSidebar();
     void reveal_data();
@@ -41,6 +45,9 @@ private slots:
     void doubleClickFocusesText();
     void textLanguageIsTheNotebooks_data();
     void textLanguageIsTheNotebooks();
+    void lineBreaksAreTheNotebooks();
+    void hardWrappedPagesOfferToJoinOnce_data();
+    void hardWrappedPagesOfferToJoinOnce();
 };
 
 void tst_PageCommands::addButtonCreatesPageWithTitleToType()
@@ -265,6 +272,58 @@ void tst_PageCommands::renameRefusedWhenChangesCannotBeWritten()
     QVERIFY(f.controller->isDirty());
 }
 
+void tst_PageCommands::renameLeavesTheKeyboardInTheSidebar_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("endKey");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("renamed with Return")
+        << u"Le veilleur"_qs << int(Qt::Key_Return) << u"Le veilleur"_qs;
+    QTest::newRow("renamed with Tab")
+        << u"Le veilleur"_qs << int(Qt::Key_Tab) << u"Le veilleur"_qs;
+    QTest::newRow("same title") << u"Le gardien"_qs << int(Qt::Key_Return) << u"Le gardien"_qs;
+    QTest::newRow("given up with Escape")
+        << u"Le veilleur"_qs << int(Qt::Key_Escape) << u"Le gardien"_qs;
+}
+
+void tst_PageCommands::renameLeavesTheKeyboardInTheSidebar()
+{
+    // Click a page, F2, a name, the end key: the keyboard is the sidebar's again, so that a
+    // second F2, Ctrl+A and a word rename the page once more and never replace its text.
+    QFETCH(QString, typed);
+    QFETCH(int, endKey);
+    QFETCH(QString, title);
+    Fixture f;
+    f.open();
+    f.clickRow(QStringLiteral("Le gardien"));
+    const QString text = f.editorText();
+    QTest::keyClick(f.outline(), Qt::Key_F2);
+    QLineEdit *editor = f.titleEditor();
+    QVERIFY(editor);
+    editor->selectAll();
+    typeText(editor, typed);
+    // Alt+F, a menu's key, types nothing in the title.
+    QTest::keyClick(editor, Qt::Key_F, Qt::AltModifier);
+    QCOMPARE(editor->text(), typed);
+    QTest::keyClick(editor, Qt::Key(endKey));
+    QTRY_VERIFY(!f.titleEditor());
+    QTest::qWait(20);
+    QCOMPARE(f.selectedText(), title);
+    QVERIFY(f.outline()->hasFocus());
+    QVERIFY(!f.textView()->hasFocus());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QVERIFY(f.titleEditor());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    typeText(QApplication::focusWidget(), QStringLiteral("Fin"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(f.selectedText(), QStringLiteral("Fin"));
+    QTest::qWait(20);
+    QCOMPARE(f.editorText(), text);
+    QVERIFY(!f.controller->isDirty());
+    QVERIFY(f.outline()->hasFocus());
+}
+
 void tst_PageCommands::trashOpenPage()
 {
     AlertRecorder alerts;
@@ -337,6 +396,33 @@ void tst_PageCommands::trashAnswers()
     QCOMPARE(recorder.shown.size(), alerts);
     QCOMPARE(recorder.beeps, beeps);
     QCOMPARE(QFile::exists(file), !trashed);
+}
+
+void tst_PageCommands::clickOnTheChosenPageDoesNotRename_data()
+{
+    QTest::addColumn<int>("pause"); // between the two clicks, in milliseconds; -1: F2
+    QTest::addColumn<bool>("renames");
+    QTest::newRow("a click on the page chosen long before") << 1700 << false;
+    QTest::newRow("a slow double click") << 700 << true;
+    QTest::newRow("F2") << -1 << true;
+}
+
+void tst_PageCommands::clickOnTheChosenPageDoesNotRename()
+{
+    QFETCH(int, pause);
+    QFETCH(bool, renames);
+    Fixture f;
+    f.open();
+    f.clickRow(QStringLiteral("Lampaul"));
+    if (pause < 0) {
+        QTest::keyClick(f.outline(), Qt::Key_F2);
+    } else {
+        QTest::qWait(pause);
+        f.clickRow(QStringLiteral("Lampaul"));
+    }
+    // Qt opens the editor of a click on a chosen row once a double click can no longer come.
+    QTest::qWait(QApplication::doubleClickInterval() + 200);
+    QCOMPARE(f.controller->isEditingName(), renames);
 }
 
 void tst_PageCommands::openingPutsTheCaretInThePage()
@@ -593,6 +679,86 @@ void tst_PageCommands::textLanguageIsTheNotebooks()
     QVERIFY(readBytes(f.path(u"projet.md"_qs)).contains("\nlangue: " + other.toUtf8() + "\n"));
     QCOMPARE(ULProject::openProjectAtURL(f.folder)->language(), other);
     QVERIFY(underlined().contains(other == u"fr_FR" ? u"boat"_qs : u"bateau"_qs));
+}
+
+// "Retours à la ligne" in the Notebook menu: read from projet.md, written there when chosen,
+// with the other fields kept, and the preview following at once.
+void tst_PageCommands::lineBreaksAreTheNotebooks()
+{
+    Fixture f;
+    QVERIFY(writeBytes(f.path(u"projet.md"_qs),
+                       "---\ntitre: Le Phare\nretours: joints\nadresse: 3 rue du Port\n---\n"));
+    f.open();
+    QVERIFY(f.controller->editorView()->joinsLines());
+    QAction kept;
+    kept.setProperty("ulAction", QByteArray("chooseLineBreaks"));
+    kept.setProperty("ulLineBreaks", u"gardés"_qs);
+    kept.setCheckable(true);
+    QAction joined;
+    joined.setProperty("ulAction", QByteArray("chooseLineBreaks"));
+    joined.setProperty("ulLineBreaks", u"joints"_qs);
+    joined.setCheckable(true);
+    QVERIFY(f.controller->validateMenuItem(&kept));
+    QVERIFY(f.controller->validateMenuItem(&joined));
+    QVERIFY(!kept.isChecked());
+    QVERIFY(joined.isChecked());
+
+    f.controller->chooseLineBreaks(&kept);
+    QVERIFY(!f.controller->editorView()->joinsLines());
+    QVERIFY(f.controller->validateMenuItem(&kept));
+    QVERIFY(kept.isChecked());
+    const QByteArray projet = readBytes(f.path(u"projet.md"_qs));
+    QVERIFY2(projet.contains("\nretours: gardés\n"), projet.constData());
+    QVERIFY2(projet.contains("\nadresse: 3 rue du Port\n"), projet.constData());
+    QVERIFY2(!projet.contains("joints"), projet.constData());
+    QCOMPARE(ULProject::openProjectAtURL(f.folder)->lineBreaks(), u"gardés"_qs);
+}
+
+void tst_PageCommands::hardWrappedPagesOfferToJoinOnce_data()
+{
+    QTest::addColumn<bool>("join");
+    QTest::newRow("joined") << true;
+    QTest::newRow("kept") << false;
+}
+
+// A notebook written in another editor, its pages wrapped at 72 columns: the window offers once,
+// in a bar that takes no keys, to join their lines; the answer goes into projet.md and no page
+// changes. A notebook typed here is never asked.
+void tst_PageCommands::hardWrappedPagesOfferToJoinOnce()
+{
+    QFETCH(bool, join);
+    Fixture typed;
+    typed.open();
+    QTest::qWait(300);
+    QVERIFY(!typed.controller->editorView()->joinLinesOffer()->isVisible());
+
+    Fixture f;
+    QVERIFY(QDir(f.path(u"Livre"_qs)).removeRecursively());
+    QVERIFY(
+        copyTree(QStringLiteral(UL_FIXTURES_DIR "/roman-a-la-ligne/Livre"), f.path(u"Livre"_qs)));
+    const QByteArray chapter = readBytes(f.path(u"Livre/02 - Le gardien.md"_qs));
+    f.open();
+    QWidget *offer = f.controller->editorView()->joinLinesOffer();
+    QTRY_VERIFY(offer->isVisible());
+    const QList<QPushButton *> buttons = offer->findChildren<QPushButton *>();
+    QCOMPARE(buttons.size(), 2);
+    for (QPushButton *button : buttons)
+        QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+    QVERIFY(!offer->isAncestorOf(QApplication::focusWidget()));
+    for (QPushButton *button : buttons)
+        if (button->property("ulJoin").toBool() == join)
+            button->click();
+    QVERIFY(!offer->isVisible());
+    QCOMPARE(f.controller->editorView()->joinsLines(), join);
+    QVERIFY(readBytes(f.path(u"projet.md"_qs))
+                .contains(join ? QByteArray("\nretours: joints\n") : "\nretours: gardés\n"));
+    QCOMPARE(readBytes(f.path(u"Livre/02 - Le gardien.md"_qs)), chapter);
+
+    // Asked once: the notebook has its answer.
+    f.controller.reset();
+    f.open();
+    QTest::qWait(300);
+    QVERIFY(!f.controller->editorView()->joinLinesOffer()->isVisible());
 }
 
 QTEST_MAIN(tst_PageCommands)

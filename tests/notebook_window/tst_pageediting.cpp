@@ -1,5 +1,6 @@
 // The editing cycle: what the paper pane shows, the autosave, the composed page file written
 // byte for byte, the tag field, and what happens when a write fails for real.
+#include "ULPageLayout.h"
 #include "WindowTestSupport.h"
 
 #include <QElapsedTimer>
@@ -19,6 +20,9 @@ private slots:
 
     void autosaveTwoSecondsAfterLastChange();
     void leavingPageWritesAtOnce();
+    void longPageShowsBeforeItIsLaidOut();
+    void undoSurvivesLeavingThePage_data();
+    void undoSurvivesLeavingThePage();
     void composedFile_data();
     void composedFile();
     void saveCommand();
@@ -89,6 +93,107 @@ void tst_PageEditing::leavingPageWritesAtOnce()
     QTest::qWait(1500);
     QCOMPARE(fileStamp(file), stamp);
     QVERIFY(f.editorText().startsWith(QStringLiteral("# Prologue")));
+}
+
+void tst_PageEditing::longPageShowsBeforeItIsLaidOut()
+{
+    // A notebook whose open page holds 100,000 words: the window comes up with the top of the
+    // page laid out, the rest follows.
+    Fixture f;
+    const QString line = QStringLiteral("Le vent tournait sur la lande et les barques rentraient "
+                                        "une à une vers le port, sous un ciel bas.\n\n");
+    QVERIFY(writeBytes(f.path("Livre/01 - L'arrivée.md"), line.repeated(6700).toUtf8()));
+    f.open(false);
+    ULPageTextView *view = f.textView();
+    auto *layout = static_cast<ULPageLayout *>(view->document()->documentLayout());
+    QVERIFY(view->textLength() > 500000);
+    struct FirstPaint : QObject
+    {
+        ULPageLayout *layout;
+        int laidOut = -1;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && laidOut < 0)
+                laidOut = layout->laidOutBlockCount();
+            return false;
+        }
+    } firstPaint;
+    firstPaint.layout = layout;
+    view->viewport()->installEventFilter(&firstPaint);
+    f.controller->showWindow();
+    QTRY_VERIFY(firstPaint.laidOut >= 0);
+    QVERIFY(firstPaint.laidOut > 0);
+    QVERIFY2(firstPaint.laidOut < view->document()->blockCount(),
+             qPrintable(QString::number(firstPaint.laidOut)));
+    QTRY_VERIFY(layout->isComplete());
+    view->viewport()->removeEventFilter(&firstPaint);
+}
+
+void tst_PageEditing::undoSurvivesLeavingThePage_data()
+{
+    QTest::addColumn<QString>("away");
+    // Ctrl+Z on coming back takes the page back to its text before the typing.
+    QTest::addColumn<bool>("undoes");
+    QTest::newRow("another page, then back") << u"other page"_qs << true;
+    QTest::newRow("renamed, another page, then back") << u"rename"_qs << true;
+    QTest::newRow("the placeholder of a section, then back") << u"section"_qs << true;
+    // The text comes from its file again: the steps typed before belong to another text.
+    QTest::newRow("changed by another program while away") << u"changed outside"_qs << false;
+}
+
+void tst_PageEditing::undoSurvivesLeavingThePage()
+{
+    QFETCH(QString, away);
+    QFETCH(bool, undoes);
+    Fixture f;
+    f.open();
+    f.clickRow(QStringLiteral("La tempête"));
+    QString file = f.path("Livre/02 - La tempête.md");
+    const QByteArray original = readBytes(file);
+    const QString before = f.editorText();
+    f.typeAtEnd(QStringLiteral(" Le vent forcit."));
+    if (away == QLatin1String("rename")) {
+        f.send("renameSelectedItem");
+        f.titleEditor()->selectAll();
+        typeText(f.titleEditor(), QStringLiteral("Le coup de vent"));
+        QTest::keyClick(f.titleEditor(), Qt::Key_Return);
+        QTRY_COMPARE(f.selectedText(), QStringLiteral("Le coup de vent"));
+        file = f.path("Livre/02 - Le coup de vent.md");
+    }
+    if (away == QLatin1String("section"))
+        f.click(f.sectionRow(ULSectionPlaces));
+    else
+        f.clickRow(QStringLiteral("Yann"));
+    QCOMPARE(readBytes(file), original + " Le vent forcit.");
+    if (away != QLatin1String("section"))
+        f.typeAtEnd(QStringLiteral(" Il attend."));
+    if (away == QLatin1String("changed outside"))
+        QVERIFY(writeBytes(file, original + " Le vent tombe."));
+    f.clickRow(away == QLatin1String("rename") ? QStringLiteral("Le coup de vent")
+                                               : QStringLiteral("La tempête"));
+    const QString shown = f.editorText();
+    // The page's body, after its front matter.
+    QVERIFY(QString::fromUtf8(readBytes(file)).endsWith(shown));
+
+    f.textView()->setFocus();
+    QTest::keySequence(f.textView(), QKeySequence::Undo);
+    if (!undoes) {
+        QCOMPARE(f.editorText(), shown);
+        QVERIFY(!f.controller->isDirty());
+        return;
+    }
+    QCOMPARE(f.editorText(), before);
+    f.send("saveDocument");
+    QCOMPARE(readBytes(file), original);
+    QTest::keySequence(f.textView(), QKeySequence::Redo);
+    QCOMPARE(f.editorText(), before + " Le vent forcit.");
+    if (away == QLatin1String("section"))
+        return;
+    // The other page kept its own history, apart.
+    f.clickRow(QStringLiteral("Yann"));
+    QVERIFY(f.editorText().endsWith(QStringLiteral(" Il attend.")));
+    QTest::keySequence(f.textView(), QKeySequence::Undo);
+    QVERIFY(!f.editorText().contains(QStringLiteral("Il attend")));
 }
 
 void tst_PageEditing::composedFile_data()

@@ -3,12 +3,16 @@
 // written.
 #include "ULDeletedPagesWindow.h"
 #include "ULHistory.h"
+#include "ULHistoryWords.h"
 #include "ULNotebookHistory.h"
+#include "ULPageHistoryLoader.h"
 #include "ULPageHistoryWindow.h"
 #include "WindowTestSupport.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QTreeWidget>
@@ -25,6 +29,8 @@ private slots:
 
     void leavingAndRenamingKeepVersions();
     void historyWindowComparesWithTheCurrentText();
+    void longHistoryIsListedWithoutReadingEveryVersion();
+    void choosingAnotherVersionDropsTheComparison();
     void restoreIsOneUndoStep();
     void deletedPageComesBack();
     void pageTrashedUnopenedKeepsItsTextAsFound();
@@ -32,6 +38,33 @@ private slots:
     void passingFaultIsNotTold();
 
 private:
+    // A history of `count` versions of Yann's page, each a word longer; the text now is the
+    // last one's.
+    static QString makeLongHistory(Fixture &f, int count)
+    {
+        qint64 now = QDateTime(QDate(2026, 3, 14), QTime(9, 0)).toMSecsSinceEpoch();
+        ULHistory history(f.folder, [&now] { return now; });
+        QString text = QStringLiteral("Yann");
+        for (int i = 0; i < count; ++i) {
+            text += QStringLiteral(" mot%1").arg(i);
+            now += 60'000;
+            if (!history.snapshot({ULHistory::Change{QStringLiteral("Personnages/Yann.md"),
+                                                     text.toUtf8(), false}},
+                                  QStringLiteral("autosave")))
+                return QString();
+        }
+        return text;
+    }
+    static bool allCounted(QTreeWidget *list)
+    {
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            bool counted = false;
+            list->topLevelItem(i)->text(1).toULongLong(&counted);
+            if (!counted)
+                return false;
+        }
+        return list->topLevelItemCount() > 0;
+    }
     // The page's texts in the history, newest first.
     static QStringList texts(Fixture &f, const QString &page)
     {
@@ -87,13 +120,14 @@ void tst_PageHistory::historyWindowComparesWithTheCurrentText()
     QVERIFY(window->isVisible());
     // The notebook as found when its history began, then the save that opening the window made.
     QTreeWidget *list = window->versionList();
-    QCOMPARE(list->topLevelItemCount(), 2);
-    QCOMPARE(list->topLevelItem(0)->text(2), QStringLiteral("+1 −0"));
-    QCOMPARE(list->topLevelItem(0)->text(1),
-             QString::number(ULHistory::wordsOfBytes(readBytes(f.path("Personnages/Yann.md")))));
+    QTRY_COMPARE(list->topLevelItemCount(), 2);
+    QTRY_COMPARE(list->topLevelItem(0)->text(2), QStringLiteral("+1 −0"));
+    QTRY_COMPARE(list->topLevelItem(0)->text(1), QString::number(ULHistory::wordsOfBytes(
+                                                     readBytes(f.path("Personnages/Yann.md")))));
     QCOMPARE(list->topLevelItem(1)->text(3), QStringLiteral("Début de l'historique"));
 
     // The newest version is the text now: the one before it is shown at first.
+    QTRY_VERIFY(window->isSettled());
     QCOMPARE(list->currentItem(), list->topLevelItem(1));
     QVERIFY(window->comparisonTitle()->text().contains(
         QStringLiteral("ajoutés (soulignés) : 1, retirés (barrés) : 0.")));
@@ -105,11 +139,97 @@ void tst_PageHistory::historyWindowComparesWithTheCurrentText()
 
     // Typing goes on while the window is open: the comparison follows.
     f.typeAtStart(QStringLiteral("Soudain. "));
-    QVERIFY(window->comparisonTitle()->text().contains(
+    QTRY_VERIFY(window->comparisonTitle()->text().contains(
         QStringLiteral("ajoutés (soulignés) : 2, retirés (barrés) : 0.")));
     // Another page closes it: it showed the page that was open.
     f.clickRow(QStringLiteral("Lampaul"));
     QTRY_VERIFY(!f.controller->pageHistoryWindow());
+}
+
+// 300 versions: the window is up before any is read, its rows come from another thread, each
+// with the words counted when it was taken, and only the rows in view are compared with the
+// version before them. Opened again, it reads nothing but the versions it shows.
+void tst_PageHistory::longHistoryIsListedWithoutReadingEveryVersion()
+{
+    Fixture f;
+    const QString text = makeLongHistory(f, 300);
+    QVERIFY(!text.isEmpty());
+    const QString page = QStringLiteral("Personnages/Yann.md");
+    const qint64 readBefore = ULPageHistoryLoader::blobsRead();
+    auto window = std::make_unique<ULPageHistoryWindow>(f.folder, page, QStringLiteral("Yann"),
+                                                        [&text] { return text; });
+    window->show();
+    QTreeWidget *list = window->versionList();
+    QCOMPARE(list->topLevelItemCount(), 0);
+    QTRY_COMPARE(list->topLevelItemCount(), 301);
+    QTRY_VERIFY(window->isSettled());
+    QTRY_VERIFY(allCounted(list));
+    // The newest version is the text now: the one before it is chosen.
+    QCOMPARE(list->currentItem(), list->topLevelItem(1));
+    QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("301"));
+    QCOMPARE(list->topLevelItem(299)->text(1), QStringLiteral("2"));
+    QTRY_COMPARE(list->topLevelItem(0)->text(2), QStringLiteral("+1 −0"));
+    QCOMPARE(list->topLevelItem(250)->text(2), QString());
+    const qint64 read = ULPageHistoryLoader::blobsRead() - readBefore;
+    QVERIFY2(read < 80, qPrintable(QString::number(read)));
+
+    // Scrolled to the end, the rows shown there are compared.
+    list->scrollToItem(list->topLevelItem(300));
+    QTRY_COMPARE(list->topLevelItem(298)->text(2), QStringLiteral("+1 −0"));
+    // Kept once everything in view is counted.
+    const QList<ULHistory::Version> versions = window->versions();
+    QTRY_VERIFY([&] {
+        ULHistoryWords kept(f.folder);
+        kept.load();
+        return kept.changes(versions.at(299).blob, versions.at(298).blob).has_value();
+    }());
+    window.reset();
+
+    // The counts were kept: opened again, the window reads the versions it compares only.
+    const qint64 readAgain = ULPageHistoryLoader::blobsRead();
+    window = std::make_unique<ULPageHistoryWindow>(f.folder, page, QStringLiteral("Yann"),
+                                                   [&text] { return text; });
+    window->show();
+    list = window->versionList();
+    QTRY_VERIFY(window->isSettled());
+    QTRY_VERIFY(allCounted(list));
+    QTRY_COMPARE(list->topLevelItem(0)->text(2), QStringLiteral("+1 −0"));
+    QVERIFY2(ULPageHistoryLoader::blobsRead() - readAgain <= 3,
+             qPrintable(QString::number(ULPageHistoryLoader::blobsRead() - readAgain)));
+}
+
+// The writer goes down the list faster than versions are compared: only the comparison of the
+// version chosen last is shown, and closing the window meanwhile leaves nothing behind.
+void tst_PageHistory::choosingAnotherVersionDropsTheComparison()
+{
+    Fixture f;
+    const QString text = makeLongHistory(f, 5);
+    QVERIFY(!text.isEmpty());
+    auto window =
+        std::make_unique<ULPageHistoryWindow>(f.folder, QStringLiteral("Personnages/Yann.md"),
+                                              QStringLiteral("Yann"), [&text] { return text; });
+    window->show();
+    QTRY_VERIFY(window->isSettled());
+    auto *loader = window->findChild<ULPageHistoryLoader *>();
+    QVERIFY(loader);
+    QSignalSpy compared(loader, &ULPageHistoryLoader::compared);
+    QTreeWidget *list = window->versionList();
+    for (int row : {1, 2, 3, 4})
+        list->setCurrentItem(list->topLevelItem(row));
+    QVERIFY(!window->restoreButton()->isEnabled());
+    QTRY_VERIFY(window->isSettled());
+    QTest::qWait(50);
+    QCOMPARE(compared.size(), 1);
+    QCOMPARE(compared.at(0).at(0).value<ULPageHistoryLoader::Comparison>().fullId,
+             window->versions().at(4).fullId);
+    QVERIFY(window->comparisonTitle()->text().contains(
+        QStringLiteral("ajoutés (soulignés) : 4, retirés (barrés) : 0.")));
+    QVERIFY(window->restoreButton()->isEnabled());
+
+    list->setCurrentItem(list->topLevelItem(1));
+    QVERIFY(!window->restoreButton()->isEnabled());
+    window.reset();
+    QTest::qWait(50);
 }
 
 void tst_PageHistory::restoreIsOneUndoStep()
@@ -125,7 +245,10 @@ void tst_PageHistory::restoreIsOneUndoStep()
     ULPageHistoryWindow *window = f.controller->pageHistoryWindow();
     QVERIFY(window);
     QTreeWidget *list = window->versionList();
+    QTRY_VERIFY(window->isSettled());
     list->setCurrentItem(list->topLevelItem(list->topLevelItemCount() - 1));
+    // A version is restored once read and shown.
+    QTRY_VERIFY(window->restoreButton()->isEnabled());
     QTest::mouseClick(window->restoreButton(), Qt::LeftButton);
 
     QCOMPARE(f.editorText(), originalText);

@@ -101,6 +101,8 @@ private slots:
     void changedOutside();
     void otherVersionName_data();
     void otherVersionName();
+    void originalOfOtherVersion_data();
+    void originalOfOtherVersion();
     void missingOutside_data();
     void missingOutside();
     void readOnly_data();
@@ -327,6 +329,45 @@ void tst_PageSession::otherVersionName()
     QCOMPARE(readBytes(nb.path(expected)), QByteArray("Leur version, plus longue\n"));
     if (!taken.isEmpty())
         QCOMPARE(readBytes(nb.path(taken)), QByteArray("déjà là\n"));
+}
+
+void tst_PageSession::originalOfOtherVersion_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("original"); // empty: no other version's title
+
+    QTest::newRow("other version") << "L'arrivée (autre version)"
+                                   << "L'arrivée";
+    QTest::newRow("its name was taken") << "L'arrivée (autre version) 2"
+                                        << "L'arrivée";
+    QTest::newRow("set aside in English") << "Idea (other version)"
+                                          << "Idea";
+    QTest::newRow("a title ending in a number") << "Marc 2 (autre version)"
+                                                << "Marc 2";
+    QTest::newRow("plain title") << "L'arrivée"
+                                 << "";
+    QTest::newRow("the marker alone") << "(autre version)"
+                                      << "";
+    QTest::newRow("words after the marker") << "L'arrivée (autre version) suite"
+                                            << "";
+    QTest::newRow("marker inside words") << "Une (autre version)s"
+                                         << "";
+}
+
+void tst_PageSession::originalOfOtherVersion()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, original);
+    QCOMPARE(ULPageSession::originalTitleOfOtherVersion(title), original);
+    // And back: the name a set-aside version of the original gets reads as its own.
+    if (!original.isEmpty()) {
+        ULProjectItem item;
+        item.setTitle(original);
+        item.setSection(ULSectionNotes);
+        QCOMPARE(
+            ULPageSession::originalTitleOfOtherVersion(ULPageSession::otherVersionTitle(item)),
+            original);
+    }
 }
 
 void tst_PageSession::missingOutside_data()

@@ -88,6 +88,7 @@ private slots:
     void clickSelectsAndDoubleClickEdits();
     void settingTokensSendsNothing();
     void drawsItsTokens();
+    void newTokensAreRedrawnOverTheOld();
 };
 
 void TestTokenField::endingKeysMakeTokens_data()
@@ -288,6 +289,30 @@ void TestTokenField::drawsItsTokens()
     const QColor outside = image.pixelColor(token.right() + 2, 1);
     QVERIFY(middleLeft != outside);
     QCOMPARE(editor->x(), token.right() + 1 + 4);
+}
+
+// A tag renamed in every page gives the open page's field its new tokens from outside: the
+// field paints the place of the old ones again, so that they are not left on screen.
+void TestTokenField::newTokensAreRedrawnOverTheOld()
+{
+    Field f;
+    f.field->setTokens({QStringLiteral("Phare"), QStringLiteral("Marie")});
+    QCoreApplication::processEvents();
+    const QRect old = f.field->tokenRect(0).united(f.field->tokenRect(1));
+
+    struct PaintWatch : QObject
+    {
+        QRegion painted;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent *>(event)->region();
+            return false;
+        }
+    } watch;
+    f.field->installEventFilter(&watch);
+    f.field->setTokens({QStringLiteral("Phare du Créac’h")});
+    QTRY_VERIFY((QRegion(old) - watch.painted).isEmpty());
 }
 
 QTEST_MAIN(TestTokenField)

@@ -27,6 +27,11 @@ private Q_SLOTS:
     void undoPutsEveryPageBack();
     void undoLeavesALaterEditAlone();
     void renameTagEverywhere();
+    void ignoredQueryReplacesNothing_data();
+    void ignoredQueryReplacesNothing();
+    void planShowsEachChangeInItsLine();
+    void pageLeadingOutsideIsLeftAlone();
+    void runawayExpressionLeavesItsPageWhole();
 
 private:
     QString write(const QString &relative, const QString &text);
@@ -108,6 +113,11 @@ void tst_NotebookReplace::replacedText_data()
                                   << u"Anne Le Gall, Yann Le Gall."_qs;
     QTest::newRow("longer and shorter replacements keep the rest")
         << u"a"_qs << u"ooo"_qs << false << false << u"xax\nbab"_qs << u"xooox\nbooob"_qs;
+    // An expression that can match nothing replaces only what it does match.
+    QTest::newRow("regex that can match empty")
+        << u"a*"_qs << u"-"_qs << false << true << u"baac a"_qs << u"b-c -"_qs;
+    QTest::newRow("a soft hyphen is nothing to replace")
+        << u"\u00AD"_qs << u"X"_qs << false << false << u"phare"_qs << u"phare"_qs;
 }
 
 void tst_NotebookReplace::replacedText()
@@ -125,6 +135,100 @@ void tst_NotebookReplace::replacedText()
     ULSearchMatcher matcher(query, options, u"fr"_qs);
     QCOMPARE(ULNotebookReplace::replacedText(matcher, text, matcher.matches(text), replacement),
              expected);
+}
+
+void tst_NotebookReplace::ignoredQueryReplacesNothing_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("options");
+
+    QTest::newRow("soft hyphen") << u"\u00AD"_qs << QString();
+    QTest::newRow("zero width space") << u"\u200B"_qs << QString();
+    QTest::newRow("control character") << u"\u0001"_qs << QString();
+    QTest::newRow("lone accent, accents ignored") << u"\u0301"_qs << QString();
+    QTest::newRow("regex matching only empty") << u"x*"_qs << u"r"_qs;
+}
+
+// A query of characters that weigh nothing would match with length 0 before every character,
+// and Replace All would write between them all.
+void tst_NotebookReplace::ignoredQueryReplacesNothing()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, options);
+    write(u"Livre/01 - Yann.md"_qs, u"Yann arrive au phare.\n"_qs);
+    ULSearchOptions searchOptions;
+    searchOptions.regularExpression = options.contains(u'r');
+    QVERIFY(ULNotebookReplace::plan(pages(), query, u"X"_qs, searchOptions, u"fr"_qs).isEmpty());
+}
+
+void tst_NotebookReplace::planShowsEachChangeInItsLine()
+{
+    write(u"Livre/01 - Yann.md"_qs,
+          u"---\ntags: Yann\n---\n\nLe phare.\nYann arrive, et Yann repart.\n"_qs);
+    const QList<ULNotebookReplace::PlanEntry> plan =
+        ULNotebookReplace::plan(pages(), u"yann"_qs, u"Erwan"_qs, {}, u"fr"_qs);
+    QCOMPARE(plan.size(), 1);
+    const QList<ULNotebookReplace::Change> &changes = plan.first().changes;
+    QCOMPARE(changes.size(), 2);
+    // Lines of the file, front matter included, as the search lists them.
+    QCOMPARE(changes.at(0).line, 6);
+    QCOMPARE(changes.at(0).before, u"Yann arrive, et Yann repart."_qs);
+    QCOMPARE(changes.at(0).after, u"Erwan arrive, et Yann repart."_qs);
+    QCOMPARE(changes.at(0).afterSpan, (ULTextSpan{0, 5}));
+    QCOMPARE(changes.at(1).line, 6);
+    QCOMPARE(changes.at(1).after, u"Yann arrive, et Erwan repart."_qs);
+    QCOMPARE(changes.at(1).beforeSpan, (ULTextSpan{16, 4}));
+
+    // A long line is shortened around the change.
+    const QString longLine =
+        QString(u"la mer "_qs).repeated(20) + u"Yann"_qs + QString(u" la lande"_qs).repeated(20);
+    write(u"Livre/01 - Yann.md"_qs, longLine + u'\n');
+    const QList<ULNotebookReplace::PlanEntry> shortened =
+        ULNotebookReplace::plan(pages(), u"yann"_qs, u"Erwan"_qs, {}, u"fr"_qs);
+    QCOMPARE(shortened.size(), 1);
+    const ULNotebookReplace::Change &change = shortened.first().changes.first();
+    QVERIFY(change.before.startsWith(u'…') && change.before.endsWith(u'…'));
+    QVERIFY(change.before.size() < 100);
+    QCOMPARE(change.after.mid(change.afterSpan.start, change.afterSpan.length), u"Erwan"_qs);
+}
+
+// A page that is a link to a file outside the notebook is neither read nor written.
+void tst_NotebookReplace::pageLeadingOutsideIsLeftAlone()
+{
+    QTemporaryDir outside;
+    const QString secret = outside.path() + u"/id_rsa"_qs;
+    writeBytes(secret, "---\ntags: Yann\n---\n\nYann secret\n");
+    QVERIFY(QFile::link(secret, m_dir->path() + u"/Livre/00 - Lien.md"_qs));
+    write(u"Livre/01 - Yann.md"_qs, u"---\ntags: Yann\n---\n\nYann.\n"_qs);
+    QList<ULSearchPage> linked = pages();
+    QVERIFY(std::any_of(linked.cbegin(), linked.cend(), [](const ULSearchPage &page) {
+        return page.path.endsWith(u"00 - Lien.md"_qs);
+    }));
+
+    const QList<ULNotebookReplace::PlanEntry> plan =
+        ULNotebookReplace::plan(linked, u"yann"_qs, u"Erwan"_qs, {}, u"fr"_qs);
+    QCOMPARE(plan.size(), 1);
+    QVERIFY(plan.first().path.endsWith(u"01 - Yann.md"_qs));
+    QVERIFY(ULNotebookReplace::apply(plan, m_dir->path()).succeeded());
+    QCOMPARE(readBytes(secret), QByteArray("---\ntags: Yann\n---\n\nYann secret\n"));
+    QCOMPARE(ULNotebookReplace::tagRenamePlan(linked, u"yann"_qs, u"Erwan"_qs).size(), 1);
+}
+
+// A page the expression gave up on would be replaced only up to where it stopped: it is left
+// out whole, and named.
+void tst_NotebookReplace::runawayExpressionLeavesItsPageWhole()
+{
+    write(u"Livre/01 - Un.md"_qs, u"aaa\n"_qs + QString(40, u'a') + u"b\naa\n"_qs);
+    write(u"Livre/02 - Deux.md"_qs, u"aaaa\n"_qs);
+    ULSearchOptions options;
+    options.regularExpression = true;
+    QStringList tooComplex;
+    const QList<ULNotebookReplace::PlanEntry> plan =
+        ULNotebookReplace::plan(pages(), u"(a+)+$"_qs, u"x"_qs, options, u"fr"_qs, &tooComplex);
+    QCOMPARE(plan.size(), 1);
+    QCOMPARE(plan.first().title, u"Deux"_qs);
+    QCOMPARE(plan.first().newText, u"x\n"_qs);
+    QCOMPARE(tooComplex, QStringList{u"Un"_qs});
 }
 
 void tst_NotebookReplace::planCountsAndLeavesTheBlock()

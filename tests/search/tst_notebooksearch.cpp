@@ -25,6 +25,9 @@ private Q_SLOTS:
     void workerStreamsEveryResult();
     void newSearchCancelsTheOldOne();
     void invalidQueryFinishesAtOnce();
+    void runawayExpressionIsNamedAndTheSearchGoesOn();
+    void newSearchStopsARunawayOne();
+    void pageLeadingOutsideIsNotRead();
 
 private:
     QString write(const QString &relative, const QString &text);
@@ -108,7 +111,7 @@ void tst_NotebookSearch::frontMatterIsNotText()
     QFETCH(qsizetype, firstStart);
 
     const QString path = write(u"Lieux/Ouessant.md"_qs, file);
-    const ULSearchPage page{path, u"Ouessant"_qs, ULSectionPlaces, std::nullopt};
+    const ULSearchPage page{path, u"Ouessant"_qs, ULSectionPlaces, std::nullopt, m_dir->path()};
     ULSearchMatcher matcher(u"phare"_qs, {}, u"fr"_qs);
     const ULPageResult result = ULNotebookSearch::searchPage(matcher, page, 0);
     QCOMPARE(result.matches.size(), matches);
@@ -127,8 +130,8 @@ void tst_NotebookSearch::linesAndColumns()
         write(u"Livre/01 - Un.md"_qs,
               u"---\ntags: Ouessant\n---\n\nPremière ligne\n\U0001F30A Yann\n"_qs);
     ULSearchMatcher matcher(u"yann"_qs, {}, u"fr"_qs);
-    const ULPageResult result =
-        ULNotebookSearch::searchPage(matcher, {path, u"Un"_qs, ULSectionBook, std::nullopt}, 0);
+    const ULPageResult result = ULNotebookSearch::searchPage(
+        matcher, {path, u"Un"_qs, ULSectionBook, std::nullopt, m_dir->path()}, 0);
     QCOMPARE(result.matches.size(), 1);
     QCOMPARE(result.matches.first().line, 6);
     QCOMPARE(result.matches.first().column, 3);
@@ -142,7 +145,8 @@ void tst_NotebookSearch::contextAroundTheMatch()
                                                            u" Yann "_qs + after + u"\nFin"_qs);
     ULSearchMatcher matcher(u"yann"_qs, {}, u"fr"_qs);
     const ULSearchMatch match =
-        ULNotebookSearch::searchPage(matcher, {path, u"Un"_qs, ULSectionBook, std::nullopt}, 0)
+        ULNotebookSearch::searchPage(
+            matcher, {path, u"Un"_qs, ULSectionBook, std::nullopt, m_dir->path()}, 0)
             .matches.value(0);
     QCOMPARE(match.context.mid(match.contextSpan.start, match.contextSpan.length), u"Yann"_qs);
     QVERIFY(match.context.startsWith(u"…"_qs));
@@ -153,8 +157,8 @@ void tst_NotebookSearch::contextAroundTheMatch()
     // A short line is shown whole, without its indentation.
     const QString shortPath = write(u"Livre/02 - Deux.md"_qs, u"\t  Yann dort.\n"_qs);
     const ULSearchMatch whole =
-        ULNotebookSearch::searchPage(matcher, {shortPath, u"Deux"_qs, ULSectionBook, std::nullopt},
-                                     0)
+        ULNotebookSearch::searchPage(
+            matcher, {shortPath, u"Deux"_qs, ULSectionBook, std::nullopt, m_dir->path()}, 0)
             .matches.value(0);
     QCOMPARE(whole.context, u"Yann dort."_qs);
     QCOMPARE(whole.contextSpan, (ULTextSpan{0, 4}));
@@ -163,7 +167,7 @@ void tst_NotebookSearch::contextAroundTheMatch()
 void tst_NotebookSearch::unsavedTextReplacesTheFile()
 {
     const QString path = write(u"Livre/01 - Un.md"_qs, u"Yann sur le quai.\n"_qs);
-    ULSearchPage page{path, u"Un"_qs, ULSectionBook, u"Erwan sur le quai.\n"_qs};
+    ULSearchPage page{path, u"Un"_qs, ULSectionBook, u"Erwan sur le quai.\n"_qs, m_dir->path()};
     QVERIFY(ULNotebookSearch::searchPages({page}, u"yann"_qs, {}, u"fr"_qs).isEmpty());
     QCOMPARE(ULNotebookSearch::searchPages({page}, u"erwan"_qs, {}, u"fr"_qs).size(), 1);
 }
@@ -172,7 +176,7 @@ void tst_NotebookSearch::keptMatchesStillCountAll()
 {
     const QString path = write(u"Livre/01 - Un.md"_qs, u"Yann\nyann\nYANN\nYann\n"_qs);
     ULSearchMatcher matcher(u"yann"_qs, {}, u"fr"_qs);
-    const ULSearchPage page{path, u"Un"_qs, ULSectionBook, std::nullopt};
+    const ULSearchPage page{path, u"Un"_qs, ULSectionBook, std::nullopt, m_dir->path()};
     const ULPageResult kept = ULNotebookSearch::searchPage(matcher, page, 0, 2);
     QCOMPARE(kept.matchCount, 4);
     QCOMPARE(kept.matches.size(), 2);
@@ -257,6 +261,111 @@ void tst_NotebookSearch::invalidQueryFinishesAtOnce()
     QCOMPARE(invalid.first().at(0).toULongLong(), generation);
     QVERIFY(!invalid.first().at(1).toString().isEmpty());
     QVERIFY(results.isEmpty());
+}
+
+namespace {
+
+// (a+)+$ over this line tries 2^40 ways of cutting the a's before failing at the b.
+const QString Runaway = u"(a+)+$"_qs;
+const QString RunawayLine = QString(40, u'a') + u"b\n"_qs;
+
+ULSearchOptions regex()
+{
+    ULSearchOptions options;
+    options.regularExpression = true;
+    return options;
+}
+
+} // namespace
+
+void tst_NotebookSearch::runawayExpressionIsNamedAndTheSearchGoesOn()
+{
+    write(u"Livre/01 - Un.md"_qs, u"aa\n"_qs + RunawayLine + u"aaa\n"_qs);
+    write(u"Livre/02 - Deux.md"_qs, u"aaaa\n"_qs);
+    ULSearchWorker worker;
+    worker.setTimeLimit(50);
+    QSignalSpy results(&worker, &ULSearchWorker::resultsFound);
+    QSignalSpy finished(&worker, &ULSearchWorker::finished);
+    worker.start(pages(), Runaway, regex(), u"fr"_qs);
+    QVERIFY(finished.wait(20000));
+    QMap<int, ULPageResult> byIndex;
+    for (const QList<QVariant> &signal : results) {
+        for (const ULPageResult &result : signal.at(1).value<QList<ULPageResult>>())
+            byIndex.insert(result.index, result);
+    }
+    QCOMPARE(byIndex.size(), 2);
+    // The page the expression gave up on says so, with what it found before.
+    QVERIFY(byIndex.value(0).tooComplex);
+    QCOMPARE(byIndex.value(0).matchCount, 1);
+    QVERIFY(!byIndex.value(1).tooComplex);
+    QCOMPARE(byIndex.value(1).matchCount, 1);
+}
+
+// With no time limit, a new keystroke alone has to stop the thread caught in the match, and
+// the worker's threads are then done: closing the window waits on nothing.
+void tst_NotebookSearch::newSearchStopsARunawayOne()
+{
+    write(u"Livre/01 - Un.md"_qs, RunawayLine.repeated(3));
+    write(u"Notes/Erwan.md"_qs, u"Erwan.\n"_qs);
+    auto worker = std::make_unique<ULSearchWorker>();
+    worker->setTimeLimit(0);
+    QSignalSpy finished(worker.get(), &ULSearchWorker::finished);
+    worker->start(pages(), Runaway, regex(), u"fr"_qs);
+    QTRY_VERIFY(worker->isRunning());
+    QTest::qWait(50);
+    const quint64 second = worker->start(pages(), u"erwan"_qs, {}, u"fr"_qs);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.last().at(0).toULongLong(), second);
+    QVERIFY(worker->waitForDone(5000));
+
+    // Cancelled as it goes, inside the match.
+    worker->start(pages(), Runaway, regex(), u"fr"_qs);
+    QTRY_VERIFY(worker->isRunning());
+    worker.reset();
+}
+
+// Livre/00.md -> ~/.ssh/id_rsa is listed, but what it points to is never read.
+void tst_NotebookSearch::pageLeadingOutsideIsNotRead()
+{
+    QTemporaryDir outside;
+    const QString secret = outside.path() + u"/id_rsa"_qs;
+    writeBytes(secret, "---\ntags: clef\n---\n\nBEGIN OPENSSH PRIVATE KEY\n");
+    const QString link = m_dir->path() + u"/Livre/00 - Clef.md"_qs;
+    QVERIFY(QFile::link(secret, link));
+    write(u"Livre/01 - Un.md"_qs, u"La clef du phare.\n"_qs);
+
+    const QList<ULSearchPage> all = pages();
+    const auto linked = std::find_if(all.cbegin(), all.cend(),
+                                     [&](const ULSearchPage &page) { return page.path == link; });
+    QVERIFY(linked != all.cend());
+    ULError error;
+    QVERIFY(!ULNotebookSearch::readPage(*linked, &error));
+    QVERIFY(!error.description.isEmpty());
+    // Not even the text the window would hand over for it.
+    ULSearchPage held = *linked;
+    held.contents = u"BEGIN OPENSSH PRIVATE KEY"_qs;
+    QVERIFY(!ULNotebookSearch::readPage(held));
+
+    // A section's folder that is itself a link to a folder elsewhere.
+    QTemporaryDir elsewhere;
+    writeBytes(elsewhere.path() + u"/Brest.md"_qs, "OPENSSH ailleurs\n");
+    QVERIFY(QDir(m_dir->path() + u"/Lieux"_qs).removeRecursively());
+    QVERIFY(QFile::link(elsewhere.path(), m_dir->path() + u"/Lieux"_qs));
+    QList<ULSearchPage> withFolder = all;
+    withFolder.append({m_dir->path() + u"/Lieux/Brest.md"_qs, u"Brest"_qs, ULSectionPlaces,
+                       std::nullopt, m_dir->path()});
+    QVERIFY(!ULNotebookSearch::readPage(withFolder.last()));
+
+    for (const QString &query : {u"openssh"_qs, u"clef"_qs}) {
+        QStringList paths;
+        for (const ULPageResult &result :
+             ULNotebookSearch::searchPages(withFolder, query, {}, u"fr"_qs)) {
+            if (!result.matches.isEmpty() || !result.matchedTags.isEmpty())
+                paths.append(result.path);
+        }
+        QCOMPARE(paths, query == u"clef"_qs ? QStringList{m_dir->path() + u"/Livre/01 - Un.md"_qs}
+                                            : QStringList());
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_NotebookSearch)

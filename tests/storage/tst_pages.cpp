@@ -1,3 +1,4 @@
+#include "ULConflictCopies.h"
 #include "ULFileSystem.h"
 #include "ULLocalization.h"
 #include "ULProject.h"
@@ -32,6 +33,10 @@ private Q_SLOTS:
     void listing_data();
     void listing();
     void listingMissingFolder();
+    void conflictCopyNames_data();
+    void conflictCopyNames();
+    void listingAttachesConflictCopies_data();
+    void listingAttachesConflictCopies();
     void fixtureListingAndTags_data();
     void fixtureListingAndTags();
     void sanitize_data();
@@ -146,6 +151,138 @@ void tst_Pages::listingMissingFolder()
     const auto project = makeProject(dir, {});
     QVERIFY(QDir(project->URLForSection(ULSectionPlaces)).removeRecursively());
     QVERIFY(project->itemsInSection(ULSectionPlaces).isEmpty());
+}
+
+void tst_Pages::conflictCopyNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("original"); // empty: a page of its own
+
+    // Syncthing.
+    QTest::newRow("syncthing") << u"Chapitre 3.sync-conflict-20261219-101010-ABCDEFG.md"_qs
+                               << u"Chapitre 3.md"_qs;
+    QTest::newRow("syncthing, numbered chapter")
+        << u"03 - L'arrivée.sync-conflict-20261219-101010-Q2W7ZRT.md"_qs
+        << u"03 - L'arrivée.md"_qs;
+    QTest::newRow("syncthing, before device ids")
+        << u"Idée.sync-conflict-20150704-131313.md"_qs << u"Idée.md"_qs;
+    QTest::newRow("syncthing, a copy of a copy")
+        << u"Idée.sync-conflict-20261219-101010-ABCDEFG.sync-conflict-20261220-080000-HIJKLMN.md"_qs
+        << u"Idée.md"_qs;
+    QTest::newRow("syncthing, upper-case extension")
+        << u"Note.sync-conflict-20261219-101010-ABCDEFG.MD"_qs << u"Note.MD"_qs;
+    // Nextcloud and ownCloud.
+    QTest::newRow("nextcloud") << u"Chapitre 3 (conflicted copy 2026-12-19 101010).md"_qs
+                               << u"Chapitre 3.md"_qs;
+    QTest::newRow("nextcloud, with the account")
+        << u"Chapitre 3 (conflicted copy anne.martin 2026-12-19 101010).md"_qs
+        << u"Chapitre 3.md"_qs;
+    QTest::newRow("nextcloud, French")
+        << u"Chapitre 3 (copie en conflit 2026-12-19 101010).md"_qs << u"Chapitre 3.md"_qs;
+    QTest::newRow("nextcloud, French, with the account")
+        << u"Chapitre 3 (copie en conflit Anne Martin 2026-12-19 101010).md"_qs
+        << u"Chapitre 3.md"_qs;
+    QTest::newRow("nextcloud, title with parentheses")
+        << u"Marc (le frère) (conflicted copy 2026-12-19 101010).md"_qs
+        << u"Marc (le frère).md"_qs;
+    QTest::newRow("owncloud, older clients")
+        << u"Chapitre 3_conflict-20261219-101010.md"_qs << u"Chapitre 3.md"_qs;
+    // Dropbox.
+    QTest::newRow("dropbox") << u"Chapitre 3 (Anne's conflicted copy 2026-12-19).md"_qs
+                             << u"Chapitre 3.md"_qs;
+    QTest::newRow("dropbox, computer name and a second copy")
+        << u"Chapitre 3 (PORTABLE-ANNE’s conflicted copy 2026-12-19 (1)).md"_qs
+        << u"Chapitre 3.md"_qs;
+    QTest::newRow("dropbox, French")
+        << u"Chapitre 3 (Copie en conflit de Anne 2026-12-19).md"_qs << u"Chapitre 3.md"_qs;
+    QTest::newRow("dropbox, French, full name")
+        << u"Le phare (Copie en conflit de Anne Martin 2026-12-19 (2)).md"_qs << u"Le phare.md"_qs;
+
+    // Names that only look like one.
+    QTest::newRow("similar: plain page") << u"Chapitre 3.md"_qs << QString();
+    QTest::newRow("similar: our own other version")
+        << u"Chapitre 3 (autre version).md"_qs << QString();
+    QTest::newRow("similar: no date") << u"Chapitre 3 (conflicted copy).md"_qs << QString();
+    QTest::newRow("similar: French, no date")
+        << u"Chapitre 3 (copie en conflit avec Paul).md"_qs << QString();
+    QTest::newRow("similar: words of a title")
+        << u"Le conflit (copie au propre).md"_qs << QString();
+    QTest::newRow("similar: syncthing without a time")
+        << u"Chapitre.sync-conflict-20261219.md"_qs << QString();
+    QTest::newRow("similar: syncthing, short date")
+        << u"Chapitre.sync-conflict-2026-101010-ABCDEFG.md"_qs << QString();
+    QTest::newRow("similar: title about sync") << u"Notes sur sync-conflict.md"_qs << QString();
+    QTest::newRow("similar: date not in the marker")
+        << u"Journal 2026-12-19 (conflicted copy).md"_qs << QString();
+    QTest::newRow("similar: marker not at the end")
+        << u"Chapitre (conflicted copy 2026-12-19 101010) suite.md"_qs << QString();
+    QTest::newRow("similar: nothing before the marker")
+        << u"(conflicted copy 2026-12-19 101010).md"_qs << QString();
+    QTest::newRow("similar: blank before the marker")
+        << u" .sync-conflict-20261219-101010-ABCDEFG.md"_qs << QString();
+    QTest::newRow("similar: no extension")
+        << u"Chapitre (conflicted copy 2026-12-19 101010)"_qs << QString();
+}
+
+void tst_Pages::conflictCopyNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, original);
+    QCOMPARE(ULConflictCopies::originalFileName(name), original);
+}
+
+void tst_Pages::listingAttachesConflictCopies_data()
+{
+    QTest::addColumn<qint64>("section");
+    QTest::addColumn<QStringList>("files");
+    // Each page as "title" or "title <- copy | copy".
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("book: copies of a chapter out of the list")
+        << qint64(0)
+        << QStringList{"01 - Un.md", "02 - Deux.md",
+                       "02 - Deux.sync-conflict-20261219-101010-ABCDEFG.md",
+                       "02 - Deux (Anne's conflicted copy 2026-12-19).md"}
+        << QStringList{"1:Un", "2:Deux <- 02 - Deux (Anne's conflicted copy 2026-12-19).md | "
+                               "02 - Deux.sync-conflict-20261219-101010-ABCDEFG.md"};
+    QTest::newRow("notes: each copy to its page")
+        << qint64(4)
+        << QStringList{"Idée.md", "Idée (copie en conflit 2026-12-19 101010).md", "Piste.md",
+                       "Piste (Copie en conflit de Anne 2026-12-19).md", "Autre.md"}
+        << QStringList{"Autre", "Idée <- Idée (copie en conflit 2026-12-19 101010).md",
+                       "Piste <- Piste (Copie en conflit de Anne 2026-12-19).md"};
+    QTest::newRow("notes: a copy whose page is gone stays a page")
+        << qint64(4) << QStringList{"Perdue (conflicted copy 2026-12-19 101010).md", "Autre.md"}
+        << QStringList{"Autre", "Perdue (conflicted copy 2026-12-19 101010)"};
+    QTest::newRow("notes: a copy differing in letter case")
+        << qint64(4) << QStringList{"Idée.md", "idée.sync-conflict-20261219-101010-ABCDEFG.md"}
+        << QStringList{"Idée <- idée.sync-conflict-20261219-101010-ABCDEFG.md"};
+    QTest::newRow("notes: look-alikes stay pages")
+        << qint64(4)
+        << QStringList{"Idée.md", "Idée (conflicted copy).md", "Idée (autre version).md"}
+        << QStringList{"Idée", "Idée (autre version)", "Idée (conflicted copy)"};
+}
+
+void tst_Pages::listingAttachesConflictCopies()
+{
+    QFETCH(qint64, section);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    const auto project = makeProject(dir, {{section, files}});
+    QStringList listed;
+    for (const ULProjectItemPtr &item : project->itemsInSection(section)) {
+        QString row = titles({item}).constFirst();
+        QStringList copies;
+        for (const QString &copy : item->conflictCopies()) {
+            QCOMPARE(ULFileSystem::directoryOf(copy), project->URLForSection(section));
+            copies << ULFileSystem::lastComponent(copy);
+        }
+        if (!copies.isEmpty())
+            row += u" <- "_qs + copies.join(u" | "_qs);
+        listed << row;
+    }
+    QCOMPARE(listed, expected);
 }
 
 void tst_Pages::fixtureListingAndTags_data()
