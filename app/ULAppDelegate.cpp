@@ -7,6 +7,7 @@
 #include "ULLocalization.h"
 #include "ULMainMenu.h"
 #include "ULMenuAction.h"
+#include "ULNotebookBackups.h"
 #include "ULPanels.h"
 #include "ULPreferences.h"
 #include "ULPreferencesWindowController.h"
@@ -112,6 +113,7 @@ void ULAppDelegate::applicationDidFinishLaunching(const QStringList &launchPaths
     reopenProjectsAfterRelaunch();
     if (m_projectWindows.isEmpty())
         showLibrary();
+    ULNotebookBackups::backUpPending();
 }
 
 void ULAppDelegate::handleOpenRequest(const QStringList &paths)

@@ -148,21 +148,17 @@ void ULNotebookBackups::setPending(bool pending)
     ULPreferences::setValue(QLatin1String(PendingKey), list);
 }
 
-void ULNotebookBackups::start(Why why)
+void ULNotebookBackups::enqueue(
+    const QString &notebook,
+    const std::function<void(bool, const ULBackup::Outcome &, const ULError &)> &done)
 {
-    if (m_running && why != Why::Closing)
-        return;
-    m_running = true;
-    setPending(true);
-    const QString notebook = m_notebook;
     const QString root = ULBackup::root();
-    QPointer<ULNotebookBackups> self(this);
     // The program stays up for a backup whose window has gone, but not for ever.
     auto keepAlive =
         std::make_shared<std::unique_ptr<QEventLoopLocker>>(std::make_unique<QEventLoopLocker>());
     QTimer::singleShot(BackgroundLimitMilliseconds, QCoreApplication::instance(),
                        [keepAlive]() { keepAlive->reset(); });
-    pool()->start([notebook, root, self, why, keepAlive]() {
+    pool()->start([notebook, root, done, keepAlive]() {
         ULBackup::Outcome outcome;
         ULError error;
         // Finding the notebook's folder lists the backup folder, which may be on a stick.
@@ -170,12 +166,12 @@ void ULNotebookBackups::start(Why why)
                                          &outcome, &error);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, why, ok, outcome, error, notebook, keepAlive]() {
+            [done, ok, outcome, error, notebook, keepAlive]() {
                 if (ok) {
                     QStringList pending =
                         ULPreferences::value(QLatin1String(PendingKey)).toStringList();
-                    pending.removeAll(notebook);
-                    ULPreferences::setValue(QLatin1String(PendingKey), pending);
+                    if (pending.removeAll(notebook) > 0)
+                        ULPreferences::setValue(QLatin1String(PendingKey), pending);
                     if (outcome.made)
                         ULPreferences::setValue(
                             QLatin1String(ULBackup::LastBackupKey),
@@ -183,12 +179,33 @@ void ULNotebookBackups::start(Why why)
                                         {QStringLiteral("time"), outcome.backup.time},
                                         {QStringLiteral("size"), outcome.backup.size}});
                 }
-                if (self)
-                    self->finished(why, ok, outcome, error);
+                if (done)
+                    done(ok, outcome, error);
                 keepAlive->reset();
             },
             Qt::QueuedConnection);
     });
+}
+
+void ULNotebookBackups::backUpPending()
+{
+    const QStringList pending = ULPreferences::value(QLatin1String(PendingKey)).toStringList();
+    for (const QString &notebook : pending)
+        enqueue(notebook, nullptr);
+}
+
+void ULNotebookBackups::start(Why why)
+{
+    if (m_running && why != Why::Closing)
+        return;
+    m_running = true;
+    setPending(true);
+    QPointer<ULNotebookBackups> self(this);
+    enqueue(m_notebook,
+            [self, why](bool ok, const ULBackup::Outcome &outcome, const ULError &error) {
+                if (self)
+                    self->finished(why, ok, outcome, error);
+            });
 }
 
 void ULNotebookBackups::finished(Why why, bool ok, const ULBackup::Outcome &outcome,

@@ -58,6 +58,9 @@ public:
     // Waits up to `milliseconds` for the backups under way in the whole program.
     static bool waitForBackups(int milliseconds);
     static QThreadPool *pool();
+    // At launch: the backups that the last run left unfinished (a notebook gone since fails
+    // quietly and stays listed).
+    static void backUpPending();
 
 signals:
     // A backup ended: `made` false when nothing had changed, `error` empty on success.
@@ -67,6 +70,11 @@ signals:
 
 private:
     enum class Why { Period, Demand, Closing, Pending };
+    // Runs a backup of the notebook on the program's backup worker; `done` (may be null) then
+    // runs on the GUI thread.
+    static void
+    enqueue(const QString &notebook,
+            const std::function<void(bool, const ULBackup::Outcome &, const ULError &)> &done);
     void start(Why why);
     void finished(Why why, bool ok, const ULBackup::Outcome &outcome, const ULError &error);
     void showNotice(const QString &text);

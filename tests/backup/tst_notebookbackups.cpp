@@ -30,6 +30,7 @@ private Q_SLOTS:
     void notebookHeldElsewhere_data();
     void notebookHeldElsewhere();
     void takenOverWhileOpen();
+    void backupLeftUnfinishedIsMadeAtTheNextStart();
 
 private:
     QString m_root;
@@ -195,6 +196,21 @@ void tst_NotebookBackups::takenOverWhileOpen()
         controller->backups()->noticeLabel()->text().contains(QStringLiteral("portable-de-lea")));
     controller->window()->close();
     QCOMPARE(ULTestFiles::readBytes(ULNotebookLock::pathFor(f.folder)), mark);
+}
+
+// The program ended while a backup ran (it is still listed as pending): the next launch makes
+// it, without opening the notebook.
+void tst_NotebookBackups::backupLeftUnfinishedIsMadeAtTheNextStart()
+{
+    Fixture f;
+    ULPreferences::setValue(QLatin1String(ULNotebookBackups::PendingKey), QStringList{f.folder});
+    ULNotebookBackups::backUpPending();
+    QTRY_COMPARE(ULBackup::backupsInFolder(ULBackup::folderForNotebook(f.folder, m_root)).size(),
+                 1);
+    QTRY_VERIFY(ULPreferences::value(QLatin1String(ULNotebookBackups::PendingKey))
+                    .toStringList()
+                    .isEmpty());
+    QVERIFY(!QFileInfo::exists(ULNotebookLock::pathFor(f.folder)));
 }
 
 QTEST_MAIN(tst_NotebookBackups)
