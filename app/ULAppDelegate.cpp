@@ -10,6 +10,7 @@
 #include "ULManuscriptImport.h"
 #include "ULManuscriptReader.h"
 #include "ULMenuAction.h"
+#include "ULNotebookBackups.h"
 #include "ULPanels.h"
 #include "ULPreferences.h"
 #include "ULPreferencesWindowController.h"
@@ -118,6 +119,7 @@ void ULAppDelegate::applicationDidFinishLaunching(const QStringList &launchPaths
     reopenProjectsAfterRelaunch();
     if (m_projectWindows.isEmpty())
         showLibrary();
+    ULNotebookBackups::backUpPending();
 }
 
 void ULAppDelegate::handleOpenRequest(const QStringList &paths)
@@ -332,6 +334,8 @@ void ULAppDelegate::showWindowForProject(std::unique_ptr<ULProject> project)
     m_projectWindows.append(controller);
     connect(controller, &ULProjectWindowController::projectWindowWillClose, this,
             &ULAppDelegate::projectWindowWillClose);
+    connect(controller, &ULProjectWindowController::openNotebookRequested, this,
+            &ULAppDelegate::openProjectAtURL);
     ULInstallMainMenu(controller->window());
     controller->showWindow();
     ULRecentProjects::addURL(folder);

@@ -382,6 +382,7 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
     file->addSeparator();
     ULAddItem(file, ULLocalizedString("Exporter…"), "exportBook", QStringLiteral("e"), cmdShift);
     ULAddItem(file, ULLocalizedString("Importer un manuscrit…"), "importManuscript");
+    ULAddItem(file, ULLocalizedString("Restaurer une sauvegarde…"), "restoreBackup");
     file->addSeparator();
     ULAddItem(file, ULLocalizedString("Quitter"), "terminate", QStringLiteral("q"), cmd)
         ->setMenuRole(QAction::NoRole);
@@ -494,6 +495,8 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
               cmdOption);
     ULAddItem(notebook, ULLocalizedString("Statistiques…"), "showStatistics", QStringLiteral("s"),
               cmdOption);
+    notebook->addSeparator();
+    ULAddItem(notebook, ULLocalizedString("Sauvegarder une copie…"), "backUpNotebook");
     notebook->addSeparator();
     QMenu *textLanguage = ULAddSubmenu(notebook, ULLocalizedString("Langue du texte"));
     textLanguage->menuAction()->setProperty("ulNeedsAnswer", true);

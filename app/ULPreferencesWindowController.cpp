@@ -3,7 +3,11 @@
 #include "ULMenuAction.h"
 
 #include "ULAlert.h"
+#include "ULBackup.h"
+#include "ULFileSystem.h"
 #include "ULLocalization.h"
+#include "ULPanels.h"
+#include "ULPreferences.h"
 #include "ULPreviewEngine.h"
 #include "ULTheme.h"
 
@@ -13,6 +17,8 @@
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLocale>
+#include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QStandardItemModel>
@@ -44,7 +50,8 @@ protected:
 };
 
 constexpr int ContentWidth = 480;
-constexpr int ContentHeight = 262;
+// The backups' three rows sit above the appearance's.
+constexpr int ContentHeight = 358;
 // One width for every pop-up, so that the rows line up; each note stands right under its row.
 constexpr int PopUpWidth = 240;
 
@@ -186,7 +193,29 @@ ULPreferencesWindowController::ULPreferencesWindowController(QObject *parent) : 
     m_pendingLabel->setWordWrap(true);
     m_pendingLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    // The keyboard goes down the window as it reads: appearance, engine, language.
+    QLabel *backupLabel = labelWithFrame(20, 326, 190, 20);
+    backupLabel->setText(ULLocalizedString(QStringLiteral("Sauvegardes :")));
+    backupLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_backupFolderLabel = labelWithFrame(214, 326, 246, 20);
+    m_chooseBackupFolder =
+        new QPushButton(ULLocalizedString(QStringLiteral("Choisir…")), m_content);
+    m_chooseBackupFolder->setGeometry(214, ContentHeight - 294 - 26, 110, 26);
+    backupLabel->setBuddy(m_chooseBackupFolder);
+    m_defaultBackupFolder =
+        new QPushButton(ULLocalizedString(QStringLiteral("Par défaut")), m_content);
+    m_defaultBackupFolder->setGeometry(330, ContentHeight - 294 - 26, 110, 26);
+    connect(m_chooseBackupFolder, &QPushButton::clicked, this,
+            &ULPreferencesWindowController::chooseBackupFolder);
+    connect(m_defaultBackupFolder, &QPushButton::clicked, this,
+            &ULPreferencesWindowController::useDefaultBackupFolder);
+    QLabel *lastLabel = labelWithFrame(20, 264, 190, 20);
+    lastLabel->setText(ULLocalizedString(QStringLiteral("Dernière sauvegarde :")));
+    lastLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_lastBackupLabel = labelWithFrame(214, 264, 246, 20);
+
+    // The keyboard goes down the window as it reads: backups, appearance, engine, language.
+    QWidget::setTabOrder(m_chooseBackupFolder, m_defaultBackupFolder);
+    QWidget::setTabOrder(m_defaultBackupFolder, m_appearancePopUp);
     QWidget::setTabOrder(m_appearancePopUp, m_enginePopUp);
     QWidget::setTabOrder(m_enginePopUp, m_languagePopUp);
 
@@ -237,6 +266,24 @@ void ULPreferencesWindowController::updateControls()
 
     m_appearancePopUp->setCurrentIndex(
         m_appearancePopUp->findData(ULTheme::nameOfChoice(ULTheme::choice())));
+
+    const QString folder = ULBackup::root();
+    m_backupFolderLabel->setToolTip(ULFileSystem::readablePath(folder));
+    m_backupFolderLabel->setText(m_backupFolderLabel->fontMetrics().elidedText(
+        ULFileSystem::readablePath(folder), Qt::ElideMiddle, m_backupFolderLabel->width()));
+    m_defaultBackupFolder->setEnabled(
+        !ULPreferences::value(QLatin1String(ULBackup::FolderKey)).toString().isEmpty());
+    const QVariantMap last = ULPreferences::value(QLatin1String(ULBackup::LastBackupKey)).toMap();
+    const QLocale locale;
+    if (last.isEmpty())
+        m_lastBackupLabel->setText(ULLocalizedString(QStringLiteral("Aucune pour l'instant")));
+    else
+        m_lastBackupLabel->setText(QStringLiteral("%1 — %2").arg(
+            locale.toString(last.value(QStringLiteral("time")).toDateTime(), QLocale::ShortFormat),
+            locale.formattedDataSize(last.value(QStringLiteral("size")).toLongLong(), 1,
+                                     QLocale::DataSizeTraditionalFormat)));
+    m_lastBackupLabel->setToolTip(
+        ULFileSystem::readablePath(last.value(QStringLiteral("path")).toString()));
 
     const QString preferred = ULLocalization::preferredLanguage();
     const int index = m_languagePopUp->findData(preferred);
@@ -290,4 +337,29 @@ void ULPreferencesWindowController::changeLanguage()
                      ULLocalization::string(QStringLiteral("Plus tard"), code)};
     if (alert.run(m_window) == ULAlert::FirstButton && m_restartHandler)
         m_restartHandler();
+}
+
+void ULPreferencesWindowController::chooseBackupFolder()
+{
+    ULPanels::OpenOptions options;
+    options.title = ULLocalizedString(QStringLiteral("Dossier des sauvegardes"));
+    options.prompt = ULLocalizedString(QStringLiteral("Choisir ce dossier"));
+    options.message = ULLocalizedString(QStringLiteral(
+        "Chaque carnet y aura son dossier. Choisissez un autre disque que celui des carnets : "
+        "une seconde clé, un dossier synchronisé."));
+    options.canChooseFiles = false;
+    options.canChooseDirectories = true;
+    options.directory = ULBackup::root();
+    const std::optional<QString> chosen = ULPanels::runOpenPanel(options, m_window);
+    if (!chosen)
+        return;
+    ULPreferences::setValue(QLatin1String(ULBackup::FolderKey),
+                            ULFileSystem::standardizedPath(*chosen));
+    updateControls();
+}
+
+void ULPreferencesWindowController::useDefaultBackupFolder()
+{
+    ULPreferences::remove(QLatin1String(ULBackup::FolderKey));
+    updateControls();
 }

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QComboBox;
+class QPushButton;
 class QLabel;
 class QWidget;
 
@@ -37,11 +38,17 @@ public:
     QComboBox *appearancePopUp() const { return m_appearancePopUp; }
     // What the web engine costs, under its pop-up.
     QLabel *engineNote() const { return m_engineNote; }
+    // Where the backups go, and the last one made on this computer with its size.
+    QLabel *backupFolderLabel() const { return m_backupFolderLabel; }
+    QLabel *lastBackupLabel() const { return m_lastBackupLabel; }
+    QPushButton *chooseBackupFolderButton() const { return m_chooseBackupFolder; }
 
 public Q_SLOTS:
     void changeLanguage();
     void changeEngine();
     void changeAppearance();
+    void chooseBackupFolder();
+    void useDefaultBackupFolder();
 
 private:
     QLabel *labelWithFrame(int x, int y, int width, int height);
@@ -53,5 +60,9 @@ private:
     QComboBox *m_enginePopUp = nullptr;
     QComboBox *m_appearancePopUp = nullptr;
     QLabel *m_engineNote = nullptr;
+    QLabel *m_backupFolderLabel = nullptr;
+    QLabel *m_lastBackupLabel = nullptr;
+    QPushButton *m_chooseBackupFolder = nullptr;
+    QPushButton *m_defaultBackupFolder = nullptr;
     std::function<void()> m_restartHandler;
 };

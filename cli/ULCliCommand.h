@@ -34,3 +34,5 @@ int ULCliSearch(const QStringList &arguments);
 int ULCliStats(const QStringList &arguments);
 int ULCliMove(const QStringList &arguments);
 int ULCliImport(const QStringList &arguments);
+int ULCliBackup(const QStringList &arguments);
+int ULCliBackups(const QStringList &arguments);

@@ -12,6 +12,8 @@ const QList<ULCliCommand> &ULCliCommands()
         {"import", "bring a manuscript in (Markdown, text, DOCX, ODT, EPUB)", &ULCliImport},
         {"move", "move a chapter in the book, or a page to another section", &ULCliMove},
         {"stats", "words per section, the book's goal, words written per day", &ULCliStats},
+        {"backup", "write a zip of the notebook into the backup folder", &ULCliBackup},
+        {"backups", "list the notebook's backups, or restore one beside it", &ULCliBackups},
     };
     return commands;
 }

@@ -2,6 +2,8 @@
 // place, move a page to the trash, show it in the file manager, and the enabling of their items.
 #include "ULProjectWindowController.h"
 
+#include "ULNotebookBackups.h"
+
 #include "ULAlert.h"
 #include "ULEditorView.h"
 #include "ULFileBrowser.h"
@@ -296,6 +298,12 @@ void ULProjectWindowController::chooseLineBreaks(QAction *sender)
 bool ULProjectWindowController::validateMenuItem(QAction *item)
 {
     const QByteArray action = ULActionName(item);
+    if (m_backups->isReadOnly() && ULNotebookBackups::writesNotebook(action))
+        return false;
+    if (action == "backUpNotebook")
+        return !m_backups->isReadOnly();
+    if (action == "restoreBackup")
+        return true;
     if (action == "renameSelectedItem" || action == "trashSelectedItem")
         return targetItemForSender(item) != nullptr;
     if (action == "togglePreview") {
@@ -342,4 +350,17 @@ bool ULProjectWindowController::validateMenuItem(QAction *item)
         return true;
     }
     return true;
+}
+
+void ULProjectWindowController::backUpNotebook()
+{
+    m_backups->backUpOnDemand();
+}
+
+void ULProjectWindowController::restoreBackup()
+{
+    // The open page first, so that the list holds nothing older than what the writer sees.
+    saveCurrentItem();
+    m_backups->chooseBackupToRestore(
+        [this](const QString &copy) { emit openNotebookRequested(copy); });
 }

@@ -1,5 +1,7 @@
 #include "ULProjectWindowController.h"
 
+#include "ULNotebookBackups.h"
+
 #include "ULAlert.h"
 #include "ULConflictNotice.h"
 #include "ULDividerSplitter.h"
@@ -88,6 +90,12 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
     m_window->resize(ContentWidth, ContentHeight);
 
     buildWindow();
+    m_backups = new ULNotebookBackups(m_project->folderURL(), m_window, this);
+    m_backups->takeLock([this](const ULAlert &alert) { return runAlert(alert); });
+    connect(m_backups, &ULNotebookBackups::becameReadOnly, this, [this]() {
+        savePage(false);
+        applyReadOnlyState();
+    });
     setUpFocusMode();
     reloadSidebarSelectingURL(QString(), -1);
     selectFirstChapter();
@@ -153,7 +161,8 @@ ULProjectWindowController::~ULProjectWindowController()
 {
     disconnect(m_session, nullptr, this, nullptr);
     m_session->setWritingDesk(nullptr);
-    m_history->flush(QStringLiteral("close"));
+    if (!m_backups->isReadOnly())
+        m_history->flush(QStringLiteral("close"));
     m_session->close();
     m_window->removeEventFilter(this);
     if (isInFocusMode()) {
@@ -533,7 +542,9 @@ void ULProjectWindowController::windowWillClose()
 {
     m_session->stopAutosave();
     m_saveRetryTimer->stop();
-    m_history->flush(QStringLiteral("close"));
+    if (!m_backups->isReadOnly())
+        m_history->flush(QStringLiteral("close"));
+    m_backups->windowClosing();
     emit projectWindowWillClose(this);
 }
 

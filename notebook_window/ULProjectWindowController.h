@@ -32,6 +32,7 @@ class ULConflictComparisonWindow;
 class ULConflictNotice;
 class ULDeletedPagesWindow;
 class ULNoticeBar;
+class ULNotebookBackups;
 class ULNotebookHistory;
 class ULPageHistoryWindow;
 class ULStatisticsWindow;
@@ -174,6 +175,7 @@ public:
 
     // The history of the notebook's pages, and its windows while they are shown.
     ULNotebookHistory *history() const { return m_history; }
+    ULNotebookBackups *backups() const { return m_backups; }
     ULPageHistoryWindow *pageHistoryWindow() const;
     ULDeletedPagesWindow *deletedPagesWindow() const;
     // Puts a version's text in the open page as one step to undo, the text it replaces kept
@@ -222,6 +224,9 @@ public slots:
     void editWritingGoals();
     // Carnet > Statistiques…: the window of this notebook's statistics, raised when open.
     void showStatistics();
+    // Carnet > Sauvegarder une copie… and Fichier > Restaurer une sauvegarde…
+    void backUpNotebook();
+    void restoreBackup();
     // The View menu: focus mode and its two aids, and the size of the page text in every
     // window (larger, smaller, back to the editor font's own size).
     void toggleFocusMode();
@@ -242,6 +247,8 @@ signals:
 
     // The window is about to close; it is hidden afterwards and the controller may be deleted.
     void projectWindowWillClose(ULProjectWindowController *controller);
+    // A copy restored from a backup, to be opened as a notebook of its own.
+    void openNotebookRequested(const QString &folder);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -385,6 +392,8 @@ private:
     std::unique_ptr<ULPageTagCache> m_tagCache;
     ULPageSession *m_session = nullptr;
     ULNotebookHistory *m_history = nullptr;
+    // The backups and the lock of the notebook (read-only when another program holds it).
+    ULNotebookBackups *m_backups = nullptr;
     QPointer<ULPageHistoryWindow> m_pageHistoryWindow;
     QPointer<ULDeletedPagesWindow> m_deletedPagesWindow;
     QPointer<ULStatisticsWindow> m_statisticsWindow;

@@ -3,6 +3,8 @@
 // user leaves it.
 #include "ULProjectWindowController.h"
 
+#include "ULNotebookBackups.h"
+
 #include "ULAlert.h"
 #include "ULEditorView.h"
 #include "ULFileSystem.h"
@@ -194,7 +196,11 @@ void ULProjectWindowController::closeCurrentItem()
 
 void ULProjectWindowController::applyReadOnlyState()
 {
-    m_editorView->setReadOnlyNotice(ULPageSession::noticeForReason(m_session->readOnlyReason()));
+    QString notice = ULPageSession::noticeForReason(m_session->readOnlyReason());
+    if (notice.isEmpty() && m_backups && m_backups->isReadOnly())
+        notice =
+            ULLocalizedString("Lecture seule : ce carnet est ouvert sur un autre ordinateur.");
+    m_editorView->setReadOnlyNotice(notice);
 }
 
 // Changed by another program while nothing was unsaved here: the window shows the new text

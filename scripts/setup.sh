@@ -12,7 +12,7 @@ UL_PACKAGES=(
     libcmark-dev liblitehtml-dev fiu-utils libfiu-dev
     clang-14 libclang-rt-14-dev clang-format
     libzip-dev fonts-liberation2 epubcheck pandoc python3-docx poppler-utils
-    libgit2-dev libdtl-dev zlib1g-dev git ripgrep
+    libgit2-dev libdtl-dev zlib1g-dev git ripgrep zip
     python3-pyatspi at-spi2-core dbus-daemon
     libcmark-gfm-dev libcmark-gfm-extensions-dev
 )

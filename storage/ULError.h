@@ -28,6 +28,10 @@ enum class ULErrorCode : int {
     HistoryUnavailable = 20,
     // The notebook's writing journal is there but cannot be read as one.
     JournalUnreadable = 30,
+    // A backup that cannot be read as one, or holds a file that would land outside the
+    // restored notebook.
+    BackupUnreadable = 40,
+    BackupEntryRefused = 41,
 };
 
 // A failure for the user: where it comes from, its code, and the text to show.

@@ -128,6 +128,7 @@ void tst_MainMenu::structure_data()
                                             "-",
                                             "Export…|exportBook|Ctrl+Shift+E",
                                             "Import a Manuscript…|importManuscript|",
+                                            "Restore a Backup…|restoreBackup|",
                                             "-",
                                             "Quit|terminate|Ctrl+Q"};
     QTest::newRow("fr edit") << "fr" << 1 << "Édition"
@@ -192,6 +193,8 @@ void tst_MainMenu::structure_data()
                        "Objectifs…|editWritingGoals|Ctrl+Alt+O",
                        "Statistiques…|showStatistics|Ctrl+Alt+S",
                        "-",
+                       "Sauvegarder une copie…|backUpNotebook|",
+                       "-",
                        "Langue du texte>",
                        "Retours à la ligne>"};
     QTest::newRow("en notebook") << "en" << 4 << "Notebook"
@@ -205,6 +208,8 @@ void tst_MainMenu::structure_data()
                                                 "-",
                                                 "Goals…|editWritingGoals|Ctrl+Alt+O",
                                                 "Statistics…|showStatistics|Ctrl+Alt+S",
+                                                "-",
+                                                "Back Up a Copy…|backUpNotebook|",
                                                 "-",
                                                 "Text Language>",
                                                 "Line Breaks>"};

@@ -1,5 +1,7 @@
 #include "ULAlert.h"
+#include "ULBackup.h"
 #include "ULLocalization.h"
+#include "ULPanels.h"
 #include "ULPreferences.h"
 #include "ULPreferencesWindowController.h"
 #include "ULPreviewEngine.h"
@@ -11,6 +13,7 @@
 #include <QImage>
 
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -23,6 +26,7 @@ class tst_Preferences : public QObject
 private Q_SLOTS:
     void init();
     void cleanup();
+    void backupFolderAndLastBackup();
 
     void layout();
     void chooseOtherLanguageThenComeBack();
@@ -142,13 +146,13 @@ void tst_Preferences::layout()
     QCOMPARE(popUp->itemText(0), u"Français"_qs);
     QCOMPARE(popUp->itemText(1), u"English"_qs);
     QCOMPARE(popUp->itemData(1).toString(), u"en"_qs);
-    // Frames measured from the bottom left of the 480 x 262 content.
+    // Frames measured from the bottom left of the 480 x 358 content (the backups' rows on top).
     // The three pop-ups one width; each note right under its row, no empty band between rows.
-    QCOMPARE(popUp->geometry(), QRect(214, 262 - 102 - 26, 240, 26));
-    QCOMPARE(prefs.pendingLabel()->geometry(), QRect(20, 262 - 18 - 34, 440, 34));
-    QCOMPARE(popUp->parentWidget()->size(), QSize(480, 262));
-    QCOMPARE(prefs.enginePopUp()->geometry(), QRect(214, 262 - 180 - 26, 240, 26));
-    QCOMPARE(prefs.appearancePopUp()->geometry(), QRect(214, 262 - 222 - 26, 240, 26));
+    QCOMPARE(popUp->geometry(), QRect(214, 358 - 102 - 26, 240, 26));
+    QCOMPARE(prefs.pendingLabel()->geometry(), QRect(20, 358 - 18 - 34, 440, 34));
+    QCOMPARE(popUp->parentWidget()->size(), QSize(480, 358));
+    QCOMPARE(prefs.enginePopUp()->geometry(), QRect(214, 358 - 180 - 26, 240, 26));
+    QCOMPARE(prefs.appearancePopUp()->geometry(), QRect(214, 358 - 222 - 26, 240, 26));
     // Each note holds its text without an empty band under it, in both languages' lengths.
     for (const char *name : {"engineNote", "preferencesNote"}) {
         auto *note = prefs.window()->findChild<QLabel *>(QLatin1String(name));
@@ -301,8 +305,9 @@ void tst_Preferences::appearanceChoice()
     QCOMPARE(changes.size(), (dark ? 1 : 0) + (follows ? 1 : 0));
 }
 
-// From the language, where the window opens, Tab goes up to the appearance, and the arrows
-// choose there; Tab then goes down the window, to the engine.
+// From the language, where the window opens, Tab goes up to the backup folder's button at the
+// top (the default one is off while no folder is chosen), then to the appearance, and the
+// arrows choose there; Tab then goes down the window, to the engine.
 void tst_Preferences::appearanceByKeyboard()
 {
     ULTheme::setChoice(ULTheme::Choice::Light);
@@ -310,6 +315,8 @@ void tst_Preferences::appearanceByKeyboard()
     prefs.showWindow();
     QVERIFY(QTest::qWaitForWindowActive(prefs.window()));
     prefs.languagePopUp()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), prefs.chooseBackupFolderButton());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), prefs.appearancePopUp());
     QTest::keyClick(prefs.appearancePopUp(), Qt::Key_Down);
@@ -368,4 +375,40 @@ void tst_Preferences::appearanceShownAtOpening()
 }
 
 QTEST_MAIN(tst_Preferences)
+// The backup folder shown, chosen with the panel and set back to the default one, and the last
+// backup made on this computer with its size.
+void tst_Preferences::backupFolderAndLastBackup()
+{
+    ULPreferences::remove(QLatin1String(ULBackup::FolderKey));
+    ULPreferences::remove(QLatin1String(ULBackup::LastBackupKey));
+    ULPreferencesWindowController prefs;
+    prefs.showWindow();
+    QCOMPARE(prefs.backupFolderLabel()->toolTip(), ULBackup::defaultRoot());
+    QVERIFY(prefs.backupFolderLabel()->text().endsWith(u"Sauvegardes"_qs));
+    QCOMPARE(prefs.lastBackupLabel()->text(), u"Aucune pour l'instant"_qs);
+
+    ULPanels::setOpenRunner([](const ULPanels::OpenOptions &options, QWidget *) {
+        return options.canChooseDirectories ? std::optional<QString>(u"/media/cle2/Copies/"_qs)
+                                            : std::nullopt;
+    });
+    prefs.chooseBackupFolderButton()->click();
+    ULPanels::setOpenRunner(nullptr);
+    QCOMPARE(ULBackup::root(), u"/media/cle2/Copies"_qs);
+    QCOMPARE(prefs.backupFolderLabel()->toolTip(), u"/media/cle2/Copies"_qs);
+
+    ULPreferences::setValue(QLatin1String(ULBackup::LastBackupKey),
+                            QVariantMap{{u"path"_qs, u"/media/cle2/Copies/x.zip"_qs},
+                                        {u"time"_qs, QDateTime(QDate(2026, 12, 19), QTime(9, 5))},
+                                        {u"size"_qs, 2 * 1024 * 1024}});
+    prefs.updateControls();
+    QVERIFY2(prefs.lastBackupLabel()->text().contains(u"2"_qs) &&
+                 prefs.lastBackupLabel()->text().contains(u"9:05"_qs.right(4)),
+             qPrintable(prefs.lastBackupLabel()->text()));
+    QVERIFY2(prefs.lastBackupLabel()->text().contains(u"MB"_qs) ||
+                 prefs.lastBackupLabel()->text().contains(u"Mo"_qs),
+             qPrintable(prefs.lastBackupLabel()->text()));
+    ULPreferences::remove(QLatin1String(ULBackup::FolderKey));
+    ULPreferences::remove(QLatin1String(ULBackup::LastBackupKey));
+}
+
 #include "tst_preferences.moc"
