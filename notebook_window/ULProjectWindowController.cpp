@@ -92,6 +92,17 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
     buildWindow();
     m_backups = new ULNotebookBackups(m_project->folderURL(), m_window, this);
     m_backups->takeLock([this](const ULAlert &alert) { return runAlert(alert); });
+    // A backup that fails is a problem found in the background: one notice, above the paper,
+    // which stays until a backup succeeds or the writer closes it.
+    connect(m_backups, &ULNotebookBackups::backupFinished, this,
+            [this](bool, const QString &error) {
+                if (error.isEmpty())
+                    m_noticeBar->dismiss(QStringLiteral("backup"));
+                else
+                    m_noticeBar->showNotice(
+                        QStringLiteral("backup"),
+                        ULLocalizedString("La sauvegarde du carnet a échoué : %1").arg(error));
+            });
     connect(m_backups, &ULNotebookBackups::becameReadOnly, this, [this]() {
         savePage(false);
         applyReadOnlyState();

@@ -4,6 +4,7 @@
 #include "ULBackup.h"
 #include "ULNotebookBackups.h"
 #include "ULNotebookLock.h"
+#include "ULNoticeBar.h"
 #include "ULPreferences.h"
 #include "ULRestoreBackupDialog.h"
 #include "WindowTestSupport.h"
@@ -96,6 +97,9 @@ void tst_NotebookBackups::onDemandAndFailureToldOnce()
     QTRY_COMPARE(finished.size(), 2);
     QVERIFY(!finished.at(1).at(1).toString().isEmpty());
     QVERIFY2(notice->text().contains(QStringLiteral("a échoué")), qPrintable(notice->text()));
+    // And in the notice bar above the paper, with the window's other background problems.
+    QVERIFY(controller->noticeBar()->hasNotice(QStringLiteral("backup")));
+    QVERIFY(controller->noticeBar()->noticeText(QStringLiteral("backup")).contains(u"a échoué"));
     QCOMPARE(alerts.shown.size(), 0);
     QVERIFY(!controller->window()->isHidden());
     QVERIFY(!notice->hasFocus());
