@@ -1,7 +1,7 @@
 // The editing cycle: what the paper pane shows, the autosave, the composed page file written
 // byte for byte, the tag field, and what happens when a write fails for real.
-#include "ULPageLayout.h"
 #include "ULNoticeBar.h"
+#include "ULPageLayout.h"
 #include "WindowTestSupport.h"
 
 #include <QElapsedTimer>

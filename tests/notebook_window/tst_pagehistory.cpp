@@ -5,8 +5,8 @@
 #include "ULHistory.h"
 #include "ULHistoryWords.h"
 #include "ULNotebookHistory.h"
-#include "ULPageHistoryLoader.h"
 #include "ULNoticeBar.h"
+#include "ULPageHistoryLoader.h"
 #include "ULPageHistoryWindow.h"
 #include "WindowTestSupport.h"
 
