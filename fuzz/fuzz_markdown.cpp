@@ -21,7 +21,8 @@ const QSet<QString> &elements()
 
 const QSet<QString> &attributes()
 {
-    static const QSet<QString> names{u"class"_qs, u"src"_qs, u"alt"_qs, u"href"_qs};
+    // "start": a numbered list that does not begin at 1 keeps its first number.
+    static const QSet<QString> names{u"class"_qs, u"src"_qs, u"alt"_qs, u"href"_qs, u"start"_qs};
     return names;
 }
 
@@ -133,6 +134,12 @@ bool onlyOwnMarkup(const QString &html)
             if (attribute == u"href"_qs &&
                 !isAllowedHref(QStringView(html).mid(i + 2, close - i - 2)))
                 return false;
+            if (attribute == u"start"_qs) {
+                bool number = false;
+                html.mid(i + 2, close - i - 2).toULongLong(&number);
+                if (!number)
+                    return false;
+            }
             i = close + 1;
         }
     }
