@@ -28,13 +28,13 @@ namespace {
 QKeySequence keySequence(const QString &key, unsigned modifiers)
 {
     int qtModifiers = 0;
-    if (modifiers & ULModifierCommand)
+    if (modifiers & ULModifierCtrl)
         qtModifiers |= Qt::CTRL;
     if (modifiers & ULModifierShift)
         qtModifiers |= Qt::SHIFT;
-    if (modifiers & ULModifierOption)
+    if (modifiers & ULModifierAlt)
         qtModifiers |= Qt::ALT;
-    if (modifiers & ULModifierControl)
+    if (modifiers & ULModifierMeta)
         qtModifiers |= Qt::META;
     const QKeySequence plain(key.toUpper());
     if (plain.isEmpty())
@@ -361,43 +361,45 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
 {
     auto *bar = new QMenuBar(window);
     bar->setObjectName(QStringLiteral("MainMenu"));
-    const unsigned cmd = ULModifierCommand;
-    const unsigned cmdShift = ULModifierCommand | ULModifierShift;
-    const unsigned cmdOption = ULModifierCommand | ULModifierOption;
+    const unsigned ctrl = ULModifierCtrl;
+    const unsigned ctrlShift = ULModifierCtrl | ULModifierShift;
+    const unsigned ctrlAlt = ULModifierCtrl | ULModifierAlt;
 
     QMenu *file = ULAddSubmenu(bar, ULLocalizedString("Fichier"));
     ULAddItem(file, ULLocalizedString("Nouveau carnet…"), "newProject", QStringLiteral("n"),
-              cmdShift);
+              ctrlShift);
     ULAddItem(file, ULLocalizedString("Ouvrir un carnet…"), "openProject", QStringLiteral("o"),
-              cmd);
+              ctrl);
     file->addSeparator();
-    ULAddItem(file, ULLocalizedString("Nouveau chapitre"), "newChapter", QStringLiteral("n"), cmd);
+    ULAddItem(file, ULLocalizedString("Nouveau chapitre"), "newChapter", QStringLiteral("n"),
+              ctrl);
     ULAddItem(file, ULLocalizedString("Nouveau personnage"), "newCharacter");
     ULAddItem(file, ULLocalizedString("Nouveau lieu"), "newPlace");
     ULAddItem(file, ULLocalizedString("Nouvelle fiche"), "newSheet");
     ULAddItem(file, ULLocalizedString("Nouvelle note de recherche"), "newNote");
     file->addSeparator();
-    ULAddItem(file, ULLocalizedString("Fermer"), "performClose", QStringLiteral("w"), cmd);
-    ULAddItem(file, ULLocalizedString("Enregistrer"), "saveDocument", QStringLiteral("s"), cmd);
+    ULAddItem(file, ULLocalizedString("Fermer"), "performClose", QStringLiteral("w"), ctrl);
+    ULAddItem(file, ULLocalizedString("Enregistrer"), "saveDocument", QStringLiteral("s"), ctrl);
     file->addSeparator();
-    ULAddItem(file, ULLocalizedString("Exporter…"), "exportBook", QStringLiteral("e"), cmdShift);
+    ULAddItem(file, ULLocalizedString("Exporter…"), "exportBook", QStringLiteral("e"), ctrlShift);
     ULAddItem(file, ULLocalizedString("Importer un manuscrit…"), "importManuscript");
     ULAddItem(file, ULLocalizedString("Restaurer une sauvegarde…"), "restoreBackup");
     file->addSeparator();
-    ULAddItem(file, ULLocalizedString("Quitter"), "terminate", QStringLiteral("q"), cmd)
+    ULAddItem(file, ULLocalizedString("Quitter"), "terminate", QStringLiteral("q"), ctrl)
         ->setMenuRole(QAction::NoRole);
 
     QMenu *edit = ULAddSubmenu(bar, ULLocalizedString("Édition"));
     // The table's entry for "Annuler" is the alerts' "Cancel"; the menu item says "Undo".
     ULAddItem(edit,
               ULLocalization::isEnglish() ? QStringLiteral("Undo") : QStringLiteral("Annuler"),
-              "undo", QStringLiteral("z"), cmd);
-    ULAddItem(edit, ULLocalizedString("Rétablir"), "redo", QStringLiteral("z"), cmdShift);
+              "undo", QStringLiteral("z"), ctrl);
+    ULAddItem(edit, ULLocalizedString("Rétablir"), "redo", QStringLiteral("z"), ctrlShift);
     edit->addSeparator();
-    ULAddItem(edit, ULLocalizedString("Couper"), "cut", QStringLiteral("x"), cmd);
-    ULAddItem(edit, ULLocalizedString("Copier"), "copy", QStringLiteral("c"), cmd);
-    ULAddItem(edit, ULLocalizedString("Coller"), "paste", QStringLiteral("v"), cmd);
-    ULAddItem(edit, ULLocalizedString("Tout sélectionner"), "selectAll", QStringLiteral("a"), cmd);
+    ULAddItem(edit, ULLocalizedString("Couper"), "cut", QStringLiteral("x"), ctrl);
+    ULAddItem(edit, ULLocalizedString("Copier"), "copy", QStringLiteral("c"), ctrl);
+    ULAddItem(edit, ULLocalizedString("Coller"), "paste", QStringLiteral("v"), ctrl);
+    ULAddItem(edit, ULLocalizedString("Tout sélectionner"), "selectAll", QStringLiteral("a"),
+              ctrl);
     edit->addSeparator();
     QMenu *find = ULAddSubmenu(edit, ULLocalizedString("Rechercher"));
     const struct
@@ -407,11 +409,11 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
         unsigned modifiers;
         int tag;
     } findItems[] = {
-        {"Rechercher…", "f", cmd, 1},
-        {"Rechercher et remplacer…", "f", cmdOption, 12},
-        {"Suivant", "g", cmd, 2},
-        {"Précédent", "g", cmdShift, 3},
-        {"Rechercher la sélection", "e", cmd, 7},
+        {"Rechercher…", "f", ctrl, 1},
+        {"Rechercher et remplacer…", "f", ctrlAlt, 12},
+        {"Suivant", "g", ctrl, 2},
+        {"Précédent", "g", ctrlShift, 3},
+        {"Rechercher la sélection", "e", ctrl, 7},
     };
     for (const auto &f : findItems) {
         setTag(ULAddItem(find, ULLocalizedString(f.title), "performFindPanelAction",
@@ -419,20 +421,21 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
                f.tag);
     }
     ULAddItem(edit, ULLocalizedString("Rechercher dans le carnet…"), "findInNotebook",
-              QStringLiteral("f"), cmdShift);
+              QStringLiteral("f"), ctrlShift);
     QMenu *spelling = ULAddSubmenu(edit, ULLocalizedString("Orthographe"));
     ULAddItem(spelling, ULLocalizedString("Vérifier le document maintenant"), "checkSpelling",
-              QStringLiteral(";"), cmd);
+              QStringLiteral(";"), ctrl);
     ULAddItem(spelling, ULLocalizedString("Vérifier l'orthographe lors de la frappe"),
               "toggleContinuousSpellChecking")
         ->setCheckable(true);
     edit->addSeparator();
-    ULAddItem(edit, ULLocalizedString("Préférences…"), "showPreferences", QStringLiteral(","), cmd)
+    ULAddItem(edit, ULLocalizedString("Préférences…"), "showPreferences", QStringLiteral(","),
+              ctrl)
         ->setMenuRole(QAction::NoRole);
 
     QMenu *format = ULAddSubmenu(bar, ULLocalizedString("Format"));
-    ULAddItem(format, ULLocalizedString("Gras"), "formatBold", QStringLiteral("b"), cmd);
-    ULAddItem(format, ULLocalizedString("Italique"), "formatItalic", QStringLiteral("i"), cmd);
+    ULAddItem(format, ULLocalizedString("Gras"), "formatBold", QStringLiteral("b"), ctrl);
+    ULAddItem(format, ULLocalizedString("Italique"), "formatItalic", QStringLiteral("i"), ctrl);
     ULAddItem(format, ULLocalizedString("Barré"), "formatStrikethrough");
     format->addSeparator();
     for (int level = 1; level <= 3; ++level) {
@@ -440,18 +443,18 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
                          ULLocalizedString(level == 1   ? "Titre 1"
                                            : level == 2 ? "Titre 2"
                                                         : "Titre 3"),
-                         "formatHeading", QString::number(level), cmd),
+                         "formatHeading", QString::number(level), ctrl),
                level);
     }
     format->addSeparator();
-    ULAddItem(format, ULLocalizedString("Citation"), "formatQuote", QStringLiteral("'"), cmd);
+    ULAddItem(format, ULLocalizedString("Citation"), "formatQuote", QStringLiteral("'"), ctrl);
     ULAddItem(format, ULLocalizedString("Liste à puces"), "formatBulletList");
     ULAddItem(format, ULLocalizedString("Liste numérotée"), "formatNumberedList");
     ULAddItem(format, ULLocalizedString("Séparateur de scène"), "formatSeparator");
-    ULAddItem(format, ULLocalizedString("Lien"), "formatLink", QStringLiteral("k"), cmd);
+    ULAddItem(format, ULLocalizedString("Lien"), "formatLink", QStringLiteral("k"), ctrl);
     format->addSeparator();
     ULAddItem(format, ULLocalizedString("Afficher l'aperçu"), "togglePreview", QStringLiteral("p"),
-              cmdOption)
+              ctrlAlt)
         ->setCheckable(true);
 
     QMenu *view = ULAddSubmenu(bar, ULLocalizedString("Affichage"));
@@ -461,10 +464,10 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
     focusMode->setCheckable(true);
     // Focus mode folds the menu bar away without hiding it, so these keys still reach the page.
     ULAddItem(view, ULLocalizedString("Défilement machine à écrire"), "toggleTypewriterScrolling",
-              QStringLiteral("t"), cmdShift)
+              QStringLiteral("t"), ctrlShift)
         ->setCheckable(true);
     ULAddItem(view, ULLocalizedString("Estomper les autres paragraphes"),
-              "toggleDimOtherParagraphs", QStringLiteral("d"), cmdShift)
+              "toggleDimOtherParagraphs", QStringLiteral("d"), ctrlShift)
         ->setCheckable(true);
     view->addSeparator();
     // Ctrl and "=" too: on many layouts "+" needs Shift, and "=" is the same key without it.
@@ -474,27 +477,27 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
         ->setShortcuts(
             {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
     ULAddItem(view, ULLocalizedString("Réduire le texte"), "decreaseTextSize", QStringLiteral("-"),
-              cmd);
+              ctrl);
     // Ctrl+0 on a layout whose top row needs Shift for its digits comes through DigitShortcuts.
     ULAddItem(view, ULLocalizedString("Taille normale"), "resetTextSize", QStringLiteral("0"),
-              cmd);
+              ctrl);
 
     QMenu *notebook = ULAddSubmenu(bar, ULLocalizedString("Carnet"));
     ULAddItem(notebook, ULLocalizedString("Renommer"), "renameSelectedItem");
     ULAddItem(notebook, ULLocalizedString("Afficher dans le gestionnaire de fichiers"),
-              "revealInFinder", QStringLiteral("r"), cmdShift);
+              "showInFileManager", QStringLiteral("r"), ctrlShift);
     notebook->addSeparator();
     // Delete in the sidebar, not here: in the text it deletes characters.
     ULAddItem(notebook, ULLocalizedString("Mettre à la corbeille"), "trashSelectedItem");
     notebook->addSeparator();
     ULAddItem(notebook, ULLocalizedString("Historique de la page…"), "showPageHistory",
-              QStringLiteral("h"), cmdOption);
+              QStringLiteral("h"), ctrlAlt);
     ULAddItem(notebook, ULLocalizedString("Pages supprimées…"), "showDeletedPages");
     notebook->addSeparator();
     ULAddItem(notebook, ULLocalizedString("Objectifs…"), "editWritingGoals", QStringLiteral("o"),
-              cmdOption);
+              ctrlAlt);
     ULAddItem(notebook, ULLocalizedString("Statistiques…"), "showStatistics", QStringLiteral("s"),
-              cmdOption);
+              ctrlAlt);
     notebook->addSeparator();
     ULAddItem(notebook, ULLocalizedString("Sauvegarder une copie…"), "backUpNotebook");
     notebook->addSeparator();
@@ -502,7 +505,7 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
     textLanguage->menuAction()->setProperty("ulNeedsAnswer", true);
     // A submenu's item triggers nothing by itself: its key opens the list of languages where
     // the writer is, to be chosen with the arrows.
-    textLanguage->menuAction()->setShortcut(keySequence(QStringLiteral("u"), cmdOption));
+    textLanguage->menuAction()->setShortcut(keySequence(QStringLiteral("u"), ctrlAlt));
     QObject::connect(textLanguage->menuAction(), &QAction::triggered, textLanguage,
                      [textLanguage, window] { ULPopUpAtFocus(textLanguage, window); });
     for (const QString &tag : ULSpellChecker::installedLanguages()) {
@@ -523,15 +526,14 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
     }
 
     QMenu *windowMenu = ULAddSubmenu(bar, ULLocalizedString("Fenêtre"));
-    ULAddItem(windowMenu, ULLocalizedString("Réduire"), "performMiniaturize", QStringLiteral("m"),
-              cmd);
+    ULAddItem(windowMenu, ULLocalizedString("Réduire"), "minimize", QStringLiteral("m"), ctrl);
     ULAddItem(windowMenu, ULLocalizedString("Agrandir"), "performZoom");
     // No key: F11 is focus mode's, which is full screen too.
     ULAddItem(windowMenu, ULLocalizedString("Plein écran"), "toggleFullScreen")
         ->setCheckable(true);
     windowMenu->addSeparator();
     ULAddItem(windowMenu, ULLocalizedString("Bibliothèque des carnets"), "showLibrary",
-              QStringLiteral("l"), cmdShift);
+              QStringLiteral("l"), ctrlShift);
     QObject::connect(windowMenu, &QMenu::aboutToShow, windowMenu,
                      [windowMenu, window] { refreshWindowList(windowMenu, window); });
 

@@ -11,19 +11,19 @@ class QMenu;
 class QMenuBar;
 class QWidget;
 
-// Modifier masks of the menu tables; Command is Ctrl on Linux, Option is Alt, Control is Meta.
+// Modifier masks of the menu tables.
 enum : unsigned {
     ULModifierShift = 1u << 17,
-    ULModifierControl = 1u << 18,
-    ULModifierOption = 1u << 19,
-    ULModifierCommand = 1u << 20,
+    ULModifierMeta = 1u << 18,
+    ULModifierAlt = 1u << 19,
+    ULModifierCtrl = 1u << 20,
 };
 
 // Appends an item titled `title` whose submenu has the same title, and returns the submenu.
 QMenu *ULAddSubmenu(QWidget *menu, const QString &title);
 // Appends an item with an action name and a key equivalent; the modifiers apply only with a key.
 QAction *ULAddItem(QMenu *menu, const QString &title, const QByteArray &action,
-                   const QString &key = QString(), unsigned modifiers = ULModifierCommand);
+                   const QString &key = QString(), unsigned modifiers = ULModifierCtrl);
 
 // The whole menu bar of a window, in the interface language. Its items travel the responder
 // chain of `window` (see ULMenuAction.h) and are validated each time their menu opens.

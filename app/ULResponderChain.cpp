@@ -218,7 +218,7 @@ void ULWindowResponder::performClose()
     m_window->close();
 }
 
-void ULWindowResponder::performMiniaturize()
+void ULWindowResponder::minimize()
 {
     m_window->showMinimized();
 }

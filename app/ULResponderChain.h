@@ -42,7 +42,7 @@ public:
 
 public Q_SLOTS:
     void performClose();
-    void performMiniaturize();
+    void minimize();
     void performZoom();
     void toggleFullScreen();
 

@@ -140,7 +140,6 @@ void ULLocalization::setPreferredLanguage(const QString &code)
     if (!availableLanguages().contains(code))
         return;
     ULPreferences::setValue(QLatin1String(InterfaceLanguageKey), code);
-    ULPreferences::setValue(QLatin1String(AppleLanguagesKey), QStringList{code});
     ULPreferences::sync();
 }
 

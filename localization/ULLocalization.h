@@ -9,7 +9,6 @@ class ULLocalization
 {
 public:
     static constexpr const char *InterfaceLanguageKey = "ULInterfaceLanguage";
-    static constexpr const char *AppleLanguagesKey = "AppleLanguages";
 
     // The text in the given language; a null string stays null.
     static QString string(const QString &french, const QString &language);

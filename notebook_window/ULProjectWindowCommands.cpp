@@ -232,7 +232,7 @@ void ULProjectWindowController::trashSelectedItem(QAction *sender)
     reloadSidebarSelectingURL(QString(), page->section());
 }
 
-void ULProjectWindowController::revealInFinder(QAction *sender)
+void ULProjectWindowController::showInFileManager(QAction *sender)
 {
     const ULSidebarObject node = targetObjectForSender(sender);
     QString path = m_project->folderURL();

@@ -317,8 +317,8 @@ QMenu *ULProjectWindowController::buildContextMenu()
         connect(item, &QAction::triggered, this, [this, item, slot] { (this->*slot)(item); });
     };
     addItem("Renommer", "renameSelectedItem", &ULProjectWindowController::renameSelectedItem);
-    addItem("Afficher dans le gestionnaire de fichiers", "revealInFinder",
-            &ULProjectWindowController::revealInFinder);
+    addItem("Afficher dans le gestionnaire de fichiers", "showInFileManager",
+            &ULProjectWindowController::showInFileManager);
     addItem("Renommer le tag partout…", "renameTagEverywhere",
             &ULProjectWindowController::renameTagEverywhere);
     menu->addSeparator();

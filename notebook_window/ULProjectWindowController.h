@@ -202,7 +202,7 @@ public slots:
     void addItemInSection(ULSection section);
     void saveDocument();
     void renameSelectedItem(QAction *sender = nullptr);
-    void revealInFinder(QAction *sender = nullptr);
+    void showInFileManager(QAction *sender = nullptr);
     // The item's property "ulLanguage" becomes the language of the notebook's text.
     void chooseTextLanguage(QAction *sender);
     // The item's property "ulLineBreaks" ("gardés" or "joints") becomes the notebook's line

@@ -10,9 +10,10 @@ inline constexpr const char *ULPOSIXErrorDomain = "posix";
 // The codes of the errors that the program creates, under ULErrorDomain. The first three have
 // always shared the code 1 that callers check for, and keep it; their texts tell them apart.
 enum class ULErrorCode : int {
+    // Each failure its own number; none is stored or read outside the program.
     FileWhereFolderExpected = 1,
-    ImageTypeNotAccepted = 1,
-    CannotMoveToTrash = 1,
+    ImageTypeNotAccepted = 7,
+    CannotMoveToTrash = 8,
     NotANotebook = 2,
     // A write refused because the page's real path leaves its notebook.
     OutsideNotebook = 3,

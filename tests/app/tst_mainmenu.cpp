@@ -183,7 +183,7 @@ void tst_MainMenu::structure_data()
     QTest::newRow("fr notebook")
         << "fr" << 4 << "Carnet"
         << QStringList{"Renommer|renameSelectedItem|",
-                       "Afficher dans le gestionnaire de fichiers|revealInFinder|Ctrl+Shift+R",
+                       "Afficher dans le gestionnaire de fichiers|showInFileManager|Ctrl+Shift+R",
                        "-",
                        "Mettre à la corbeille|trashSelectedItem|",
                        "-",
@@ -198,29 +198,28 @@ void tst_MainMenu::structure_data()
                        "Langue du texte>",
                        "Retours à la ligne>"};
     QTest::newRow("en notebook") << "en" << 4 << "Notebook"
-                                 << QStringList{"Rename|renameSelectedItem|",
-                                                "Show in File Manager|revealInFinder|Ctrl+Shift+R",
-                                                "-",
-                                                "Move to Trash|trashSelectedItem|",
-                                                "-",
-                                                "Page History…|showPageHistory|Ctrl+Alt+H",
-                                                "Deleted Pages…|showDeletedPages|",
-                                                "-",
-                                                "Goals…|editWritingGoals|Ctrl+Alt+O",
-                                                "Statistics…|showStatistics|Ctrl+Alt+S",
-                                                "-",
-                                                "Back Up a Copy…|backUpNotebook|",
-                                                "-",
-                                                "Text Language>",
-                                                "Line Breaks>"};
+                                 << QStringList{
+                                        "Rename|renameSelectedItem|",
+                                        "Show in File Manager|showInFileManager|Ctrl+Shift+R",
+                                        "-",
+                                        "Move to Trash|trashSelectedItem|",
+                                        "-",
+                                        "Page History…|showPageHistory|Ctrl+Alt+H",
+                                        "Deleted Pages…|showDeletedPages|",
+                                        "-",
+                                        "Goals…|editWritingGoals|Ctrl+Alt+O",
+                                        "Statistics…|showStatistics|Ctrl+Alt+S",
+                                        "-",
+                                        "Back Up a Copy…|backUpNotebook|",
+                                        "-",
+                                        "Text Language>",
+                                        "Line Breaks>"};
     QTest::newRow("fr window") << "fr" << 5 << "Fenêtre"
-                               << QStringList{"Réduire|performMiniaturize|Ctrl+M",
-                                              "Agrandir|performZoom|",
+                               << QStringList{"Réduire|minimize|Ctrl+M", "Agrandir|performZoom|",
                                               "Plein écran|toggleFullScreen|", "-",
                                               "Bibliothèque des carnets|showLibrary|Ctrl+Shift+L"};
     QTest::newRow("en window") << "en" << 5 << "Window"
-                               << QStringList{"Minimize|performMiniaturize|Ctrl+M",
-                                              "Maximize|performZoom|",
+                               << QStringList{"Minimize|minimize|Ctrl+M", "Maximize|performZoom|",
                                               "Enter Full Screen|toggleFullScreen|", "-",
                                               "Notebook Library|showLibrary|Ctrl+Shift+L"};
     QTest::newRow("fr help") << "fr" << 6 << "Aide"

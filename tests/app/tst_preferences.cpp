@@ -62,7 +62,6 @@ void tst_Preferences::cleanup()
 void tst_Preferences::init()
 {
     ULPreferences::remove(QLatin1String(ULLocalization::InterfaceLanguageKey));
-    ULPreferences::remove(QLatin1String(ULLocalization::AppleLanguagesKey));
     ULPreferences::remove(QLatin1String(ULPreviewEngine::PreferenceKey));
     ULPreferences::remove(QLatin1String(ULTheme::AppearancePreferenceKey));
     // The desktop is a fake that answers light until a test says otherwise.
@@ -207,7 +206,9 @@ void tst_Preferences::choosingStoredLanguageDoesNothing()
     ULPreferencesWindowController prefs;
     choose(prefs, u"fr"_qs);
     QVERIFY(m_alerts.isEmpty());
-    QVERIFY(!ULPreferences::contains(QLatin1String(ULLocalization::AppleLanguagesKey)));
+    QCOMPARE(ULPreferences::value(QLatin1String(ULLocalization::InterfaceLanguageKey)).toString(),
+             u"fr"_qs);
+    QVERIFY(prefs.pendingLabel()->text().isEmpty());
 }
 
 void tst_Preferences::postponedChoiceShowsAtOpening()

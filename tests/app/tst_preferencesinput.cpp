@@ -21,7 +21,6 @@ private Q_SLOTS:
 
 void tst_PreferencesInput::init()
 {
-    ULPreferences::remove(QLatin1String(ULLocalization::AppleLanguagesKey));
     ULPreferences::setValue(QLatin1String(ULLocalization::InterfaceLanguageKey), u"fr"_qs);
     ULLocalization::setCurrentLanguage(u"fr"_qs);
 }

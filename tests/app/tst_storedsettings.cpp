@@ -59,8 +59,6 @@ void tst_StoredSettings::keysAsStored_data()
                                       << "ULRecentProjects";
     QTest::newRow("interface language") << "choose a language"
                                         << "ULInterfaceLanguage";
-    QTest::newRow("language for the system") << "choose a language"
-                                             << "AppleLanguages";
     QTest::newRow("notebooks to reopen") << "restart"
                                          << "ULReopenProjects";
     QTest::newRow("preview shown") << "hide the preview"
@@ -118,7 +116,6 @@ void tst_StoredSettings::keysAsStored()
     QVERIFY2(ULPreferences::contains(key), qPrintable(key));
     ULPreferences::remove(key);
     ULPreferences::remove(QLatin1String(ULLocalization::InterfaceLanguageKey));
-    ULPreferences::remove(QLatin1String(ULLocalization::AppleLanguagesKey));
 }
 
 void tst_StoredSettings::previewEngineKeyIsRead_data()

@@ -21,7 +21,7 @@ private Q_SLOTS:
     void preferredLanguage_data();
     void preferredLanguage();
     void currentLanguageStaysForTheProcess();
-    void setPreferredLanguageWritesBothKeysAtOnce();
+    void setPreferredLanguageIsKeptForTheNextLaunch();
     void plural_data();
     void plural();
     void namesAndLocale();
@@ -32,7 +32,6 @@ private Q_SLOTS:
 void tst_Localization::init()
 {
     ULPreferences::remove(QLatin1String(ULLocalization::InterfaceLanguageKey));
-    ULPreferences::remove(QLatin1String(ULLocalization::AppleLanguagesKey));
     ULPreferences::sync();
 }
 
@@ -162,7 +161,7 @@ void tst_Localization::currentLanguageStaysForTheProcess()
     QCOMPARE(ULLocalizedString(u"Fichier"_qs), u"Fichier"_qs);
 }
 
-void tst_Localization::setPreferredLanguageWritesBothKeysAtOnce()
+void tst_Localization::setPreferredLanguageIsKeptForTheNextLaunch()
 {
     ULLocalization::setPreferredLanguage(u"en"_qs);
     // Read the file itself, as the next launch would.
@@ -171,7 +170,8 @@ void tst_Localization::setPreferredLanguageWritesBothKeysAtOnce()
     QVERIFY2(QFile::exists(path), qPrintable(path));
     QSettings file(path, QSettings::IniFormat);
     QCOMPARE(file.value(u"ULInterfaceLanguage"_qs).toString(), u"en"_qs);
-    QCOMPARE(file.value(u"AppleLanguages"_qs).toStringList(), QStringList{u"en"_qs});
+    // Only the program's own key: another platform's language list means nothing here.
+    QVERIFY(!file.contains(u"AppleLanguages"_qs));
 
     ULLocalization::setPreferredLanguage(u"de"_qs);
     QCOMPARE(ULLocalization::preferredLanguage(), u"en"_qs);

@@ -510,7 +510,7 @@ void tst_PageCommands::reveal()
     } else {
         f.clickRow(select);
     }
-    f.send("revealInFinder");
+    f.send("showInFileManager");
     QCOMPARE(recorder.revealed, QStringList({shown.isEmpty() ? f.folder : f.path(shown)}));
 }
 
@@ -584,13 +584,13 @@ void tst_PageCommands::menuValidation()
     QVERIFY(f.isEnabled("renameSelectedItem"));
     QVERIFY(f.isEnabled("trashSelectedItem"));
     for (const char *action :
-         {"newChapter", "newCharacter", "newPlace", "newSheet", "newNote", "revealInFinder"})
+         {"newChapter", "newCharacter", "newPlace", "newSheet", "newNote", "showInFileManager"})
         QVERIFY2(f.isEnabled(action), action);
     f.click(f.tagRow(QStringLiteral("Yann")));
     QVERIFY(!f.isEnabled("saveDocument"));
     QVERIFY(!f.isEnabled("renameSelectedItem"));
     QVERIFY(!f.isEnabled("trashSelectedItem"));
-    QVERIFY(f.isEnabled("revealInFinder"));
+    QVERIFY(f.isEnabled("showInFileManager"));
 
     QAction preview;
     preview.setProperty("ulAction", QByteArray("togglePreview"));

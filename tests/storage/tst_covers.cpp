@@ -122,7 +122,7 @@ void tst_Covers::refused()
     ULError error;
     QVERIFY(!ULProject::setCoverImageFromURL(dir.filePath(source), dir.path(), &error));
     QCOMPARE(error.domain, QLatin1String(ULErrorDomain));
-    QCOMPARE(error.code, 1);
+    QCOMPARE(error.code, int(ULErrorCode::ImageTypeNotAccepted));
     QCOMPARE(error.description,
              u"Ce fichier n'est pas une image reconnue (JPEG, PNG, GIF, TIFF ou BMP)."_qs);
     QCOMPARE(readBytes(dir.filePath(u"couverture.png"_qs)), QByteArray("ancien"));

@@ -641,7 +641,7 @@ void tst_Pages::trash()
     // A page that is no longer there cannot go to the trash.
     QVERIFY(!project->trashItem(*item, &error));
     QCOMPARE(error.domain, QLatin1String(ULErrorDomain));
-    QCOMPARE(error.code, 1);
+    QCOMPARE(error.code, int(ULErrorCode::CannotMoveToTrash));
     QCOMPARE(error.description, u"Impossible de mettre « Lampaul » à la corbeille."_qs);
 }
 

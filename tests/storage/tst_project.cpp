@@ -349,7 +349,7 @@ void tst_Project::createFailures()
     QVERIFY(writeBytes(file, "texte"));
     QVERIFY(!ULProject::createProjectAtURL(file, QString(), &error));
     QCOMPARE(error.domain, QLatin1String(ULErrorDomain));
-    QCOMPARE(error.code, 1);
+    QCOMPARE(error.code, int(ULErrorCode::FileWhereFolderExpected));
     QCOMPARE(error.description, u"« Roman.md » est un fichier, pas un dossier."_qs);
     QCOMPARE(readBytes(file), QByteArray("texte"));
 
