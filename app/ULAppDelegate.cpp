@@ -68,7 +68,7 @@ std::optional<std::pair<QString, ULSection>> notebookOfPage(const QString &page)
 {
     const QString sectionFolder = ULFileSystem::directoryOf(page);
     const QString notebook = ULFileSystem::directoryOf(sectionFolder);
-    if (!ULProject::isProjectFolderAtURL(notebook))
+    if (!ULProject::isNotebookFolder(notebook))
         return std::nullopt;
     for (ULSection section = 0; section < ULSectionCount; ++section) {
         if (ULFileSystem::lastComponent(sectionFolder) == ULProject::folderNameForSection(section))
@@ -115,7 +115,7 @@ void ULAppDelegate::applicationWillFinishLaunching()
 void ULAppDelegate::applicationDidFinishLaunching(const QStringList &launchPaths)
 {
     for (const QString &path : launchPaths)
-        openProjectAtURL(path);
+        openNotebook(path);
     reopenProjectsAfterRelaunch();
     if (m_projectWindows.isEmpty())
         showLibrary();
@@ -156,7 +156,7 @@ void ULAppDelegate::handleOpenRequest(const QStringList &paths)
                 }
                 continue;
             }
-            openProjectAtURL(path);
+            openNotebook(path);
         }
     }
     m_handlingRequests = false;
@@ -203,7 +203,7 @@ void ULAppDelegate::reportMissingFolders(const QStringList &folders)
     alert.buttons = {ULLocalizedString("OK"), ULLocalizedString("Retirer de la liste")};
     if (alert.run(activeWindow()) == ULAlert::SecondButton) {
         for (const QString &folder : folders)
-            ULRecentProjects::removeURL(folder);
+            ULRecentProjects::removeFolder(folder);
         if (m_library)
             m_library->reload();
     }
@@ -225,7 +225,7 @@ void ULAppDelegate::applicationShouldHandleReopen()
     }
 }
 
-bool ULAppDelegate::openProjectAtURL(const QString &path)
+bool ULAppDelegate::openNotebook(const QString &path)
 {
     const QString standardized = ULFileSystem::standardizedPath(path);
     if (ULFileSystem::lastComponent(standardized) != QLatin1String(ULProjectFileName) &&
@@ -265,8 +265,8 @@ bool ULAppDelegate::openProjectAtURL(const QString &path)
 
     std::unique_ptr<ULProject> project;
     ULError error;
-    if (ULProject::isProjectFolderAtURL(folder)) {
-        project = ULProject::openProjectAtURL(folder, &error);
+    if (ULProject::isNotebookFolder(folder)) {
+        project = ULProject::openNotebook(folder, &error);
     } else {
         ULAlert alert;
         alert.messageText = ULFormat(ULLocalizedString("« %@ » n'est pas encore un carnet"),
@@ -278,8 +278,7 @@ bool ULAppDelegate::openProjectAtURL(const QString &path)
         alert.buttons = {ULLocalizedString("En faire un carnet"), ULLocalizedString("Annuler")};
         if (alert.run(parent) != ULAlert::FirstButton)
             return false;
-        project =
-            ULProject::createProjectAtURL(folder, ULFileSystem::lastComponent(folder), &error);
+        project = ULProject::createNotebook(folder, ULFileSystem::lastComponent(folder), &error);
     }
     if (!project) {
         ULAlert::presentError(error, parent);
@@ -292,12 +291,12 @@ bool ULAppDelegate::openProjectAtURL(const QString &path)
 bool ULAppDelegate::openPageAtPath(const QString &page)
 {
     if (const auto found = notebookOfPage(page)) {
-        if (!openProjectAtURL(found->first))
+        if (!openNotebook(found->first))
             return false;
         ULProjectWindowController *controller = windowForFolder(found->first);
         if (!controller)
             return false;
-        controller->reloadSidebarSelectingURL(page, found->second);
+        controller->reloadSidebarSelectingPath(page, found->second);
         controller->showWindow();
         return true;
     }
@@ -317,7 +316,7 @@ bool ULAppDelegate::openPageAtPath(const QString &page)
         return false;
     ULError error;
     std::unique_ptr<ULProject> project =
-        ULProject::createProjectAtURL(folder, ULFileSystem::lastComponent(folder), &error);
+        ULProject::createNotebook(folder, ULFileSystem::lastComponent(folder), &error);
     if (!project) {
         ULAlert::presentError(error, activeWindow());
         return false;
@@ -328,17 +327,17 @@ bool ULAppDelegate::openPageAtPath(const QString &page)
 
 void ULAppDelegate::showWindowForProject(std::unique_ptr<ULProject> project)
 {
-    const QString folder = project->folderURL();
+    const QString folder = project->folderPath();
     auto *controller = new ULProjectWindowController(std::move(project));
     cascade(controller->window());
     m_projectWindows.append(controller);
     connect(controller, &ULProjectWindowController::projectWindowWillClose, this,
             &ULAppDelegate::projectWindowWillClose);
     connect(controller, &ULProjectWindowController::openNotebookRequested, this,
-            &ULAppDelegate::openProjectAtURL);
+            &ULAppDelegate::openNotebook);
     ULInstallMainMenu(controller->window());
     controller->showWindow();
-    ULRecentProjects::addURL(folder);
+    ULRecentProjects::addFolder(folder);
     if (m_library) {
         m_library->reload();
         m_library->hideWindow();
@@ -399,7 +398,7 @@ void ULAppDelegate::reopenProjectsAfterRelaunch()
             continue;
         const QString path = entry.toString();
         if (!path.isEmpty() && ULFileSystem::exists(path))
-            openProjectAtURL(path);
+            openNotebook(path);
     }
 }
 
@@ -428,7 +427,7 @@ void ULAppDelegate::applicationWillTerminate()
         return;
     QStringList folders;
     for (ULProjectWindowController *controller : std::as_const(m_projectWindows)) {
-        const QString folder = controller->project()->folderURL();
+        const QString folder = controller->project()->folderPath();
         if (!folder.isEmpty())
             folders.append(folder);
     }
@@ -496,13 +495,13 @@ void ULAppDelegate::newProject()
     ULError error;
     const QString folder = ULFileSystem::standardizedPath(*chosen);
     std::unique_ptr<ULProject> project =
-        ULProject::createProjectAtURL(folder, ULFileSystem::lastComponent(folder), &error);
+        ULProject::createNotebook(folder, ULFileSystem::lastComponent(folder), &error);
     if (!project) {
         ULAlert::presentError(error, parent);
         return;
     }
     // A notebook that is already open is shown, not opened twice.
-    if (ULProjectWindowController *controller = windowForFolder(project->folderURL())) {
+    if (ULProjectWindowController *controller = windowForFolder(project->folderPath())) {
         controller->showWindow();
         return;
     }
@@ -521,7 +520,7 @@ void ULAppDelegate::openProject()
     options.allowedExtensions = {QStringLiteral("md")};
     options.filterName = ULLocalizedString("Carnets et pages Markdown");
     if (const std::optional<QString> chosen = ULPanels::runOpenPanel(options, activeWindow()))
-        openProjectAtURL(*chosen);
+        openNotebook(*chosen);
 }
 
 struct ULAppDelegate::ReadManuscript
@@ -593,7 +592,7 @@ void ULAppDelegate::manuscriptRead(const std::shared_ptr<ReadManuscript> &read,
                     ULAlert::presentError(*error, parent);
                     return;
                 }
-                openProjectAtURL(folder);
+                openNotebook(folder);
             });
     watcher->setFuture(QtConcurrent::run([read, chapters, folder, error, written] {
         *written =
@@ -665,7 +664,7 @@ ULProjectWindowController *ULAppDelegate::windowForFolder(const QString &folder)
     // By the folder reached, not the path: two windows on one notebook would overwrite each
     // other's pages.
     for (ULProjectWindowController *controller : m_projectWindows) {
-        if (ULRecentProjects::isSameFolder(controller->project()->folderURL(), folder))
+        if (ULRecentProjects::isSameFolder(controller->project()->folderPath(), folder))
             return controller;
     }
     return nullptr;

@@ -45,7 +45,7 @@ public:
 
     // Opens the notebook of a folder or of its projet.md; whether a notebook window now shows it.
     // A page file (`.../Livre/02 - La tempête.md`) opens its notebook at that page.
-    bool openProjectAtURL(const QString &path) override;
+    bool openNotebook(const QString &path) override;
     // Opens the notebook of a page file at the page; a page of no notebook offers to make a
     // notebook of its folder.
     bool openPageAtPath(const QString &page);

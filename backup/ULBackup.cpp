@@ -113,8 +113,7 @@ bool compressedAlready(const QString &relative)
 
 QString titleOf(const QString &notebook)
 {
-    const std::optional<ULFrontMatter::Fields> fields =
-        ULProject::metadataOfProjectAtURL(notebook);
+    const std::optional<ULFrontMatter::Fields> fields = ULProject::metadataOfNotebook(notebook);
     const QString title = fields ? fields->value(QStringLiteral("titre")).trimmed() : QString();
     return title.isEmpty() ? ULFileSystem::lastComponent(notebook) : title;
 }
@@ -260,7 +259,7 @@ bool ULBackup::backUp(const QString &notebookPath, const QString &folderPath, Ou
     const QString notebook = ULFileSystem::standardizedPath(notebookPath);
     const QString folder = ULFileSystem::standardizedPath(folderPath);
     *outcome = Outcome();
-    if (!ULProject::isProjectFolderAtURL(notebook)) {
+    if (!ULProject::isNotebookFolder(notebook)) {
         ULSetError(error, ULError::program(ULErrorCode::NotANotebook,
                                            ULLocalizedString("%1 n'est pas un carnet.")
                                                .arg(ULFileSystem::readablePath(notebook))));

@@ -104,7 +104,7 @@ int ULCliBackup(const QStringList &arguments)
     const Parsed parsed = parse(arguments, "backup", BackupUsage, QStringLiteral("--to"), true);
     if (parsed.exit >= 0)
         return parsed.exit;
-    if (!ULProject::isProjectFolderAtURL(parsed.notebook))
+    if (!ULProject::isNotebookFolder(parsed.notebook))
         return ULCliFail(1, QStringLiteral("backup: %1 is not a notebook")
                                 .arg(ULFileSystem::readablePath(parsed.notebook)));
     const QString root = parsed.folder.isEmpty() ? ULBackup::root() : parsed.folder;

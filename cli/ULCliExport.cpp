@@ -110,7 +110,7 @@ int ULCliExport(const QStringList &arguments)
 
     const QString folder =
         ULFileSystem::standardizedPath(QDir::current().absoluteFilePath(notebook));
-    const std::optional<ULFrontMatter::Fields> fields = ULProject::metadataOfProjectAtURL(folder);
+    const std::optional<ULFrontMatter::Fields> fields = ULProject::metadataOfNotebook(folder);
     if (!fields)
         return ULCliFail(1, QStringLiteral("%1: not a notebook").arg(notebook));
     ULExportSettings kept;

@@ -20,7 +20,7 @@ ULSection sectionOfFolder(const QString &folder)
 
 QString titleOf(const QString &path)
 {
-    return ULProjectItem::itemWithURL(path, sectionOfFolder(path.section(u'/', 0, 0)))->title();
+    return ULProjectItem::itemWithPath(path, sectionOfFolder(path.section(u'/', 0, 0)))->title();
 }
 
 } // namespace
@@ -61,7 +61,7 @@ std::optional<QStringList> ULCliHistorySupport::operands(const QStringList &argu
 std::optional<QString> ULCliHistorySupport::notebookFolder(const QString &argument, int *exitCode)
 {
     const QString folder = ULFileSystem::standardizedPath(argument);
-    if (!ULProject::isProjectFolderAtURL(folder)) {
+    if (!ULProject::isNotebookFolder(folder)) {
         *exitCode = ULCliFail(1, QStringLiteral("%1 is not a notebook (no %2 in it)")
                                      .arg(argument, QLatin1String(ULProjectFileName)));
         return std::nullopt;

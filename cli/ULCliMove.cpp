@@ -36,7 +36,7 @@ std::optional<ULSection> sectionNamed(const QString &name)
 std::optional<ULProjectItemPtr> pageNamed(const ULProject &project, const QString &argument,
                                           int *exitCode)
 {
-    const QString notebook = project.folderURL();
+    const QString notebook = project.folderPath();
     QString relative = argument;
     const QString absolute = ULFileSystem::standardizedPath(argument);
     if (absolute.startsWith(notebook + u'/') && ULFileSystem::exists(absolute))
@@ -44,7 +44,7 @@ std::optional<ULProjectItemPtr> pageNamed(const ULProject &project, const QStrin
     QList<ULProjectItemPtr> matches;
     for (ULSection section = 0; section < ULSectionCount; ++section) {
         for (const ULProjectItemPtr &item : project.itemsInSection(section)) {
-            if (item->fileURL() == notebook + u'/' + relative)
+            if (item->filePath() == notebook + u'/' + relative)
                 return item;
             if (item->title() == argument)
                 matches.append(item);
@@ -57,7 +57,7 @@ std::optional<ULProjectItemPtr> pageNamed(const ULProject &project, const QStrin
     } else {
         QStringList paths;
         for (const ULProjectItemPtr &item : matches)
-            paths << item->fileURL().mid(notebook.size() + 1);
+            paths << item->filePath().mid(notebook.size() + 1);
         *exitCode = ULCliFail(2, QStringLiteral("more than one page is titled \"%1\": %2; give "
                                                 "its path instead")
                                      .arg(argument, paths.join(QStringLiteral(", "))));
@@ -104,7 +104,7 @@ int ULCliMove(const QStringList &arguments)
         return code;
     ULError error;
     // Opening finishes or rolls back a move that an earlier run left cut short.
-    std::unique_ptr<ULProject> project = ULProject::openProjectAtURL(*notebook, &error);
+    std::unique_ptr<ULProject> project = ULProject::openNotebook(*notebook, &error);
     if (!project)
         return ULCliFail(1, error.description);
     const std::optional<ULProjectItemPtr> page = pageNamed(*project, operands.at(1), &code);

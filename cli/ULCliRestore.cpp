@@ -25,7 +25,7 @@ int ULCliRestore(const QStringList &arguments)
     const QByteArray &bytes = version->bytes;
     ULHistory &history = *version->history;
     ULError error;
-    std::unique_ptr<ULProject> project = ULProject::openProjectAtURL(notebook);
+    std::unique_ptr<ULProject> project = ULProject::openNotebook(notebook);
     if (project)
         history.setAuthor(project->author());
 

@@ -153,7 +153,7 @@ int ULCliSearch(const QStringList &arguments)
         return ULCliFail(2, QStringLiteral("search: the query is empty"));
 
     ULError error;
-    const std::unique_ptr<ULProject> project = ULProject::readProjectAtURL(folder, &error);
+    const std::unique_ptr<ULProject> project = ULProject::readNotebook(folder, &error);
     if (!project)
         return ULCliFail(1, QStringLiteral("search: %1").arg(error.description));
     const QString language = ULNotebookSearch::languageOfNotebook(folder);

@@ -79,7 +79,7 @@ int ULCliStats(const QStringList &arguments)
         ULFileSystem::standardizedPath(QDir::current().absoluteFilePath(positional.first()));
     ULError error;
     // Statistics read the notebook and never change it: no missing folder is made.
-    const std::unique_ptr<ULProject> project = ULProject::readProjectAtURL(folder, &error);
+    const std::unique_ptr<ULProject> project = ULProject::readNotebook(folder, &error);
     if (!project)
         return ULCliFail(1, QStringLiteral("stats: %1").arg(error.description));
     const std::optional<ULJournal::Data> journal = ULJournal::read(folder, &error);

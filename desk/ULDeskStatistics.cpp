@@ -10,7 +10,7 @@ ULWritingStatistics ULComputeWritingStatistics(const ULProject &project, int day
 {
     // A damaged journal is told, and the pages' words are still given.
     return ULComputeWritingStatistics(
-        project, ULJournal::read(project.folderURL(), error).value_or(ULJournal::Data()), days,
+        project, ULJournal::read(project.folderPath(), error).value_or(ULJournal::Data()), days,
         today);
 }
 
@@ -29,7 +29,7 @@ ULWritingStatistics ULComputeWritingStatistics(const ULProject &project,
         qint64 total = 0;
         for (const ULProjectItemPtr &item : project.itemsInSection(section)) {
             // A page that leads out of the notebook is listed, never read.
-            const qint64 words = item->leavesNotebook() ? 0 : counts.wordsOfPage(item->fileURL());
+            const qint64 words = item->leavesNotebook() ? 0 : counts.wordsOfPage(item->filePath());
             statistics.parts.append(
                 ULPartCount{statistics.parts.at(sectionRow).section, item->title(), words});
             total += words;

@@ -95,9 +95,9 @@ qint64 ULPageWordCounts::sectionTotal(const ULProject &project, ULSection sectio
     for (const ULProjectItemPtr &item : project.itemsInSection(section)) {
         // Listed, never counted: its words are not the notebook's.
         if (!item->leavesNotebook())
-            pages.append(item->fileURL());
+            pages.append(item->filePath());
     }
-    return total(project.URLForSection(section), pages);
+    return total(project.pathForSection(section), pages);
 }
 
 qint64 ULPageWordCounts::total(const QString &sectionFolder, const QStringList &pages)

@@ -25,7 +25,7 @@ struct ULWritingDesk::Channel
 
 ULWritingDesk::ULWritingDesk(const ULProject &project, const QString &computer,
                              ULJournal::Clock clock)
-    : m_project(project), m_journal(project.folderURL(), computer, std::move(clock)),
+    : m_project(project), m_journal(project.folderPath(), computer, std::move(clock)),
       m_alive(std::make_shared<bool>(true))
 {
     m_pool = new QThreadPool;
@@ -62,8 +62,8 @@ void ULWritingDesk::pageSaved(const ULProjectItem &page, qint64 wordsBefore, qin
         // The Book's total moves by the page's change: no listing of a book of thousands of
         // chapters at every save. A page never counted (new since the last count) is counted
         // with the others.
-        const std::optional<qint64> counted = m_counts.countedWordsOfPage(page.fileURL());
-        m_counts.setWordsOfPage(page.fileURL(), wordsAfter);
+        const std::optional<qint64> counted = m_counts.countedWordsOfPage(page.filePath());
+        m_counts.setWordsOfPage(page.filePath(), wordsAfter);
         if (counted)
             m_bookWords += wordsAfter - *counted;
         else
@@ -97,8 +97,8 @@ void ULWritingDesk::recountBook(const QList<ULProjectItemPtr> &bookPages)
     QStringList paths;
     paths.reserve(bookPages.size());
     for (const ULProjectItemPtr &page : bookPages)
-        paths.append(page->fileURL());
-    m_bookWords = m_counts.total(m_project.URLForSection(ULSectionBook), paths);
+        paths.append(page->filePath());
+    m_bookWords = m_counts.total(m_project.pathForSection(ULSectionBook), paths);
 }
 
 ULGoalProgress ULWritingDesk::progress(qint64 unsavedWords, qint64 unsavedBookWords) const

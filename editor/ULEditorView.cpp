@@ -48,7 +48,7 @@ ULEditorView::URLOpener &urlOpener()
 }
 
 // A folder's address needs its final slash, or "image.png" would resolve in the parent folder.
-QUrl folderURL(const QUrl &url)
+QUrl folderPath(const QUrl &url)
 {
     if (!url.isLocalFile() || url.path().endsWith(QLatin1Char('/')))
         return url;
@@ -299,7 +299,7 @@ void ULEditorView::applyTheme()
 
 void ULEditorView::setText(const QString &text, const QUrl &baseURL, const QString &pageKey)
 {
-    m_baseURL = folderURL(baseURL);
+    m_baseURL = folderPath(baseURL);
     m_previewTimer->stop();
     m_textView->setPageText(text, pageKey);
     m_previewLoaded = false;

@@ -47,7 +47,8 @@ QList<ULExportPage> ULExportOrder::defaultOrder(const QString &notebook)
     const std::unique_ptr<ULProject> project = std::make_unique<ULProject>(notebook);
     QList<ULExportPage> first, middle, last;
     for (const ULProjectItemPtr &item : project->itemsInSection(ULSectionBook)) {
-        const ULExportPage page{ULFileSystem::lastComponent(item->fileURL()), item->title(), true};
+        const ULExportPage page{ULFileSystem::lastComponent(item->filePath()), item->title(),
+                                true};
         if (titleIsOneOf(page.title,
                          {"Prologue", "Avant-propos", "Préface", "Preface", "Foreword"}))
             first << page;
@@ -168,7 +169,7 @@ bool ULExportOrder::save(const QString &notebook, const QList<ULExportPage> &pag
 
 QStringList ULExportOrder::includedPaths(const QString &notebook, const QList<ULExportPage> &pages)
 {
-    const QString folder = ULProject(notebook).URLForSection(ULSectionBook);
+    const QString folder = ULProject(notebook).pathForSection(ULSectionBook);
     QStringList paths;
     for (const ULExportPage &page : pages)
         if (page.included)

@@ -129,8 +129,7 @@ bool ULManuscriptBuilder::build(const QString &notebook, const QStringList &page
                                 ULManuscript *manuscript, ULError *error,
                                 const std::function<bool(int, int)> &progress)
 {
-    const std::optional<ULFrontMatter::Fields> fields =
-        ULProject::metadataOfProjectAtURL(notebook);
+    const std::optional<ULFrontMatter::Fields> fields = ULProject::metadataOfNotebook(notebook);
     if (!fields) {
         ULSetError(
             error,
@@ -167,13 +166,13 @@ bool ULManuscriptBuilder::build(const QString &notebook, const QStringList &page
         QStringLiteral("urn:uuid:") +
         QUuid::createUuidV5(QUuid(QStringLiteral("{6f1d2b8e-1b7a-4c1e-9a59-3f2b6c0d7e41}")), seed)
             .toString(QUuid::WithoutBraces);
-    result.coverPath = ULProject::coverImageURLForProjectAtURL(notebook).value_or(QString());
+    result.coverPath = ULProject::coverImagePathOfNotebook(notebook).value_or(QString());
     result.reading = readingOfFields(*fields);
 
     const int total = int(pages.size());
     for (int i = 0; i < total; ++i) {
         const QString &path = pages.at(i);
-        const ULProjectItemPtr item = ULProjectItem::itemWithURL(path, ULSectionBook);
+        const ULProjectItemPtr item = ULProjectItem::itemWithPath(path, ULSectionBook);
         ULError readError;
         const std::optional<QString> text = item->readContents(&readError);
         if (!text) {

@@ -36,13 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     UL_FUZZ_CHECK(!hasLoneSurrogate(ULFileSystem::readablePath(path)));
     if (!bytes.contains('/')) {
         const ULProjectItemPtr raw =
-            ULProjectItem::itemWithURL(QStringLiteral("/carnet/Notes/") + path, ULSectionNotes);
+            ULProjectItem::itemWithPath(QStringLiteral("/carnet/Notes/") + path, ULSectionNotes);
         UL_FUZZ_CHECK(!hasLoneSurrogate(raw->title()));
     }
 
     const QString name = UlFuzz::textFromBytes(data, size);
     const QString folder = QStringLiteral("/carnet/Livre/");
-    const ULProjectItemPtr item = ULProjectItem::itemWithURL(folder + name, ULSectionBook);
+    const ULProjectItemPtr item = ULProjectItem::itemWithPath(folder + name, ULSectionBook);
     UL_FUZZ_CHECK(item->number() >= 0);
     UL_FUZZ_CHECK(!item->title().isEmpty());
     UL_FUZZ_CHECK(item->section() == ULSectionBook);
@@ -53,12 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const QString written =
         ULProjectItem::fileNameForTitle(item->title(), item->number(), ULSectionBook);
-    const ULProjectItemPtr again = ULProjectItem::itemWithURL(folder + written, ULSectionBook);
+    const ULProjectItemPtr again = ULProjectItem::itemWithPath(folder + written, ULSectionBook);
     UL_FUZZ_CHECK(again->number() == item->number());
     UL_FUZZ_CHECK(again->title() == item->title());
 
     // Outside the book the name is the title, whatever it begins with.
-    const ULProjectItemPtr note = ULProjectItem::itemWithURL(
+    const ULProjectItemPtr note = ULProjectItem::itemWithPath(
         QStringLiteral("/carnet/Notes/") + item->title() + QStringLiteral(".md"), ULSectionNotes);
     UL_FUZZ_CHECK(note->number() == 0 && note->title() == item->title());
     return 0;

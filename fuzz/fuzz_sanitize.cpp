@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     UL_FUZZ_CHECK(!hasLoneSurrogate(name));
 
     const QString file = ULProjectItem::fileNameForTitle(name, 0, ULSectionCharacters);
-    const ULProjectItemPtr page = ULProjectItem::itemWithURL(
+    const ULProjectItemPtr page = ULProjectItem::itemWithPath(
         QStringLiteral("/carnet/Personnages/") + file, ULSectionCharacters);
     UL_FUZZ_CHECK(page->title() == name);
     return 0;

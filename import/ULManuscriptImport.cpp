@@ -276,7 +276,7 @@ int numberWidth(const QList<ULProjectItemPtr> &pages, qsizetype count)
         if (page->number() <= 0)
             continue;
         const QRegularExpressionMatch m =
-            digits.match(ULFileSystem::lastComponent(page->fileURL()));
+            digits.match(ULFileSystem::lastComponent(page->filePath()));
         if (m.hasMatch())
             width = std::max(width, int(m.capturedLength(1)));
     }
@@ -302,12 +302,12 @@ bool ULManuscriptImport::write(const ULImportedDocument &document,
                                const QString &destination, QStringList *written, ULError *error)
 {
     const QString folder = ULFileSystem::standardizedPath(destination);
-    const bool existing = ULProject::isProjectFolderAtURL(folder);
+    const bool existing = ULProject::isNotebookFolder(folder);
     std::unique_ptr<ULProject> project;
     qint64 first = 1;
     QList<ULProjectItemPtr> pages;
     if (existing) {
-        project = ULProject::openProjectAtURL(folder, error);
+        project = ULProject::openNotebook(folder, error);
         if (!project)
             return false;
         pages = project->itemsInSection(ULSectionBook);
@@ -324,7 +324,7 @@ bool ULManuscriptImport::write(const ULImportedDocument &document,
         }
         project = std::make_unique<ULProject>(folder);
     }
-    const QString book = project->URLForSection(ULSectionBook);
+    const QString book = project->pathForSection(ULSectionBook);
     if (!ULFileSystem::makePath(book, error))
         return false;
     const int width = numberWidth(pages, first + chapters.size() - 1);
@@ -357,7 +357,7 @@ bool ULManuscriptImport::write(const ULImportedDocument &document,
     if (existing)
         return true;
     // The notebook is made around the chapters, so that it gets no empty first chapter.
-    project = ULProject::createProjectAtURL(folder, document.title, error);
+    project = ULProject::createNotebook(folder, document.title, error);
     if (!project)
         return false;
     if (!document.author.isEmpty()) {

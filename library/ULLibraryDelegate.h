@@ -13,5 +13,5 @@ public:
     // "Ouvrir un autre…": ask the user for a notebook folder and open it.
     virtual void openProject() = 0;
     // A book of the shelf is opened, available or not; answers whether a window now shows it.
-    virtual bool openProjectAtURL(const QString &folder) = 0;
+    virtual bool openNotebook(const QString &folder) = 0;
 };

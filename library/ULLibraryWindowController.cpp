@@ -278,19 +278,17 @@ void ULLibraryWindowController::reload()
     QList<ULShelfBook> books;
     QHash<QString, QString> coverKeys;
     qint64 selection = -1;
-    for (const QString &url : ULRecentProjects::URLs()) {
+    for (const QString &url : ULRecentProjects::folderPaths()) {
         ULShelfBook book;
         book.url = url;
-        const std::optional<ULFrontMatter::Fields> metadata =
-            ULProject::metadataOfProjectAtURL(url);
+        const std::optional<ULFrontMatter::Fields> metadata = ULProject::metadataOfNotebook(url);
         book.available = metadata.has_value();
         const QString title = metadata ? metadata->value(QStringLiteral("titre")) : QString();
         book.title = !title.isEmpty() ? title : ULFileSystem::lastComponent(url);
         if (metadata)
             book.author = metadata->value(QStringLiteral("auteur"));
         if (book.available) {
-            if (const std::optional<QString> cover =
-                    ULProject::coverImageURLForProjectAtURL(url)) {
+            if (const std::optional<QString> cover = ULProject::coverImagePathOfNotebook(url)) {
                 const QString key = ULCoverCache::keyOf(*cover);
                 coverKeys.insert(url, key);
                 const auto known = m_thumbnails.constFind(key);
@@ -313,7 +311,7 @@ void ULLibraryWindowController::reload()
     updateButtons();
 }
 
-QImage ULLibraryWindowController::thumbnailForImageAtURL(const QString &path)
+QImage ULLibraryWindowController::thumbnailForImageAtPath(const QString &path)
 {
     const QString key = ULCoverCache::keyOf(path);
     const auto cached = m_thumbnails.constFind(key);
@@ -358,13 +356,14 @@ void ULLibraryWindowController::updateButtons()
 void ULLibraryWindowController::shelfViewOpenBook(ULShelfView *, const ULShelfBook &book)
 {
     if (m_delegate)
-        m_delegate->openProjectAtURL(book.url);
+        m_delegate->openNotebook(book.url);
 }
 
-void ULLibraryWindowController::shelfViewDidDropImageAtURL(ULShelfView *, const QString &imageURL,
-                                                           const ULShelfBook &book)
+void ULLibraryWindowController::shelfViewDidDropImageAtPath(ULShelfView *,
+                                                            const QString &imagePath,
+                                                            const ULShelfBook &book)
 {
-    setCoverImage(imageURL, book);
+    setCoverImage(imagePath, book);
 }
 
 void ULLibraryWindowController::shelfViewSelectionDidChange(ULShelfView *)
@@ -372,10 +371,10 @@ void ULLibraryWindowController::shelfViewSelectionDidChange(ULShelfView *)
     updateButtons();
 }
 
-void ULLibraryWindowController::setCoverImage(const QString &imageURL, const ULShelfBook &book)
+void ULLibraryWindowController::setCoverImage(const QString &imagePath, const ULShelfBook &book)
 {
     ULError error;
-    if (ULProject::setCoverImageFromURL(imageURL, book.url, &error))
+    if (ULProject::setCoverImageFromPath(imagePath, book.url, &error))
         reload();
     else
         ULAlert::presentError(error, m_window);
@@ -405,7 +404,7 @@ void ULLibraryWindowController::openSelected()
     const ULShelfBook *book = m_shelfView->selectedBook();
     if (book && m_delegate) {
         const QString url = book->url;
-        m_delegate->openProjectAtURL(url);
+        m_delegate->openNotebook(url);
     }
 }
 
@@ -436,7 +435,7 @@ void ULLibraryWindowController::removeCover()
     if (!book || !book->available)
         return;
     ULError error;
-    if (!ULProject::removeCoverImageForProjectAtURL(book->url, &error))
+    if (!ULProject::removeCoverImageOfNotebook(book->url, &error))
         ULAlert::presentError(error, m_window);
     reload();
 }
@@ -458,7 +457,7 @@ void ULLibraryWindowController::removeSelected()
     if (!book)
         return;
     // The removed notebook cannot be found again by the reload, which selects the first book.
-    ULRecentProjects::removeURL(book->url);
+    ULRecentProjects::removeFolder(book->url);
     reload();
 }
 

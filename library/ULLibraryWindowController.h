@@ -55,13 +55,13 @@ public:
     void reload();
     // A picture of the cover file no larger than 360 on its longer side; null when the file
     // cannot be decoded. Decoded once per file path and modification date.
-    QImage thumbnailForImageAtURL(const QString &path);
+    QImage thumbnailForImageAtPath(const QString &path);
     // Whether covers are still being decoded for the shelf: until each is ready, its book shows
     // its cloth.
     bool coversPending() const { return !m_pendingCovers.isEmpty(); }
     void updateButtons();
     // Stores the picture as the notebook's cover and shows it, or tells the user why not.
-    void setCoverImage(const QString &imageURL, const ULShelfBook &book);
+    void setCoverImage(const QString &imagePath, const ULShelfBook &book);
     // Whether a menu item may be chosen now, by the action it carries (ULActionName).
     Q_INVOKABLE bool validateMenuItem(QAction *item) const;
 
@@ -71,8 +71,8 @@ public:
     void hideWindow();
 
     void shelfViewOpenBook(ULShelfView *view, const ULShelfBook &book) override;
-    void shelfViewDidDropImageAtURL(ULShelfView *view, const QString &imageURL,
-                                    const ULShelfBook &book) override;
+    void shelfViewDidDropImageAtPath(ULShelfView *view, const QString &imagePath,
+                                     const ULShelfBook &book) override;
     void shelfViewSelectionDidChange(ULShelfView *view) override;
 
 public slots:

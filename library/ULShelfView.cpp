@@ -421,7 +421,7 @@ void ULShelfView::keyPressEvent(QKeyEvent *event)
     }
 }
 
-std::optional<QString> ULShelfView::imageURLFromDrag(const QMimeData *mimeData) const
+std::optional<QString> ULShelfView::imagePathFromDrag(const QMimeData *mimeData) const
 {
     if (!mimeData || !mimeData->hasUrls())
         return std::nullopt;
@@ -443,7 +443,7 @@ std::optional<QString> ULShelfView::imageURLFromDrag(const QMimeData *mimeData) 
 Qt::DropAction ULShelfView::updateDrag(const QMimeData *mimeData, const QPointF &point)
 {
     qint64 index = -1;
-    if (imageURLFromDrag(mimeData)) {
+    if (imagePathFromDrag(mimeData)) {
         index = indexOfBookAtPoint(point);
         if (index >= 0 && !m_books.at(index).available)
             index = -1;
@@ -464,14 +464,14 @@ void ULShelfView::draggingExited()
 bool ULShelfView::performDragOperation(const QMimeData *mimeData)
 {
     const qint64 index = m_dropIndex;
-    const std::optional<QString> image = imageURLFromDrag(mimeData);
+    const std::optional<QString> image = imagePathFromDrag(mimeData);
     m_dropIndex = -1;
     update();
     if (index < 0 || index >= m_books.size() || !image)
         return false;
     if (m_delegate) {
         const ULShelfBook book = m_books.at(index);
-        m_delegate->shelfViewDidDropImageAtURL(this, *image, book);
+        m_delegate->shelfViewDidDropImageAtPath(this, *image, book);
     }
     return true;
 }
@@ -481,7 +481,7 @@ void ULShelfView::dragEnterEvent(QDragEnterEvent *event)
     // A drag that carries a picture is followed over the whole shelf, so that moving onto a
     // book later still lights it up; where no book takes it, the moves refuse it.
     updateDrag(event->mimeData(), event->position());
-    if (imageURLFromDrag(event->mimeData())) {
+    if (imagePathFromDrag(event->mimeData())) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {

@@ -86,7 +86,7 @@ public:
     QMenu *menuForPoint(const QPointF &point);
 
     // The first dragged file whose extension, lower-cased, is a cover image extension.
-    std::optional<QString> imageURLFromDrag(const QMimeData *mimeData) const;
+    std::optional<QString> imagePathFromDrag(const QMimeData *mimeData) const;
     // A drag over the point: lights up the available book under it, if the drag holds a picture.
     Qt::DropAction updateDrag(const QMimeData *mimeData, const QPointF &point);
     void draggingExited();

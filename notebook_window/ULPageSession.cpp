@@ -86,10 +86,10 @@ bool ULPageSession::open(const ULProjectItemPtr &item, ULError *error)
     ULFileSystem::Stamp stamp;
     // The state recorded must be the one of the bytes read, even if a write lands in between.
     for (int attempt = 0;; ++attempt) {
-        stamp = ULFileSystem::stampOf(item->fileURL());
-        if (!ULFileSystem::readFile(item->fileURL(), &bytes, error))
+        stamp = ULFileSystem::stampOf(item->filePath());
+        if (!ULFileSystem::readFile(item->filePath(), &bytes, error))
             return false;
-        if (ULFileSystem::stampOf(item->fileURL()) == stamp || attempt == 3)
+        if (ULFileSystem::stampOf(item->filePath()) == stamp || attempt == 3)
             break;
     }
     m_item = item;
@@ -161,7 +161,7 @@ QString ULPageSession::shownPartOf(const QString &text)
 
 ULPageSession::ReadOnlyReason ULPageSession::currentReadOnlyReason() const
 {
-    const QString path = m_item->fileURL();
+    const QString path = m_item->filePath();
     if (!ULFileSystem::resolvesInside(path, m_notebookFolder))
         return ReadOnlyReason::OutsideNotebook;
     if (m_notText)
@@ -298,14 +298,14 @@ ULPageSession::SaveResult ULPageSession::write(const QString &text, const QStrin
     }
     const QString contents = compose(text, tags);
     const QByteArray bytes = ULProjectItem::encodedContents(contents);
-    if (!ULFileSystem::writeFileAtomicallyWithin(m_item->fileURL(), bytes, m_notebookFolder,
+    if (!ULFileSystem::writeFileAtomicallyWithin(m_item->filePath(), bytes, m_notebookFolder,
                                                  error)) {
         m_writing = false;
         return SaveResult::Failed;
     }
     ULFrontMatter::fieldsFromString(contents, nullptr, &m_keys);
     m_fields = ULFrontMatter::fieldsFromString(contents);
-    m_read = {ULFileSystem::stampOf(m_item->fileURL()), hashOf(bytes), nowNs()};
+    m_read = {ULFileSystem::stampOf(m_item->filePath()), hashOf(bytes), nowNs()};
     m_dirty = false;
     m_writing = false;
     watch();
@@ -325,7 +325,7 @@ ULPageSession::SaveResult ULPageSession::write(const QString &text, const QStrin
 ULPageSession::Outside ULPageSession::compareWithDisk(QByteArray *current,
                                                       ULFileSystem::Stamp *stamp, ULError *error)
 {
-    const QString path = m_item->fileURL();
+    const QString path = m_item->filePath();
     *stamp = ULFileSystem::stampOf(path);
     if (!stamp->exists && !m_read.stamp.exists)
         return Outside::Same; // what stood there before is gone already, the writer was told
@@ -357,7 +357,7 @@ ULPageSession::Outside ULPageSession::compareWithDisk(QByteArray *current,
 
 bool ULPageSession::followRename()
 {
-    const QString folder = ULFileSystem::directoryOf(m_item->fileURL());
+    const QString folder = ULFileSystem::directoryOf(m_item->filePath());
     QList<ULFileSystem::Entry> entries;
     if (!ULFileSystem::listDirectory(folder, &entries))
         return false;
@@ -367,7 +367,7 @@ bool ULPageSession::followRename()
         const QString path = folder + u'/' + entry.name;
         // The same file, untouched since it was read: only its name changed.
         if (ULFileSystem::stampOf(path) == m_read.stamp) {
-            m_item = ULProjectItem::itemWithURL(path, m_item->section());
+            m_item = ULProjectItem::itemWithPath(path, m_item->section());
             watch();
             return true;
         }
@@ -418,12 +418,12 @@ QString ULPageSession::originalTitleOfOtherVersion(const QString &title)
 
 bool ULPageSession::writeOtherVersion(const QByteArray &bytes, ULError *error)
 {
-    const QString folder = ULFileSystem::directoryOf(m_item->fileURL());
+    const QString folder = ULFileSystem::directoryOf(m_item->filePath());
     const QString title = otherVersionTitle(*m_item);
     // The file is made new, never over an entry that appeared since the name was found free.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString path =
-            ULProject::availableURLInFolder(folder, title, m_item->number(), m_item->section());
+            ULProject::availablePathInFolder(folder, title, m_item->number(), m_item->section());
         ULError failure;
         if (ULFileSystem::createFile(path, bytes, &failure)) {
             m_otherVersionPath = path;
@@ -473,9 +473,9 @@ void ULPageSession::watch()
     if (m_item) {
         // A replacement by another editor ends the watch of the file; its folder sees the new
         // one come, and the file's path is added again.
-        wanted.append(ULFileSystem::directoryOf(m_item->fileURL()));
-        if (ULFileSystem::exists(m_item->fileURL()))
-            wanted.append(m_item->fileURL());
+        wanted.append(ULFileSystem::directoryOf(m_item->filePath()));
+        if (ULFileSystem::exists(m_item->filePath()))
+            wanted.append(m_item->filePath());
     }
     QStringList stale;
     for (const QString &path : m_watcher->files() + m_watcher->directories()) {

@@ -23,7 +23,7 @@ QList<QStringList> ULPageTagCache::tagsOf(const QList<ULProjectItemPtr> &pages)
     // Each slice of the pages is one task; a task writes only its own slots.
     const auto work = [&pages, &found, &known](qsizetype from, qsizetype to) {
         for (qsizetype i = from; i < to; ++i) {
-            const QString &path = pages.at(i)->fileURL();
+            const QString &path = pages.at(i)->filePath();
             Known &slot = found[size_t(i)];
             slot.stamp = ULFileSystem::stampOf(path);
             const auto there = known.constFind(path);
@@ -61,7 +61,7 @@ QList<QStringList> ULPageTagCache::tagsOf(const QList<ULProjectItemPtr> &pages)
     for (qsizetype i = 0; i < count; ++i) {
         tags.append(found[size_t(i)].tags);
         if (found[size_t(i)].stamp.exists)
-            kept.insert(pages.at(i)->fileURL(), std::move(found[size_t(i)]));
+            kept.insert(pages.at(i)->filePath(), std::move(found[size_t(i)]));
     }
     m_known = std::move(kept);
     return tags;
@@ -72,8 +72,8 @@ bool ULPageTagCache::anyChanged(const QList<ULProjectItemPtr> &pages) const
     if (pages.size() != m_known.size())
         return true;
     for (const ULProjectItemPtr &page : pages) {
-        const auto there = m_known.constFind(page->fileURL());
-        if (there == m_known.constEnd() || ULFileSystem::stampOf(page->fileURL()) != there->stamp)
+        const auto there = m_known.constFind(page->filePath());
+        if (there == m_known.constEnd() || ULFileSystem::stampOf(page->filePath()) != there->stamp)
             return true;
     }
     return false;

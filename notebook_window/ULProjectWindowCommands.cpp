@@ -67,7 +67,7 @@ void ULProjectWindowController::createItemInSection(ULSection section)
         presentError(error);
         return;
     }
-    reloadSidebarSelectingURL(item->fileURL(), -1);
+    reloadSidebarSelectingPath(item->filePath(), -1);
     startEditingTitleOfSelectedRow();
     // Named, a new page is there to be written: its title's end takes the keyboard to the text.
     m_namingNewPage = m_editingName;
@@ -98,7 +98,7 @@ ULProjectItemPtr ULProjectWindowController::targetItemForSender(QAction *sender)
     switch (node.kind()) {
     case ULSidebarObject::Reference: {
         const ULProjectItemPtr &page = node.reference()->referencedItem;
-        const ULProjectItemPtr underSection = sectionItemForURL(page->fileURL());
+        const ULProjectItemPtr underSection = sectionItemForPath(page->filePath());
         return underSection ? underSection : page;
     }
     case ULSidebarObject::Page:
@@ -158,7 +158,7 @@ void ULProjectWindowController::finishTitleEditing(const ULProjectItemPtr &page,
     if (isOpen && !saveCurrentItem())
         return;
     ULError error;
-    const QString oldPath = page->fileURL();
+    const QString oldPath = page->filePath();
     if (!m_project->renameItem(*page, title, &error)) {
         m_outlineView->viewport()->update();
         presentError(error);
@@ -166,7 +166,7 @@ void ULProjectWindowController::finishTitleEditing(const ULProjectItemPtr &page,
     }
     recordRenameInHistory(oldPath, *page);
     // The page's text, and its undo history, now go by the new file.
-    textView()->renameKeptPage(oldPath, page->fileURL());
+    textView()->renameKeptPage(oldPath, page->filePath());
     if (isOpen)
         setCurrentItem(page);
     updateWindowTitle();
@@ -181,7 +181,7 @@ void ULProjectWindowController::finishRename()
     m_pendingRename.reset();
     if (!page)
         return;
-    reloadSidebarSelectingURL(page->fileURL(), -1);
+    reloadSidebarSelectingPath(page->filePath(), -1);
     focusAfterNaming(page, std::exchange(m_pendingRenameOfNewPage, false));
 }
 
@@ -224,28 +224,28 @@ void ULProjectWindowController::trashSelectedItem(QAction *sender)
     }
     ULError error;
     if (m_project->trashItem(*page, &error)) {
-        m_history->pageTrashed(page->fileURL());
-        textView()->forgetKeptPage(page->fileURL());
+        m_history->pageTrashed(page->filePath());
+        textView()->forgetKeptPage(page->filePath());
     } else {
         presentError(error);
     }
-    reloadSidebarSelectingURL(QString(), page->section());
+    reloadSidebarSelectingPath(QString(), page->section());
 }
 
 void ULProjectWindowController::showInFileManager(QAction *sender)
 {
     const ULSidebarObject node = targetObjectForSender(sender);
-    QString path = m_project->folderURL();
+    QString path = m_project->folderPath();
     switch (node.kind()) {
     case ULSidebarObject::Reference:
-        path = node.reference()->referencedItem->fileURL();
+        path = node.reference()->referencedItem->filePath();
         break;
     case ULSidebarObject::Page:
-        path = node.page()->fileURL();
+        path = node.page()->filePath();
         break;
     case ULSidebarObject::Section:
         if (!node.section()->isTagSection)
-            path = m_project->URLForSection(node.section()->section);
+            path = m_project->pathForSection(node.section()->section);
         break;
     default:
         break;

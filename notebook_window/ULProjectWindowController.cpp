@@ -65,7 +65,7 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
 {
     m_desk = std::make_unique<ULWritingDesk>(*m_project);
     m_tagCache = std::make_unique<ULPageTagCache>();
-    m_session = new ULPageSession(m_project->folderURL(), autosaveDelayForNewWindows(), this);
+    m_session = new ULPageSession(m_project->folderPath(), autosaveDelayForNewWindows(), this);
     m_session->setWritingDesk(m_desk.get());
     m_desk->whenJournalChanged([this] { journalChanged(); });
     connect(m_session, &ULPageSession::autosaveDue, this, &ULProjectWindowController::autosaveDue);
@@ -86,11 +86,11 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
     m_window = new QMainWindow;
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
     m_window->setProperty("ulController", QVariant::fromValue<QObject *>(this));
-    m_window->setWindowFilePath(m_project->folderURL());
+    m_window->setWindowFilePath(m_project->folderPath());
     m_window->resize(ContentWidth, ContentHeight);
 
     buildWindow();
-    m_backups = new ULNotebookBackups(m_project->folderURL(), m_window, this);
+    m_backups = new ULNotebookBackups(m_project->folderPath(), m_window, this);
     m_backups->takeLock([this](const ULAlert &alert) { return runAlert(alert); });
     // A backup that fails is a problem found in the background: one notice, above the paper,
     // which stays until a backup succeeds or the writer closes it.
@@ -108,7 +108,7 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
         applyReadOnlyState();
     });
     setUpFocusMode();
-    reloadSidebarSelectingURL(QString(), -1);
+    reloadSidebarSelectingPath(QString(), -1);
     selectFirstChapter();
     updateDayProgress();
     setUpFolderWatch();
@@ -124,8 +124,8 @@ void ULProjectWindowController::lookForHardWrappedPages()
             &ULProjectWindowController::answerJoinLinesOffer, Qt::UniqueConnection);
     QStringList paths;
     for (const ULProjectItemPtr &item : m_project->itemsInSection(ULSectionBook))
-        paths << item->fileURL();
-    const QString folder = m_project->folderURL();
+        paths << item->filePath();
+    const QString folder = m_project->folderPath();
     QPointer<ULProjectWindowController> guard(this);
     QThreadPool::globalInstance()->start([paths, folder, guard] {
         // A few chapters' beginnings tell how the book was written; no more is read.
@@ -214,7 +214,7 @@ QWidget *ULProjectWindowController::window() const
 
 QString ULProjectWindowController::frameAutosaveName() const
 {
-    return QString::fromLatin1(FrameAutosavePrefix) + m_project->folderURL();
+    return QString::fromLatin1(FrameAutosavePrefix) + m_project->folderPath();
 }
 
 ULPageTextView *ULProjectWindowController::textView() const

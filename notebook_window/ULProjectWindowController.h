@@ -128,11 +128,11 @@ public:
     ULSidebarSectionPtr tagSection() const;
     ULSidebarTagPtr sidebarTagNamed(const QString &name) const;
     // The page of the current tree, under its section, that is the file at `path`.
-    ULProjectItemPtr sectionItemForURL(const QString &path) const;
+    ULProjectItemPtr sectionItemForPath(const QString &path) const;
     ULSidebarObject selectedObject() const;
     void selectSidebarObject(const ULSidebarObject &object);
     // Rebuilds, then selects the page at `path`, else the section `section` (0..4), else nothing.
-    void reloadSidebarSelectingURL(const QString &path, ULSection section);
+    void reloadSidebarSelectingPath(const QString &path, ULSection section);
     // Rebuilds and selects the same thing again, found by file, tag name and section.
     void refreshSidebar();
     void selectFirstChapter();

@@ -84,7 +84,7 @@ void ULProjectWindowController::selectionChanged()
 void ULProjectWindowController::keepCurrentPageSelected()
 {
     const ULProjectItemPtr row =
-        currentItem() ? sectionItemForURL(currentItem()->fileURL()) : nullptr;
+        currentItem() ? sectionItemForPath(currentItem()->filePath()) : nullptr;
     if (row)
         setCurrentItem(row);
     m_reloading = true;
@@ -169,8 +169,8 @@ void ULProjectWindowController::openItem(const ULProjectItemPtr &page)
     }
     // Keyed by its file, the page keeps its undo history while the window shows others.
     m_editorView->setText(m_session->shownBody(),
-                          QUrl::fromLocalFile(ULFileSystem::directoryOf(page->fileURL()) + u'/'),
-                          page->fileURL());
+                          QUrl::fromLocalFile(ULFileSystem::directoryOf(page->filePath()) + u'/'),
+                          page->filePath());
     m_editorView->setTags(m_session->tags());
     applyReadOnlyState();
     setDocumentEdited(false);
@@ -287,7 +287,7 @@ bool ULProjectWindowController::finishSave(ULPageSession::SaveResult result, con
         // On the next pass: a save may run inside a change of selection, under which the tree
         // must not be rebuilt.
         const ULProjectItemPtr other =
-            ULProjectItem::itemWithURL(m_session->otherVersionPath(), currentItem()->section());
+            ULProjectItem::itemWithPath(m_session->otherVersionPath(), currentItem()->section());
         QTimer::singleShot(0, this, [this, title, other] {
             refreshSidebar();
             tellOfOtherVersion(title, other->title());

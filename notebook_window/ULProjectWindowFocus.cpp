@@ -125,7 +125,7 @@ void ULProjectWindowController::setFocusMode(bool on)
         state->focusWidget = m_window->focusWidget();
         state->pageTracksMouse = text->viewport()->hasMouseTracking();
         if (const ULProjectItemPtr page = currentItem())
-            state->page = page->fileURL();
+            state->page = page->filePath();
         state->revision = text->document()->revision();
         state->anchor = text->textCursor().anchor();
         state->position = text->textCursor().position();
@@ -223,7 +223,7 @@ void ULProjectWindowController::restoreFocusLayout()
         m_editorView->splitView()->setSizes(state.editorSplitSizes);
     ULPageTextView *text = textView();
     const ULProjectItemPtr page = currentItem();
-    const bool untouched = page && page->fileURL() == state.page &&
+    const bool untouched = page && page->filePath() == state.page &&
                            text->document()->revision() == state.revision &&
                            text->textCursor().anchor() == state.anchor &&
                            text->textCursor().position() == state.position;

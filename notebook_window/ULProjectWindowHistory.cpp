@@ -20,13 +20,13 @@
 
 void ULProjectWindowController::setUpHistory()
 {
-    m_history = new ULNotebookHistory(m_project->folderURL(), m_project->author(),
+    m_history = new ULNotebookHistory(m_project->folderPath(), m_project->author(),
                                       ULHistory::Clock(), this);
     m_history->notebookOpened();
     connect(m_session, &ULPageSession::contentsRead, this,
             [this](const QByteArray &bytes, bool reloaded) {
                 if (currentItem())
-                    m_history->pageRead(currentItem()->fileURL(), bytes,
+                    m_history->pageRead(currentItem()->filePath(), bytes,
                                         reloaded ? QStringLiteral("reload")
                                                  : QStringLiteral("found"));
             });
@@ -34,7 +34,7 @@ void ULProjectWindowController::setUpHistory()
         ++m_pageSaves;
         m_lastSaveFailed = false;
         if (currentItem())
-            m_history->pageSaved(currentItem()->fileURL(), bytes);
+            m_history->pageSaved(currentItem()->filePath(), bytes);
     });
     // A replace across the notebook: the texts from before it are in the history first, and
     // each page it wrote is a version of its own, so that any page can go back.
@@ -80,7 +80,7 @@ ULDeletedPagesWindow *ULProjectWindowController::deletedPagesWindow() const
 void ULProjectWindowController::leaveCurrentPageInHistory()
 {
     if (currentItem())
-        m_history->pageLeft(currentItem()->fileURL(), QStringLiteral("leave"));
+        m_history->pageLeft(currentItem()->filePath(), QStringLiteral("leave"));
     // The history window shows the page that was open.
     if (m_pageHistoryWindow)
         m_pageHistoryWindow->close();
@@ -90,22 +90,22 @@ void ULProjectWindowController::recordRenameInHistory(const QString &from,
                                                       const ULProjectItem &page)
 {
     QByteArray bytes;
-    if (ULFileSystem::readFile(page.fileURL(), &bytes))
-        m_history->pageRenamed(from, page.fileURL(), bytes);
+    if (ULFileSystem::readFile(page.filePath(), &bytes))
+        m_history->pageRenamed(from, page.filePath(), bytes);
 }
 
 void ULProjectWindowController::recordTrashInHistory(const ULProjectItem &page, bool isOpen)
 {
     // What is thrown away unsaved stays in the history, where Deleted Pages finds it.
     if (isOpen && m_session->isDirty() && !m_session->isReadOnly()) {
-        m_history->snapshotNow(page.fileURL(), currentPageBytes(), QStringLiteral("leave"));
+        m_history->snapshotNow(page.filePath(), currentPageBytes(), QStringLiteral("leave"));
         return;
     }
     // And so does its text as found, even when the history was not written since the notebook
     // was opened (another program may have changed the page before).
     QByteArray bytes;
-    if (ULFileSystem::readFile(page.fileURL(), &bytes))
-        m_history->pageRead(page.fileURL(), bytes, QStringLiteral("found"));
+    if (ULFileSystem::readFile(page.filePath(), &bytes))
+        m_history->pageRead(page.filePath(), bytes, QStringLiteral("found"));
 }
 
 QByteArray ULProjectWindowController::currentPageBytes()
@@ -142,12 +142,12 @@ void ULProjectWindowController::showPageHistory()
     // The list must hold what was saved last: the window lists again when that snapshot is
     // taken, and never waits for it.
     saveCurrentItem();
-    m_history->pageLeft(currentItem()->fileURL(), QStringLiteral("leave"));
+    m_history->pageLeft(currentItem()->filePath(), QStringLiteral("leave"));
     if (m_pageHistoryWindow)
         m_pageHistoryWindow->close();
-    const QString page = m_history->relativePath(currentItem()->fileURL());
+    const QString page = m_history->relativePath(currentItem()->filePath());
     auto *window = new ULPageHistoryWindow(
-        m_project->folderURL(), page, currentItem()->title(),
+        m_project->folderPath(), page, currentItem()->title(),
         [this] { return m_editorView->text(); }, m_window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     connect(window, &ULPageHistoryWindow::restoreRequested, this,
@@ -167,7 +167,7 @@ bool ULProjectWindowController::restorePageVersion(const QByteArray &bytes)
     }
     if (!saveCurrentItem())
         return false;
-    const QString path = currentItem()->fileURL();
+    const QString path = currentItem()->filePath();
     m_history->snapshotNow(path, currentPageBytes(), QStringLiteral("before restore"));
     const QString body = ULHistoryPresentation::bodyOfBytes(bytes);
     if (!m_editorView->replaceRange({0, textView()->textLength()}, body, {0, 0}))
@@ -185,7 +185,7 @@ void ULProjectWindowController::showDeletedPages()
     m_history->waitForIdle();
     if (m_deletedPagesWindow)
         m_deletedPagesWindow->close();
-    auto *window = new ULDeletedPagesWindow(m_project->folderURL(), m_window);
+    auto *window = new ULDeletedPagesWindow(m_project->folderPath(), m_window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     connect(window, &ULDeletedPagesWindow::restoreRequested, this,
             [this](const QString &page, const QByteArray &bytes) {
@@ -201,23 +201,23 @@ void ULProjectWindowController::showDeletedPages()
 bool ULProjectWindowController::restoreDeletedPage(const QString &page, const QByteArray &bytes)
 {
     const ULSection section = ULHistoryPresentation::sectionOfPath(page);
-    const QString folder = m_project->URLForSection(section);
+    const QString folder = m_project->pathForSection(section);
     ULError error;
     if (!ULFileSystem::makePath(folder, &error)) {
         presentError(error);
         return false;
     }
     const ULProjectItemPtr item =
-        ULProjectItem::itemWithURL(folder + u'/' + ULFileSystem::lastComponent(page), section);
+        ULProjectItem::itemWithPath(folder + u'/' + ULFileSystem::lastComponent(page), section);
     // Never over a page that took its name since.
-    QString path = item->fileURL();
+    QString path = item->filePath();
     if (ULFileSystem::kindOfEntry(path) != ULFileSystem::EntryKind::Missing)
-        path = ULProject::availableURLInFolder(folder, item->title(), item->number(), section);
+        path = ULProject::availablePathInFolder(folder, item->title(), item->number(), section);
     if (!ULFileSystem::createFile(path, bytes, &error)) {
         presentError(error);
         return false;
     }
     m_history->snapshotNow(path, bytes, QStringLiteral("restore"));
-    reloadSidebarSelectingURL(path, section);
+    reloadSidebarSelectingPath(path, section);
     return true;
 }

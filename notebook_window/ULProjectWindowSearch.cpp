@@ -24,7 +24,7 @@
 QWidget *ULProjectWindowController::buildSearchPanel()
 {
     m_searchPanel = new ULNotebookSearchPanel(m_sidebarView);
-    m_searchPanel->setLanguage(ULNotebookSearch::languageOfNotebook(m_project->folderURL()));
+    m_searchPanel->setLanguage(ULNotebookSearch::languageOfNotebook(m_project->folderPath()));
     m_searchPanel->setPagesProvider([this] { return pagesToSearch(true); });
     // A field emptied by typing keeps the keyboard for the next query; Escape gives it back to
     // the sidebar, where the writer was before the search.
@@ -46,12 +46,12 @@ QList<ULSearchPage> ULProjectWindowController::pagesToSearch(bool withUnsavedTex
     QList<ULSearchPage> pages;
     const ULProjectItemPtr open = currentItem();
     const bool unsaved = withUnsavedText && open && isDirty();
-    const QString notebook = m_project->folderURL();
+    const QString notebook = m_project->folderPath();
     for (const ULSidebarSectionPtr &section : sections()) {
         if (section->isTagSection)
             continue;
         for (const ULProjectItemPtr &page : section->items) {
-            ULSearchPage searched{page->fileURL(), page->title(), page->section(), std::nullopt,
+            ULSearchPage searched{page->filePath(), page->title(), page->section(), std::nullopt,
                                   notebook};
             // What the writer sees, not the file it will be saved to in a moment.
             if (unsaved && page->isSameFileAsItem(open.get()))
@@ -72,7 +72,7 @@ void ULProjectWindowController::findInNotebook()
 void ULProjectWindowController::openSearchResult(const QString &path, qsizetype start,
                                                  qsizetype length)
 {
-    const ULProjectItemPtr page = sectionItemForURL(path);
+    const ULProjectItemPtr page = sectionItemForPath(path);
     if (!page)
         return;
     const ULProjectItemPtr open = currentItem();
@@ -103,7 +103,7 @@ void ULProjectWindowController::replaceAllInNotebook()
     QStringList tooComplex;
     const QList<ULNotebookReplace::PlanEntry> plan = ULNotebookReplace::plan(
         pagesToSearch(false), query, replacement, m_searchPanel->options(),
-        ULNotebookSearch::languageOfNotebook(m_project->folderURL()), &tooComplex);
+        ULNotebookSearch::languageOfNotebook(m_project->folderPath()), &tooComplex);
     if (plan.isEmpty()) {
         ULAlert alert;
         alert.style = ULAlert::Informational;
@@ -126,7 +126,7 @@ void ULProjectWindowController::replaceAllInNotebook()
 void ULProjectWindowController::rewritePages(const QList<ULNotebookReplace::PlanEntry> &plan)
 {
     const ULNotebookReplace::Outcome outcome =
-        ULNotebookReplace::apply(plan, m_project->folderURL(), [this](const QStringList &paths) {
+        ULNotebookReplace::apply(plan, m_project->folderPath(), [this](const QStringList &paths) {
             emit pagesWillBeRewritten(paths);
         });
     m_lastRewrite = outcome.written;
@@ -140,7 +140,7 @@ void ULProjectWindowController::undoReplaceInNotebook()
     if (!saveCurrentItem())
         return;
     const ULNotebookReplace::Outcome outcome = ULNotebookReplace::undo(
-        m_lastRewrite, m_project->folderURL(),
+        m_lastRewrite, m_project->folderPath(),
         [this](const QStringList &paths) { emit pagesWillBeRewritten(paths); });
     m_lastRewrite.clear();
     finishRewrite(outcome, QStringLiteral("undo replace"));

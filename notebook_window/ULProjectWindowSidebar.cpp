@@ -69,7 +69,7 @@ ULSidebarTagPtr ULProjectWindowController::sidebarTagNamed(const QString &name) 
     return nullptr;
 }
 
-ULProjectItemPtr ULProjectWindowController::sectionItemForURL(const QString &path) const
+ULProjectItemPtr ULProjectWindowController::sectionItemForPath(const QString &path) const
 {
     if (path.isEmpty())
         return nullptr;
@@ -78,7 +78,7 @@ ULProjectItemPtr ULProjectWindowController::sectionItemForURL(const QString &pat
         if (section->isTagSection)
             continue;
         for (const ULProjectItemPtr &page : section->items) {
-            if (ULFileSystem::standardizedPath(page->fileURL()) == wanted)
+            if (ULFileSystem::standardizedPath(page->filePath()) == wanted)
                 return page;
         }
     }
@@ -105,10 +105,10 @@ void ULProjectWindowController::selectSidebarObject(const ULSidebarObject &objec
     selectionChanged();
 }
 
-void ULProjectWindowController::reloadSidebarSelectingURL(const QString &path, ULSection section)
+void ULProjectWindowController::reloadSidebarSelectingPath(const QString &path, ULSection section)
 {
     reloadSidebarData();
-    ULSidebarObject target = sectionItemForURL(path);
+    ULSidebarObject target = sectionItemForPath(path);
     if (target.isNull() && section >= 0 && section < ULSectionCount)
         target = sections().at(int(section));
     selectSidebarObject(target);
@@ -117,7 +117,7 @@ void ULProjectWindowController::reloadSidebarSelectingURL(const QString &path, U
 void ULProjectWindowController::refreshSidebar()
 {
     const ULSidebarObject noted = selectedObject();
-    const QString currentURL = currentItem() ? currentItem()->fileURL() : QString();
+    const QString currentPath = currentItem() ? currentItem()->filePath() : QString();
     reloadSidebarData();
 
     ULSidebarObject candidate;
@@ -131,7 +131,7 @@ void ULProjectWindowController::refreshSidebar()
             }
         }
         if (candidate.isNull())
-            candidate = sectionItemForURL(reference.referencedItem->fileURL());
+            candidate = sectionItemForPath(reference.referencedItem->filePath());
         break;
     }
     case ULSidebarObject::Tag:
@@ -147,19 +147,19 @@ void ULProjectWindowController::refreshSidebar()
             candidate = sections().value(int(noted.section()->section));
         break;
     case ULSidebarObject::Page:
-        candidate = sectionItemForURL(noted.page()->fileURL());
+        candidate = sectionItemForPath(noted.page()->filePath());
         break;
     case ULSidebarObject::None:
         break;
     }
     if (!candidate.isNull())
         selectSidebarObject(candidate);
-    else if (!currentURL.isEmpty() && isDirty() && !sectionItemForURL(currentURL))
+    else if (!currentPath.isEmpty() && isDirty() && !sectionItemForPath(currentPath))
         // Its file gone from the folder (another program, a stick pulled out), the open page
         // keeps its unsaved text: a refresh is no reason to leave it. Its save tells the rest.
         keepCurrentPageSelected();
     else
-        selectSidebarObject(sectionItemForURL(currentURL));
+        selectSidebarObject(sectionItemForPath(currentPath));
 }
 
 void ULProjectWindowController::selectFirstChapter()
@@ -167,7 +167,7 @@ void ULProjectWindowController::selectFirstChapter()
     // The tree was just built: selecting costs no second reading of the folders.
     const QList<ULSidebarSectionPtr> &nodes = sections();
     if (nodes.isEmpty())
-        reloadSidebarSelectingURL(QString(), ULSectionBook);
+        reloadSidebarSelectingPath(QString(), ULSectionBook);
     else if (!nodes.first()->items.isEmpty())
         selectSidebarObject(nodes.first()->items.first());
     else

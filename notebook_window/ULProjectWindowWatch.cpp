@@ -42,15 +42,15 @@ void ULProjectWindowController::setUpFolderWatch()
 void ULProjectWindowController::watchFolders()
 {
     // The notebook's own folder sees a section folder come or go; each section folder, its pages.
-    QStringList wanted{m_project->folderURL()};
+    QStringList wanted{m_project->folderPath()};
     // The journal is replaced whole by whoever writes it (this window, a sync client): its
     // folder sees the new file come.
     const QString journalFolder =
-        ULFileSystem::directoryOf(ULJournal::journalPathOfNotebook(m_project->folderURL()));
+        ULFileSystem::directoryOf(ULJournal::journalPathOfNotebook(m_project->folderPath()));
     if (ULFileSystem::isDirectory(journalFolder))
         wanted.append(journalFolder);
     for (ULSection section = 0; section < ULSectionCount; ++section) {
-        const QString folder = m_project->URLForSection(section);
+        const QString folder = m_project->pathForSection(section);
         if (ULFileSystem::isDirectory(folder))
             wanted.append(folder);
     }
@@ -73,7 +73,7 @@ void ULProjectWindowController::watchFolders()
 void ULProjectWindowController::folderChanged(const QString &path)
 {
     if (path ==
-        ULFileSystem::directoryOf(ULJournal::journalPathOfNotebook(m_project->folderURL()))) {
+        ULFileSystem::directoryOf(ULJournal::journalPathOfNotebook(m_project->folderPath()))) {
         // Read on the journal's own thread, only when the file is not the one written here.
         m_desk->reloadJournalIfChanged();
         return;
@@ -89,9 +89,9 @@ bool ULProjectWindowController::sectionListingChanged(ULSection section) const
         return true;
     QSet<QString> shown;
     for (const ULProjectItemPtr &page : nodes.at(int(section))->items)
-        shown.insert(ULFileSystem::lastComponent(page->fileURL()));
+        shown.insert(ULFileSystem::lastComponent(page->filePath()));
     QList<ULFileSystem::Entry> entries;
-    if (!ULFileSystem::listDirectory(m_project->URLForSection(section), &entries))
+    if (!ULFileSystem::listDirectory(m_project->pathForSection(section), &entries))
         return !shown.isEmpty();
     qsizetype listed = 0;
     for (const ULFileSystem::Entry &entry : std::as_const(entries)) {
@@ -115,7 +115,7 @@ void ULProjectWindowController::refreshAfterFolderChange()
     // In the notebook's own folder only a section folder come or gone counts (not projet.md
     // written, nor the hidden folder of the history and the journal).
     const QString journalFolder =
-        ULFileSystem::directoryOf(ULJournal::journalPathOfNotebook(m_project->folderURL()));
+        ULFileSystem::directoryOf(ULJournal::journalPathOfNotebook(m_project->folderPath()));
     const auto sectionFolders = [this, &journalFolder] {
         QSet<QString> folders;
         for (const QString &folder : m_folderWatcher->directories()) {
@@ -132,7 +132,7 @@ void ULProjectWindowController::refreshAfterFolderChange()
     for (ULSection section = 0; section < ULSectionCount && !refresh; ++section) {
         // The window's own saves replace a page through a hidden temporary file: the list of
         // pages stays the same and nothing is rebuilt.
-        if (changed.contains(m_project->URLForSection(section)))
+        if (changed.contains(m_project->pathForSection(section)))
             refresh = sectionListingChanged(section);
     }
     if (refresh && !sections().isEmpty())

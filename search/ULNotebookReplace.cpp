@@ -219,7 +219,7 @@ bool rewrite(const QString &path, const QString &expected, const QString &newTex
              const QString &folder, ULError *error)
 {
     ULProjectItem item;
-    item.setFileURL(path);
+    item.setFilePath(path);
     const std::optional<QString> current = item.readContents(error);
     if (!current)
         return false;

@@ -84,7 +84,7 @@ bool leavesNotebook(const ULSearchPage &page)
 
 QString ULNotebookSearch::languageOfNotebook(const QString &folder)
 {
-    const std::optional<ULFrontMatter::Fields> fields = ULProject::metadataOfProjectAtURL(folder);
+    const std::optional<ULFrontMatter::Fields> fields = ULProject::metadataOfNotebook(folder);
     if (fields) {
         const QString language = fields->value(QStringLiteral("langue")).trimmed();
         if (!language.isEmpty())
@@ -99,7 +99,7 @@ QList<ULSearchPage> ULNotebookSearch::pagesOfProject(const ULProject &project)
     for (ULSection section = 0; section < ULSectionCount; ++section) {
         for (const ULProjectItemPtr &item : project.itemsInSection(section))
             pages.append(
-                {item->fileURL(), item->title(), section, std::nullopt, project.folderURL()});
+                {item->filePath(), item->title(), section, std::nullopt, project.folderPath()});
     }
     return pages;
 }
@@ -132,7 +132,7 @@ std::optional<QString> ULNotebookSearch::readPage(const ULSearchPage &page, ULEr
     if (page.contents)
         return page.contents;
     ULProjectItem item;
-    item.setFileURL(page.path);
+    item.setFilePath(page.path);
     return item.readContents(error);
 }
 

@@ -61,7 +61,7 @@ QString baseName(const QString &path, QString *extension)
 QString restOfName(const ULProjectItem &item)
 {
     QString extension;
-    QString name = baseName(item.fileURL(), &extension);
+    QString name = baseName(item.filePath(), &extension);
     if (item.section() == ULSectionBook && item.number() > 0)
         name.remove(numberPrefix());
     return name;
@@ -206,15 +206,15 @@ QList<ULProjectItemPtr> ULPageMoves::reordered(const ULProject &project, const U
 QList<ULPageMoves::Rename> ULPageMoves::bookPlan(const ULProject &project,
                                                  const QList<ULProjectItemPtr> &order)
 {
-    const QString notebook = project.folderURL();
-    const QString book = project.URLForSection(ULSectionBook);
+    const QString notebook = project.folderPath();
+    const QString book = project.pathForSection(ULSectionBook);
     int width = 0;
     for (const ULProjectItemPtr &item : order) {
         if (item->section() != ULSectionBook || item->number() <= 0)
             continue;
         QString extension;
         const QRegularExpressionMatch m =
-            numberPrefix().match(baseName(item->fileURL(), &extension));
+            numberPrefix().match(baseName(item->filePath(), &extension));
         if (m.hasMatch())
             width = std::max(width, int(m.capturedLength(1)));
     }
@@ -228,7 +228,7 @@ QList<ULPageMoves::Rename> ULPageMoves::bookPlan(const ULProject &project,
         const ULProjectItem &item = *order.at(i);
         const QString number = QStringLiteral("%1").arg(i + 1, width, 10, QLatin1Char('0'));
         QString extension;
-        baseName(item.fileURL(), &extension);
+        baseName(item.filePath(), &extension);
         if (extension.isEmpty())
             extension = QStringLiteral(".md");
         const QString prefix = number + QStringLiteral(" - ");
@@ -241,7 +241,7 @@ QList<ULPageMoves::Rename> ULPageMoves::bookPlan(const ULProject &project,
             name = prefix + ULFileNameWithinBytes(rest, room - 8) + u' ' +
                    QString::number(counter) + extension;
         taken.insert(name.toLower());
-        const QString from = item.fileURL().mid(notebook.size() + 1);
+        const QString from = item.filePath().mid(notebook.size() + 1);
         const QString to = book.mid(notebook.size() + 1) + u'/' + name;
         if (from != to)
             plan.append({from, to});
@@ -254,7 +254,7 @@ ULPageMoves::sectionPlan(const ULProject &project, const ULProjectItem &page, UL
 {
     if (section < 0 || section >= ULSectionCount || page.section() == section)
         return std::nullopt;
-    const QString notebook = project.folderURL();
+    const QString notebook = project.folderPath();
     QString title = page.section() == ULSectionBook ? restOfName(page) : page.title();
     if (title.isEmpty())
         title = page.title();
@@ -264,11 +264,11 @@ ULPageMoves::sectionPlan(const ULProject &project, const ULProjectItem &page, UL
             number = std::max(number, item->number());
         ++number;
     }
-    const QString target = ULProject::availableURLInFolder(
-        project.URLForSection(section),
+    const QString target = ULProject::availablePathInFolder(
+        project.pathForSection(section),
         ULSanitizedFileName(title, ULProject::reservedNameBytes(number, section)), number,
         section);
-    return Rename{page.fileURL().mid(notebook.size() + 1), target.mid(notebook.size() + 1)};
+    return Rename{page.filePath().mid(notebook.size() + 1), target.mid(notebook.size() + 1)};
 }
 
 bool ULPageMoves::moveInBook(const ULProject &project, const ULProjectItem &page, qsizetype index,
@@ -277,7 +277,7 @@ bool ULPageMoves::moveInBook(const ULProject &project, const ULProjectItem &page
     const QList<Rename> plan = bookPlan(project, reordered(project, page, index));
     if (done)
         *done = plan;
-    return perform(project.folderURL(), plan, error);
+    return perform(project.folderPath(), plan, error);
 }
 
 bool ULPageMoves::moveToSection(const ULProject &project, const ULProjectItem &page,
@@ -287,7 +287,7 @@ bool ULPageMoves::moveToSection(const ULProject &project, const ULProjectItem &p
     const QList<Rename> plan = rename ? QList<Rename>{*rename} : QList<Rename>{};
     if (done)
         *done = plan;
-    return perform(project.folderURL(), plan, error);
+    return perform(project.folderPath(), plan, error);
 }
 
 bool ULPageMoves::perform(const QString &notebook, const QList<Rename> &renames, ULError *error)

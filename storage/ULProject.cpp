@@ -44,9 +44,9 @@ std::optional<QString> readUTF8File(const QString &path, ULError *error)
 
 } // namespace
 
-ULProject::ULProject(const QString &folderURL)
-    : m_folderURL(ULFileSystem::standardizedPath(folderURL)),
-      m_title(ULFileSystem::lastComponent(m_folderURL))
+ULProject::ULProject(const QString &folderPath)
+    : m_folderPath(ULFileSystem::standardizedPath(folderPath)),
+      m_title(ULFileSystem::lastComponent(m_folderPath))
 {
 }
 
@@ -136,28 +136,28 @@ QString ULProject::templateForSection(ULSection section, const QString &title)
     }
 }
 
-QString ULProject::metadataURLForFolder(const QString &folder)
+QString ULProject::metadataPathForFolder(const QString &folder)
 {
     return ULFileSystem::standardizedPath(folder) + u'/' + QLatin1String(ULProjectFileName);
 }
 
-bool ULProject::isProjectFolderAtURL(const QString &folder)
+bool ULProject::isNotebookFolder(const QString &folder)
 {
-    const QString path = metadataURLForFolder(folder);
+    const QString path = metadataPathForFolder(folder);
     return ULFileSystem::exists(path) && !ULFileSystem::isDirectory(path);
 }
 
-std::optional<ULFrontMatter::Fields> ULProject::metadataOfProjectAtURL(const QString &folder)
+std::optional<ULFrontMatter::Fields> ULProject::metadataOfNotebook(const QString &folder)
 {
-    if (!isProjectFolderAtURL(folder))
+    if (!isNotebookFolder(folder))
         return std::nullopt;
-    const QString text = readUTF8File(metadataURLForFolder(folder), nullptr).value_or(QString());
+    const QString text = readUTF8File(metadataPathForFolder(folder), nullptr).value_or(QString());
     return ULFrontMatter::fieldsFromString(text);
 }
 
-std::unique_ptr<ULProject> ULProject::readProjectAtURL(const QString &folder, ULError *error)
+std::unique_ptr<ULProject> ULProject::readNotebook(const QString &folder, ULError *error)
 {
-    if (!isProjectFolderAtURL(folder)) {
+    if (!isNotebookFolder(folder)) {
         ULSetError(
             error,
             ULError::program(
@@ -167,7 +167,7 @@ std::unique_ptr<ULProject> ULProject::readProjectAtURL(const QString &folder, UL
                          {ULFileSystem::lastComponent(ULFileSystem::standardizedPath(folder))})));
         return nullptr;
     }
-    const std::optional<QString> text = readUTF8File(metadataURLForFolder(folder), error);
+    const std::optional<QString> text = readUTF8File(metadataPathForFolder(folder), error);
     if (!text)
         return nullptr;
     auto project = std::make_unique<ULProject>(folder);
@@ -184,9 +184,9 @@ std::unique_ptr<ULProject> ULProject::readProjectAtURL(const QString &folder, UL
     return project;
 }
 
-std::unique_ptr<ULProject> ULProject::openProjectAtURL(const QString &folder, ULError *error)
+std::unique_ptr<ULProject> ULProject::openNotebook(const QString &folder, ULError *error)
 {
-    std::unique_ptr<ULProject> project = readProjectAtURL(folder, error);
+    std::unique_ptr<ULProject> project = readNotebook(folder, error);
     if (!project)
         return nullptr;
     if (!project->ensureFolders(error))
@@ -194,19 +194,19 @@ std::unique_ptr<ULProject> ULProject::openProjectAtURL(const QString &folder, UL
     // A move of pages that a crash cut short is rolled back or finished before anything lists
     // the pages. When it cannot be, the notebook still opens: its plan stays for the next time.
     ULError moveFailure;
-    if (!ULPageMoves::recover(project->m_folderURL, &moveFailure))
+    if (!ULPageMoves::recover(project->m_folderPath, &moveFailure))
         qWarning("%s", qPrintable(moveFailure.description));
     // What a save cut short by a crash or a pulled-out stick left behind, hidden, a day ago or
     // more: the page itself is whole either way.
     constexpr qint64 OneDay = 24 * 60 * 60;
-    ULFileSystem::removeStaleTemporaries(project->m_folderURL, OneDay);
+    ULFileSystem::removeStaleTemporaries(project->m_folderPath, OneDay);
     for (ULSection section = 0; section < ULSectionCount; ++section)
-        ULFileSystem::removeStaleTemporaries(project->URLForSection(section), OneDay);
+        ULFileSystem::removeStaleTemporaries(project->pathForSection(section), OneDay);
     return project;
 }
 
-std::unique_ptr<ULProject> ULProject::createProjectAtURL(const QString &folder,
-                                                         const QString &title, ULError *error)
+std::unique_ptr<ULProject> ULProject::createNotebook(const QString &folder, const QString &title,
+                                                     ULError *error)
 {
     const QString path = ULFileSystem::standardizedPath(folder);
     if (ULFileSystem::exists(path) && !ULFileSystem::isDirectory(path)) {
@@ -216,8 +216,8 @@ std::unique_ptr<ULProject> ULProject::createProjectAtURL(const QString &folder,
                                                     {ULFileSystem::lastComponent(path)})));
         return nullptr;
     }
-    if (isProjectFolderAtURL(path))
-        return openProjectAtURL(path, error);
+    if (isNotebookFolder(path))
+        return openNotebook(path, error);
     if (!ULFileSystem::makePath(path, error))
         return nullptr;
 
@@ -237,7 +237,7 @@ std::unique_ptr<ULProject> ULProject::createProjectAtURL(const QString &folder,
 bool ULProject::ensureFolders(ULError *error) const
 {
     for (ULSection section = 0; section < ULSectionCount; ++section) {
-        if (!ULFileSystem::makePath(URLForSection(section), error))
+        if (!ULFileSystem::makePath(pathForSection(section), error))
             return false;
     }
     return true;
@@ -263,7 +263,7 @@ bool ULProject::saveMetadata(ULError *error) const
     // one a writer added by hand) stay, in their order, as the file has them now.
     QStringList storedKeys;
     const ULFrontMatter::Fields stored = ULFrontMatter::fieldsFromString(
-        readUTF8File(metadataURLForFolder(m_folderURL), nullptr).value_or(QString()), nullptr,
+        readUTF8File(metadataPathForFolder(m_folderPath), nullptr).value_or(QString()), nullptr,
         &storedKeys);
     for (const QString &key : storedKeys) {
         if (key == KeyLanguage || key == KeyLineBreaks || keys.contains(key))
@@ -274,8 +274,8 @@ bool ULProject::saveMetadata(ULError *error) const
     const QString text = ULFrontMatter::stringWithKeys(keys, values, m_notes);
     // Never through a link that leads out of the notebook (a received notebook whose projet.md
     // names someone's own file), nor over a file its owner protected.
-    return ULFileSystem::writeFileAtomicallyWithin(metadataURLForFolder(m_folderURL),
-                                                   text.toUtf8(), m_folderURL, error);
+    return ULFileSystem::writeFileAtomicallyWithin(metadataPathForFolder(m_folderPath),
+                                                   text.toUtf8(), m_folderPath, error);
 }
 
 QString ULProject::language() const
@@ -283,7 +283,7 @@ QString ULProject::language() const
     return m_language.isEmpty() ? QStringLiteral("fr") : m_language;
 }
 
-QString ULProject::URLForSection(ULSection section) const
+QString ULProject::pathForSection(ULSection section) const
 {
-    return m_folderURL + u'/' + folderNameForSection(section);
+    return m_folderPath + u'/' + folderNameForSection(section);
 }

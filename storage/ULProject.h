@@ -19,7 +19,7 @@ inline constexpr const char *ULProjectFileName = "projet.md";
 class ULProject
 {
 public:
-    explicit ULProject(const QString &folderURL); // initWithFolderURL:
+    explicit ULProject(const QString &folderPath);
 
     // Per-section names and texts, the last three in the interface language.
     static QString folderNameForSection(ULSection section);
@@ -29,31 +29,31 @@ public:
     // The first text of a new page of the section.
     static QString templateForSection(ULSection section, const QString &title);
 
-    static QString metadataURLForFolder(const QString &folder);
-    static bool isProjectFolderAtURL(const QString &folder);
+    static QString metadataPathForFolder(const QString &folder);
+    static bool isNotebookFolder(const QString &folder);
     // The fields of the folder's projet.md, or nullopt when the folder is not a notebook.
-    static std::optional<ULFrontMatter::Fields> metadataOfProjectAtURL(const QString &folder);
+    static std::optional<ULFrontMatter::Fields> metadataOfNotebook(const QString &folder);
     // Creates a notebook, or turns an ordinary folder into one; an existing notebook is opened.
     [[nodiscard]] static std::unique_ptr<ULProject>
-    createProjectAtURL(const QString &folder, const QString &title, ULError *error = nullptr);
-    [[nodiscard]] static std::unique_ptr<ULProject> openProjectAtURL(const QString &folder,
-                                                                     ULError *error = nullptr);
+    createNotebook(const QString &folder, const QString &title, ULError *error = nullptr);
+    [[nodiscard]] static std::unique_ptr<ULProject> openNotebook(const QString &folder,
+                                                                 ULError *error = nullptr);
     // The notebook as it stands, for a command that only reads it: no missing section folder
     // is made and nothing is tidied away, so that reading never changes the folder.
-    [[nodiscard]] static std::unique_ptr<ULProject> readProjectAtURL(const QString &folder,
-                                                                     ULError *error = nullptr);
+    [[nodiscard]] static std::unique_ptr<ULProject> readNotebook(const QString &folder,
+                                                                 ULError *error = nullptr);
 
     // Cover pictures: "couverture" plus one of these extensions, in the notebook folder.
     static QStringList coverImageExtensions();
-    static std::optional<QString> coverImageURLForProjectAtURL(const QString &folder);
-    [[nodiscard]] static bool removeCoverImageForProjectAtURL(const QString &folder,
-                                                              ULError *error = nullptr);
-    [[nodiscard]] static bool setCoverImageFromURL(const QString &image, const QString &folder,
-                                                   ULError *error = nullptr);
+    static std::optional<QString> coverImagePathOfNotebook(const QString &folder);
+    [[nodiscard]] static bool removeCoverImageOfNotebook(const QString &folder,
+                                                         ULError *error = nullptr);
+    [[nodiscard]] static bool setCoverImageFromPath(const QString &image, const QString &folder,
+                                                    ULError *error = nullptr);
 
     [[nodiscard]] bool ensureFolders(ULError *error = nullptr) const;
     [[nodiscard]] bool saveMetadata(ULError *error = nullptr) const;
-    QString URLForSection(ULSection section) const;
+    QString pathForSection(ULSection section) const;
 
     // The section's pages in display order; empty when the folder is missing or unreadable.
     // A sync tool's conflict copy of a page of the folder is no page of its own: it is among
@@ -64,8 +64,9 @@ public:
     static qsizetype reservedNameBytes(qint64 number, ULSection section);
     // The first file path free for the title, "Title 2", "Title 3"... after it; `ignoring` (may
     // be empty) is the page's own file, which is no collision.
-    static QString availableURLInFolder(const QString &folder, const QString &title, qint64 number,
-                                        ULSection section, const QString &ignoring = QString());
+    static QString availablePathInFolder(const QString &folder, const QString &title,
+                                         qint64 number, ULSection section,
+                                         const QString &ignoring = QString());
     [[nodiscard]] ULProjectItemPtr createItemInSection(ULSection section,
                                                        const QString &title = QString(),
                                                        ULError *error = nullptr) const;
@@ -74,7 +75,7 @@ public:
                                   ULError *error = nullptr) const;
     [[nodiscard]] bool trashItem(const ULProjectItem &item, ULError *error = nullptr) const;
 
-    QString folderURL() const { return m_folderURL; }
+    QString folderPath() const { return m_folderPath; }
     QString title() const { return m_title; }
     void setTitle(const QString &title) { m_title = title; }
     QString author() const { return m_author; }
@@ -92,7 +93,7 @@ public:
     void setLineBreaks(const QString &value) { m_lineBreaks = value; }
 
 private:
-    QString m_folderURL;
+    QString m_folderPath;
     QString m_title;
     QString m_author;
     QString m_created;

@@ -30,7 +30,7 @@ QStringList ULProject::coverImageExtensions()
             QStringLiteral("bmp")};
 }
 
-std::optional<QString> ULProject::coverImageURLForProjectAtURL(const QString &folder)
+std::optional<QString> ULProject::coverImagePathOfNotebook(const QString &folder)
 {
     for (const QString &extension : coverImageExtensions()) {
         const QString candidate = coverPath(folder, extension);
@@ -40,16 +40,16 @@ std::optional<QString> ULProject::coverImageURLForProjectAtURL(const QString &fo
     return std::nullopt;
 }
 
-bool ULProject::removeCoverImageForProjectAtURL(const QString &folder, ULError *error)
+bool ULProject::removeCoverImageOfNotebook(const QString &folder, ULError *error)
 {
-    while (const std::optional<QString> cover = coverImageURLForProjectAtURL(folder)) {
+    while (const std::optional<QString> cover = coverImagePathOfNotebook(folder)) {
         if (!ULFileSystem::removeFile(*cover, error))
             return false;
     }
     return true;
 }
 
-bool ULProject::setCoverImageFromURL(const QString &image, const QString &folder, ULError *error)
+bool ULProject::setCoverImageFromPath(const QString &image, const QString &folder, ULError *error)
 {
     const QString extension = extensionOf(image).toLower();
     if (extension.isEmpty() || !coverImageExtensions().contains(extension)) {

@@ -107,11 +107,11 @@ bool needsMoreForFrontMatter(const QByteArray &bytes)
 
 } // namespace
 
-std::shared_ptr<ULProjectItem> ULProjectItem::itemWithURL(const QString &path, ULSection section)
+std::shared_ptr<ULProjectItem> ULProjectItem::itemWithPath(const QString &path, ULSection section)
 {
     auto item = std::make_shared<ULProjectItem>();
     item->m_section = section;
-    item->m_fileURL = path;
+    item->m_filePath = path;
     // A name of bytes that are not UTF-8 still reads as a title; the path keeps its bytes.
     QString name = ULFileSystem::readablePath(ULFileSystem::lastComponent(path));
     const qsizetype dot = name.lastIndexOf(u'.');
@@ -180,7 +180,7 @@ QString ULProjectItem::stringFromTags(const QStringList &tags)
 bool ULProjectItem::leavesNotebook() const
 {
     return !m_notebookFolder.isEmpty() &&
-           !ULFileSystem::resolvesInside(m_fileURL, m_notebookFolder);
+           !ULFileSystem::resolvesInside(m_filePath, m_notebookFolder);
 }
 
 QStringList ULProjectItem::readTags() const
@@ -190,7 +190,7 @@ QStringList ULProjectItem::readTags() const
     // Only the front matter is read: the sidebar asks every page for its tags each time the
     // window comes to the front.
     QByteArray bytes;
-    if (!ULFileSystem::readFilePrefix(m_fileURL, &bytes, needsMoreForFrontMatter))
+    if (!ULFileSystem::readFilePrefix(m_filePath, &bytes, needsMoreForFrontMatter))
         return {};
     std::optional<QString> text;
     const QByteArrayView head = withoutMark(bytes);
@@ -208,7 +208,7 @@ QStringList ULProjectItem::readTags() const
     }
     if (!text) {
         // Not UTF-8: the whole file decides its encoding, as when the page is opened.
-        if (!ULFileSystem::readFile(m_fileURL, &bytes))
+        if (!ULFileSystem::readFile(m_filePath, &bytes))
             return {};
         text = ULTextEncoding::decodePage(bytes);
     }
@@ -230,7 +230,7 @@ std::optional<QString> ULProjectItem::readContents(ULError *error) const
         return std::nullopt;
     }
     QByteArray bytes;
-    if (!ULFileSystem::readFile(m_fileURL, &bytes, error))
+    if (!ULFileSystem::readFile(m_filePath, &bytes, error))
         return std::nullopt;
     return ULTextEncoding::decodePage(bytes);
 }
@@ -248,14 +248,14 @@ QByteArray ULProjectItem::encodedContents(const QString &text)
 bool ULProjectItem::writeContents(const QString &text, ULError *error) const
 {
     // A page may be a link to another page: the page it names is written, the link kept.
-    return ULFileSystem::writeFileAtomically(m_fileURL, encodedContents(text), error,
+    return ULFileSystem::writeFileAtomically(m_filePath, encodedContents(text), error,
                                              ULFileSystem::LinkAtPath::Follow);
 }
 
 bool ULProjectItem::writeContentsWithin(const QString &text, const QString &root,
                                         ULError *error) const
 {
-    return ULFileSystem::writeFileAtomicallyWithin(m_fileURL, encodedContents(text), root, error);
+    return ULFileSystem::writeFileAtomicallyWithin(m_filePath, encodedContents(text), root, error);
 }
 
 bool ULProjectItem::isSameFileAsItem(const ULProjectItem *other) const
@@ -264,8 +264,8 @@ bool ULProjectItem::isSameFileAsItem(const ULProjectItem *other) const
         return false;
     if (other == this)
         return true;
-    return ULFileSystem::standardizedPath(m_fileURL) ==
-           ULFileSystem::standardizedPath(other->m_fileURL);
+    return ULFileSystem::standardizedPath(m_filePath) ==
+           ULFileSystem::standardizedPath(other->m_filePath);
 }
 
 QString ULProjectItem::description() const

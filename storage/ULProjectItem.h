@@ -17,7 +17,7 @@ public:
     ULProjectItem() = default;
 
     // A page for the file at `path`, with the title and number read from the file name.
-    static std::shared_ptr<ULProjectItem> itemWithURL(const QString &path, ULSection section);
+    static std::shared_ptr<ULProjectItem> itemWithPath(const QString &path, ULSection section);
     // "03 - Title.md" for a numbered chapter, "Title.md" otherwise; the title is used unchanged.
     static QString fileNameForTitle(const QString &title, qint64 number, ULSection section);
 
@@ -53,8 +53,8 @@ public:
     qint64 number() const { return m_number; }
     void setNumber(qint64 number) { m_number = number; }
     // The page file's absolute path.
-    QString fileURL() const { return m_fileURL; }
-    void setFileURL(const QString &path) { m_fileURL = path; }
+    QString filePath() const { return m_filePath; }
+    void setFilePath(const QString &path) { m_filePath = path; }
     // The notebook folder the page was listed in; empty for a page made from a path alone.
     QString notebookFolder() const { return m_notebookFolder; }
     void setNotebookFolder(const QString &folder) { m_notebookFolder = folder; }
@@ -72,7 +72,7 @@ private:
     QString m_title;
     ULSection m_section = ULSectionBook;
     qint64 m_number = 0;
-    QString m_fileURL;
+    QString m_filePath;
     QString m_notebookFolder;
     QStringList m_conflictCopies;
 };

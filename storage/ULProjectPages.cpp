@@ -34,7 +34,7 @@ qsizetype ULProject::reservedNameBytes(qint64 number, ULSection section)
 
 QList<ULProjectItemPtr> ULProject::itemsInSection(ULSection section) const
 {
-    const QString folder = URLForSection(section);
+    const QString folder = pathForSection(section);
     QList<ULFileSystem::Entry> entries;
     if (!ULFileSystem::listDirectory(folder, &entries))
         return {};
@@ -85,8 +85,8 @@ QList<ULProjectItemPtr> ULProject::itemsInSection(ULSection section) const
     for (const Listed &file : std::as_const(listed)) {
         if (!file.original.isEmpty())
             continue;
-        ULProjectItemPtr item = ULProjectItem::itemWithURL(folder + u'/' + file.name, section);
-        item->setNotebookFolder(m_folderURL);
+        ULProjectItemPtr item = ULProjectItem::itemWithPath(folder + u'/' + file.name, section);
+        item->setNotebookFolder(m_folderPath);
         if (const auto found = copies.constFind(file.name); found != copies.constEnd()) {
             QStringList paths = *found;
             std::sort(paths.begin(), paths.end(), [](const QString &a, const QString &b) {
@@ -118,8 +118,8 @@ QList<ULProjectItemPtr> ULProject::itemsInSection(ULSection section) const
     return items;
 }
 
-QString ULProject::availableURLInFolder(const QString &folder, const QString &title, qint64 number,
-                                        ULSection section, const QString &ignoring)
+QString ULProject::availablePathInFolder(const QString &folder, const QString &title,
+                                         qint64 number, ULSection section, const QString &ignoring)
 {
     const QString ignored = ignoring.toLower();
     // The title gives way to the counter, so that "Title 2" is still a name the system takes.
@@ -155,11 +155,11 @@ ULProjectItemPtr ULProject::createItemInSection(ULSection section, const QString
                    ? ULFormat(ULLocalizedString(QStringLiteral("Chapitre %ld")), {number})
                    : defaultTitleForSection(section);
     }
-    const QString target = availableURLInFolder(
-        URLForSection(section), ULSanitizedFileName(name, reservedNameBytes(number, section)),
+    const QString target = availablePathInFolder(
+        pathForSection(section), ULSanitizedFileName(name, reservedNameBytes(number, section)),
         number, section);
-    ULProjectItemPtr item = ULProjectItem::itemWithURL(target, section);
-    item->setNotebookFolder(m_folderURL);
+    ULProjectItemPtr item = ULProjectItem::itemWithPath(target, section);
+    item->setNotebookFolder(m_folderPath);
     if (!item->writeContents(templateForSection(section, item->title()), error))
         return nullptr;
     return item;
@@ -167,13 +167,13 @@ ULProjectItemPtr ULProject::createItemInSection(ULSection section, const QString
 
 bool ULProject::renameItem(ULProjectItem &item, const QString &title, ULError *error) const
 {
-    const QString current = item.fileURL();
+    const QString current = item.filePath();
     const QString folder = ULFileSystem::directoryOf(current);
-    const QString target = availableURLInFolder(
+    const QString target = availablePathInFolder(
         folder, ULSanitizedFileName(title, reservedNameBytes(item.number(), item.section())),
         item.number(), item.section(), current);
     if (target == current) {
-        item.setTitle(ULProjectItem::itemWithURL(target, item.section())->title());
+        item.setTitle(ULProjectItem::itemWithPath(target, item.section())->title());
         return true;
     }
     if (target.toLower() == current.toLower()) {
@@ -192,8 +192,8 @@ bool ULProject::renameItem(ULProjectItem &item, const QString &title, ULError *e
     } else if (!ULFileSystem::moveItem(current, target, error)) {
         return false;
     }
-    const ULProjectItemPtr renamed = ULProjectItem::itemWithURL(target, item.section());
-    item.setFileURL(target);
+    const ULProjectItemPtr renamed = ULProjectItem::itemWithPath(target, item.section());
+    item.setFilePath(target);
     item.setTitle(renamed->title());
     item.setNumber(renamed->number());
     return true;
@@ -210,10 +210,10 @@ bool ULProject::trashItem(const ULProjectItem &item, ULError *error) const
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     // Qt names files in UTF-8 only: a name of other bytes goes to the trash under the name that
     // its title shows.
-    QString path = item.fileURL();
+    QString path = item.filePath();
     if (QFile::encodeName(path) != ULFileSystem::encodedPath(path)) {
-        const QString readable = availableURLInFolder(ULFileSystem::directoryOf(path),
-                                                      item.title(), item.number(), item.section());
+        const QString readable = availablePathInFolder(
+            ULFileSystem::directoryOf(path), item.title(), item.number(), item.section());
         if (ULFileSystem::moveItem(path, readable))
             path = readable;
     }
@@ -227,8 +227,8 @@ bool ULProject::trashItem(const ULProjectItem &item, ULError *error) const
         (void)ULFileSystem::moveItem(inTrash, path);
     }
     // Back under its own name, best effort: the page is whole under either one.
-    if (path != item.fileURL())
-        (void)ULFileSystem::moveItem(path, item.fileURL());
+    if (path != item.filePath())
+        (void)ULFileSystem::moveItem(path, item.filePath());
     ULSetError(error,
                ULError::program(ULErrorCode::CannotMoveToTrash,
                                 ULFormat(ULLocalizedString(QStringLiteral(

@@ -58,7 +58,7 @@ QVariantList ULRecentProjects::paths()
     return ULPreferences::list(key()).value_or(QVariantList());
 }
 
-QStringList ULRecentProjects::URLs()
+QStringList ULRecentProjects::folderPaths()
 {
     QStringList out;
     for (const QVariant &entry : paths()) {
@@ -68,7 +68,7 @@ QStringList ULRecentProjects::URLs()
     return out;
 }
 
-void ULRecentProjects::addURL(const QString &folder)
+void ULRecentProjects::addFolder(const QString &folder)
 {
     const QString path = ULFileSystem::standardizedPath(folder);
     QVariantList list = paths();
@@ -79,17 +79,17 @@ void ULRecentProjects::addURL(const QString &folder)
     store(list);
 }
 
-void ULRecentProjects::removeURL(const QString &folder)
+void ULRecentProjects::removeFolder(const QString &folder)
 {
     QVariantList list = paths();
     removeEntriesFor(list, folder);
     store(list);
 }
 
-bool ULRecentProjects::containsURL(const QString &folder)
+bool ULRecentProjects::containsFolder(const QString &folder)
 {
     const QString real = realPath(folder);
-    for (const QString &entry : URLs()) {
+    for (const QString &entry : folderPaths()) {
         if (realPath(entry) == real)
             return true;
     }

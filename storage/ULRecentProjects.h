@@ -18,10 +18,10 @@ public:
     // The stored list as it is; empty when missing or not a list.
     static QVariantList paths();
     // One folder path per string entry, in order; missing folders included.
-    static QStringList URLs();
-    static void addURL(const QString &folder);
-    static void removeURL(const QString &folder);
-    static bool containsURL(const QString &folder);
+    static QStringList folderPaths();
+    static void addFolder(const QString &folder);
+    static void removeFolder(const QString &folder);
+    static bool containsFolder(const QString &folder);
 
     // Whether two paths lead to the same folder once links are resolved; paths that lead
     // nowhere (an unplugged stick) compare as written.

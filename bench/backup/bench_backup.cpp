@@ -86,7 +86,7 @@ int main(int argc, char **argv)
     }
     QTemporaryDir dir;
     const QString notebook = dir.path() + QStringLiteral("/Roman");
-    if (!ULProject::createProjectAtURL(notebook, QStringLiteral("Roman"))) {
+    if (!ULProject::createNotebook(notebook, QStringLiteral("Roman"))) {
         std::fprintf(stderr, "cannot make the notebook\n");
         return 1;
     }

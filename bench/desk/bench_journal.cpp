@@ -59,12 +59,12 @@ int main(int argc, char **argv)
     const int rounds = 25;
 
     QTemporaryDir dir;
-    auto project = ULProject::createProjectAtURL(dir.filePath(QStringLiteral("Banc")),
-                                                 QStringLiteral("Banc"));
+    auto project =
+        ULProject::createNotebook(dir.filePath(QStringLiteral("Banc")), QStringLiteral("Banc"));
     if (!project)
         return 1;
     QRandomGenerator random(7);
-    const QString book = project->URLForSection(ULSectionBook);
+    const QString book = project->pathForSection(ULSectionBook);
     QByteArray page;
     for (int i = 1; i <= chapters; ++i) {
         page = chapter(random, wordsPerChapter);
@@ -87,7 +87,7 @@ int main(int argc, char **argv)
             history.days[at.date()][QString::fromLatin1(computer)] = entry;
         }
     }
-    const QString journalPath = ULJournal::journalPathOfNotebook(project->folderURL());
+    const QString journalPath = ULJournal::journalPathOfNotebook(project->folderPath());
     if (!ULFileSystem::makePath(ULFileSystem::directoryOf(journalPath)) ||
         !ULFileSystem::writeFileAtomically(journalPath, ULJournal::serialize(history)))
         return 1;
@@ -103,7 +103,7 @@ int main(int argc, char **argv)
         counts.setWordsOfPage(open, wordsPerChapter);
         (void)counts.sectionTotal(*project, ULSectionBook);
     });
-    ULJournal journal(project->folderURL(), QStringLiteral("aaaa1111"));
+    ULJournal journal(project->folderPath(), QStringLiteral("aaaa1111"));
     if (!journal.load())
         return 1;
     const double save = medianMs(rounds, [&](int i) {

@@ -72,14 +72,14 @@ int main(int argc, char **argv)
     ULLocalization::setCurrentLanguage(QStringLiteral("fr"));
     const qint64 megabytes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     QTemporaryDir dir;
-    auto project = ULProject::createProjectAtURL(dir.filePath(QStringLiteral("Banc")),
-                                                 QStringLiteral("Banc"));
+    auto project =
+        ULProject::createNotebook(dir.filePath(QStringLiteral("Banc")), QStringLiteral("Banc"));
     if (!project)
         return 1;
-    const QString page = project->URLForSection(ULSectionBook) + QStringLiteral("/01 - Un.md");
+    const QString page = project->pathForSection(ULSectionBook) + QStringLiteral("/01 - Un.md");
     if (!ULFileSystem::writeFileAtomically(page, "Le vent tombait sur la lande.\n"))
         return 1;
-    const QString journal = ULJournal::journalPathOfNotebook(project->folderURL());
+    const QString journal = ULJournal::journalPathOfNotebook(project->folderPath());
     if (!ULFileSystem::makePath(ULFileSystem::directoryOf(journal)) ||
         !writeJournal(journal, megabytes << 20))
         return 1;
@@ -91,7 +91,7 @@ int main(int argc, char **argv)
     const double opening = timer.nsecsElapsed() / 1e6;
     runEvents(1000);
 
-    const ULProjectItemPtr item = ULProjectItem::itemWithURL(page, ULSectionBook);
+    const ULProjectItemPtr item = ULProjectItem::itemWithPath(page, ULSectionBook);
     double longest = 0;
     double sum = 0;
     const int saves = 3;

@@ -75,12 +75,12 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString notebook = dir.path();
     write(notebook + QStringLiteral("/projet.md"), "---\ntitre: Banc\n---\n");
-    auto project = ULProject::openProjectAtURL(notebook);
+    auto project = ULProject::openNotebook(notebook);
     if (!project || !project->ensureFolders())
         return 1;
     const QByteArray ordinary = samplePage(1500).toUtf8();
     for (int i = 0; i < 2000; ++i)
-        write(project->URLForSection(i % ULSectionCount) + QStringLiteral("/Page %1.md").arg(i),
+        write(project->pathForSection(i % ULSectionCount) + QStringLiteral("/Page %1.md").arg(i),
               ordinary);
     const QString bigText = samplePage(100000);
     const QString big = QStringLiteral("Livre/01 - Le grand chapitre.md");
@@ -108,7 +108,7 @@ int main(int argc, char **argv)
     // of its own so that its repository holds nothing else.
     QTemporaryDir single;
     write(single.path() + QStringLiteral("/projet.md"), "---\ntitre: Banc\n---\n");
-    auto second = ULProject::openProjectAtURL(single.path());
+    auto second = ULProject::openNotebook(single.path());
     if (!second || !second->ensureFolders())
         return 1;
     ULHistory pageHistory(single.path());

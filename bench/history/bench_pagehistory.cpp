@@ -122,7 +122,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString notebook = dir.path();
     write(notebook + QStringLiteral("/projet.md"), "---\ntitre: Banc\n---\n");
-    auto project = ULProject::openProjectAtURL(notebook);
+    auto project = ULProject::openNotebook(notebook);
     if (!project || !project->ensureFolders())
         return 1;
     const QString page = QStringLiteral("Livre/01 - Le chapitre.md");

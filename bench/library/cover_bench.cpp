@@ -75,12 +75,12 @@ int main(int argc, char **argv)
     QStringList folders;
     for (int i = 0; i < count; ++i) {
         const QString folder = home.filePath(QStringLiteral("carnet %1").arg(i));
-        if (!ULProject::createProjectAtURL(folder, QStringLiteral("Carnet %1").arg(i)))
+        if (!ULProject::createNotebook(folder, QStringLiteral("Carnet %1").arg(i)))
             qFatal("cover_bench: cannot make %s", qPrintable(folder));
         folders.append(folder);
     }
     for (const QString &folder : folders)
-        ULRecentProjects::addURL(folder);
+        ULRecentProjects::addFolder(folder);
     const Timing bare = openLibrary();
 
     const QString picture = home.filePath(QStringLiteral("photo.jpg"));
@@ -92,8 +92,8 @@ int main(int argc, char **argv)
 
     std::printf("%d notebooks made, %lld on the shelf (the recent list's limit), covers "
                 "4000x3000 JPEG (%lld KB each), %d cover threads\n",
-                count, qlonglong(ULRecentProjects::URLs().size()), QFile(picture).size() / 1024,
-                std::min(QThread::idealThreadCount(), 2));
+                count, qlonglong(ULRecentProjects::folderPaths().size()),
+                QFile(picture).size() / 1024, std::min(QThread::idealThreadCount(), 2));
     std::printf("%-34s %10s %14s\n", "", "window up", "covers drawn");
     std::printf("%-34s %9.3fs %13s\n", "no covers", bare.window, "-");
     std::printf("%-34s %9.3fs %13.3fs\n", "covers, empty cache (first launch)", first.window,

@@ -47,10 +47,10 @@ public:
 
     void newProject() override { std::puts("newProject"); }
     void openProject() override { std::puts("openProject"); }
-    bool openProjectAtURL(const QString &folder) override
+    bool openNotebook(const QString &folder) override
     {
-        std::printf("openProjectAtURL %s\n", qPrintable(folder));
-        if (!ULProject::isProjectFolderAtURL(folder))
+        std::printf("openNotebook %s\n", qPrintable(folder));
+        if (!ULProject::isNotebookFolder(folder))
             return false;
         auto *window = new DemoNotebookWindow;
         window->setAttribute(Qt::WA_DeleteOnClose);
@@ -63,7 +63,7 @@ public:
         window->show();
         if (autoClose)
             QTimer::singleShot(2000, window, &QWidget::close);
-        ULRecentProjects::addURL(folder);
+        ULRecentProjects::addFolder(folder);
         library->reload();
         library->hideWindow();
         return true;
@@ -74,7 +74,7 @@ QString makeNotebook(const QString &root, const QString &name, const QString &ti
                      const QString &author)
 {
     const QString folder = root + u'/' + name;
-    auto project = ULProject::createProjectAtURL(folder, title);
+    auto project = ULProject::createNotebook(folder, title);
     if (!project)
         return folder;
     project->setAuthor(author);
@@ -140,11 +140,11 @@ int main(int argc, char **argv)
             makeNotebook(root.path(), QStringLiteral("ete"), QStringLiteral("L'Été indien"),
                          QStringLiteral("Claire Dumas")),
         };
-        if (!ULProject::setCoverImageFromURL(makePicture(root.path()), folders.at(1)))
+        if (!ULProject::setCoverImageFromPath(makePicture(root.path()), folders.at(1)))
             qWarning("library-demo: the second notebook has no cover");
         // Stored most recent first: add them backwards so they stand in the order above.
         for (qsizetype i = folders.size() - 1; i >= 0; --i)
-            ULRecentProjects::addURL(folders.at(i));
+            ULRecentProjects::addFolder(folders.at(i));
     }
 
     DemoDelegate delegate;

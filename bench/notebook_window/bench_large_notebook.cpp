@@ -42,7 +42,7 @@ double cpuMs()
 
 bool generate(const QString &folder, int pages)
 {
-    if (!ULProject::createProjectAtURL(folder, QStringLiteral("Grand carnet")))
+    if (!ULProject::createNotebook(folder, QStringLiteral("Grand carnet")))
         return false;
     // A fifth of the pages in each section, each with a short text and a few of 60 tags.
     const QByteArray body = QByteArray("Le vent tournait sur la lande. ").repeated(10) + '\n';
@@ -54,7 +54,7 @@ bool generate(const QString &folder, int pages)
                 : QStringLiteral("Page %1.md").arg(i);
         const QByteArray tags =
             "tag" + QByteArray::number(i % 60) + ", Thème " + QByteArray::number(i % 7);
-        const QString path = ULProject(folder).URLForSection(section) + u'/' + name;
+        const QString path = ULProject(folder).pathForSection(section) + u'/' + name;
         if (!writeFile(path, "---\ntype: note\ntags: " + tags + "\n---\n\n" + body))
             return false;
     }
@@ -84,8 +84,7 @@ int main(int argc, char **argv)
     QElapsedTimer timer;
     timer.start();
     double cpu = cpuMs();
-    auto controller =
-        std::make_unique<ULProjectWindowController>(ULProject::openProjectAtURL(folder));
+    auto controller = std::make_unique<ULProjectWindowController>(ULProject::openNotebook(folder));
     controller->showWindow();
     (void)QTest::qWaitForWindowExposed(controller->window());
     app.processEvents();

@@ -39,7 +39,7 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     const QString folder = dir.path() + QStringLiteral("/Grand carnet");
-    if (!ULProject::createProjectAtURL(folder, QStringLiteral("Grand carnet"))) {
+    if (!ULProject::createNotebook(folder, QStringLiteral("Grand carnet"))) {
         std::fprintf(stderr, "cannot create the notebook\n");
         return 1;
     }
@@ -53,7 +53,7 @@ int main(int argc, char **argv)
                 : QStringLiteral("Page %1.md").arg(i);
         const QByteArray tags =
             "tag" + QByteArray::number(i % 60) + ", Thème " + QByteArray::number(i % 7);
-        const QString path = ULProject(folder).URLForSection(section) + u'/' + name;
+        const QString path = ULProject(folder).pathForSection(section) + u'/' + name;
         if (!writeFile(path, "---\ntype: note\ntags: " + tags + "\n---\n\n" + body)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 1;
@@ -62,8 +62,7 @@ int main(int argc, char **argv)
 
     QElapsedTimer timer;
     timer.start();
-    auto controller =
-        std::make_unique<ULProjectWindowController>(ULProject::openProjectAtURL(folder));
+    auto controller = std::make_unique<ULProjectWindowController>(ULProject::openNotebook(folder));
     const double build = timer.nsecsElapsed() / 1e6;
     controller->showWindow();
     app.processEvents();

@@ -211,11 +211,11 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     const QString folder = dir.path() + QStringLiteral("/Banc");
-    if (!ULProject::createProjectAtURL(folder, QStringLiteral("Banc"))) {
+    if (!ULProject::createNotebook(folder, QStringLiteral("Banc"))) {
         std::fprintf(stderr, "cannot create the notebook\n");
         return 1;
     }
-    const QString book = ULProject(folder).URLForSection(ULSectionBook);
+    const QString book = ULProject(folder).pathForSection(ULSectionBook);
     // The notebook's own first chapter makes way for the long one.
     for (const QString &name : QDir(book).entryList(QDir::Files))
         QFile::remove(book + u'/' + name);
@@ -238,8 +238,7 @@ int main(int argc, char **argv)
     QApplication::setCursorFlashTime(0);
     watcher.clock.start();
     const double cpuBefore = cpuMilliseconds();
-    auto controller =
-        std::make_unique<ULProjectWindowController>(ULProject::openProjectAtURL(folder));
+    auto controller = std::make_unique<ULProjectWindowController>(ULProject::openNotebook(folder));
     const qint64 built = watcher.clock.elapsed();
     watcher.window = controller->window();
     watcher.textViewport = controller->textView()->viewport();

@@ -55,13 +55,13 @@ int main(int argc, char **argv)
     std::unique_ptr<ULProject> project;
     ULError error;
     if (args.contains(QStringLiteral("--empty"))) {
-        project = ULProject::createProjectAtURL(folder, QStringLiteral("Carnet vide"), &error);
+        project = ULProject::createNotebook(folder, QStringLiteral("Carnet vide"), &error);
     } else {
         if (!copyFolder(QStringLiteral(UL_FIXTURES_DIR "/carnet-exemple"), folder)) {
             std::fprintf(stderr, "cannot copy the example notebook to %s\n", qPrintable(folder));
             return 1;
         }
-        project = ULProject::openProjectAtURL(folder, &error);
+        project = ULProject::openNotebook(folder, &error);
     }
     if (!project) {
         std::fprintf(stderr, "%s\n", qPrintable(error.description));

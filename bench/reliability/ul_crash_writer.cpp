@@ -51,10 +51,10 @@ struct Pages
 
 Pages pagesOf(const ULProject &project)
 {
-    const QString book = project.URLForSection(ULSectionBook);
-    const QString notes = project.URLForSection(ULSectionNotes);
-    return {ULProjectItem::itemWithURL(book + u"/01 - La fuite.md"_qs, ULSectionBook),
-            ULProjectItem::itemWithURL(notes + u"/Journal de bord.md"_qs, ULSectionNotes)};
+    const QString book = project.pathForSection(ULSectionBook);
+    const QString notes = project.pathForSection(ULSectionNotes);
+    return {ULProjectItem::itemWithPath(book + u"/01 - La fuite.md"_qs, ULSectionBook),
+            ULProjectItem::itemWithPath(notes + u"/Journal de bord.md"_qs, ULSectionNotes)};
 }
 
 void say(const char *text)
@@ -70,7 +70,7 @@ int setup(const QString &folder)
 {
     ULError error;
     const std::unique_ptr<ULProject> project =
-        ULProject::createProjectAtURL(folder, u"Carnet sous tension"_qs, &error);
+        ULProject::createNotebook(folder, u"Carnet sous tension"_qs, &error);
     if (!project) {
         fprintf(stderr, "cannot create the notebook: %s\n", qPrintable(error.description));
         return 1;
@@ -79,7 +79,7 @@ int setup(const QString &folder)
     const QString old = pageText(false);
     // The first chapter that a new notebook gets is replaced by the page under test.
     for (const ULProjectItemPtr &item : project->itemsInSection(ULSectionBook))
-        QFile::remove(item->fileURL());
+        QFile::remove(item->filePath());
     if (!pages.chapter->writeContents(old, &error) || !pages.note->writeContents(old, &error)) {
         fprintf(stderr, "cannot write the pages: %s\n", qPrintable(error.description));
         return 1;
@@ -90,7 +90,7 @@ int setup(const QString &folder)
 // What an editor that rewrites the file in place would do; only here to prove the check.
 bool writeInPlace(const ULProjectItem &page, const QString &text)
 {
-    QFile file(page.fileURL());
+    QFile file(page.filePath());
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            file.write(text.toUtf8()) >= 0 && file.flush();
 }
@@ -98,7 +98,7 @@ bool writeInPlace(const ULProjectItem &page, const QString &text)
 int loop(const QString &folder, bool inPlace)
 {
     ULError error;
-    const std::unique_ptr<ULProject> project = ULProject::openProjectAtURL(folder, &error);
+    const std::unique_ptr<ULProject> project = ULProject::openNotebook(folder, &error);
     if (!project) {
         fprintf(stderr, "cannot open the notebook: %s\n", qPrintable(error.description));
         return 1;
@@ -123,7 +123,7 @@ int loop(const QString &folder, bool inPlace)
 int check(const QString &folder)
 {
     ULError error;
-    const std::unique_ptr<ULProject> project = ULProject::openProjectAtURL(folder, &error);
+    const std::unique_ptr<ULProject> project = ULProject::openNotebook(folder, &error);
     if (!project) {
         printf("the notebook no longer opens: %s\n", qPrintable(error.description));
         return 1;
@@ -135,9 +135,9 @@ int check(const QString &folder)
     int newCount = 0;
     bool sound = true;
     for (const ULProjectItemPtr &page : {pages.chapter, pages.note}) {
-        QFile file(page->fileURL());
+        QFile file(page->filePath());
         if (!file.open(QIODevice::ReadOnly)) {
-            printf("%s is gone: %s\n", qPrintable(page->fileURL()),
+            printf("%s is gone: %s\n", qPrintable(page->filePath()),
                    qPrintable(file.errorString()));
             sound = false;
             continue;
@@ -148,7 +148,7 @@ int check(const QString &folder)
         } else if (bytes == renewed) {
             ++newCount;
         } else if (bytes.isEmpty()) {
-            printf("EMPTY page %s\n", qPrintable(page->fileURL()));
+            printf("EMPTY page %s\n", qPrintable(page->filePath()));
             sound = false;
         } else {
             qsizetype same = 0;
@@ -156,22 +156,22 @@ int check(const QString &folder)
             while (same < bytes.size() && same < closer.size() && bytes[same] == closer[same])
                 ++same;
             printf("MIXTURE in %s: %lld bytes, equal to the %s text for %lld bytes\n",
-                   qPrintable(page->fileURL()), qlonglong(bytes.size()),
+                   qPrintable(page->filePath()), qlonglong(bytes.size()),
                    &closer == &renewed ? "new" : "old", qlonglong(same));
             sound = false;
         }
     }
 
-    const QStringList expected{pages.chapter->fileURL(), pages.note->fileURL()};
+    const QStringList expected{pages.chapter->filePath(), pages.note->filePath()};
     int leftovers = 0;
     for (ULSection section = ULSectionBook; section <= ULSectionNotes; ++section) {
         for (const ULProjectItemPtr &item : project->itemsInSection(section)) {
-            if (!expected.contains(item->fileURL())) {
-                printf("LISTED a file that is no page: %s\n", qPrintable(item->fileURL()));
+            if (!expected.contains(item->filePath())) {
+                printf("LISTED a file that is no page: %s\n", qPrintable(item->filePath()));
                 sound = false;
             }
         }
-        QDir dir(project->URLForSection(section));
+        QDir dir(project->pathForSection(section));
         const QStringList hidden =
             dir.entryList({u".*"_qs}, QDir::Files | QDir::Hidden | QDir::System);
         for (const QString &name : hidden) {

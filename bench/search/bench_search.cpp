@@ -111,8 +111,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString folder =
         makeOnly ? QString::fromLocal8Bit(argv[2]) : dir.path() + QStringLiteral("/Carnet");
-    std::unique_ptr<ULProject> project =
-        ULProject::createProjectAtURL(folder, QStringLiteral("Banc"));
+    std::unique_ptr<ULProject> project = ULProject::createNotebook(folder, QStringLiteral("Banc"));
     if (!project)
         return 1;
     qint64 total = 0;

@@ -57,7 +57,7 @@ int main(int argc, char **argv)
     if (!metadata.open(QIODevice::WriteOnly) || metadata.write("---\ntitre: Banc\n---\n") < 0)
         return 1;
     metadata.close();
-    auto project = ULProject::openProjectAtURL(dir.path());
+    auto project = ULProject::openNotebook(dir.path());
     if (!project)
         return 1;
 
@@ -74,7 +74,7 @@ int main(int argc, char **argv)
         const bool withTags = i % 3 == 0;
         tagged += withTags;
         const QByteArray text = page(random, wordsPerPage, withTags);
-        QFile file(project->URLForSection(section) + u'/' + name);
+        QFile file(project->pathForSection(section) + u'/' + name);
         if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
             return 1;
         bytes += text.size();

@@ -28,7 +28,7 @@ namespace {
 bool readCopy(const QString &path, const QString &notebook, ULSection section, QByteArray *bytes,
               ULError *error)
 {
-    const ULProjectItemPtr copy = ULProjectItem::itemWithURL(path, section);
+    const ULProjectItemPtr copy = ULProjectItem::itemWithPath(path, section);
     copy->setNotebookFolder(notebook);
     if (copy->leavesNotebook()) {
         ULSetError(error,
@@ -76,7 +76,7 @@ QString ULProjectWindowController::originalOfOtherVersion() const
     const QString title = ULPageSession::originalTitleOfOtherVersion(page->title());
     if (title.isEmpty())
         return QString();
-    const QString path = ULFileSystem::directoryOf(page->fileURL()) + u'/' +
+    const QString path = ULFileSystem::directoryOf(page->filePath()) + u'/' +
                          ULProjectItem::fileNameForTitle(title, page->number(), page->section());
     return ULFileSystem::kindOfEntry(path) == ULFileSystem::EntryKind::File ? path : QString();
 }
@@ -108,7 +108,7 @@ void ULProjectWindowController::updateConflictNotice()
     if (!original.isEmpty()) {
         m_conflictNotice->showFor(
             ULConflictNotice::Kind::OtherVersion,
-            ULProjectItem::itemWithURL(original, currentItem()->section())->title());
+            ULProjectItem::itemWithPath(original, currentItem()->section())->title());
         return;
     }
     m_conflictNotice->hide();
@@ -130,7 +130,7 @@ void ULProjectWindowController::compareVersions()
     ULError error;
     QByteArray bytes;
     if (const QString copy = pendingConflictCopy(); !copy.isEmpty()) {
-        if (!readCopy(copy, m_project->folderURL(), page->section(), &bytes, &error)) {
+        if (!readCopy(copy, m_project->folderPath(), page->section(), &bytes, &error)) {
             presentError(error);
             return;
         }
@@ -142,12 +142,12 @@ void ULProjectWindowController::compareVersions()
         leftTags = m_editorView->tags();
         rightTags = tagsOfBytes(bytes);
     } else if (const QString original = originalOfOtherVersion(); !original.isEmpty()) {
-        if (!readCopy(original, m_project->folderURL(), page->section(), &bytes, &error)) {
+        if (!readCopy(original, m_project->folderPath(), page->section(), &bytes, &error)) {
             presentError(error);
             return;
         }
         leftTitle = ULFormat(ULLocalizedString(QStringLiteral("La page « %@ »")),
-                             {ULProjectItem::itemWithURL(original, page->section())->title()});
+                             {ULProjectItem::itemWithPath(original, page->section())->title()});
         leftText = ULHistoryPresentation::bodyOfBytes(bytes);
         rightTitle = ULLocalizedString(QStringLiteral("Cette page, l'autre version"));
         rightText = m_editorView->text();
@@ -179,8 +179,8 @@ void ULProjectWindowController::compareVersions()
 bool ULProjectWindowController::trashConflictCopy(const QString &path)
 {
     const ULProjectItemPtr page = currentItem();
-    const ULProjectItemPtr copy = ULProjectItem::itemWithURL(path, page->section());
-    copy->setNotebookFolder(m_project->folderURL());
+    const ULProjectItemPtr copy = ULProjectItem::itemWithPath(path, page->section());
+    copy->setNotebookFolder(m_project->folderPath());
     // Its text stays in the history, where the deleted pages find it, as well as in the trash.
     QByteArray bytes;
     if (!copy->leavesNotebook() && ULFileSystem::readFile(path, &bytes))
@@ -227,7 +227,7 @@ void ULProjectWindowController::keepOtherVersion()
     }
     QByteArray bytes;
     ULError error;
-    if (!readCopy(copy, m_project->folderURL(), currentItem()->section(), &bytes, &error)) {
+    if (!readCopy(copy, m_project->folderPath(), currentItem()->section(), &bytes, &error)) {
         presentError(error);
         return;
     }
@@ -256,14 +256,14 @@ void ULProjectWindowController::keepBothVersions()
         ULAlert::beep();
         return;
     }
-    const QString folder = ULFileSystem::directoryOf(page->fileURL());
+    const QString folder = ULFileSystem::directoryOf(page->filePath());
     const QString title = ULPageSession::otherVersionTitle(*page);
     ULError error;
     // Never over an entry that took the name since it was found free.
     QString target;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString candidate =
-            ULProject::availableURLInFolder(folder, title, page->number(), page->section());
+            ULProject::availablePathInFolder(folder, title, page->number(), page->section());
         ULError failure;
         if (ULFileSystem::moveItem(copy, candidate, &failure)) {
             target = candidate;

@@ -38,7 +38,7 @@ void ULProjectWindowController::showStatistics()
     }
     QString title = m_project->title().trimmed();
     if (title.isEmpty())
-        title = ULFileSystem::lastComponent(m_project->folderURL());
+        title = ULFileSystem::lastComponent(m_project->folderPath());
     // A journal that cannot be read is told once for this window, on the next pass rather
     // than under the refresh that met it; the window shows what could be computed.
     auto told = std::make_shared<bool>(false);

@@ -80,8 +80,7 @@ ULExportWindow::ULExportWindow(const QString &notebook, QWidget *parent)
 {
     setObjectName(QStringLiteral("ExportWindow"));
     setWindowTitle(ULLocalizedString(QStringLiteral("Exporter le livre")));
-    const std::optional<ULFrontMatter::Fields> fields =
-        ULProject::metadataOfProjectAtURL(notebook);
+    const std::optional<ULFrontMatter::Fields> fields = ULProject::metadataOfNotebook(notebook);
     m_title = fields ? fields->value(QStringLiteral("titre")).trimmed() : QString();
     if (m_title.isEmpty())
         m_title = ULFileSystem::lastComponent(notebook);

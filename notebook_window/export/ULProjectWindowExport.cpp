@@ -9,7 +9,7 @@ void ULProjectWindowController::exportBook()
     // that could not be written (the writer has been told) stops the export.
     if (!saveCurrentItem())
         return;
-    auto *dialog = new ULExportWindow(m_project->folderURL(), m_window);
+    auto *dialog = new ULExportWindow(m_project->folderPath(), m_window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->show();

@@ -82,5 +82,5 @@ QString ULHistoryPresentation::titleOfPath(const QString &path)
 {
     if (path == QLatin1String(ULProjectFileName))
         return ULLocalizedString(QStringLiteral("Fiche du carnet"));
-    return ULProjectItem::itemWithURL(path, sectionOfPath(path))->title();
+    return ULProjectItem::itemWithPath(path, sectionOfPath(path))->title();
 }

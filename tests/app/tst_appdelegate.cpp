@@ -101,7 +101,7 @@ void tst_AppDelegate::cleanup()
 QString tst_AppDelegate::makeNotebook(const QString &name)
 {
     const QString folder = m_dir->filePath(name);
-    return ULProject::createProjectAtURL(folder, name) ? folder : QString();
+    return ULProject::createNotebook(folder, name) ? folder : QString();
 }
 
 std::unique_ptr<ULAppDelegate> tst_AppDelegate::launch()
@@ -123,20 +123,20 @@ void tst_AppDelegate::launchWithNothingShowsLibrary()
 
     // Opening a notebook hides the library and puts the notebook on the shelf.
     const QString folder = makeNotebook(u"Le phare"_qs);
-    QVERIFY(delegate->openProjectAtURL(folder));
+    QVERIFY(delegate->openNotebook(folder));
     QVERIFY(!delegate->library()->window()->isVisible());
-    QCOMPARE(ULRecentProjects::URLs(), QStringList{folder});
+    QCOMPARE(ULRecentProjects::folderPaths(), QStringList{folder});
 }
 
 void tst_AppDelegate::projetMdOpensItsFolderOnce()
 {
     const QString folder = makeNotebook(u"Carnet"_qs);
     auto delegate = launch();
-    QVERIFY(delegate->openProjectAtURL(folder + u"/projet.md"_qs));
+    QVERIFY(delegate->openNotebook(folder + u"/projet.md"_qs));
     QCOMPARE(delegate->projectWindows().size(), 1);
-    QCOMPARE(delegate->projectWindows().first()->project()->folderURL(), folder);
-    QVERIFY(delegate->openProjectAtURL(folder + u"/Livre/.."_qs));
-    QVERIFY(delegate->openProjectAtURL(folder + u"/projet.md"_qs));
+    QCOMPARE(delegate->projectWindows().first()->project()->folderPath(), folder);
+    QVERIFY(delegate->openNotebook(folder + u"/Livre/.."_qs));
+    QVERIFY(delegate->openNotebook(folder + u"/projet.md"_qs));
     QCOMPARE(delegate->projectWindows().size(), 1);
     QVERIFY(m_alerts.isEmpty());
 }
@@ -163,10 +163,10 @@ void tst_AppDelegate::missingNotebook()
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    ULRecentProjects::addURL(path);
+    ULRecentProjects::addFolder(path);
     auto delegate = launch();
     m_answers = {answer};
-    QVERIFY(!delegate->openProjectAtURL(path));
+    QVERIFY(!delegate->openNotebook(path));
     QCOMPARE(m_alerts.size(), 1);
     const QString name = QFileInfo(path).fileName();
     QCOMPARE(m_alerts[0].messageText, u"Le carnet « "_qs + name + u" » est introuvable"_qs);
@@ -175,7 +175,7 @@ void tst_AppDelegate::missingNotebook()
         u"Le dossier "_qs + path +
             u" n'existe pas ou plus. S'il est sur une clé USB, branchez-la puis réessayez."_qs);
     QCOMPARE(m_alerts[0].buttons, (QStringList{u"OK"_qs, u"Retirer de la liste"_qs}));
-    QCOMPARE(ULRecentProjects::URLs().contains(path), keptInList);
+    QCOMPARE(ULRecentProjects::folderPaths().contains(path), keptInList);
     QVERIFY(delegate->projectWindows().isEmpty());
 }
 
@@ -198,11 +198,11 @@ void tst_AppDelegate::plainFolderConversion()
     page.close();
     auto delegate = launch();
     m_answers = {answer};
-    QCOMPARE(delegate->openProjectAtURL(folder), converted);
+    QCOMPARE(delegate->openNotebook(folder), converted);
     QCOMPARE(m_alerts.size(), 1);
     QCOMPARE(m_alerts[0].messageText, u"« Brouillons » n'est pas encore un carnet"_qs);
     QCOMPARE(m_alerts[0].buttons, (QStringList{u"En faire un carnet"_qs, u"Annuler"_qs}));
-    QCOMPARE(ULProject::isProjectFolderAtURL(folder), converted);
+    QCOMPARE(ULProject::isNotebookFolder(folder), converted);
     QCOMPARE(delegate->projectWindows().size(), converted ? 1 : 0);
     if (converted)
         QCOMPARE(delegate->projectWindows().first()->project()->title(), u"Brouillons"_qs);
@@ -220,7 +220,7 @@ void tst_AppDelegate::openErrorIsShown()
     QVERIFY(metadata.open(QIODevice::WriteOnly) && metadata.write("titre: \xE9t\xE9") > 0);
     metadata.close();
     auto delegate = launch();
-    QVERIFY(!delegate->openProjectAtURL(folder));
+    QVERIFY(!delegate->openNotebook(folder));
     QCOMPARE(m_alerts.size(), 1);
     QCOMPARE(m_alerts[0].messageText, QString::fromLocal8Bit(strerror(EILSEQ)));
     QVERIFY(delegate->projectWindows().isEmpty());
@@ -330,8 +330,8 @@ void tst_AppDelegate::openPanel()
 void tst_AppDelegate::quitWithPagesSaved()
 {
     auto delegate = launch();
-    QVERIFY(delegate->openProjectAtURL(makeNotebook(u"Un"_qs)));
-    QVERIFY(delegate->openProjectAtURL(makeNotebook(u"Deux"_qs)));
+    QVERIFY(delegate->openNotebook(makeNotebook(u"Un"_qs)));
+    QVERIFY(delegate->openNotebook(makeNotebook(u"Deux"_qs)));
     delegate->terminate();
     QVERIFY(m_alerts.isEmpty());
     QCOMPARE(m_quits, 1);
@@ -352,7 +352,7 @@ void tst_AppDelegate::relaunchRemembersAndStartsShell()
     QStringList folders;
     for (const QString &name : notebooks) {
         folders << makeNotebook(name);
-        QVERIFY(delegate->openProjectAtURL(folders.last()));
+        QVERIFY(delegate->openNotebook(folders.last()));
     }
     QString program;
     QStringList arguments;
@@ -385,7 +385,7 @@ void tst_AppDelegate::reopenAfterRelaunch()
     delegate->applicationDidFinishLaunching();
     QVERIFY(!ULPreferences::contains(QLatin1String(ULAppDelegate::ReopenProjectsKey)));
     QCOMPARE(delegate->projectWindows().size(), 1);
-    QCOMPARE(delegate->projectWindows().first()->project()->folderURL(), kept);
+    QCOMPARE(delegate->projectWindows().first()->project()->folderPath(), kept);
     QVERIFY(m_alerts.isEmpty()); // a vanished notebook is skipped without a word
     QVERIFY(!delegate->library());
 
@@ -401,7 +401,7 @@ void tst_AppDelegate::closingLastWindowBringsLibraryBack()
 {
     auto delegate = launch();
     delegate->applicationDidFinishLaunching();
-    QVERIFY(delegate->openProjectAtURL(makeNotebook(u"Seul"_qs)));
+    QVERIFY(delegate->openNotebook(makeNotebook(u"Seul"_qs)));
     QVERIFY(!delegate->library()->window()->isVisible());
     delegate->projectWindows().first()->window()->close();
     QTRY_VERIFY(delegate->projectWindows().isEmpty());
@@ -420,7 +420,7 @@ void tst_AppDelegate::spellingWorksAgainAfterTheWindowsClosed()
     auto delegate = launch();
     delegate->applicationDidFinishLaunching();
     for (int round = 0; round < 2; ++round) {
-        QVERIFY(delegate->openProjectAtURL(folder));
+        QVERIFY(delegate->openNotebook(folder));
         ULSpellingUnderliner *spelling =
             delegate->projectWindows().first()->textView()->spelling();
         if (!spelling->isAvailable())
@@ -457,10 +457,10 @@ void tst_AppDelegate::sameNotebookThroughLinks()
     QVERIFY(QFile::link(m_dir->path(), m_dir->filePath(u"Dossier"_qs)));
     auto delegate = launch();
     for (const QString &path : opened)
-        QVERIFY(delegate->openProjectAtURL(m_dir->filePath(path)));
+        QVERIFY(delegate->openNotebook(m_dir->filePath(path)));
     QCOMPARE(delegate->projectWindows().size(), 1);
     // The shelf keeps the path the writer first gave, once.
-    QCOMPARE(ULRecentProjects::URLs(), QStringList{m_dir->filePath(opened.first())});
+    QCOMPARE(ULRecentProjects::folderPaths(), QStringList{m_dir->filePath(opened.first())});
     QVERIFY(m_alerts.isEmpty());
 }
 
@@ -492,7 +492,7 @@ void tst_AppDelegate::unreadableFolder()
     const bool asRoot = ::geteuid() == 0;
     if (asRoot)
         QVERIFY(::seteuid(65534) == 0);
-    const bool opened = delegate->openProjectAtURL(folder);
+    const bool opened = delegate->openNotebook(folder);
     if (asRoot)
         QVERIFY(::seteuid(0) == 0);
     QVERIFY(::chmod(native.constData(), 0755) == 0);
@@ -589,7 +589,7 @@ void tst_AppDelegate::quitAgainWhileAsking()
     // A page that cannot be saved: its folder is closed to writing (as nobody, for root).
     const QString folder = makeNotebook(u"Figé"_qs);
     auto delegate = launch();
-    QVERIFY(delegate->openProjectAtURL(folder));
+    QVERIFY(delegate->openNotebook(folder));
     QTest::keyClicks(delegate->projectWindows().first()->textView(), u"x"_qs);
     QVERIFY(delegate->projectWindows().first()->isDirty());
     const QByteArray book = QFile::encodeName(folder + u"/Livre"_qs);
@@ -628,7 +628,7 @@ void tst_AppDelegate::everyMenuItemHasAReceiver()
     const QString folder = m_dir->filePath(u"Le Phare"_qs);
     QVERIFY(ULTestFiles::copyTree(QStringLiteral(UL_FIXTURES_DIR "/carnet-exemple"), folder));
     auto delegate = launch();
-    QVERIFY(delegate->openProjectAtURL(folder));
+    QVERIFY(delegate->openNotebook(folder));
     ULProjectWindowController *controller = delegate->projectWindows().first();
     QWidget *window = controller->window();
     QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -695,9 +695,9 @@ void tst_AppDelegate::pageFileOpensItsNotebookAtIt()
     draft.close();
     auto delegate = launch();
     if (alreadyOpen)
-        QVERIFY(delegate->openProjectAtURL(notebook));
+        QVERIFY(delegate->openNotebook(notebook));
     m_answers = {answer};
-    delegate->openProjectAtURL(m_dir->filePath(page));
+    delegate->openNotebook(m_dir->filePath(page));
     QCOMPARE(m_alerts.size(), alerts);
     const bool madeNotebook = answer == int(ULAlert::FirstButton) && alerts == 1;
     QCOMPARE(QFile::exists(m_dir->filePath(u"Brouillons/projet.md"_qs)), madeNotebook);
@@ -715,7 +715,7 @@ void tst_AppDelegate::newWindowsCascade()
 {
     auto delegate = launch();
     for (const QString &name : {u"Un"_qs, u"Deux"_qs, u"Trois"_qs})
-        QVERIFY(delegate->openProjectAtURL(makeNotebook(name)));
+        QVERIFY(delegate->openNotebook(makeNotebook(name)));
     QCOMPARE(delegate->projectWindows().size(), 3);
     QSet<QPair<int, int>> places;
     for (ULProjectWindowController *controller : delegate->projectWindows())

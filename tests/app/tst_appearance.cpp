@@ -95,7 +95,7 @@ void tst_Appearance::switchRepaintsOpenWindows()
 
     AlertRecorder alerts;
     Fixture notebook;
-    ULRecentProjects::addURL(notebook.folder);
+    ULRecentProjects::addFolder(notebook.folder);
     ULProjectWindowController *window = notebook.open();
     notebook.click(notebook.rowNamed(u"L'arrivée"_qs));
     ULEditorView *editor = window->editorView();

@@ -42,7 +42,7 @@ void tst_StoredSettings::initTestCase()
     ULLocalization::setCurrentLanguage(u"fr"_qs);
     ULEditorView::setPreviewFactory([](QWidget *parent) { return new ULQuietPreview(parent); });
     m_folder = m_dir.filePath(u"Carnet"_qs);
-    QVERIFY(ULProject::createProjectAtURL(m_folder, u"Carnet"_qs));
+    QVERIFY(ULProject::createNotebook(m_folder, u"Carnet"_qs));
 }
 
 void tst_StoredSettings::cleanupTestCase()
@@ -87,15 +87,15 @@ void tst_StoredSettings::keysAsStored()
     delegate.setProcessStarter([](const QString &, const QStringList &) { return true; });
     delegate.applicationWillFinishLaunching();
     if (change == u"open a notebook") {
-        QVERIFY(delegate.openProjectAtURL(m_folder));
+        QVERIFY(delegate.openNotebook(m_folder));
     } else if (change == u"choose a language") {
         ULLocalization::setPreferredLanguage(u"en"_qs);
     } else if (change == u"restart") {
-        QVERIFY(delegate.openProjectAtURL(m_folder));
+        QVERIFY(delegate.openNotebook(m_folder));
         delegate.relaunch();
     } else if (change == u"hide the preview" || change == u"stop spell checking" ||
                change == u"close a notebook") {
-        QVERIFY(delegate.openProjectAtURL(m_folder));
+        QVERIFY(delegate.openNotebook(m_folder));
         ULProjectWindowController *window = delegate.projectWindows().first();
         if (change == u"hide the preview")
             window->editorView()->setPreviewVisible(false);
@@ -149,7 +149,7 @@ void tst_StoredSettings::delays()
 {
     QFETCH(QString, owner);
     QFETCH(int, milliseconds);
-    ULProjectWindowController window(ULProject::openProjectAtURL(m_folder));
+    ULProjectWindowController window(ULProject::openNotebook(m_folder));
     window.showWindow();
     QVERIFY(window.textView());
     QTest::keyClicks(window.textView(), u"a"_qs);

@@ -491,7 +491,7 @@ void tst_Journal::deskWorksOnTheJournalOnItsOwnThread()
     QVERIFY(desk.waitForJournal());
     int changed = 0;
     desk.whenJournalChanged([&changed] { ++changed; });
-    const ULProjectItemPtr page = ULProjectItem::itemWithURL(
+    const ULProjectItemPtr page = ULProjectItem::itemWithPath(
         m_notebook + QStringLiteral("/Notes/Phares bretons.md"), ULSectionNotes);
 
     desk.pageSaved(*page, 10, 15);

@@ -161,7 +161,7 @@ void tst_WritingCount::counting()
             QTRY_VERIFY(f.controller->currentItem());
             QVERIFY(f.controller->currentItem()->title().startsWith(QStringLiteral("Chapitre")));
         } else if (verb == u"outside") {
-            const QString file = f.controller->currentItem()->fileURL();
+            const QString file = f.controller->currentItem()->filePath();
             QVERIFY(writeBytes(file, readBytes(file) + argument.toUtf8()));
             if (!f.controller->isDirty())
                 QTRY_VERIFY(f.editorText().endsWith(argument));
@@ -199,7 +199,7 @@ void tst_WritingCount::unwritableJournalNeverStopsTheSave()
     ULDayProgressView *bar = f.controller->editorView()->dayProgressView();
     QVERIFY(!bar->isVisible());
 
-    const QString page = f.controller->currentItem()->fileURL();
+    const QString page = f.controller->currentItem()->filePath();
     const QByteArray before = readBytes(page);
     for (const QString &text : {QStringLiteral(" un deux"), QStringLiteral(" trois")}) {
         f.typeAtEnd(text);

@@ -14,7 +14,7 @@ namespace HistoryTestSupport {
 
 inline QString makeNotebook(const QString &folder)
 {
-    if (!ULProject::createProjectAtURL(folder, QStringLiteral("Le Phare")))
+    if (!ULProject::createNotebook(folder, QStringLiteral("Le Phare")))
         return QString();
     ULTestFiles::writeBytes(folder + QStringLiteral("/Livre/01 - L'arrivée.md"),
                             "Anne arrive au phare.\n");

@@ -239,7 +239,7 @@ void tst_Import::newNotebook()
     QCOMPARE(entries(folder + QStringLiteral("/Livre")),
              (QStringList{"01 - Un.md", "02 - Deux.md"}));
     QCOMPARE(readBytes(folder + QStringLiteral("/Livre/02 - Deux.md")), "# Deux\n\nB.\n");
-    std::unique_ptr<ULProject> project = ULProject::openProjectAtURL(folder);
+    std::unique_ptr<ULProject> project = ULProject::openNotebook(folder);
     QVERIFY(project);
     QCOMPARE(project->title(), QStringLiteral("La Baie"));
     QCOMPARE(project->author(), QStringLiteral("Jeanne"));

@@ -186,7 +186,7 @@ void tst_Journeys::aWritersDay()
     QTRY_VERIFY(delegate->projectWindows().isEmpty());
     ULLibraryWindowController *library = delegate->library();
     QVERIFY(library->window()->isVisible());
-    QCOMPARE(ULRecentProjects::URLs(), QStringList{folder});
+    QCOMPARE(ULRecentProjects::folderPaths(), QStringList{folder});
     QCOMPARE(library->shelfView()->books().size(), 1);
     QCOMPARE(filesOf(folder), beforeClose);
 
@@ -221,7 +221,7 @@ void tst_Journeys::aWritersDay()
     next.applicationWillFinishLaunching();
     next.applicationDidFinishLaunching();
     QCOMPARE(next.projectWindows().size(), 1);
-    QCOMPARE(next.projectWindows().first()->project()->folderURL(), folder);
+    QCOMPARE(next.projectWindows().first()->project()->folderPath(), folder);
     QVERIFY(!ULPreferences::contains(QLatin1String(ULAppDelegate::ReopenProjectsKey)));
     QCOMPARE(filesOf(folder), beforeRestart);
     QVERIFY(m_alerts.size() == 1); // only the trash question was ever asked

@@ -117,7 +117,7 @@ void tst_WindowFaults::init()
     ULPreferences::remove(QLatin1String(ULRecentProjects::PreferenceKey));
     m_dir = new QTemporaryDir;
     m_folder = m_dir->filePath(u"Carnet"_qs);
-    QVERIFY(ULProject::createProjectAtURL(m_folder, u"Carnet"_qs));
+    QVERIFY(ULProject::createNotebook(m_folder, u"Carnet"_qs));
     m_page = m_folder + u"/Livre/01 - Chapitre 1.md"_qs;
     QVERIFY(write(m_page, "Le texte d'hier.\n"));
     m_alerts.clear();
@@ -149,7 +149,7 @@ void tst_WindowFaults::arm(const QByteArray &call, int err)
 
 ULProjectWindowController *tst_WindowFaults::openNotebook()
 {
-    if (!m_delegate->openProjectAtURL(m_folder))
+    if (!m_delegate->openNotebook(m_folder))
         return nullptr;
     ULProjectWindowController *window = m_delegate->projectWindows().last();
     QApplication::setActiveWindow(window->window());
@@ -307,7 +307,7 @@ void tst_WindowFaults::operations()
         QVERIFY(write(m_folder + u"/couverture.jpg"_qs, "ancienne"));
         const QString image = m_dir->filePath(u"phare.png"_qs);
         QVERIFY(write(image, "nouvelle"));
-        ULRecentProjects::addURL(m_folder);
+        ULRecentProjects::addFolder(m_folder);
         m_delegate->showLibrary();
         ULLibraryWindowController *library = m_delegate->library();
         QCOMPARE(library->shelfView()->books().size(), 1);

@@ -35,8 +35,8 @@ public:
     {
         opened.append(book.url.isEmpty() ? book.title : book.url);
     }
-    void shelfViewDidDropImageAtURL(ULShelfView *, const QString &image,
-                                    const ULShelfBook &book) override
+    void shelfViewDidDropImageAtPath(ULShelfView *, const QString &image,
+                                     const ULShelfBook &book) override
     {
         drops.append({image, book.url});
     }

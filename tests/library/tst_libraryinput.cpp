@@ -24,7 +24,7 @@ public:
     QStringList calls;
     void newProject() override { calls.append(QStringLiteral("new")); }
     void openProject() override { calls.append(QStringLiteral("open")); }
-    bool openProjectAtURL(const QString &folder) override
+    bool openNotebook(const QString &folder) override
     {
         calls.append(folder);
         return true;
@@ -60,12 +60,12 @@ void TestLibraryInput::stormKeepsTheShelf()
     const QStringList folders = {root.filePath(QStringLiteral("Le Phare")),
                                  root.filePath(QStringLiteral("Brumes")),
                                  root.filePath(QStringLiteral("Disparu"))};
-    QVERIFY(ULProject::createProjectAtURL(folders.at(0), QStringLiteral("Le Phare")));
-    QVERIFY(ULProject::createProjectAtURL(folders.at(1), QStringLiteral("Brumes")));
+    QVERIFY(ULProject::createNotebook(folders.at(0), QStringLiteral("Le Phare")));
+    QVERIFY(ULProject::createNotebook(folders.at(1), QStringLiteral("Brumes")));
     QVERIFY(solidImage(QSize(300, 420), Qt::darkBlue)
                 .save(folders.at(0) + QStringLiteral("/couverture.png")));
     for (const QString &folder : folders)
-        ULRecentProjects::addURL(folder);
+        ULRecentProjects::addFolder(folder);
 
     ULInputStorm::QuietSeams seams;
     QuietLibraryDelegate delegate;

@@ -43,7 +43,7 @@ public:
 
     void newProject() override { calls.append(QStringLiteral("newProject")); }
     void openProject() override { calls.append(QStringLiteral("openProject")); }
-    bool openProjectAtURL(const QString &folder) override
+    bool openNotebook(const QString &folder) override
     {
         calls.append(QStringLiteral("open ") + folder);
         return true;
@@ -162,7 +162,7 @@ QString TestLibraryWindow::notebook(const QString &name, const QString &title,
                                     const QString &author)
 {
     const QString folder = m_root->filePath(name);
-    auto project = ULProject::createProjectAtURL(folder, title.isEmpty() ? name : title);
+    auto project = ULProject::createNotebook(folder, title.isEmpty() ? name : title);
     if (!project)
         return QString();
     project->setTitle(title);
@@ -176,7 +176,7 @@ void TestLibraryWindow::setRecent(const QStringList &folders)
 {
     ULPreferences::remove(QString::fromLatin1(ULRecentProjects::PreferenceKey));
     for (qsizetype i = folders.size() - 1; i >= 0; --i)
-        ULRecentProjects::addURL(folders.at(i));
+        ULRecentProjects::addFolder(folders.at(i));
 }
 
 void TestLibraryWindow::window()
@@ -348,12 +348,12 @@ void TestLibraryWindow::thumbnailSizes()
         file.write("not a picture");
     }
     ULLibraryWindowController library;
-    const QImage image = library.thumbnailForImageAtURL(path);
+    const QImage image = library.thumbnailForImageAtPath(path);
     QCOMPARE(image.isNull(), !thumbnail.isValid());
     if (thumbnail.isValid())
         QCOMPARE(image.size(), thumbnail);
     QCOMPARE(library.thumbnails().size(), thumbnail.isValid() ? 1 : 0);
-    QCOMPARE(library.thumbnailForImageAtURL(m_root->filePath(QStringLiteral("absent.png"))),
+    QCOMPARE(library.thumbnailForImageAtPath(m_root->filePath(QStringLiteral("absent.png"))),
              QImage());
 }
 
@@ -522,11 +522,11 @@ void TestLibraryWindow::chooseCover()
     QVERIFY(!options.message.contains(QStringLiteral("%@")));
     QCOMPARE(options.allowedExtensions, ULProject::coverImageExtensions());
     QVERIFY(options.canChooseFiles && !options.canChooseDirectories);
-    QVERIFY(!ULProject::coverImageURLForProjectAtURL(folder));
+    QVERIFY(!ULProject::coverImagePathOfNotebook(folder));
 
     m_panelAnswer = picture;
     library.chooseCover();
-    QCOMPARE(ULProject::coverImageURLForProjectAtURL(folder),
+    QCOMPARE(ULProject::coverImagePathOfNotebook(folder),
              std::optional<QString>(folder + QStringLiteral("/couverture.jpeg")));
     QVERIFY(coversShown(library));
     QCOMPARE(library.shelfView()->books().first().cover.size(), QSize(360, 270));
@@ -568,7 +568,7 @@ void TestLibraryWindow::refusedCoverShowsTheError()
     QCOMPARE(m_alerts.first().messageText,
              ULLocalizedString(
                  "Ce fichier n'est pas une image reconnue (JPEG, PNG, GIF, TIFF ou BMP)."));
-    QCOMPARE(ULProject::coverImageURLForProjectAtURL(folder),
+    QCOMPARE(ULProject::coverImagePathOfNotebook(folder),
              std::optional<QString>(folder + QStringLiteral("/couverture.png")));
 }
 
@@ -583,7 +583,7 @@ void TestLibraryWindow::removeCover()
     QVERIFY(!library.shelfView()->books().first().cover.isNull());
 
     library.removeCover();
-    QVERIFY(!ULProject::coverImageURLForProjectAtURL(folder));
+    QVERIFY(!ULProject::coverImagePathOfNotebook(folder));
     QVERIFY(library.shelfView()->books().first().cover.isNull());
     QVERIFY(m_alerts.isEmpty());
 }
@@ -632,7 +632,7 @@ void TestLibraryWindow::removeSelected()
     library.shelfView()->setSelectedIndex(1);
 
     library.removeSelected();
-    QCOMPARE(ULRecentProjects::URLs(), (QStringList{a, c}));
+    QCOMPARE(ULRecentProjects::folderPaths(), (QStringList{a, c}));
     QVERIFY(QFile::exists(b + QStringLiteral("/projet.md")));
     QCOMPARE(library.shelfView()->books().size(), 2);
     QCOMPARE(library.shelfView()->selectedIndex(), qint64(0));

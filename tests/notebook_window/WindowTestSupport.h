@@ -129,7 +129,7 @@ public:
         if (kind == Example) {
             QVERIFY(copyTree(QStringLiteral(UL_FIXTURES_DIR "/carnet-exemple"), folder));
         } else {
-            QVERIFY(ULProject::createProjectAtURL(folder, QStringLiteral("Carnet neuf")));
+            QVERIFY(ULProject::createNotebook(folder, QStringLiteral("Carnet neuf")));
         }
     }
 
@@ -137,7 +137,7 @@ public:
     ULProjectWindowController *open(bool show = true)
     {
         ULError error;
-        std::unique_ptr<ULProject> project = ULProject::openProjectAtURL(folder, &error);
+        std::unique_ptr<ULProject> project = ULProject::openNotebook(folder, &error);
         if (!project)
             qWarning("cannot open %s: %s", qPrintable(folder), qPrintable(error.description));
         controller = std::make_unique<ULProjectWindowController>(std::move(project));

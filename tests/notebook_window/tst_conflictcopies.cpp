@@ -200,7 +200,7 @@ void tst_ConflictCopies::choices()
         QVERIFY(trashedNames(copyName).isEmpty());
         QTRY_VERIFY(f.rowNamed(QStringLiteral("La tempête (autre version)")).isValid());
     }
-    QTRY_COMPARE(f.controller->currentItem()->fileURL(), f.path(Tempete));
+    QTRY_COMPARE(f.controller->currentItem()->filePath(), f.path(Tempete));
     QVERIFY(alerts.shown.isEmpty());
 }
 

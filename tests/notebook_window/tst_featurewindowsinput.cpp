@@ -39,7 +39,7 @@ void tst_FeatureWindowsInput::stormLeavesTheTextKept()
     ULInputStorm::QuietSeams seams;
     Fixture f;
     f.open();
-    const QString page = f.controller->currentItem()->fileURL();
+    const QString page = f.controller->currentItem()->filePath();
     const QString typed = QStringLiteral(" Avant la tempête, le phare veillait.");
     f.typeAtEnd(typed);
     QVERIFY(f.controller->saveCurrentItem());

@@ -56,11 +56,11 @@ void tst_NotebookInput::stormKeepsTextAndMenu()
     QHash<QString, QString> lastText;
     connect(f.textView(), &ULPageTextView::textDidChange, this, [&] {
         if (f.controller->currentItem())
-            lastText.insert(f.controller->currentItem()->fileURL(), f.editorText());
+            lastText.insert(f.controller->currentItem()->filePath(), f.editorText());
     });
     const QString typed = QStringLiteral(" Juste avant l'orage, la maisson tremblait.");
     f.typeAtEnd(typed);
-    const QString typedPage = f.controller->currentItem()->fileURL();
+    const QString typedPage = f.controller->currentItem()->filePath();
     if (lightPreview) {
         const QList<ULLiteView *> previews = f.controller->window()->findChildren<ULLiteView *>();
         QVERIFY(std::any_of(previews.cbegin(), previews.cend(),

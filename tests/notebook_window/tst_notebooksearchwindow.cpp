@@ -128,7 +128,7 @@ void tst_NotebookSearchWindow::keyboardAndMouseOpenTheMatch()
     results->scrollToItem(line);
     QTest::mouseClick(results->viewport(), Qt::LeftButton, {},
                       results->visualItemRect(line).center());
-    QCOMPARE(f.controller->currentItem()->fileURL(),
+    QCOMPARE(f.controller->currentItem()->filePath(),
              line->data(0, ULNotebookSearchPanel::PathRole).toString());
     QCOMPARE(selectedEditorText(f).toLower(), QStringLiteral("phare"));
     QCOMPARE(f.textView()->textCursor().selectionStart(),
@@ -139,7 +139,7 @@ void tst_NotebookSearchWindow::unsavedTextIsSearched()
 {
     Fixture f;
     f.open();
-    const QString open = f.controller->currentItem()->fileURL();
+    const QString open = f.controller->currentItem()->filePath();
     f.typeAtEnd(QStringLiteral(" Zéphyrin guette."));
     QVERIFY(f.controller->isDirty());
     QVERIFY(!readBytes(open).contains("guette"));
@@ -213,7 +213,7 @@ void tst_NotebookSearchWindow::replaceAllAfterPreviewThenUndo()
     const QByteArray keeperBefore = readBytes(keeper);
     const QByteArray yannBefore = readBytes(yann);
     // The open page has a change of its own that must reach the file first.
-    QCOMPARE(f.controller->currentItem()->fileURL(), arrival);
+    QCOMPARE(f.controller->currentItem()->filePath(), arrival);
     f.typeAtEnd(QStringLiteral(" YANN !"));
 
     search(f, QStringLiteral("yann"));

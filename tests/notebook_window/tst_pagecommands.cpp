@@ -69,7 +69,7 @@ void tst_PageCommands::addButtonCreatesPageWithTitleToType()
     QVERIFY(!f.controller->isEditingName());
     QCOMPARE(entries(f.path("Personnages")),
              QStringList({"Anne Le Bihan.md", "Marie Kerlann.md", "Yann.md"}));
-    QCOMPARE(f.controller->currentItem()->fileURL(), f.path("Personnages/Marie Kerlann.md"));
+    QCOMPARE(f.controller->currentItem()->filePath(), f.path("Personnages/Marie Kerlann.md"));
     QCOMPARE(f.controller->window()->windowTitle(),
              QStringLiteral("[*]Le Phare d'Ouessant — Marie Kerlann"));
     QTRY_VERIFY(f.textView()->hasFocus());
@@ -641,7 +641,7 @@ void tst_PageCommands::textLanguageIsTheNotebooks()
     ULLocalization::setCurrentLanguage(interface);
     Fixture f;
     if (!field.isEmpty()) {
-        auto project = ULProject::openProjectAtURL(f.folder);
+        auto project = ULProject::openNotebook(f.folder);
         project->setLanguage(field);
         QVERIFY(project->saveMetadata());
     }
@@ -677,7 +677,7 @@ void tst_PageCommands::textLanguageIsTheNotebooks()
     QVERIFY(f.controller->validateMenuItem(&item));
     QVERIFY(item.isChecked());
     QVERIFY(readBytes(f.path(u"projet.md"_qs)).contains("\nlangue: " + other.toUtf8() + "\n"));
-    QCOMPARE(ULProject::openProjectAtURL(f.folder)->language(), other);
+    QCOMPARE(ULProject::openNotebook(f.folder)->language(), other);
     QVERIFY(underlined().contains(other == u"fr_FR" ? u"boat"_qs : u"bateau"_qs));
 }
 
@@ -711,7 +711,7 @@ void tst_PageCommands::lineBreaksAreTheNotebooks()
     QVERIFY2(projet.contains("\nretours: gardés\n"), projet.constData());
     QVERIFY2(projet.contains("\nadresse: 3 rue du Port\n"), projet.constData());
     QVERIFY2(!projet.contains("joints"), projet.constData());
-    QCOMPARE(ULProject::openProjectAtURL(f.folder)->lineBreaks(), u"gardés"_qs);
+    QCOMPARE(ULProject::openNotebook(f.folder)->lineBreaks(), u"gardés"_qs);
 }
 
 void tst_PageCommands::hardWrappedPagesOfferToJoinOnce_data()

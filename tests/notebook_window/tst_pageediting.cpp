@@ -241,7 +241,7 @@ void tst_PageEditing::composedFile()
     f.open();
     const QString title = QFileInfo(file).completeBaseName().section(QStringLiteral(" - "), -1);
     f.clickRow(title);
-    QCOMPARE(f.controller->currentItem()->fileURL(), f.path(file));
+    QCOMPARE(f.controller->currentItem()->filePath(), f.path(file));
 
     if (edit.startsWith(QStringLiteral("type:"))) {
         f.typeAtEnd(edit.mid(5));
@@ -486,7 +486,7 @@ void tst_PageEditing::readFailureShowsError()
     QVERIFY(QDir().mkdir(f.path("Lieux/Lampaul.md")));
     QVERIFY(QDir().mkdir(f.path("Lieux/Lampaul.md/x")));
     const ULProjectItemPtr page =
-        ULProjectItem::itemWithURL(f.path("Lieux/Lampaul.md"), ULSectionPlaces);
+        ULProjectItem::itemWithPath(f.path("Lieux/Lampaul.md"), ULSectionPlaces);
     ULSidebarObject node(page);
     f.controller->sections().at(ULSectionPlaces)->items.append(page);
     f.controller->sidebarModel()->setSections(f.controller->sections());

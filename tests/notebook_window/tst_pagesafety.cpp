@@ -194,7 +194,7 @@ void tst_PageSafety::pageGoneOutside()
     f.clickRow(QStringLiteral("Prologue"));
     QCOMPARE(alerts.messages(), QStringList({question}));
     QCOMPARE(f.editorText(), typed + QStringLiteral(" encore"));
-    QCOMPARE(f.controller->currentItem()->fileURL(), file);
+    QCOMPARE(f.controller->currentItem()->filePath(), file);
 
     // So does closing the window, before its own question.
     alerts.answers = {ULAlert::SecondButton, ULAlert::FirstButton}; // not now, "Ne pas fermer"

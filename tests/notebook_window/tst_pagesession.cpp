@@ -41,7 +41,7 @@ struct Notebook
     QString path(const QString &relative) const { return root + u'/' + relative; }
     ULProjectItemPtr page(const QString &relative) const
     {
-        return ULProjectItem::itemWithURL(
+        return ULProjectItem::itemWithPath(
             path(relative), relative.startsWith(u"Livre/") ? ULSectionBook : ULSectionNotes);
     }
     ULProjectItemPtr write(const QString &relative, const QByteArray &bytes) const
@@ -169,17 +169,17 @@ void tst_PageSession::saveWritesOnlyChanges()
     ULPageSession session(nb.root);
     QVERIFY(session.open(page));
     QVERIFY(!session.isDirty());
-    const ULFileSystem::Stamp before = ULFileSystem::stampOf(page->fileURL());
+    const ULFileSystem::Stamp before = ULFileSystem::stampOf(page->filePath());
     QCOMPARE(session.save(QStringLiteral("Autre"), {}), SaveResult::Saved);
-    QCOMPARE(ULFileSystem::stampOf(page->fileURL()), before);
-    QCOMPARE(readBytes(page->fileURL()), original);
+    QCOMPARE(ULFileSystem::stampOf(page->filePath()), before);
+    QCOMPARE(readBytes(page->filePath()), original);
 
     session.markChanged();
     QVERIFY(session.isDirty());
     QCOMPARE(session.save(QStringLiteral("Texte modifié\n"), {QStringLiteral("Brest")}),
              SaveResult::Saved);
     QVERIFY(!session.isDirty());
-    QCOMPARE(readBytes(page->fileURL()),
+    QCOMPARE(readBytes(page->filePath()),
              QByteArray("---\ntype: note\ntags: Brest\n---\n\nTexte modifié\n"));
     QCOMPARE(session.tags(), QStringList{QStringLiteral("Brest")});
 }
@@ -411,7 +411,7 @@ void tst_PageSession::missingOutside()
             QTRY_COMPARE(followed.count(), 1);
         QCOMPARE(session.save(QStringLiteral("Après\n"), {}), SaveResult::Saved);
         QCOMPARE(followed.count(), 1);
-        QCOMPARE(session.item()->fileURL(), renamed);
+        QCOMPARE(session.item()->filePath(), renamed);
         QCOMPARE(session.item()->title(), QStringLiteral("Nouveau nom"));
         QVERIFY(!QFile::exists(file));
         QCOMPARE(readBytes(renamed), unsaved ? QByteArray("Après\n") : QByteArray("Avant\n"));

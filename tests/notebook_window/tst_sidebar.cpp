@@ -32,10 +32,10 @@ private slots:
     void refreshKeepsSelection_data();
     void refreshKeepsSelection();
     void openPageGoneFromDisk();
-    void reloadSelectingURL_data();
-    void reloadSelectingURL();
-    void sectionItemForURLStandardizesPaths_data();
-    void sectionItemForURLStandardizesPaths();
+    void reloadSelectingPath_data();
+    void reloadSelectingPath();
+    void sectionItemForPathStandardizesPaths_data();
+    void sectionItemForPathStandardizesPaths();
     void pagesAddedOutsideAppearWhenWindowReturns();
     void pageWrittenInPlaceShowsWhenWindowReturns();
     void pagesChangedOutsideAppearWhileWindowStaysInFront_data();
@@ -326,7 +326,7 @@ void tst_Sidebar::openPageGoneFromDisk()
     QVERIFY(!QFile::exists(f.path("Lieux/Lampaul.md")));
 }
 
-void tst_Sidebar::reloadSelectingURL_data()
+void tst_Sidebar::reloadSelectingPath_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("section");
@@ -338,18 +338,18 @@ void tst_Sidebar::reloadSelectingURL_data()
     QTest::newRow("section out of range: nothing") << "" << 6 << "";
 }
 
-void tst_Sidebar::reloadSelectingURL()
+void tst_Sidebar::reloadSelectingPath()
 {
     QFETCH(QString, file);
     QFETCH(int, section);
     QFETCH(QString, selected);
     Fixture f;
     f.open();
-    f.controller->reloadSidebarSelectingURL(file.isEmpty() ? QString() : f.path(file), section);
+    f.controller->reloadSidebarSelectingPath(file.isEmpty() ? QString() : f.path(file), section);
     QCOMPARE(f.selectedText(), selected);
 }
 
-void tst_Sidebar::sectionItemForURLStandardizesPaths_data()
+void tst_Sidebar::sectionItemForPathStandardizesPaths_data()
 {
     QTest::addColumn<QString>("relative");
     QTest::addColumn<QString>("title");
@@ -365,13 +365,13 @@ void tst_Sidebar::sectionItemForURLStandardizesPaths_data()
                                                     << "";
 }
 
-void tst_Sidebar::sectionItemForURLStandardizesPaths()
+void tst_Sidebar::sectionItemForPathStandardizesPaths()
 {
     QFETCH(QString, relative);
     QFETCH(QString, title);
     Fixture f;
     f.open(false);
-    const ULProjectItemPtr page = f.controller->sectionItemForURL(f.path(relative));
+    const ULProjectItemPtr page = f.controller->sectionItemForPath(f.path(relative));
     QCOMPARE(page ? page->title() : QString(), title);
 }
 

@@ -275,9 +275,9 @@ void tst_HostileNotebooks::browse()
         const Watchdog watchdog(nb.name, 120);
         timer.start();
         ULError error;
-        const std::unique_ptr<ULProject> project = ULProject::openProjectAtURL(nb.folder, &error);
-        ULProject::metadataOfProjectAtURL(nb.folder);
-        ULProject::coverImageURLForProjectAtURL(nb.folder);
+        const std::unique_ptr<ULProject> project = ULProject::openNotebook(nb.folder, &error);
+        ULProject::metadataOfNotebook(nb.folder);
+        ULProject::coverImagePathOfNotebook(nb.folder);
         figures.openNs = lap(timer);
         if (!nb.opens) {
             QVERIFY2(!project, "a notebook that cannot be sound was opened");
@@ -319,10 +319,10 @@ void tst_HostileNotebooks::browse()
                     figures.words += ULMarkdown::wordCountOfMarkdown(*text);
                     figures.previewNs += lap(timer);
                     // Names near 255 bytes cannot be saved yet; savingOddPages shows that.
-                    const bool shortName = QFile::encodeName(item->fileURL()).size() -
+                    const bool shortName = QFile::encodeName(item->filePath()).size() -
                                                QFile::encodeName(nb.folder).size() <
                                            200;
-                    if (!pageToSave && shortName && isRegularFile(item->fileURL())) {
+                    if (!pageToSave && shortName && isRegularFile(item->filePath())) {
                         pageToSave = item;
                         toSave = text;
                     }
@@ -332,9 +332,9 @@ void tst_HostileNotebooks::browse()
                 // The one page the user edits: written back whole, it reads back the same.
                 ULError saveError;
                 QVERIFY2(pageToSave->writeContents(*toSave, &saveError),
-                         qPrintable(pageToSave->fileURL() + u": "_qs + saveError.description));
+                         qPrintable(pageToSave->filePath() + u": "_qs + saveError.description));
                 QCOMPARE(pageToSave->readContents(), toSave);
-                saved = QFileInfo(pageToSave->fileURL()).canonicalFilePath();
+                saved = QFileInfo(pageToSave->filePath()).canonicalFilePath();
             }
         }
     }
@@ -399,7 +399,7 @@ void tst_HostileNotebooks::tagsOfOddFiles()
     QFETCH(QStringList, tags);
     const QString path = m_root.path() + u'/' + page;
     QVERIFY2(QFileInfo::exists(path), qPrintable(path));
-    const ULProjectItemPtr item = ULProjectItem::itemWithURL(path, ULSectionNotes);
+    const ULProjectItemPtr item = ULProjectItem::itemWithPath(path, ULSectionNotes);
     QCOMPARE(item->readTags(), tags);
     const std::optional<QString> text = item->readContents();
     QVERIFY(text);
@@ -440,7 +440,7 @@ void tst_HostileNotebooks::pagesBesideOddEntries()
     const ULProject project(notebook);
     QStringList names;
     for (const ULProjectItemPtr &item : project.itemsInSection(s))
-        names << QFileInfo(item->fileURL()).fileName();
+        names << QFileInfo(item->filePath()).fileName();
     if (!fault.isEmpty())
         QEXPECT_FAIL("", qPrintable(fault + u" (reported)"_qs), Abort);
     QVERIFY2(names.contains(name), qPrintable(names.join(u" | "_qs)));
@@ -477,7 +477,7 @@ void tst_HostileNotebooks::savingOddPages()
     QFETCH(bool, readFails);
     const QString path = m_root.path() + u'/' + page;
     const QString folder = QFileInfo(path).absolutePath();
-    const ULProjectItemPtr item = ULProjectItem::itemWithURL(path, ULSectionNotes);
+    const ULProjectItemPtr item = ULProjectItem::itemWithPath(path, ULSectionNotes);
     struct stat st;
     if (readFails)
         QEXPECT_FAIL("", qPrintable(fault + u" (reported)"_qs), Abort);
@@ -556,7 +556,7 @@ void tst_HostileNotebooks::titlesStayInSection()
     QTemporaryDir box;
     QVERIFY(box.isValid());
     const QString folder = box.path() + u"/Carnet"_qs;
-    std::unique_ptr<ULProject> project = ULProject::createProjectAtURL(folder, u"Carnet"_qs);
+    std::unique_ptr<ULProject> project = ULProject::createNotebook(folder, u"Carnet"_qs);
     QVERIFY(project);
     const Snapshot before = snapshot({box.path()});
 
@@ -569,18 +569,18 @@ void tst_HostileNotebooks::titlesStayInSection()
         ULProjectItemPtr renamed = project->createItemInSection(s, u"Provisoire"_qs);
         QVERIFY(renamed);
         QVERIFY2(project->renameItem(*renamed, title, &error), qPrintable(error.description));
-        const QString sectionFolder = QFileInfo(project->URLForSection(s)).canonicalFilePath();
+        const QString sectionFolder = QFileInfo(project->pathForSection(s)).canonicalFilePath();
         const QList<ULProjectItemPtr> listed = project->itemsInSection(s);
         for (const ULProjectItemPtr &item : {created, renamed}) {
-            const QFileInfo info(item->fileURL());
-            QVERIFY2(isRegularFile(item->fileURL()), qPrintable(item->fileURL()));
+            const QFileInfo info(item->filePath());
+            QVERIFY2(isRegularFile(item->filePath()), qPrintable(item->filePath()));
             QCOMPARE(info.canonicalPath(), sectionFolder);
             QVERIFY2(!info.fileName().startsWith(u'.'), qPrintable(info.fileName()));
             const bool isListed = std::any_of(listed.begin(), listed.end(), [&](const auto &p) {
-                return p->fileURL() == item->fileURL();
+                return p->filePath() == item->filePath();
             });
-            QVERIFY2(isListed, qPrintable(item->fileURL() + u" is not listed"_qs));
-            made << item->fileURL();
+            QVERIFY2(isListed, qPrintable(item->filePath() + u" is not listed"_qs));
+            made << item->filePath();
         }
     }
 

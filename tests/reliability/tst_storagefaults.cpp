@@ -85,14 +85,14 @@ void tst_StorageFaults::fault()
 
     QTemporaryDir dir;
     const QString folder = dir.filePath(u"Carnet"_qs);
-    auto project = ULProject::createProjectAtURL(folder, u"Carnet"_qs);
+    auto project = ULProject::createNotebook(folder, u"Carnet"_qs);
     QVERIFY(project);
-    const QString page = project->URLForSection(ULSectionBook) + u"/01 - Chapitre 1.md"_qs;
+    const QString page = project->pathForSection(ULSectionBook) + u"/01 - Chapitre 1.md"_qs;
     QVERIFY(write(page, "Le texte d'hier, accentué.\n"));
     QVERIFY(write(folder + u"/couverture.jpg"_qs, "ancienne couverture"));
     const QString image = dir.filePath(u"Nouvelle.PNG"_qs);
     QVERIFY(write(image, "nouvelle image"));
-    auto item = ULProjectItem::itemWithURL(page, ULSectionBook);
+    auto item = ULProjectItem::itemWithPath(page, ULSectionBook);
     const QString newNotebook = dir.filePath(u"Autre"_qs);
 
     auto run = [&](ULError *error) -> bool {
@@ -107,8 +107,8 @@ void tst_StorageFaults::fault()
             return project->saveMetadata(error);
         }
         if (operation == u"new notebook")
-            return bool(ULProject::createProjectAtURL(newNotebook, QString(), error));
-        return ULProject::setCoverImageFromURL(image, folder, error);
+            return bool(ULProject::createNotebook(newNotebook, QString(), error));
+        return ULProject::setCoverImageFromPath(image, folder, error);
     };
 
     const Snapshot before = snapshot(folder);
@@ -125,7 +125,7 @@ void tst_StorageFaults::fault()
                  error.description.endsWith(u": "_qs + ULError::system(err).description),
              qPrintable(error.description));
     QCOMPARE(snapshot(folder), before);
-    QCOMPARE(item->fileURL(), page);
+    QCOMPARE(item->filePath(), page);
     if (operation == u"new notebook")
         QVERIFY(!QFile::exists(newNotebook + u"/projet.md"_qs));
 
@@ -154,7 +154,7 @@ void tst_StorageFaults::fault()
 void tst_StorageFaults::shortWritesStillWriteEverything()
 {
     QTemporaryDir dir;
-    auto item = ULProjectItem::itemWithURL(dir.filePath(u"page.md"_qs), ULSectionNotes);
+    auto item = ULProjectItem::itemWithPath(dir.filePath(u"page.md"_qs), ULSectionNotes);
     const QString text = u"Une longue page. "_qs.repeated(20000);
     {
         // Every write() call writes only part of what it is given.

@@ -35,7 +35,7 @@ private:
 
 void tst_CliSearch::initTestCase()
 {
-    QVERIFY(ULProject::createProjectAtURL(m_dir.path(), u"Le Phare"_qs));
+    QVERIFY(ULProject::createNotebook(m_dir.path(), u"Le Phare"_qs));
     const QString root = m_dir.path() + u'/';
     for (const QString &name : QDir(root + u"Livre"_qs).entryList(QDir::Files))
         QFile::remove(root + u"Livre/"_qs + name);
@@ -117,7 +117,7 @@ tst_CliSearch::Run tst_CliSearch::run(const QStringList &arguments)
 void tst_CliSearch::runawayExpressionEnds()
 {
     QTemporaryDir dir;
-    QVERIFY(ULProject::createProjectAtURL(dir.path(), u"Le Phare"_qs));
+    QVERIFY(ULProject::createNotebook(dir.path(), u"Le Phare"_qs));
     const QString root = dir.path() + u'/';
     for (const QString &name : QDir(root + u"Livre"_qs).entryList(QDir::Files))
         QFile::remove(root + u"Livre/"_qs + name);
@@ -135,7 +135,7 @@ void tst_CliSearch::runawayExpressionEnds()
 void tst_CliSearch::matchesComeInPageOrder()
 {
     QTemporaryDir dir;
-    QVERIFY(ULProject::createProjectAtURL(dir.path(), u"Le Phare"_qs));
+    QVERIFY(ULProject::createNotebook(dir.path(), u"Le Phare"_qs));
     const QString root = dir.path() + u'/';
     for (const QString &name : QDir(root + u"Livre"_qs).entryList(QDir::Files))
         QFile::remove(root + u"Livre/"_qs + name);
@@ -162,7 +162,7 @@ void tst_CliSearch::matchesComeInPageOrder()
 void tst_CliSearch::moreMatchesThanMemoryCouldHold()
 {
     QTemporaryDir dir;
-    QVERIFY(ULProject::createProjectAtURL(dir.path(), u"Le Phare"_qs));
+    QVERIFY(ULProject::createNotebook(dir.path(), u"Le Phare"_qs));
     const QString root = dir.path() + u'/';
     for (const QString &name : QDir(root + u"Livre"_qs).entryList(QDir::Files))
         QFile::remove(root + u"Livre/"_qs + name);
@@ -187,7 +187,7 @@ void tst_CliSearch::pageLeadingOutsideIsNotPrinted()
 {
     QTemporaryDir dir;
     QTemporaryDir outside;
-    QVERIFY(ULProject::createProjectAtURL(dir.path(), u"Le Phare"_qs));
+    QVERIFY(ULProject::createNotebook(dir.path(), u"Le Phare"_qs));
     writeBytes(outside.path() + u"/id_rsa"_qs, "BEGIN OPENSSH PRIVATE KEY\n");
     QVERIFY(QFile::link(outside.path() + u"/id_rsa"_qs, dir.path() + u"/Livre/00 - Clef.md"_qs));
     const Run result = run({dir.path(), u"openssh"_qs});

@@ -40,11 +40,11 @@ private:
 void tst_NotebookSearch::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    m_project = ULProject::createProjectAtURL(m_dir->path(), u"Le Phare"_qs);
+    m_project = ULProject::createNotebook(m_dir->path(), u"Le Phare"_qs);
     QVERIFY(m_project);
     // A new notebook starts with a first chapter; these tests write their own pages.
     for (const ULProjectItemPtr &item : m_project->itemsInSection(ULSectionBook))
-        QVERIFY(QFile::remove(item->fileURL()));
+        QVERIFY(QFile::remove(item->filePath()));
 }
 
 QString tst_NotebookSearch::write(const QString &relative, const QString &text)

@@ -46,7 +46,7 @@ void tst_Covers::find()
     QTemporaryDir dir;
     for (const QString &f : files)
         QVERIFY(writeBytes(dir.filePath(f), f.toUtf8()));
-    const std::optional<QString> found = ULProject::coverImageURLForProjectAtURL(dir.path());
+    const std::optional<QString> found = ULProject::coverImagePathOfNotebook(dir.path());
     QCOMPARE(found.value_or(QString()), cover.isEmpty() ? QString() : dir.filePath(cover));
 }
 
@@ -55,9 +55,9 @@ void tst_Covers::removeAll()
     QTemporaryDir dir;
     for (const QString &f : {u"couverture.png"_qs, u"couverture.jpg"_qs, u"autre.png"_qs})
         QVERIFY(writeBytes(dir.filePath(f), "x"));
-    QVERIFY(ULProject::removeCoverImageForProjectAtURL(dir.path()));
+    QVERIFY(ULProject::removeCoverImageOfNotebook(dir.path()));
     QCOMPARE(entries(dir.path()), QStringList{u"autre.png"_qs});
-    QVERIFY(ULProject::removeCoverImageForProjectAtURL(dir.path()));
+    QVERIFY(ULProject::removeCoverImageOfNotebook(dir.path()));
 }
 
 void tst_Covers::set_data()
@@ -87,10 +87,10 @@ void tst_Covers::set()
     const QString image = elsewhere.filePath(source);
     QVERIFY(writeBytes(image, "nouvelle image"));
     ULError error;
-    QVERIFY2(ULProject::setCoverImageFromURL(image, notebook.path(), &error),
+    QVERIFY2(ULProject::setCoverImageFromPath(image, notebook.path(), &error),
              qPrintable(error.description));
     QCOMPARE(entries(notebook.path()), after);
-    QCOMPARE(readBytes(*ULProject::coverImageURLForProjectAtURL(notebook.path())),
+    QCOMPARE(readBytes(*ULProject::coverImagePathOfNotebook(notebook.path())),
              QByteArray("nouvelle image"));
     // The source is never moved or changed.
     QCOMPARE(readBytes(image), QByteArray("nouvelle image"));
@@ -101,7 +101,7 @@ void tst_Covers::setOwnCoverChangesNothing()
     QTemporaryDir dir;
     QVERIFY(writeBytes(dir.filePath(u"couverture.png"_qs), "moi"));
     QVERIFY(writeBytes(dir.filePath(u"couverture.jpg"_qs), "autre"));
-    QVERIFY(ULProject::setCoverImageFromURL(dir.filePath(u"couverture.png"_qs), dir.path()));
+    QVERIFY(ULProject::setCoverImageFromPath(dir.filePath(u"couverture.png"_qs), dir.path()));
     QCOMPARE(entries(dir.path()), (QStringList{u"couverture.jpg"_qs, u"couverture.png"_qs}));
 }
 
@@ -120,7 +120,7 @@ void tst_Covers::refused()
     QVERIFY(writeBytes(dir.filePath(u"couverture.png"_qs), "ancien"));
     QVERIFY(writeBytes(dir.filePath(source), "x"));
     ULError error;
-    QVERIFY(!ULProject::setCoverImageFromURL(dir.filePath(source), dir.path(), &error));
+    QVERIFY(!ULProject::setCoverImageFromPath(dir.filePath(source), dir.path(), &error));
     QCOMPARE(error.domain, QLatin1String(ULErrorDomain));
     QCOMPARE(error.code, int(ULErrorCode::ImageTypeNotAccepted));
     QCOMPARE(error.description,
@@ -133,7 +133,8 @@ void tst_Covers::failedCopyKeepsOldCover()
     QTemporaryDir dir;
     QVERIFY(writeBytes(dir.filePath(u"couverture.png"_qs), "ancien"));
     ULError error;
-    QVERIFY(!ULProject::setCoverImageFromURL(dir.filePath(u"absente.jpg"_qs), dir.path(), &error));
+    QVERIFY(
+        !ULProject::setCoverImageFromPath(dir.filePath(u"absente.jpg"_qs), dir.path(), &error));
     QCOMPARE(error.code, ENOENT);
     QCOMPARE(entries(dir.path()), QStringList{u"couverture.png"_qs});
 }
@@ -146,8 +147,8 @@ void tst_Covers::failedRemovalCleansUp()
     QVERIFY(QDir().mkpath(dir.filePath(u"couverture.jpg"_qs)));
     QVERIFY(writeBytes(elsewhere.filePath(u"neuve.png"_qs), "image"));
     ULError error;
-    QVERIFY(
-        !ULProject::setCoverImageFromURL(elsewhere.filePath(u"neuve.png"_qs), dir.path(), &error));
+    QVERIFY(!ULProject::setCoverImageFromPath(elsewhere.filePath(u"neuve.png"_qs), dir.path(),
+                                              &error));
     QCOMPARE(error.code, EISDIR);
     // The new cover is in place all the same, and no temporary copy is left behind.
     QCOMPARE(entries(dir.path()), (QStringList{u"couverture.jpg"_qs, u"couverture.png"_qs}));
@@ -157,8 +158,8 @@ void tst_Covers::failedRemovalCleansUp()
     QTemporaryDir other;
     QVERIFY(writeBytes(other.filePath(u"couverture.jpg"_qs), "ancienne"));
     QVERIFY(QDir().mkpath(other.filePath(u"couverture.png"_qs)));
-    QVERIFY(!ULProject::setCoverImageFromURL(elsewhere.filePath(u"neuve.png"_qs), other.path(),
-                                             &error));
+    QVERIFY(!ULProject::setCoverImageFromPath(elsewhere.filePath(u"neuve.png"_qs), other.path(),
+                                              &error));
     QCOMPARE(entries(other.path()), (QStringList{u"couverture.jpg"_qs, u"couverture.png"_qs}));
     QCOMPARE(readBytes(other.filePath(u"couverture.jpg"_qs)), QByteArray("ancienne"));
 }

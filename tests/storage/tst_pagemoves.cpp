@@ -54,7 +54,7 @@ QStringList bookNames(const ULProject &project)
 {
     QStringList names;
     for (const ULProjectItemPtr &item : project.itemsInSection(ULSectionBook))
-        names << ULFileSystem::lastComponent(item->fileURL());
+        names << ULFileSystem::lastComponent(item->filePath());
     return names;
 }
 
@@ -128,11 +128,11 @@ void tst_PageMoves::renumbering()
     QFETCH(QStringList, expected);
     QTemporaryDir dir;
     const QString notebook = makeNotebook(dir.path() + QStringLiteral("/carnet"), book);
-    std::unique_ptr<ULProject> project = ULProject::openProjectAtURL(notebook);
+    std::unique_ptr<ULProject> project = ULProject::openNotebook(notebook);
     QVERIFY(project);
     const QStringList before = bookNames(*project);
     const ULProjectItemPtr item =
-        ULProjectItem::itemWithURL(notebook + QStringLiteral("/Livre/") + page, ULSectionBook);
+        ULProjectItem::itemWithPath(notebook + QStringLiteral("/Livre/") + page, ULSectionBook);
     QList<ULPageMoves::Rename> done;
     ULError error;
     QVERIFY2(ULPageMoves::moveInBook(*project, *item, index, &done, &error),
@@ -182,11 +182,11 @@ void tst_PageMoves::sectionMoves()
     QTemporaryDir dir;
     const QString notebook = makeNotebook(dir.path() + QStringLiteral("/carnet"),
                                           {"01 - A.md", "02 - B.md", "03 - C.md"}, others);
-    std::unique_ptr<ULProject> project = ULProject::openProjectAtURL(notebook);
+    std::unique_ptr<ULProject> project = ULProject::openNotebook(notebook);
     QVERIFY(project);
     QMap<QString, QByteArray> before = pagesOf(notebook);
     const ULProjectItemPtr item =
-        ULProjectItem::itemWithURL(notebook + u'/' + page, sectionOf(page));
+        ULProjectItem::itemWithPath(notebook + u'/' + page, sectionOf(page));
     ULError error;
     QVERIFY2(ULPageMoves::moveToSection(*project, *item, section, nullptr, &error),
              qPrintable(error.description));
@@ -244,7 +244,7 @@ void tst_PageMoves::crashAfterEveryStep()
             break; // past the last step: the move ran to its end
         QCOMPARE(result, -1);
         QVERIFY(step < 100);
-        std::unique_ptr<ULProject> project = ULProject::openProjectAtURL(notebook);
+        std::unique_ptr<ULProject> project = ULProject::openNotebook(notebook);
         QVERIFY(project);
         const QMap<QString, QByteArray> pages = pagesOf(notebook);
         if (pages == oldPages)
@@ -305,7 +305,7 @@ void tst_PageMoves::hostilePlanIsLeftAlone()
     QCOMPARE(filesOf(dir.path()), before);
     // The notebook still opens.
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".")));
-    QVERIFY(ULProject::openProjectAtURL(notebook));
+    QVERIFY(ULProject::openNotebook(notebook));
 }
 
 QTEST_GUILESS_MAIN(tst_PageMoves)

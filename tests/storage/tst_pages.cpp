@@ -41,8 +41,8 @@ private Q_SLOTS:
     void fixtureListingAndTags();
     void sanitize_data();
     void sanitize();
-    void availableURL_data();
-    void availableURL();
+    void availablePath_data();
+    void availablePath();
     void create_data();
     void create();
     void createFailureWritesNothing();
@@ -71,10 +71,10 @@ std::unique_ptr<ULProject> tst_Pages::makeProject(QTemporaryDir &dir,
                                                   const QHash<qint64, QStringList> &files)
 {
     writeBytes(dir.filePath(u"projet.md"_qs), "---\ntitre: Test\n---\n");
-    auto project = ULProject::openProjectAtURL(dir.path());
+    auto project = ULProject::openNotebook(dir.path());
     for (auto it = files.begin(); it != files.end(); ++it) {
         for (const QString &name : it.value()) {
-            const QString path = project->URLForSection(it.key()) + u'/' + name;
+            const QString path = project->pathForSection(it.key()) + u'/' + name;
             if (name.endsWith(u'/'))
                 QDir().mkpath(path);
             else
@@ -149,7 +149,7 @@ void tst_Pages::listingMissingFolder()
 {
     QTemporaryDir dir;
     const auto project = makeProject(dir, {});
-    QVERIFY(QDir(project->URLForSection(ULSectionPlaces)).removeRecursively());
+    QVERIFY(QDir(project->pathForSection(ULSectionPlaces)).removeRecursively());
     QVERIFY(project->itemsInSection(ULSectionPlaces).isEmpty());
 }
 
@@ -275,7 +275,7 @@ void tst_Pages::listingAttachesConflictCopies()
         QString row = titles({item}).constFirst();
         QStringList copies;
         for (const QString &copy : item->conflictCopies()) {
-            QCOMPARE(ULFileSystem::directoryOf(copy), project->URLForSection(section));
+            QCOMPARE(ULFileSystem::directoryOf(copy), project->pathForSection(section));
             copies << ULFileSystem::lastComponent(copy);
         }
         if (!copies.isEmpty())
@@ -307,7 +307,7 @@ void tst_Pages::fixtureListingAndTags()
     QFETCH(QStringList, expected);
     QTemporaryDir dir;
     QVERIFY(copyTree(QStringLiteral(UL_FIXTURES_DIR "/carnet-exemple"), dir.path()));
-    const auto project = ULProject::openProjectAtURL(dir.path());
+    const auto project = ULProject::openNotebook(dir.path());
     QVERIFY(project);
     QStringList got;
     for (const auto &item : project->itemsInSection(section))
@@ -379,7 +379,7 @@ void tst_Pages::sanitize()
     QCOMPARE(ULSanitizedFileName(title), expected);
 }
 
-void tst_Pages::availableURL_data()
+void tst_Pages::availablePath_data()
 {
     QTest::addColumn<QStringList>("existing");
     QTest::addColumn<QString>("title");
@@ -404,7 +404,7 @@ void tst_Pages::availableURL_data()
         << "Yann 2.md";
 }
 
-void tst_Pages::availableURL()
+void tst_Pages::availablePath()
 {
     QFETCH(QStringList, existing);
     QFETCH(QString, title);
@@ -420,8 +420,8 @@ void tst_Pages::availableURL()
             QVERIFY(writeBytes(dir.filePath(name), ""));
     }
     QCOMPARE(
-        ULProject::availableURLInFolder(dir.path(), title, number, section,
-                                        ignoring.isEmpty() ? QString() : dir.filePath(ignoring)),
+        ULProject::availablePathInFolder(dir.path(), title, number, section,
+                                         ignoring.isEmpty() ? QString() : dir.filePath(ignoring)),
         dir.filePath(expected));
 }
 
@@ -468,9 +468,9 @@ void tst_Pages::create()
     ULError error;
     const ULProjectItemPtr item = project->createItemInSection(section, title, &error);
     QVERIFY2(item, qPrintable(error.description));
-    QCOMPARE(QFileInfo(item->fileURL()).fileName(), fileName);
+    QCOMPARE(QFileInfo(item->filePath()).fileName(), fileName);
     QCOMPARE(item->number(), number);
-    const QString text = QString::fromUtf8(readBytes(item->fileURL()));
+    const QString text = QString::fromUtf8(readBytes(item->filePath()));
     QCOMPARE(text, ULProject::templateForSection(section, item->title()));
     QCOMPARE(text.section(u'\n', 0, 0), firstLine);
 }
@@ -480,11 +480,11 @@ void tst_Pages::createFailureWritesNothing()
     QTemporaryDir dir;
     const auto project = makeProject(dir, {});
     // The section folder was removed under the program: it is not re-created here.
-    QVERIFY(QDir(project->URLForSection(ULSectionNotes)).removeRecursively());
+    QVERIFY(QDir(project->pathForSection(ULSectionNotes)).removeRecursively());
     ULError error;
     QVERIFY(!project->createItemInSection(ULSectionNotes, QString(), &error));
     QCOMPARE(error.code, ENOENT);
-    QVERIFY(!QFileInfo::exists(project->URLForSection(ULSectionNotes)));
+    QVERIFY(!QFileInfo::exists(project->pathForSection(ULSectionNotes)));
 }
 
 void tst_Pages::createAfterTheLargestNumber()
@@ -543,7 +543,7 @@ void tst_Pages::longTitlesFitTheNameLimit()
         QVERIFY2(item, qPrintable(error.description));
         QVERIFY(title.startsWith(item->title().section(u' ', 0, 0)));
     }
-    QCOMPARE(entries(project->URLForSection(section)), names);
+    QCOMPARE(entries(project->pathForSection(section)), names);
 }
 
 void tst_Pages::rename_data()
@@ -594,31 +594,31 @@ void tst_Pages::rename()
     QFETCH(qint64, newNumber);
     QTemporaryDir dir;
     const auto project = makeProject(dir, {{section, existing}});
-    const QString folder = project->URLForSection(section);
+    const QString folder = project->pathForSection(section);
     const QByteArray content = readBytes(folder + u'/' + from);
-    auto item = ULProjectItem::itemWithURL(folder + u'/' + from, section);
+    auto item = ULProjectItem::itemWithPath(folder + u'/' + from, section);
     ULError error;
     QVERIFY2(project->renameItem(*item, title, &error), qPrintable(error.description));
     QCOMPARE(entries(folder), after);
     QCOMPARE(item->title(), newTitle);
     QCOMPARE(item->number(), newNumber);
-    QVERIFY(QFileInfo::exists(item->fileURL()));
-    QCOMPARE(readBytes(item->fileURL()), content);
+    QVERIFY(QFileInfo::exists(item->filePath()));
+    QCOMPARE(readBytes(item->filePath()), content);
 }
 
 void tst_Pages::renameFailureKeepsThePage()
 {
     QTemporaryDir dir;
     const auto project = makeProject(dir, {{ULSectionNotes, {u"Note.md"_qs, u"Autre.md"_qs}}});
-    const QString folder = project->URLForSection(ULSectionNotes);
-    auto item = ULProjectItem::itemWithURL(folder + u"/Note.md"_qs, ULSectionNotes);
+    const QString folder = project->pathForSection(ULSectionNotes);
+    auto item = ULProjectItem::itemWithPath(folder + u"/Note.md"_qs, ULSectionNotes);
     // The file went away under the program (another program, a stick pulled out).
     QVERIFY(QFile::remove(folder + u"/Note.md"_qs));
     ULError error;
     QVERIFY(!project->renameItem(*item, u"Nouveau nom"_qs, &error));
     QCOMPARE(error.code, ENOENT);
     QCOMPARE(error.description, folder + u"/Note.md: Fichier ou dossier introuvable"_qs);
-    QCOMPARE(item->fileURL(), folder + u"/Note.md"_qs);
+    QCOMPARE(item->filePath(), folder + u"/Note.md"_qs);
     QCOMPARE(item->title(), u"Note"_qs);
     QCOMPARE(entries(folder), QStringList{u"Autre.md"_qs});
 }
@@ -628,8 +628,8 @@ void tst_Pages::trash()
     // Inside this test's home, so that the page goes to the home trash whatever /tmp is.
     QTemporaryDir dir(QDir::homePath() + u"/carnet-XXXXXX"_qs);
     const auto project = makeProject(dir, {{ULSectionPlaces, {u"Lampaul.md"_qs}}});
-    const QString path = project->URLForSection(ULSectionPlaces) + u"/Lampaul.md"_qs;
-    auto item = ULProjectItem::itemWithURL(path, ULSectionPlaces);
+    const QString path = project->pathForSection(ULSectionPlaces) + u"/Lampaul.md"_qs;
+    auto item = ULProjectItem::itemWithPath(path, ULSectionPlaces);
     ULError error;
     QVERIFY2(project->trashItem(*item, &error), qPrintable(error.description));
     QVERIFY(!QFileInfo::exists(path));
@@ -651,7 +651,7 @@ void tst_Pages::pageNamedInLatin1()
 {
     QTemporaryDir dir(QDir::homePath() + u"/carnet-XXXXXX"_qs);
     const auto project = makeProject(dir, {{ULSectionBook, {u"02 - Suite.md"_qs}}});
-    const QString folder = project->URLForSection(ULSectionBook);
+    const QString folder = project->pathForSection(ULSectionBook);
     auto put = [&](const QByteArray &name, const QByteArray &bytes) {
         const QByteArray raw = QFile::encodeName(folder) + '/' + name;
         const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
@@ -676,8 +676,8 @@ void tst_Pages::pageNamedInLatin1()
 
     ULError error;
     QVERIFY2(project->renameItem(*page, page->title(), &error), qPrintable(error.description));
-    QCOMPARE(page->fileURL(), folder + u"/01 - été.md"_qs);
-    QCOMPARE(readBytes(page->fileURL()), u"# Été\n\nUn jour de plus.\n"_qs.toUtf8());
+    QCOMPARE(page->filePath(), folder + u"/01 - été.md"_qs);
+    QCOMPARE(readBytes(page->filePath()), u"# Été\n\nUn jour de plus.\n"_qs.toUtf8());
     QCOMPARE(rawNames(folder),
              (QList<QByteArray>{"01 - \xC3\xA9t\xC3\xA9.md", "02 - Suite.md", "Caf\xE9.md"}));
 
@@ -708,9 +708,9 @@ void tst_Pages::pageLeavingTheNotebookIsListedNotRead()
     const QString secret = outside.filePath(u"id_rsa"_qs);
     QVERIFY(writeBytes(secret, "---\ntags: clé privée\n---\n\nBEGIN PRIVATE KEY\n"));
     const auto project = makeProject(dir, {{ULSectionNotes, {u"Vraie.md"_qs}}});
-    QVERIFY(writeBytes(project->URLForSection(ULSectionNotes) + u"/Vraie.md"_qs,
+    QVERIFY(writeBytes(project->pathForSection(ULSectionNotes) + u"/Vraie.md"_qs,
                        "---\ntags: clé privée\n---\n\nBEGIN PRIVATE KEY\n"));
-    const QString notes = project->URLForSection(ULSectionNotes);
+    const QString notes = project->pathForSection(ULSectionNotes);
     if (setup == u"outside link") {
         QVERIFY(QFile::link(secret, notes + u"/00.md"_qs));
     } else if (setup == u"outside section") {

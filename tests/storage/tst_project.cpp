@@ -161,8 +161,8 @@ void tst_Project::recognising()
         QVERIFY(QDir().mkpath(dir.filePath(u"projet.md"_qs)));
     else if (setup == u"capitals")
         QVERIFY(writeBytes(dir.filePath(u"Projet.md"_qs), ""));
-    QCOMPARE(ULProject::isProjectFolderAtURL(dir.path()), isNotebook);
-    QCOMPARE(ULProject::metadataOfProjectAtURL(dir.path()).has_value(), isNotebook);
+    QCOMPARE(ULProject::isNotebookFolder(dir.path()), isNotebook);
+    QCOMPARE(ULProject::metadataOfNotebook(dir.path()).has_value(), isNotebook);
 }
 
 void tst_Project::metadataForDisplay()
@@ -170,14 +170,14 @@ void tst_Project::metadataForDisplay()
     QTemporaryDir dir;
     QVERIFY(
         writeBytes(dir.filePath(u"projet.md"_qs), "---\nTitre: Le phare\nauteur: Anne\n---\n"));
-    const auto fields = ULProject::metadataOfProjectAtURL(dir.path());
+    const auto fields = ULProject::metadataOfNotebook(dir.path());
     QVERIFY(fields);
     QCOMPARE(fields->value(u"titre"_qs), u"Le phare"_qs);
     QCOMPARE(fields->value(u"auteur"_qs), u"Anne"_qs);
 
     // Not UTF-8: shown as a notebook without metadata.
     QVERIFY(writeBytes(dir.filePath(u"projet.md"_qs), "---\ntitre: \xE9t\xE9\n---\n"));
-    QVERIFY(ULProject::metadataOfProjectAtURL(dir.path())->isEmpty());
+    QVERIFY(ULProject::metadataOfNotebook(dir.path())->isEmpty());
 }
 
 void tst_Project::open_data()
@@ -225,9 +225,9 @@ void tst_Project::open()
     const QString folder = dir.filePath(u"Mon carnet"_qs);
     QVERIFY(writeBytes(folder + u"/projet.md"_qs, metadata));
     ULError error;
-    const auto project = ULProject::openProjectAtURL(folder + u"/./"_qs, &error);
+    const auto project = ULProject::openNotebook(folder + u"/./"_qs, &error);
     QVERIFY2(project, qPrintable(error.description));
-    QCOMPARE(project->folderURL(), folder);
+    QCOMPARE(project->folderPath(), folder);
     QCOMPARE(project->title(), title);
     QCOMPARE(project->author(), author);
     QCOMPARE(project->created(), created);
@@ -235,7 +235,7 @@ void tst_Project::open()
     // Opening gives back the missing section folders and writes nothing else.
     QCOMPARE(entries(folder), QStringList(SectionFolders) << u"projet.md"_qs);
     QCOMPARE(readBytes(folder + u"/projet.md"_qs), metadata);
-    QCOMPARE(project->URLForSection(ULSectionPlaces), folder + u"/Lieux"_qs);
+    QCOMPARE(project->pathForSection(ULSectionPlaces), folder + u"/Lieux"_qs);
 }
 
 void tst_Project::openFailures()
@@ -246,19 +246,19 @@ void tst_Project::openFailures()
     // Not a notebook.
     const QString plain = dir.filePath(u"Dossier simple"_qs);
     QVERIFY(QDir().mkpath(plain));
-    QVERIFY(!ULProject::openProjectAtURL(plain, &error));
+    QVERIFY(!ULProject::openNotebook(plain, &error));
     QCOMPARE(error.domain, QLatin1String(ULErrorDomain));
     QCOMPARE(error.code, 2);
     QCOMPARE(error.description,
              u"Le dossier « Dossier simple » n'est pas un carnet Umberleaf."_qs);
     ULLocalization::setCurrentLanguage(u"en"_qs);
-    QVERIFY(!ULProject::openProjectAtURL(plain, &error));
+    QVERIFY(!ULProject::openNotebook(plain, &error));
     QCOMPARE(error.description, u"The folder “Dossier simple” isn't an Umberleaf notebook."_qs);
 
     // projet.md that is not UTF-8 is not read at all: the operating system's error for it.
     const QString latin = dir.filePath(u"Latin"_qs);
     QVERIFY(writeBytes(latin + u"/projet.md"_qs, "---\ntitre: \xE9t\xE9\n---\n"));
-    QVERIFY(!ULProject::openProjectAtURL(latin, &error));
+    QVERIFY(!ULProject::openNotebook(latin, &error));
     QCOMPARE(error.code, EILSEQ);
     QCOMPARE(entries(latin), QStringList{u"projet.md"_qs});
 
@@ -266,7 +266,7 @@ void tst_Project::openFailures()
     const QString blocked = dir.filePath(u"Bloqué"_qs);
     QVERIFY(writeBytes(blocked + u"/projet.md"_qs, ""));
     QVERIFY(writeBytes(blocked + u"/Lieux"_qs, "un fichier"));
-    QVERIFY(!ULProject::openProjectAtURL(blocked, &error));
+    QVERIFY(!ULProject::openNotebook(blocked, &error));
     QCOMPARE(error.domain, QLatin1String(ULPOSIXErrorDomain));
     QCOMPARE(error.code, ENOTDIR);
     QCOMPARE(readBytes(blocked + u"/Lieux"_qs), QByteArray("un fichier"));
@@ -299,7 +299,7 @@ void tst_Project::createNewNotebook()
     QTemporaryDir dir;
     const QString folder = dir.filePath(u"parent/Nouveau"_qs);
     ULError error;
-    const auto project = ULProject::createProjectAtURL(folder, title, &error);
+    const auto project = ULProject::createNotebook(folder, title, &error);
     QVERIFY2(project, qPrintable(error.description));
     QCOMPARE(project->title(), expectedTitle);
     const QString today = QDate::currentDate().toString(u"yyyy-MM-dd"_qs);
@@ -321,7 +321,7 @@ void tst_Project::createInExistingNotebookChangesNothing()
     QTemporaryDir dir;
     const QByteArray metadata = "---\ntitre: Ancien\nautre: garde\n---\n\nnotes";
     QVERIFY(writeBytes(dir.filePath(u"projet.md"_qs), metadata));
-    const auto project = ULProject::createProjectAtURL(dir.path(), u"Neuf"_qs);
+    const auto project = ULProject::createNotebook(dir.path(), u"Neuf"_qs);
     QVERIFY(project);
     QCOMPARE(project->title(), u"Ancien"_qs);
     QCOMPARE(readBytes(dir.filePath(u"projet.md"_qs)), metadata);
@@ -333,12 +333,12 @@ void tst_Project::convertFolderKeepsItsFiles()
     QTemporaryDir dir;
     QVERIFY(writeBytes(dir.filePath(u"Livre/Brouillon.md"_qs), "mon texte"));
     QVERIFY(writeBytes(dir.filePath(u"idées.txt"_qs), "garde"));
-    const auto project = ULProject::createProjectAtURL(dir.path(), QString());
+    const auto project = ULProject::createNotebook(dir.path(), QString());
     QVERIFY(project);
     QCOMPARE(entries(dir.filePath(u"Livre"_qs)), QStringList{u"Brouillon.md"_qs});
     QCOMPARE(readBytes(dir.filePath(u"Livre/Brouillon.md"_qs)), QByteArray("mon texte"));
     QCOMPARE(readBytes(dir.filePath(u"idées.txt"_qs)), QByteArray("garde"));
-    QVERIFY(ULProject::isProjectFolderAtURL(dir.path()));
+    QVERIFY(ULProject::isNotebookFolder(dir.path()));
 }
 
 void tst_Project::createFailures()
@@ -347,23 +347,23 @@ void tst_Project::createFailures()
     ULError error;
     const QString file = dir.filePath(u"Roman.md"_qs);
     QVERIFY(writeBytes(file, "texte"));
-    QVERIFY(!ULProject::createProjectAtURL(file, QString(), &error));
+    QVERIFY(!ULProject::createNotebook(file, QString(), &error));
     QCOMPARE(error.domain, QLatin1String(ULErrorDomain));
     QCOMPARE(error.code, int(ULErrorCode::FileWhereFolderExpected));
     QCOMPARE(error.description, u"« Roman.md » est un fichier, pas un dossier."_qs);
     QCOMPARE(readBytes(file), QByteArray("texte"));
 
     // A parent that is a file: the operating system's error.
-    QVERIFY(!ULProject::createProjectAtURL(file + u"/Carnet"_qs, QString(), &error));
+    QVERIFY(!ULProject::createNotebook(file + u"/Carnet"_qs, QString(), &error));
     QCOMPARE(error.code, ENOTDIR);
 
     // projet.md cannot be written (a folder stands in its place after the check): the folders
     // made so far stay, and no notebook is returned.
     const QString blocked = dir.filePath(u"Bloqué"_qs);
     QVERIFY(writeBytes(blocked + u"/Notes"_qs, "fichier"));
-    QVERIFY(!ULProject::createProjectAtURL(blocked, QString(), &error));
+    QVERIFY(!ULProject::createNotebook(blocked, QString(), &error));
     QCOMPARE(error.code, ENOTDIR);
-    QVERIFY(!ULProject::isProjectFolderAtURL(blocked));
+    QVERIFY(!ULProject::isNotebookFolder(blocked));
 }
 
 void tst_Project::saveMetadataWritesTheFourKeysAndKeepsTheOthers()
@@ -371,7 +371,7 @@ void tst_Project::saveMetadataWritesTheFourKeysAndKeepsTheOthers()
     QTemporaryDir dir;
     QVERIFY(writeBytes(dir.filePath(u"projet.md"_qs),
                        "---\nformat: ancien\nautre: x\nTitre: A\n---\n\nnotes\n"));
-    auto project = ULProject::openProjectAtURL(dir.path());
+    auto project = ULProject::openNotebook(dir.path());
     QVERIFY(project);
     project->setAuthor(u"Anne\nLe Bihan"_qs);
     QVERIFY(project->saveMetadata());
@@ -406,7 +406,7 @@ void tst_Project::openFixture()
 {
     QTemporaryDir dir;
     QVERIFY(copyTree(QStringLiteral(UL_FIXTURES_DIR "/carnet-exemple"), dir.path()));
-    const auto project = ULProject::openProjectAtURL(dir.path());
+    const auto project = ULProject::openNotebook(dir.path());
     QVERIFY(project);
     QVERIFY(!project->title().isEmpty());
     QCOMPARE(readBytes(dir.filePath(u"projet.md"_qs)),
@@ -427,7 +427,7 @@ void tst_Project::openRemovesOldSaveLeftovers()
     QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(-2),
                              QFileDevice::FileModificationTime));
     file.close();
-    QVERIFY(ULProject::openProjectAtURL(dir.path()));
+    QVERIFY(ULProject::openNotebook(dir.path()));
     // Only what a killed save left long ago goes; a save under way and the writer's own files
     // stay.
     QVERIFY(!QFile::exists(old));
@@ -464,7 +464,7 @@ void tst_Project::textLanguage()
     QFETCH(QByteArray, fieldSaved);
     QTemporaryDir dir;
     QVERIFY(writeBytes(dir.filePath(u"projet.md"_qs), file));
-    auto project = ULProject::openProjectAtURL(dir.path());
+    auto project = ULProject::openNotebook(dir.path());
     QVERIFY(project);
     QCOMPARE(project->language(), language);
     if (!chosen.isEmpty())
@@ -476,7 +476,7 @@ void tst_Project::textLanguage()
     else
         QVERIFY2(saved.contains("format: umberleaf-1\n" + fieldSaved + "---\n"),
                  saved.constData());
-    const auto reopened = ULProject::openProjectAtURL(dir.path());
+    const auto reopened = ULProject::openNotebook(dir.path());
     QCOMPARE(reopened->language(), chosen.isEmpty() ? language : chosen);
 }
 

@@ -111,17 +111,17 @@ void tst_ProjectItem::titleAndNumber()
     QFETCH(qint64, section);
     QFETCH(QString, title);
     QFETCH(qint64, number);
-    const auto item = ULProjectItem::itemWithURL(u"/carnet/dossier/"_qs + fileName, section);
+    const auto item = ULProjectItem::itemWithPath(u"/carnet/dossier/"_qs + fileName, section);
     QCOMPARE(item->title(), title);
     QCOMPARE(item->number(), number);
     QCOMPARE(item->section(), section);
-    QCOMPARE(item->fileURL(), u"/carnet/dossier/"_qs + fileName);
+    QCOMPARE(item->filePath(), u"/carnet/dossier/"_qs + fileName);
 }
 
 void tst_ProjectItem::chapterTitleInEnglish()
 {
     ULLocalization::setCurrentLanguage(u"en"_qs);
-    QCOMPARE(ULProjectItem::itemWithURL(u"/c/Livre/12.md"_qs, ULSectionBook)->title(),
+    QCOMPARE(ULProjectItem::itemWithPath(u"/c/Livre/12.md"_qs, ULSectionBook)->title(),
              u"Chapter 12"_qs);
 }
 
@@ -232,7 +232,7 @@ void tst_ProjectItem::readTags()
     QFETCH(QStringList, tags);
     const QString path = m_dir.filePath(u"page.md"_qs);
     QVERIFY(writeBytes(path, bytes));
-    QCOMPARE(ULProjectItem::itemWithURL(path, ULSectionNotes)->readTags(), tags);
+    QCOMPARE(ULProjectItem::itemWithPath(path, ULSectionNotes)->readTags(), tags);
 }
 
 void tst_ProjectItem::readContents_data()
@@ -278,7 +278,7 @@ void tst_ProjectItem::readContents()
     QFETCH(QString, text);
     const QString path = m_dir.filePath(u"page.md"_qs);
     QVERIFY(writeBytes(path, bytes));
-    const auto item = ULProjectItem::itemWithURL(path, ULSectionNotes);
+    const auto item = ULProjectItem::itemWithPath(path, ULSectionNotes);
     const std::optional<QString> read = item->readContents();
     QVERIFY(read);
     QCOMPARE(*read, text);
@@ -291,11 +291,11 @@ void tst_ProjectItem::readContents()
 
 void tst_ProjectItem::readContentsOfMissingFile()
 {
-    const auto item = ULProjectItem::itemWithURL(m_dir.filePath(u"absent.md"_qs), ULSectionNotes);
+    const auto item = ULProjectItem::itemWithPath(m_dir.filePath(u"absent.md"_qs), ULSectionNotes);
     ULError error;
     QVERIFY(!item->readContents(&error));
     QCOMPARE(error.code, ENOENT);
-    QCOMPARE(error.description, item->fileURL() + u": Fichier ou dossier introuvable"_qs);
+    QCOMPARE(error.description, item->filePath() + u": Fichier ou dossier introuvable"_qs);
     QVERIFY(item->readTags().isEmpty());
 }
 
@@ -309,7 +309,7 @@ void tst_ProjectItem::bodyRoundTripOnDisk()
 {
     QFETCH(QString, body);
     QFETCH(QString, expected);
-    const auto item = ULProjectItem::itemWithURL(m_dir.filePath(u"page.md"_qs), ULSectionNotes);
+    const auto item = ULProjectItem::itemWithPath(m_dir.filePath(u"page.md"_qs), ULSectionNotes);
     const ULFrontMatter::Fields values{{u"tags"_qs, u"nuit"_qs}};
     for (const QStringList &keys : {QStringList(), QStringList{u"tags"_qs}}) {
         QVERIFY(item->writeContents(ULFrontMatter::stringWithKeys(keys, values, body)));
@@ -365,13 +365,13 @@ void tst_ProjectItem::nameNotUTF8OnDisk()
     QVERIFY(ULFileSystem::listDirectory(dir.path(), &listed));
     QCOMPARE(listed.size(), 1);
     const auto item =
-        ULProjectItem::itemWithURL(dir.path() + u'/' + listed.first().name, ULSectionNotes);
+        ULProjectItem::itemWithPath(dir.path() + u'/' + listed.first().name, ULSectionNotes);
     QCOMPARE(item->title(), u"Café"_qs);
     QCOMPARE(item->readContents(), u"ancien"_qs);
     QVERIFY(item->writeContents(u"---\ntags: nuit\n---\n\nnouveau"_qs));
     QCOMPARE(item->readTags(), QStringList{u"nuit"_qs});
     QByteArray bytes;
-    QVERIFY(ULFileSystem::readFile(item->fileURL(), &bytes));
+    QVERIFY(ULFileSystem::readFile(item->filePath(), &bytes));
     QCOMPARE(bytes, QByteArray("---\ntags: nuit\n---\n\nnouveau"));
     QVERIFY(ULFileSystem::listDirectory(dir.path(), &listed));
     QCOMPARE(listed.size(), 1); // saved in place, nothing beside it
@@ -423,7 +423,7 @@ void tst_ProjectItem::writeContentsIsAtomic()
     QTemporaryDir dir;
     const QString path = dir.filePath(u"Chapitre.md"_qs);
     QVERIFY(writeBytes(path, "ancien"));
-    const auto item = ULProjectItem::itemWithURL(path, ULSectionBook);
+    const auto item = ULProjectItem::itemWithPath(path, ULSectionBook);
     QVERIFY(item->writeContents(u"nouveau « texte »\n"_qs));
     QCOMPARE(readBytes(path), u"nouveau « texte »\n"_qs.toUtf8());
     // No temporary file is left beside the page.
@@ -437,17 +437,17 @@ void tst_ProjectItem::writeContentsFailureKeepsOldFile()
     const QString folder = dir.filePath(u"Livre"_qs);
     QVERIFY(writeBytes(folder, "pas un dossier"));
     ULError error;
-    auto item = ULProjectItem::itemWithURL(folder + u"/01 - A.md"_qs, ULSectionBook);
+    auto item = ULProjectItem::itemWithPath(folder + u"/01 - A.md"_qs, ULSectionBook);
     QVERIFY(!item->writeContents(u"texte"_qs, &error));
     QCOMPARE(error.code, ENOTDIR);
     QVERIFY(!error.description.isEmpty());
-    QCOMPARE(error.description, item->fileURL() + u": N'est pas un dossier"_qs);
+    QCOMPARE(error.description, item->filePath() + u": N'est pas un dossier"_qs);
 
     // A page whose name is a folder: the write fails and the folder's content is untouched.
     const QString page = dir.filePath(u"page.md"_qs);
     QVERIFY(QDir().mkpath(page));
     QVERIFY(writeBytes(page + u"/dedans.md"_qs, "garde"));
-    item = ULProjectItem::itemWithURL(page, ULSectionNotes);
+    item = ULProjectItem::itemWithPath(page, ULSectionNotes);
     QVERIFY(!item->writeContents(u"texte"_qs, &error));
     QCOMPARE(error.code, EISDIR);
     QCOMPARE(readBytes(page + u"/dedans.md"_qs), QByteArray("garde"));
@@ -455,7 +455,7 @@ void tst_ProjectItem::writeContentsFailureKeepsOldFile()
 
     // A name longer than the file system allows.
     item =
-        ULProjectItem::itemWithURL(dir.filePath(QString(300, u'x') + u".md"_qs), ULSectionNotes);
+        ULProjectItem::itemWithPath(dir.filePath(QString(300, u'x') + u".md"_qs), ULSectionNotes);
     QVERIFY(!item->writeContents(u"texte"_qs, &error));
     QCOMPARE(error.code, ENAMETOOLONG);
     QCOMPARE(entries(dir.path()), (QStringList{u"Livre"_qs, u"page.md"_qs}));
@@ -470,7 +470,7 @@ void tst_ProjectItem::writeContentsKeepsPermissionsAndLinks()
     const QFile::Permissions before = QFile::permissions(real);
     const QString link = dir.filePath(u"lien.md"_qs);
     QVERIFY(QFile::link(real, link));
-    QVERIFY(ULProjectItem::itemWithURL(link, ULSectionNotes)->writeContents(u"neuf"_qs));
+    QVERIFY(ULProjectItem::itemWithPath(link, ULSectionNotes)->writeContents(u"neuf"_qs));
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(readBytes(real), QByteArray("neuf"));
     QCOMPARE(QFile::permissions(real), before);
@@ -523,7 +523,7 @@ void tst_ProjectItem::writeContentsWithin()
     const QByteArray before = QFile::exists(target) ? readBytes(target) : QByteArray();
 
     ULError error;
-    const bool written = ULProjectItem::itemWithURL(page, ULSectionNotes)
+    const bool written = ULProjectItem::itemWithPath(page, ULSectionNotes)
                              ->writeContentsWithin(u"écrit"_qs, root, &error);
     QCOMPARE(written, code == 0);
     if (written) {
@@ -566,8 +566,8 @@ void tst_ProjectItem::sameFile()
     QFETCH(QString, a);
     QFETCH(QString, b);
     QFETCH(bool, same);
-    const auto first = ULProjectItem::itemWithURL(a, ULSectionBook);
-    const auto second = ULProjectItem::itemWithURL(b, ULSectionBook);
+    const auto first = ULProjectItem::itemWithPath(a, ULSectionBook);
+    const auto second = ULProjectItem::itemWithPath(b, ULSectionBook);
     QCOMPARE(first->isSameFileAsItem(second.get()), same);
     QVERIFY(first->isSameFileAsItem(first.get()));
     QVERIFY(!first->isSameFileAsItem(nullptr));
@@ -575,8 +575,9 @@ void tst_ProjectItem::sameFile()
 
 void tst_ProjectItem::description()
 {
-    QCOMPARE(ULProjectItem::itemWithURL(u"/c/Lieux/Lampaul.md"_qs, ULSectionPlaces)->description(),
-             u"<ULProjectItem Lampaul (2)>"_qs);
+    QCOMPARE(
+        ULProjectItem::itemWithPath(u"/c/Lieux/Lampaul.md"_qs, ULSectionPlaces)->description(),
+        u"<ULProjectItem Lampaul (2)>"_qs);
 }
 
 QTEST_GUILESS_MAIN(tst_ProjectItem)

@@ -34,7 +34,7 @@ void tst_RecentProjects::init()
 void tst_RecentProjects::emptyWhenMissing()
 {
     QVERIFY(ULRecentProjects::paths().isEmpty());
-    QVERIFY(ULRecentProjects::URLs().isEmpty());
+    QVERIFY(ULRecentProjects::folderPaths().isEmpty());
 }
 
 void tst_RecentProjects::additions_data()
@@ -59,15 +59,15 @@ void tst_RecentProjects::additions()
     QFETCH(QStringList, added);
     QFETCH(QStringList, expected);
     for (const QString &path : added)
-        ULRecentProjects::addURL(path);
-    QCOMPARE(ULRecentProjects::URLs(), expected);
+        ULRecentProjects::addFolder(path);
+    QCOMPARE(ULRecentProjects::folderPaths(), expected);
 }
 
 void tst_RecentProjects::atMostTwoHundred()
 {
     for (int i = 1; i <= 201; ++i)
-        ULRecentProjects::addURL(u"/carnets/"_qs + QString::number(i));
-    const QStringList urls = ULRecentProjects::URLs();
+        ULRecentProjects::addFolder(u"/carnets/"_qs + QString::number(i));
+    const QStringList urls = ULRecentProjects::folderPaths();
     QCOMPARE(urls.size(), 200);
     QCOMPARE(urls.first(), u"/carnets/201"_qs);
     QCOMPARE(urls.last(), u"/carnets/2"_qs);
@@ -88,38 +88,38 @@ void tst_RecentProjects::removal()
     QFETCH(QString, removed);
     QFETCH(QStringList, expected);
     for (const QString &p : {u"/a"_qs, u"/b"_qs, u"/c"_qs})
-        ULRecentProjects::addURL(p);
-    ULRecentProjects::removeURL(removed);
-    QCOMPARE(ULRecentProjects::URLs(), expected);
+        ULRecentProjects::addFolder(p);
+    ULRecentProjects::removeFolder(removed);
+    QCOMPARE(ULRecentProjects::folderPaths(), expected);
 }
 
 void tst_RecentProjects::singleEntrySurvivesTheSettingsFile()
 {
-    ULRecentProjects::addURL(u"/seul, avec virgule"_qs);
+    ULRecentProjects::addFolder(u"/seul, avec virgule"_qs);
     ULPreferences::sync();
-    QCOMPARE(ULRecentProjects::URLs(), QStringList{u"/seul, avec virgule"_qs});
-    ULRecentProjects::removeURL(u"/seul, avec virgule"_qs);
-    QVERIFY(ULRecentProjects::URLs().isEmpty());
+    QCOMPARE(ULRecentProjects::folderPaths(), QStringList{u"/seul, avec virgule"_qs});
+    ULRecentProjects::removeFolder(u"/seul, avec virgule"_qs);
+    QVERIFY(ULRecentProjects::folderPaths().isEmpty());
 }
 
 void tst_RecentProjects::nonStringEntries()
 {
     ULPreferences::setValue(QLatin1String(ULRecentProjects::PreferenceKey),
                             QVariantList{u"/a"_qs, 42, u"/b"_qs});
-    QCOMPARE(ULRecentProjects::URLs(), (QStringList{u"/a"_qs, u"/b"_qs}));
+    QCOMPARE(ULRecentProjects::folderPaths(), (QStringList{u"/a"_qs, u"/b"_qs}));
     QCOMPARE(ULRecentProjects::paths().size(), 3);
     // They stay in the stored list until pushed off its end.
-    ULRecentProjects::addURL(u"/c"_qs);
+    ULRecentProjects::addFolder(u"/c"_qs);
     QCOMPARE(ULRecentProjects::paths().size(), 4);
-    QCOMPARE(ULRecentProjects::URLs(), (QStringList{u"/c"_qs, u"/a"_qs, u"/b"_qs}));
+    QCOMPARE(ULRecentProjects::folderPaths(), (QStringList{u"/c"_qs, u"/a"_qs, u"/b"_qs}));
 }
 
 void tst_RecentProjects::malformedValue()
 {
     ULPreferences::setValue(QLatin1String(ULRecentProjects::PreferenceKey), 7);
-    QVERIFY(ULRecentProjects::URLs().isEmpty());
-    ULRecentProjects::addURL(u"/a"_qs);
-    QCOMPARE(ULRecentProjects::URLs(), QStringList{u"/a"_qs});
+    QVERIFY(ULRecentProjects::folderPaths().isEmpty());
+    ULRecentProjects::addFolder(u"/a"_qs);
+    QCOMPARE(ULRecentProjects::folderPaths(), QStringList{u"/a"_qs});
 }
 
 void tst_RecentProjects::linksLeadToOneEntry_data()
@@ -162,16 +162,16 @@ void tst_RecentProjects::linksLeadToOneEntry()
 
     const QString path = dir.filePath(changed.mid(1));
     if (changed.startsWith(u'+'))
-        ULRecentProjects::addURL(path);
+        ULRecentProjects::addFolder(path);
     else
-        ULRecentProjects::removeURL(path);
+        ULRecentProjects::removeFolder(path);
     QStringList paths;
     for (const QString &name : expected)
         paths.append(dir.filePath(name));
-    QCOMPARE(ULRecentProjects::URLs(), paths);
+    QCOMPARE(ULRecentProjects::folderPaths(), paths);
     for (const QString &name : {u"Carnet"_qs, u"Lien"_qs, u"Lien du lien"_qs})
-        QCOMPARE(ULRecentProjects::containsURL(dir.filePath(name)), changed.startsWith(u'+'));
-    QVERIFY(ULRecentProjects::containsURL(dir.filePath(u"Autre"_qs)));
+        QCOMPARE(ULRecentProjects::containsFolder(dir.filePath(name)), changed.startsWith(u'+'));
+    QVERIFY(ULRecentProjects::containsFolder(dir.filePath(u"Autre"_qs)));
 }
 
 QTEST_GUILESS_MAIN(tst_RecentProjects)

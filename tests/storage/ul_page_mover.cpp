@@ -32,16 +32,16 @@ int main(int argc, char **argv)
         return 2;
     stopAfter = arguments.at(2).toInt();
     ULPageMoves::setStepObserver(&stepDone);
-    std::unique_ptr<ULProject> project = ULProject::readProjectAtURL(arguments.at(1));
+    std::unique_ptr<ULProject> project = ULProject::readNotebook(arguments.at(1));
     if (!project)
         return 1;
-    const QString page = project->folderURL() + u'/' + arguments.at(4);
+    const QString page = project->folderPath() + u'/' + arguments.at(4);
     ULSection from = ULSectionNotes;
     for (ULSection section = 0; section < ULSectionCount; ++section) {
         if (arguments.at(4).startsWith(ULProject::folderNameForSection(section) + u'/'))
             from = section;
     }
-    const ULProjectItemPtr item = ULProjectItem::itemWithURL(page, from);
+    const ULProjectItemPtr item = ULProjectItem::itemWithPath(page, from);
     ULError error;
     const bool done = arguments.at(3) == u"book"
                           ? ULPageMoves::moveInBook(*project, *item, arguments.at(5).toLongLong(),
