@@ -382,6 +382,25 @@ void tst_HistorySync::branchesAreMergedByDate()
         QCOMPARE(history->snapshots().size(), 8);
         QVERIFY(history->bytesAt(Character, versions.at(3).id));
     }
+    // A third computer's branch still being copied (cut short, or naming a commit not here yet)
+    // hides nothing and damages nothing.
+    const QString heads = ULHistory::repositoryPathForNotebook(notebook) + "/refs/heads/";
+    QVERIFY(ULTestFiles::writeBytes(heads + "0c0c0c0c0c0c0c0c", "3f2a"));
+    QVERIFY(ULTestFiles::writeBytes(heads + "0d0d0d0d0d0d0d0d",
+                                    "3f2a9e0c4b7d1e2f3a4b5c6d7e8f9a0b1c2d3e4f\n"));
+    for (ULHistory *history : {&first, &second}) {
+        QCOMPARE(history->versions(Character).size(), expected.size());
+        QCOMPARE(history->snapshots().size(), 8);
+    }
+    {
+        ULHistory reopened(notebook, m_clock.function(), First);
+        ULError error;
+        QVERIFY2(reopened.open(false, &error), qPrintable(error.description));
+        QCOMPARE(reopened.versions(Character).size(), expected.size());
+    }
+    QVERIFY(QFile::remove(heads + "0c0c0c0c0c0c0c0c"));
+    QVERIFY(QFile::remove(heads + "0d0d0d0d0d0d0d0d"));
+
     // The page removed by one computer, with the last text either of them wrote.
     m_clock.advanceMinutes(3);
     QVERIFY(second.snapshot({Change{Character, {}, true}}, QStringLiteral("trash")));
