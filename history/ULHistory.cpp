@@ -5,6 +5,7 @@
 #include "ULFrontMatter.h"
 #include "ULGitOwned.h"
 #include "ULHistoryWords.h"
+#include "ULJournal.h"
 #include "ULLocalization.h"
 #include "ULMarkdown.h"
 #include "ULProject.h"
@@ -16,6 +17,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <cerrno>
@@ -82,9 +84,23 @@ QStringList ULHistory::textFilesOfNotebook(const QString &notebookFolder)
     return paths;
 }
 
-ULHistory::ULHistory(const QString &notebookFolder, Clock clock)
+QByteArray ULHistory::branchForComputer(const QString &computer)
+{
+    // The journal's ids are sixteen hex digits; one edited by hand into something git refuses
+    // (or into "main", the history of before) still gets a branch of its own.
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+    QByteArray name = computer.toUtf8();
+    if (!plain.match(computer).hasMatch() || computer == u"main")
+        name =
+            "computer-" +
+            QCryptographicHash::hash(computer.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    return "refs/heads/" + name;
+}
+
+ULHistory::ULHistory(const QString &notebookFolder, Clock clock, const QString &computer)
     : m_notebook(notebookFolder), m_path(repositoryPathForNotebook(notebookFolder)),
-      m_clock(std::move(clock))
+      m_clock(std::move(clock)),
+      m_branch(branchForComputer(computer.isEmpty() ? ULJournal::computerId() : computer))
 {
     useLibrary();
     if (!m_clock)
@@ -228,6 +244,20 @@ bool ULHistory::open(bool create, ULError *error)
             }
         }
         if (!damaged) {
+            // This computer's own branch was written here: objects of its missing are damage,
+            // where another computer's may simply not have been copied yet.
+            git_reference *own = nullptr;
+            const int result = git_reference_lookup(&own, m_repository, m_branch.constData());
+            if (result == 0) {
+                git_object *tree = nullptr;
+                damaged = git_reference_peel(&tree, own, GIT_OBJECT_TREE) != 0;
+                git_object_free(tree);
+                git_reference_free(own);
+            } else {
+                damaged = result != GIT_ENOTFOUND;
+            }
+        }
+        if (!damaged) {
             m_folder = ULFileSystem::stampOf(m_path);
             return true;
         }
@@ -320,7 +350,9 @@ bool ULHistory::head(git_commit **commit, git_tree **tree, ULError *error) const
     *commit = nullptr;
     *tree = nullptr;
     git_oid id;
-    const int result = git_reference_name_to_id(&id, m_repository, "HEAD");
+    int result = git_reference_name_to_id(&id, m_repository, m_branch.constData());
+    if (result == GIT_ENOTFOUND)
+        result = git_reference_name_to_id(&id, m_repository, "refs/heads/main");
     if (result == GIT_ENOTFOUND || result == GIT_EUNBORNBRANCH)
         return true;
     if (result != 0 || git_commit_lookup(commit, m_repository, &id) != 0 ||
@@ -352,7 +384,8 @@ bool ULHistory::lockForWriting(int *descriptor, ULError *error) const
         return false;
     }
     for (const QString &stale : {QStringLiteral("/HEAD.lock"), QStringLiteral("/packed-refs.lock"),
-                                 QStringLiteral("/refs/heads/main.lock")}) {
+                                 QStringLiteral("/refs/heads/main.lock"),
+                                 u'/' + QString::fromLatin1(m_branch) + QStringLiteral(".lock")}) {
         // A lock that cannot go makes the next write fail, and that failure is reported.
         if (ULFileSystem::exists(m_path + stale))
             (void)ULFileSystem::removeFile(m_path + stale);
@@ -397,8 +430,9 @@ bool ULHistory::commitTree(const git_oid &treeId, git_commit *parent, const QStr
     }
     const git_commit *parents[] = {parent};
     git_oid commitId;
-    if (git_commit_create(&commitId, m_repository, "HEAD", signature.p, signature.p, nullptr,
-                          message.toUtf8().constData(), tree.p, parent ? 1 : 0, parents) != 0) {
+    if (git_commit_create(&commitId, m_repository, m_branch.constData(), signature.p, signature.p,
+                          nullptr, message.toUtf8().constData(), tree.p, parent ? 1 : 0,
+                          parents) != 0) {
         ULSetError(error, lastError(QString()));
         return false;
     }

@@ -25,6 +25,17 @@ struct git_tree;
 // are named by their path relative to the notebook folder, in the bytes the file system holds.
 // Used from one thread at a time; every call that can fail fills `error` and leaves the pages
 // alone.
+//
+// A notebook in a sync folder is written on several computers, and the sync tool copies the
+// repository's files both ways. So each computer commits only to a branch of its own,
+// refs/heads/<its id> (the id the writing journal knows it by), and writes no file that another
+// computer writes: objects are named by their content, and the only other files (HEAD, config)
+// never change after the set-up. The history read is the union of every branch, by date. The
+// `main` of a history kept before computers had branches is read as one more branch and never
+// written again; a computer's own branch goes on from it (its first snapshot has main's newest
+// as parent), so that the versions from before are listed once and no page is taken as new.
+// Where there is no main, a computer's branch starts as a root of its own: another computer's
+// branch may not have reached this disk whole yet.
 class ULHistory
 {
 public:
@@ -37,7 +48,9 @@ public:
     // The notebook's text files: projet.md and the section folders' pages, relative paths.
     static QStringList textFilesOfNotebook(const QString &notebookFolder);
 
-    explicit ULHistory(const QString &notebookFolder, Clock clock = Clock());
+    // `computer` names the branch written; empty, it is this computer's journal id.
+    explicit ULHistory(const QString &notebookFolder, Clock clock = Clock(),
+                       const QString &computer = QString());
     ~ULHistory();
     ULHistory(const ULHistory &) = delete;
     ULHistory &operator=(const ULHistory &) = delete;
@@ -52,6 +65,11 @@ public:
     // Without `create` nothing is written, and such a history is refused.
     bool open(bool create, ULError *error = nullptr);
     bool isOpen() const { return m_repository != nullptr; }
+    // The reference this computer's snapshots go to ("refs/heads/<id>").
+    QString branch() const { return QString::fromLatin1(m_branch); }
+    // The branch name for a computer id: the id itself when git takes it as one, else a name
+    // made from it.
+    static QByteArray branchForComputer(const QString &computer);
     QString setAsidePath() const { return m_setAside; }
     void setAuthor(const QString &author) { m_author = author; }
 
@@ -152,7 +170,11 @@ private:
     // first snapshot.
     bool recordFound(const QList<Change> &found, const QSet<QString> &present, const QString &what,
                      bool *made, ULError *error, bool asFound);
-    // The newest snapshot's commit and tree; both null for a repository without one.
+    // Every branch's newest commit whose objects are on disk, newest first: a branch copied
+    // here before its objects (a sync half-way) is left out until they come.
+    QList<git_commit *> tips() const;
+    // This computer's newest snapshot's commit and tree (main's newest before this computer's
+    // first); both null for a repository without one.
     bool head(git_commit **commit, git_tree **tree, ULError *error) const;
     bool commitTree(const git_oid &treeId, git_commit *parent, const QString &message,
                     ULError *error);
@@ -171,6 +193,7 @@ private:
     QString m_setAside;
     QString m_author;
     Clock m_clock;
+    QByteArray m_branch;
     git_repository *m_repository = nullptr;
     ULFileSystem::Stamp m_folder; // the repository's folder when opened
     ULHistoryGuard::Checked m_checked;

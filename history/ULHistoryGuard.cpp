@@ -251,6 +251,14 @@ bool ULHistoryGuard::reachesOutside(const QString &repository, const QString &no
             !ULFileSystem::resolvesInside(path, notebook))
             return true;
     }
+    // Every computer has a branch of its own there: none of them may lead out either.
+    QList<ULFileSystem::Entry> branches;
+    (void)ULFileSystem::listDirectory(repository + QStringLiteral("/refs/heads"), &branches);
+    for (const ULFileSystem::Entry &branch : std::as_const(branches)) {
+        if (!ULFileSystem::resolvesInside(
+                repository + QStringLiteral("/refs/heads/") + branch.name, notebook))
+            return true;
+    }
     return false;
 }
 

@@ -14,6 +14,10 @@
 
 #include <unistd.h>
 
+#include <memory>
+#include <optional>
+#include <vector>
+
 namespace {
 
 using OwnedTree = ULGitOwned<git_tree, git_tree_free>;
@@ -73,6 +77,117 @@ QByteArray renamedFrom(git_repository *repository, git_tree *before, git_tree *a
     return {};
 }
 
+// The commits of one branch, newest first along its first parents, one at a time.
+struct BranchWalk
+{
+    OwnedWalk walk;
+    OwnedCommit next; // the commit to merge next; null once the branch is done
+    qint64 time = 0;
+
+    bool start(git_repository *repository, const git_oid *tip)
+    {
+        if (git_revwalk_new(&walk.p, repository) != 0)
+            return false;
+        git_revwalk_simplify_first_parent(walk.p);
+        return git_revwalk_push(walk.p, tip) == 0;
+    }
+    void advance(git_repository *repository)
+    {
+        git_commit_free(next.p);
+        next.p = nullptr;
+        git_oid id;
+        // A commit whose object is not on disk ends the branch where it is.
+        if (git_revwalk_next(&id, walk.p) == 0 && git_commit_lookup(&next.p, repository, &id) == 0)
+            time = qint64(git_commit_author(next.p)->when.time);
+    }
+};
+
+// Every branch's commits merged by date, newest first, each commit once: `each` gets them in
+// that order and stops the walk by returning false. Each branch keeps its own order (a clock
+// set back on one computer does not shuffle its snapshots), and of commits of the same second
+// the branch listed first goes first, so that one branch reads exactly as it was walked.
+template <typename Each>
+void forEachCommit(git_repository *repository, const QList<git_commit *> &tips, Each each)
+{
+    std::vector<std::unique_ptr<BranchWalk>> walks;
+    for (git_commit *tip : tips) {
+        auto walk = std::make_unique<BranchWalk>();
+        if (!walk->start(repository, git_commit_id(tip)))
+            continue;
+        walk->advance(repository);
+        if (walk->next.p)
+            walks.push_back(std::move(walk));
+    }
+    // One branch alone (a history of before, one computer's) has nothing to drop.
+    const bool several = walks.size() > 1;
+    QSet<QByteArray> seen;
+    while (!walks.empty()) {
+        size_t newest = 0;
+        for (size_t i = 1; i < walks.size(); ++i) {
+            if (walks[i]->time > walks[newest]->time)
+                newest = i;
+        }
+        BranchWalk &walk = *walks[newest];
+        const git_oid *id = git_commit_id(walk.next.p);
+        const QByteArray key(reinterpret_cast<const char *>(id->id), GIT_OID_RAWSZ);
+        if (!several || !seen.contains(key)) {
+            if (several)
+                seen.insert(key);
+            if (!each(walk.next.p))
+                return;
+        }
+        walk.advance(repository);
+        if (!walk.next.p)
+            walks.erase(walks.begin() + std::ptrdiff_t(newest));
+    }
+}
+
+} // namespace
+
+QList<git_commit *> ULHistory::tips() const
+{
+    QList<git_commit *> list;
+    git_reference_iterator *iterator = nullptr;
+    if (!m_repository ||
+        git_reference_iterator_glob_new(&iterator, m_repository, "refs/heads/*") != 0)
+        return list;
+    const char *name = nullptr;
+    QSet<QByteArray> seen;
+    // A reference that cannot be read (one the sync tool is still writing) is passed over.
+    while (git_reference_next_name(&name, iterator) == 0) {
+        git_oid id;
+        git_commit *commit = nullptr;
+        if (git_reference_name_to_id(&id, m_repository, name) != 0 ||
+            git_commit_lookup(&commit, m_repository, &id) != 0)
+            continue;
+        const QByteArray key(reinterpret_cast<const char *>(id.id), GIT_OID_RAWSZ);
+        if (seen.contains(key)) {
+            git_commit_free(commit);
+            continue;
+        }
+        seen.insert(key);
+        // This computer's own branch first: of snapshots of one second it reads as written.
+        if (m_branch == name)
+            list.prepend(commit);
+        else
+            list.append(commit);
+    }
+    git_reference_iterator_free(iterator);
+    return list;
+}
+
+namespace {
+
+struct Tips
+{
+    QList<git_commit *> list;
+    ~Tips()
+    {
+        for (git_commit *commit : std::as_const(list))
+            git_commit_free(commit);
+    }
+};
+
 } // namespace
 
 QList<ULHistory::Version> ULHistory::snapshots(ULError *error) const
@@ -82,24 +197,65 @@ QList<ULHistory::Version> ULHistory::snapshots(ULError *error) const
         ULSetError(error, readError());
         return list;
     }
-    OwnedWalk walk;
-    if (git_revwalk_new(&walk.p, m_repository) != 0)
-        return list;
-    git_revwalk_simplify_first_parent(walk.p);
-    if (git_revwalk_push_head(walk.p) != 0)
-        return list; // no snapshot yet
-    git_oid id;
-    while (git_revwalk_next(&id, walk.p) == 0) {
-        OwnedCommit commit;
-        if (git_commit_lookup(&commit.p, m_repository, &id) != 0)
-            break;
-        Version version = versionOf(commit.p);
+    const Tips tips{this->tips()};
+    forEachCommit(m_repository, tips.list, [&list](git_commit *commit) {
+        Version version = versionOf(commit);
         version.path =
-            QString::fromUtf8(git_commit_summary(commit.p)).section(QStringLiteral(": "), 1);
+            QString::fromUtf8(git_commit_summary(commit)).section(QStringLiteral(": "), 1);
         list.append(version);
-    }
+        return true;
+    });
     return list;
 }
+
+namespace {
+
+// The versions of a page along one branch, newest first, one at a time: each branch follows the
+// page's renames on its own.
+struct PageWalk
+{
+    BranchWalk commits;
+    QByteArray current;
+    std::optional<ULHistory::Version> next;
+
+    void advance(git_repository *repository)
+    {
+        next.reset();
+        for (commits.advance(repository); commits.next.p; commits.advance(repository)) {
+            git_commit *commit = commits.next.p;
+            OwnedTree tree;
+            if (git_commit_tree(&tree.p, commit) != 0)
+                return;
+            git_oid blob;
+            if (!entryAt(tree.p, current, &blob))
+                continue;
+            OwnedCommit parent;
+            OwnedTree parentTree;
+            if (git_commit_parentcount(commit) > 0 && git_commit_parent(&parent.p, commit, 0) == 0)
+                git_commit_tree(&parentTree.p, parent.p);
+            git_oid before;
+            const bool existed = entryAt(parentTree.p, current, &before);
+            if (existed && git_oid_equal(&before, &blob))
+                continue;
+            // A page renamed here came from another path with the same bytes: its versions go
+            // on under that path, where the same text is found again.
+            if (!existed && parentTree.p) {
+                const QByteArray from = renamedFrom(repository, parentTree.p, tree.p, blob);
+                if (!from.isEmpty()) {
+                    current = from;
+                    continue;
+                }
+            }
+            ULHistory::Version version = versionOf(commit);
+            version.blob = idString(&blob, GIT_OID_HEXSZ);
+            version.path = ULFileSystem::decodedPath(current);
+            next = version;
+            return;
+        }
+    }
+};
+
+} // namespace
 
 QList<ULHistory::Version> ULHistory::versions(const QString &path, ULError *error,
                                               const EachVersion &each) const
@@ -109,46 +265,38 @@ QList<ULHistory::Version> ULHistory::versions(const QString &path, ULError *erro
         ULSetError(error, readError());
         return list;
     }
-    OwnedWalk walk;
-    if (git_revwalk_new(&walk.p, m_repository) != 0)
-        return list;
-    git_revwalk_simplify_first_parent(walk.p);
-    if (git_revwalk_push_head(walk.p) != 0)
-        return list;
-    QByteArray current = ULFileSystem::encodedPath(path);
-    git_oid commitId;
-    while (git_revwalk_next(&commitId, walk.p) == 0) {
-        OwnedCommit commit;
-        OwnedTree tree;
-        if (git_commit_lookup(&commit.p, m_repository, &commitId) != 0 ||
-            git_commit_tree(&tree.p, commit.p) != 0)
-            break;
-        git_oid blob;
-        if (!entryAt(tree.p, current, &blob))
+    const Tips tips{this->tips()};
+    std::vector<std::unique_ptr<PageWalk>> walks;
+    for (git_commit *tip : tips.list) {
+        auto walk = std::make_unique<PageWalk>();
+        walk->current = ULFileSystem::encodedPath(path);
+        if (!walk->commits.start(m_repository, git_commit_id(tip)))
             continue;
-        OwnedCommit parent;
-        OwnedTree parentTree;
-        if (git_commit_parentcount(commit.p) > 0 && git_commit_parent(&parent.p, commit.p, 0) == 0)
-            git_commit_tree(&parentTree.p, parent.p);
-        git_oid before;
-        const bool existed = entryAt(parentTree.p, current, &before);
-        if (existed && git_oid_equal(&before, &blob))
-            continue;
-        // A page renamed here came from another path with the same bytes: its versions go on
-        // under that path, where the same text is found again.
-        if (!existed && parentTree.p) {
-            const QByteArray from = renamedFrom(m_repository, parentTree.p, tree.p, blob);
-            if (!from.isEmpty()) {
-                current = from;
-                continue;
-            }
+        walk->advance(m_repository);
+        if (walk->next)
+            walks.push_back(std::move(walk));
+    }
+    // The branches merged as forEachCommit() merges them; a commit shared by several (main's,
+    // under every computer's branch) is listed once.
+    const bool several = walks.size() > 1;
+    QSet<QString> seen;
+    while (!walks.empty()) {
+        size_t newest = 0;
+        for (size_t i = 1; i < walks.size(); ++i) {
+            if (walks[i]->next->time > walks[newest]->next->time)
+                newest = i;
         }
-        Version version = versionOf(commit.p);
-        version.blob = idString(&blob, GIT_OID_HEXSZ);
-        version.path = ULFileSystem::decodedPath(current);
-        if (each && !each(version))
-            break;
-        list.append(version);
+        PageWalk &walk = *walks[newest];
+        if (!several || !seen.contains(walk.next->fullId)) {
+            if (several)
+                seen.insert(walk.next->fullId);
+            if (each && !each(*walk.next))
+                break;
+            list.append(*walk.next);
+        }
+        walk.advance(m_repository);
+        if (!walk.next)
+            walks.erase(walks.begin() + std::ptrdiff_t(newest));
     }
     return list;
 }
@@ -237,9 +385,22 @@ QList<ULHistory::Version> ULHistory::deletedPages(ULError *error) const
         ULSetError(error, readError());
         return list;
     }
+    const Tips tips{this->tips()};
     OwnedCommit headCommit;
     OwnedTree headTree;
-    if (!head(&headCommit.p, &headTree.p, error) || !headTree.p)
+    if (!head(&headCommit.p, &headTree.p, error))
+        return list;
+    // A computer that has written nothing yet sees the notebook as the newest branch has it.
+    if (!headTree.p && !tips.list.isEmpty()) {
+        git_commit *newest = tips.list.first();
+        for (git_commit *tip : tips.list) {
+            if (git_commit_author(tip)->when.time > git_commit_author(newest)->when.time)
+                newest = tip;
+        }
+        if (git_commit_tree(&headTree.p, newest) != 0)
+            headTree.p = nullptr;
+    }
+    if (!headTree.p)
         return list;
     // A text still in the notebook, under any name (a page restored beside a new one that
     // took its name), is no deleted page.
@@ -253,28 +414,19 @@ QList<ULHistory::Version> ULHistory::deletedPages(ULError *error) const
             return 0;
         },
         &kept);
-    OwnedWalk walk;
-    if (git_revwalk_new(&walk.p, m_repository) != 0)
-        return list;
-    git_revwalk_simplify_first_parent(walk.p);
-    git_revwalk_push_head(walk.p);
     QSet<QByteArray> seen;
-    git_oid commitId;
-    while (git_revwalk_next(&commitId, walk.p) == 0) {
-        OwnedCommit commit;
+    forEachCommit(m_repository, tips.list, [&](git_commit *commit) {
         OwnedTree tree;
         OwnedCommit parent;
         OwnedTree parentTree;
-        if (git_commit_lookup(&commit.p, m_repository, &commitId) != 0 ||
-            git_commit_tree(&tree.p, commit.p) != 0)
-            break;
-        if (git_commit_parentcount(commit.p) == 0 ||
-            git_commit_parent(&parent.p, commit.p, 0) != 0 ||
+        if (git_commit_tree(&tree.p, commit) != 0)
+            return false;
+        if (git_commit_parentcount(commit) == 0 || git_commit_parent(&parent.p, commit, 0) != 0 ||
             git_commit_tree(&parentTree.p, parent.p) != 0)
-            continue;
+            return true;
         OwnedDiff diff;
         if (git_diff_tree_to_tree(&diff.p, m_repository, parentTree.p, tree.p, nullptr) != 0)
-            continue;
+            return true;
         QSet<QString> added;
         for (size_t i = 0; i < git_diff_num_deltas(diff.p); ++i) {
             const git_diff_delta *delta = git_diff_get_delta(diff.p, i);
@@ -294,13 +446,14 @@ QList<ULHistory::Version> ULHistory::deletedPages(ULError *error) const
             seen.insert(path);
             // The last version is the parent's; the time is the removal's.
             Version version = versionOf(parent.p);
-            version.time = versionOf(commit.p).time;
-            version.what = versionOf(commit.p).what;
+            version.time = versionOf(commit).time;
+            version.what = versionOf(commit).what;
             version.path = ULFileSystem::decodedPath(path);
             version.blob = blob;
             list.append(version);
         }
-    }
+        return true;
+    });
     return list;
 }
 

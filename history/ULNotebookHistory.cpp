@@ -1,6 +1,7 @@
 #include "ULNotebookHistory.h"
 
 #include "ULFormat.h"
+#include "ULJournal.h"
 #include "ULLocalization.h"
 
 #include <QDateTime>
@@ -45,8 +46,9 @@ class ULNotebookHistory::Worker : public QThread
 {
 public:
     Worker(ULNotebookHistory *owner, const QString &notebook, const QString &author,
-           ULHistory::Clock clock)
-        : m_owner(owner), m_notebook(notebook), m_author(author), m_clock(std::move(clock))
+           ULHistory::Clock clock, const QString &computer)
+        : m_owner(owner), m_notebook(notebook), m_author(author), m_computer(computer),
+          m_clock(std::move(clock))
     {
     }
 
@@ -194,7 +196,7 @@ private:
     ULHistory &history()
     {
         if (!m_history) {
-            m_history = std::make_unique<ULHistory>(m_notebook, m_clock);
+            m_history = std::make_unique<ULHistory>(m_notebook, m_clock, m_computer);
             m_history->setAuthor(m_author);
             m_history->setStopFlag(&m_interrupt);
         }
@@ -284,6 +286,7 @@ private:
     ULNotebookHistory *m_owner; // under the mutex; null once the owner stopped waiting
     const QString m_notebook;
     const QString m_author;
+    const QString m_computer;
     const ULHistory::Clock m_clock;
     std::unique_ptr<ULHistory> m_history; // worker thread only, made at the first job
     QMutex m_mutex;
@@ -302,12 +305,15 @@ private:
 };
 
 ULNotebookHistory::ULNotebookHistory(const QString &notebookFolder, const QString &author,
-                                     ULHistory::Clock clock, QObject *parent)
+                                     ULHistory::Clock clock, QObject *parent,
+                                     const QString &computer)
     : QObject(parent), m_notebook(notebookFolder), m_clock(std::move(clock))
 {
     if (!m_clock)
         m_clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
-    m_worker = std::make_unique<Worker>(this, notebookFolder, author, m_clock);
+    // The id is read here, once, rather than from the preferences on the history's thread.
+    m_worker = std::make_unique<Worker>(this, notebookFolder, author, m_clock,
+                                        computer.isEmpty() ? ULJournal::computerId() : computer);
 }
 
 ULNotebookHistory::~ULNotebookHistory()

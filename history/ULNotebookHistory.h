@@ -39,10 +39,11 @@ public:
     static constexpr int StopPatienceMs = 400;
     static constexpr int StopLimitMs = 900;
 
-    // `clock` (milliseconds since the epoch) is called on both threads.
+    // `clock` (milliseconds since the epoch) is called on both threads. `computer` names the
+    // branch written (ULHistory); empty, it is this computer's journal id.
     explicit ULNotebookHistory(const QString &notebookFolder, const QString &author,
                                ULHistory::Clock clock = ULHistory::Clock(),
-                               QObject *parent = nullptr);
+                               QObject *parent = nullptr, const QString &computer = QString());
     // Takes the snapshots still queued, then stops the thread, within StopLimitMs.
     ~ULNotebookHistory() override;
 

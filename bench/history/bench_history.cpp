@@ -1,7 +1,8 @@
 // What the page history costs: one snapshot after a one-word change in a notebook of 2,000
 // pages with a 100,000-word page, the listing of a page with 1,000 versions, the word-by-word
 // comparison of two versions of a 10,000-word chapter, and the repository's size after 1,000
-// snapshots of a 100,000-word page each changed by a sentence, before and after packing.
+// snapshots of a 100,000-word page each changed by a sentence, before and after packing, and
+// the listing of a page written on two computers, two branches of 1,000 versions each merged.
 // Usage: bench_history [SNAPSHOTS] (1000 unless given).
 #include "ULHistory.h"
 #include "ULLocalization.h"
@@ -10,6 +11,7 @@
 #include "ULWordDiff.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
@@ -179,5 +181,37 @@ int main(int argc, char **argv)
     std::printf("word-by-word comparison of two versions of a 10,000-word chapter: %.1f ms "
                 "(median of 15)\n",
                 median(times));
+
+    // 5. One page written in turns on two computers, each on its branch, in one repository as
+    // after a sync: the listing merges the two.
+    QTemporaryDir shared;
+    write(shared.path() + QStringLiteral("/projet.md"), "---\ntitre: Banc\n---\n");
+    auto third = ULProject::openProjectAtURL(shared.path());
+    if (!third || !third->ensureFolders())
+        return 1;
+    qint64 now = QDateTime(QDate(2026, 1, 5), QTime(8, 0)).toMSecsSinceEpoch();
+    const auto clock = [&now] { return now; };
+    ULHistory desk(shared.path(), clock, QStringLiteral("0a0a0a0a0a0a0a0a"));
+    ULHistory laptop(shared.path(), clock, QStringLiteral("0b0b0b0b0b0b0b0b"));
+    QString page = samplePage(3000);
+    for (int i = 0; i < snapshots * 2; ++i) {
+        now += 61 * 1000;
+        page.insert((i * 7919) % page.size(), QStringLiteral(" Puis la %1e fois.").arg(i));
+        (i % 2 ? laptop : desk)
+            .snapshot({Change{big, page.toUtf8(), false}}, QStringLiteral("autosave"));
+    }
+    for (const bool packedNow : {false, true}) {
+        if (packedNow && !desk.pack())
+            return 1;
+        times.clear();
+        for (int i = 0; i < 5; ++i) {
+            timer.restart();
+            listed = desk.versions(big).size();
+            times.push_back(ms(timer));
+        }
+        std::printf("listing a page on two merged branches of %d versions each (%lld listed)%s: "
+                    "%.1f ms (median of 5)\n",
+                    snapshots, qlonglong(listed), packedNow ? " once packed" : "", median(times));
+    }
     return 0;
 }

@@ -137,11 +137,11 @@ void tst_History::plainGitReadsTheRepository()
     QVERIFY(history.snapshot({Change{QStringLiteral("Personnages/Yann.md"), "Yann.\n", false}},
                              QStringLiteral("autosave")));
     QProcess git;
-    git.start(QStringLiteral("git"),
-              {QStringLiteral("--no-pager"), QStringLiteral("-c"),
-               QStringLiteral("core.fsmonitor="),
-               QStringLiteral("--git-dir=") + ULHistory::repositoryPathForNotebook(m_notebook),
-               QStringLiteral("log"), QStringLiteral("--format=%an|%s")});
+    git.start(
+        QStringLiteral("git"),
+        {QStringLiteral("--no-pager"), QStringLiteral("-c"), QStringLiteral("core.fsmonitor="),
+         QStringLiteral("--git-dir=") + ULHistory::repositoryPathForNotebook(m_notebook),
+         QStringLiteral("log"), QStringLiteral("--branches"), QStringLiteral("--format=%an|%s")});
     QVERIFY(git.waitForFinished());
     QCOMPARE(git.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(git.readAllStandardOutput()).trimmed(),
