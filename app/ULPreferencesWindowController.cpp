@@ -6,12 +6,14 @@
 #include "ULBackup.h"
 #include "ULFileSystem.h"
 #include "ULLocalization.h"
+#include "ULPageTextView.h"
 #include "ULPanels.h"
 #include "ULPreferences.h"
 #include "ULPreviewEngine.h"
 #include "ULTheme.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QGuiApplication>
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -50,8 +53,8 @@ protected:
 };
 
 constexpr int ContentWidth = 480;
-// The backups' three rows sit above the appearance's.
-constexpr int ContentHeight = 358;
+// The writing's row on top, the backups' three rows under it, above the appearance's.
+constexpr int ContentHeight = 390;
 // One width for every pop-up, so that the rows line up; each note stands right under its row.
 constexpr int PopUpWidth = 240;
 
@@ -213,7 +216,22 @@ ULPreferencesWindowController::ULPreferencesWindowController(QObject *parent) : 
     lastLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_lastBackupLabel = labelWithFrame(214, 264, 246, 20);
 
-    // The keyboard goes down the window as it reads: backups, appearance, engine, language.
+    QLabel *writingLabel = labelWithFrame(20, 358, 190, 20);
+    writingLabel->setText(ULLocalizedString(QStringLiteral("Écriture :")));
+    writingLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_typingTypography = new QCheckBox(
+        ULLocalizedString(QStringLiteral("Typographie pendant la frappe")), m_content);
+    m_typingTypography->setGeometry(214, ContentHeight - 358 - 20, 246, 20);
+    m_typingTypography->setToolTip(ULLocalizedString(QStringLiteral(
+        "Espaces insécables, apostrophes courbes, points de suspension et tirets à mesure que "
+        "vous tapez ; Ctrl+Z rend le texte tel que tapé.")));
+    writingLabel->setBuddy(m_typingTypography);
+    connect(m_typingTypography, &QCheckBox::toggled, this,
+            &ULPreferencesWindowController::changeTypingTypography);
+
+    // The keyboard goes down the window as it reads: writing, backups, appearance, engine,
+    // language.
+    QWidget::setTabOrder(m_typingTypography, m_chooseBackupFolder);
     QWidget::setTabOrder(m_chooseBackupFolder, m_defaultBackupFolder);
     QWidget::setTabOrder(m_defaultBackupFolder, m_appearancePopUp);
     QWidget::setTabOrder(m_appearancePopUp, m_enginePopUp);
@@ -266,6 +284,12 @@ void ULPreferencesWindowController::updateControls()
 
     m_appearancePopUp->setCurrentIndex(
         m_appearancePopUp->findData(ULTheme::nameOfChoice(ULTheme::choice())));
+
+    {
+        const QSignalBlocker quiet(m_typingTypography);
+        m_typingTypography->setChecked(
+            ULPreferences::value(QLatin1String(ULPageTextView::TypingTypographyKey)).toBool());
+    }
 
     const QString folder = ULBackup::root();
     m_backupFolderLabel->setToolTip(ULFileSystem::readablePath(folder));
@@ -362,4 +386,10 @@ void ULPreferencesWindowController::useDefaultBackupFolder()
 {
     ULPreferences::remove(QLatin1String(ULBackup::FolderKey));
     updateControls();
+}
+
+void ULPreferencesWindowController::changeTypingTypography()
+{
+    ULPreferences::setValue(QLatin1String(ULPageTextView::TypingTypographyKey),
+                            m_typingTypography->isChecked());
 }

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QCheckBox;
 class QComboBox;
 class QPushButton;
 class QLabel;
@@ -42,6 +43,8 @@ public:
     QLabel *backupFolderLabel() const { return m_backupFolderLabel; }
     QLabel *lastBackupLabel() const { return m_lastBackupLabel; }
     QPushButton *chooseBackupFolderButton() const { return m_chooseBackupFolder; }
+    // The book's typography set as the writer types, off until chosen.
+    QCheckBox *typingTypographyBox() const { return m_typingTypography; }
 
 public Q_SLOTS:
     void changeLanguage();
@@ -49,6 +52,7 @@ public Q_SLOTS:
     void changeAppearance();
     void chooseBackupFolder();
     void useDefaultBackupFolder();
+    void changeTypingTypography();
 
 private:
     QLabel *labelWithFrame(int x, int y, int width, int height);
@@ -64,5 +68,6 @@ private:
     QLabel *m_lastBackupLabel = nullptr;
     QPushButton *m_chooseBackupFolder = nullptr;
     QPushButton *m_defaultBackupFolder = nullptr;
+    QCheckBox *m_typingTypography = nullptr;
     std::function<void()> m_restartHandler;
 };

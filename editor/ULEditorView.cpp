@@ -551,6 +551,7 @@ void ULEditorView::setTextLanguage(const QString &language)
     if (language.isEmpty())
         return;
     m_textView->spelling()->setChecker(ULSpellChecker::forLanguage(language));
+    m_textView->setTypingLanguage(language);
     if (language == m_textLanguage)
         return;
     m_textLanguage = language;

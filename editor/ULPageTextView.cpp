@@ -11,6 +11,7 @@
 #include "ULPreferences.h"
 #include "ULSpellingUnderliner.h"
 #include "ULTheme.h"
+#include "ULTypingTypography.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -1080,7 +1081,11 @@ void ULPageTextView::keyPressEvent(QKeyEvent *event)
         keepCaretAtTypewriterLine();
         return;
     }
+    const QString typed = event->text();
+    const int revision = document()->revision();
     QTextEdit::keyPressEvent(event);
+    if (typed.size() == 1)
+        correctTypedCharacter(typed.at(0), revision);
     // Also after a key that moved nothing (the caret at the end, a Delete): the wheel may have
     // taken the caret's line away from its height.
     keepCaretAtTypewriterLine();
@@ -1088,7 +1093,12 @@ void ULPageTextView::keyPressEvent(QKeyEvent *event)
 
 void ULPageTextView::inputMethodEvent(QInputMethodEvent *event)
 {
+    const QString typed = event->commitString();
+    const bool composing = !event->preeditString().isEmpty();
+    const int revision = document()->revision();
     QTextEdit::inputMethodEvent(event);
+    if (typed.size() == 1 && !composing)
+        correctTypedCharacter(typed.at(0), revision);
     keepCaretAtTypewriterLine();
 }
 
@@ -1191,6 +1201,81 @@ void ULPageTextView::insertFromMimeData(const QMimeData *source)
     setTextCursor(cursor);
     rememberStepSelections(steps, before);
     ensureCursorVisible();
+}
+
+void ULPageTextView::setTypingLanguage(const QString &language)
+{
+    m_typingLanguage = language;
+}
+
+bool ULPageTextView::isInsideCodeFence(const QTextBlock &block) const
+{
+    // Only the lines that begin with a fence's character are read whole.
+    bool open = false;
+    QChar fence;
+    for (QTextBlock line = document()->begin(); line.isValid() && line != block;
+         line = line.next()) {
+        const QChar first = document()->characterAt(line.position());
+        if (first != u'`' && first != u'~' && first != u' ')
+            continue;
+        const QString text = line.text().trimmed();
+        if (text.startsWith(QLatin1String("```")) || text.startsWith(QLatin1String("~~~"))) {
+            if (!open) {
+                open = true;
+                fence = text.at(0);
+            } else if (text.at(0) == fence) {
+                open = false;
+            }
+        }
+    }
+    return open;
+}
+
+void ULPageTextView::correctTypedCharacter(QChar typed, int revisionBefore)
+{
+    static const QString triggers = QStringLiteral("-.'\";!?: \u00ab\u00bb");
+    if (!triggers.contains(typed) || isReadOnly() || document()->revision() == revisionBefore)
+        return;
+    const QTextCursor caret = textCursor();
+    if (caret.hasSelection() || caret.position() < 1 ||
+        document()->characterAt(caret.position() - 1) != typed)
+        return;
+    if (!ULPreferences::value(QLatin1String(TypingTypographyKey)).toBool())
+        return;
+    const QTextBlock block = caret.block();
+    if (block.blockNumber() < frontMatterLineCount())
+        return;
+    const QString line = block.text();
+    // An indented line is code, or a list's continuation whose text may be code as well.
+    if (line.startsWith(QLatin1String("    ")) || line.startsWith(u'\t'))
+        return;
+    const auto correction = ULTypingTypography::correctionAfterTyping(
+        line, caret.positionInBlock(), ULTypingTypography::rulesOfLanguage(m_typingLanguage));
+    if (!correction || isInsideCodeFence(block))
+        return;
+    const QString trimmed = line.trimmed();
+    if (trimmed.startsWith(QLatin1String("```")) || trimmed.startsWith(QLatin1String("~~~")))
+        return;
+    // A step of its own: Qt's typing merges the keys into one step, an edit block never joins
+    // them, so that undo takes back the correction alone and leaves the key as it was typed.
+    const ULTextRange before = selectedRange();
+    const int typedEnd = caret.position();
+    const int steps = document()->availableUndoSteps();
+    QTextCursor cursor(document());
+    cursor.setPosition(block.position() + correction->position);
+    cursor.setPosition(block.position() + correction->position + correction->length,
+                       QTextCursor::KeepAnchor);
+    cursor.beginEditBlock();
+    if (correction->text.isEmpty())
+        cursor.removeSelectedText();
+    else
+        cursor.insertText(correction->text, pageCharFormat());
+    cursor.endEditBlock();
+    // The caret stays after the typed character, wherever the change was made.
+    QTextCursor after = textCursor();
+    after.setPosition(typedEnd + int(correction->text.size()) - correction->length);
+    setTextCursor(after);
+    rememberStepSelections(steps, before);
 }
 
 void ULPageTextView::rememberStepSelections(int stepsBefore, ULTextRange before)

@@ -40,6 +40,8 @@ public:
     // The text container's own margin inside the column, on each side.
     static constexpr int LinePadding = 5;
     static constexpr const char *SpellCheckingKey = "ULContinuousSpellChecking";
+    // Whether the book's typography is set as the writer types (off unless chosen).
+    static constexpr const char *TypingTypographyKey = "ULTypingTypography";
     // The text size in the design's points (pixels), kept in the preferences under TextSizeKey.
     static constexpr const char *TextSizeKey = "ULPageTextSize";
     static constexpr int MinimumTextSize = 13;
@@ -134,6 +136,12 @@ public:
 
     // Whether the caret has stopped blinking for want of the writer's input.
     bool isBlinkingStopped() const { return m_blinkStopped; }
+
+    // The typography set as the writer types, when TypingTypographyKey is on: the notebook's
+    // language's rules (see ULTypingTypography). Each change is an undo step of its own, right
+    // after the key's, so that Ctrl+Z gives back the text as typed first.
+    void setTypingLanguage(const QString &language);
+    QString typingLanguage() const { return m_typingLanguage; }
 
     bool isContinuousSpellCheckingEnabled() const;
     void setContinuousSpellCheckingEnabled(bool enabled);
@@ -235,6 +243,11 @@ private:
     void linesDidChange(int from, int charsRemoved, int charsAdded);
     // How many lines at the start of the page are its front matter (0 without one).
     int frontMatterLineCount() const;
+    // The typography's change for the character just typed before the caret, if it calls for
+    // one, as an undo step of its own.
+    void correctTypedCharacter(QChar typed, int revisionBefore);
+    // Whether a fenced code block is open at the start of `block`.
+    bool isInsideCodeFence(const QTextBlock &block) const;
 
     ULSpellingUnderliner *m_spelling = nullptr;
     ULFindBar *m_findBar = nullptr;
@@ -268,4 +281,5 @@ private:
     bool m_blinkStopped = false;
     // The desktop's rate, put back at the next key or click.
     int m_flashTime = 0;
+    QString m_typingLanguage;
 };

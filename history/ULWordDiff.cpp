@@ -91,7 +91,86 @@ QList<ULWordDiff::Segment> joinedAcrossMarks(const QList<ULWordDiff::Segment> &s
     return out;
 }
 
+// Whether the line that begins at `start` opens a block of its own (a heading, a quote, a list's
+// item, a table's row, a fence) rather than going on with the paragraph above it.
+bool opensBlock(const QString &text, qsizetype start)
+{
+    qsizetype i = start;
+    while (i < text.size() && text.at(i) == u' ')
+        ++i;
+    if (i >= text.size())
+        return true;
+    const QChar c = text.at(i);
+    if (c == u'#' || c == u'>' || c == u'|' || c == u'`' || c == u'~' || c == u'\n')
+        return true;
+    const QChar next = i + 1 < text.size() ? text.at(i + 1) : QChar();
+    if ((c == u'-' || c == u'*' || c == u'+' || c == u'=') &&
+        (next.isNull() || next == u' ' || next == c))
+        return true;
+    qsizetype digits = i;
+    while (digits < text.size() && text.at(digits).isDigit())
+        ++digits;
+    return digits > i && digits < text.size() &&
+           (text.at(digits) == u'.' || text.at(digits) == u')');
+}
+
+// The tokens of `text`; with joined line breaks, a line break inside a paragraph and the
+// blanks around it are one blank token, marked so that it compares as one space.
+struct Tokens
+{
+    QStringList text;
+    std::vector<bool> space;
+};
+
+Tokens tokensOf(const QString &text, ULWordDiff::LineBreaks lineBreaks)
+{
+    Tokens out;
+    out.text = ULWordDiff::tokens(text);
+    out.space.assign(size_t(out.text.size()), false);
+    if (lineBreaks != ULWordDiff::LineBreaks::Joined)
+        return out;
+    Tokens joined;
+    joined.text.reserve(out.text.size());
+    qsizetype offset = 0;
+    for (const QString &token : out.text) {
+        const qsizetype end = offset + token.size();
+        const bool blank = isBlank(token.at(0));
+        // A single line break that neither a hard break (two spaces, a backslash) ends nor a
+        // new block follows.
+        bool soft = token == u"\n" && !opensBlock(text, end);
+        if (soft && !joined.text.isEmpty()) {
+            const QString &previous = joined.text.last();
+            if ((isBlank(previous.at(0)) && previous.size() >= 2) || previous == u"\\")
+                soft = false;
+        }
+        if ((blank || soft) && !joined.text.isEmpty() && joined.space.back()) {
+            joined.text.last() += token;
+        } else if (blank || soft) {
+            joined.text.append(token);
+            joined.space.push_back(true);
+        } else if (joined.space.size() == size_t(joined.text.size()) && !joined.text.isEmpty() &&
+                   joined.space.back() && isBlank(joined.text.last().at(0)) &&
+                   token.at(0) == u'\n') {
+            // A hard break: the blanks before it are no space of the paragraph.
+            joined.space.back() = false;
+            joined.text.append(token);
+            joined.space.push_back(false);
+        } else {
+            joined.text.append(token);
+            joined.space.push_back(false);
+        }
+        offset = end;
+    }
+    return joined;
+}
+
 } // namespace
+
+ULWordDiff::LineBreaks ULWordDiff::lineBreaksOfField(const QString &field)
+{
+    return field.trimmed().compare(u"joints", Qt::CaseInsensitive) == 0 ? LineBreaks::Joined
+                                                                        : LineBreaks::Kept;
+}
 
 QStringList ULWordDiff::tokens(const QString &text)
 {
@@ -136,18 +215,30 @@ QList<ULWordDiff::Segment> ULWordDiff::compare(const QString &before, const QStr
 QList<ULWordDiff::Segment> ULWordDiff::compare(const QString &before, const QString &after,
                                                const std::atomic<bool> *cancelled)
 {
+    return compare(before, after, LineBreaks::Kept, cancelled);
+}
+
+QList<ULWordDiff::Segment> ULWordDiff::compare(const QString &before, const QString &after,
+                                               LineBreaks lineBreaks,
+                                               const std::atomic<bool> *cancelled)
+{
     const auto given = [cancelled] { return cancelled && cancelled->load(); };
-    const QStringList a = tokens(before);
-    const QStringList b = tokens(after);
+    const Tokens tokensA = tokensOf(before, lineBreaks);
+    const Tokens tokensB = tokensOf(after, lineBreaks);
+    const QStringList &a = tokensA.text;
+    const QStringList &b = tokensB.text;
+    const std::vector<bool> &spaceB = tokensB.space;
     // Each distinct token becomes a number; the comparison then runs on numbers.
     QHash<QString, int> numbers;
-    auto numbered = [&numbers, &given](const QStringList &list) {
+    auto numbered = [&numbers, &given](const Tokens &list) {
         std::vector<int> out;
-        out.reserve(size_t(list.size()));
-        for (const QString &token : list) {
+        out.reserve(size_t(list.text.size()));
+        for (qsizetype t = 0; t < list.text.size(); ++t) {
             if (out.size() % 1024 == 0 && given())
                 break;
-            const QString key = token.normalized(QString::NormalizationForm_C);
+            const QString key = list.space[size_t(t)]
+                                    ? QStringLiteral(" ")
+                                    : list.text.at(t).normalized(QString::NormalizationForm_C);
             auto it = numbers.constFind(key);
             if (it == numbers.constEnd())
                 it = numbers.insert(key, int(numbers.size()));
@@ -155,8 +246,8 @@ QList<ULWordDiff::Segment> ULWordDiff::compare(const QString &before, const QStr
         }
         return out;
     };
-    const std::vector<int> na = numbered(a);
-    const std::vector<int> nb = numbered(b);
+    const std::vector<int> na = numbered(tokensA);
+    const std::vector<int> nb = numbered(tokensB);
     if (given())
         return {};
     // What both share at the start and the end costs nothing to compare.
@@ -229,7 +320,8 @@ QList<ULWordDiff::Segment> ULWordDiff::compare(const QString &before, const QStr
             } else {
                 // A blank shared between two changes joins them; anything else ends the run.
                 const QString &text = b.at(token.index);
-                const bool blank = !text.isEmpty() && isBlank(text.at(0));
+                const bool blank =
+                    !text.isEmpty() && (isBlank(text.at(0)) || spaceB[size_t(token.index)]);
                 if (!blank || i + 1 >= sequence.size() || sequence[i + 1].kind == Kind::Same)
                     break;
                 removed += text;

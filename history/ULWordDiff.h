@@ -25,6 +25,14 @@ struct Segment
     }
 };
 
+// How the texts' line breaks read, as the notebook's field "retours" says: Kept ("gardés"),
+// each one a break; Joined ("joints"), a line break inside a paragraph is a space, so that a
+// paragraph wrapped again at another width has not changed. Runs of blanks then count as one
+// space too, as a reader of such text shows them.
+enum class LineBreaks { Kept, Joined };
+// The choice of a notebook's field as written: "joints" is Joined, anything else Kept.
+LineBreaks lineBreaksOfField(const QString &field);
+
 // The segments that lead from `before` to `after`, neighbours of one kind merged; in a run of
 // changes the removed text comes first, then the added one, with the blanks between changed
 // words inside them.
@@ -32,6 +40,8 @@ QList<Segment> compare(const QString &before, const QString &after);
 // The same, given up (an empty list) soon after `cancelled` is set from another thread.
 QList<Segment> compare(const QString &before, const QString &after,
                        const std::atomic<bool> *cancelled);
+QList<Segment> compare(const QString &before, const QString &after, LineBreaks lineBreaks,
+                       const std::atomic<bool> *cancelled = nullptr);
 
 // The tokens a text is cut into.
 QStringList tokens(const QString &text);

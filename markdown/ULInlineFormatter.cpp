@@ -295,6 +295,52 @@ Buffers &buffers()
     return kept;
 }
 
+bool gluesToTheWordBefore(QChar c)
+{
+    return c == u';' || c == u':' || c == u'!' || c == u'?' || c == u'\u00bb';
+}
+
+// A punctuation mark that French sets after a space, and the word after "«", are glued to their
+// neighbour when one ordinary space separates them: the space becomes a no-break one in the
+// text (never inside a tag, where the addresses are), so that neither preview engine begins a
+// line with "?" or "»", nor ends one with "«". Two spaces or more are left as typed.
+void glueHighPunctuation(QString &out, qsizetype begin)
+{
+    QChar *data = out.data();
+    const qsizetype size = out.size();
+    bool inTag = false;
+    for (qsizetype i = begin; i < size; ++i) {
+        const QChar c = data[i];
+        if (inTag) {
+            inTag = c != u'>';
+            continue;
+        }
+        if (c == u'<') {
+            inTag = true;
+            continue;
+        }
+        if (c != u' ' || i + 1 >= size)
+            continue;
+        const QChar before = i > begin ? data[i - 1] : QChar();
+        if (before == u' ')
+            continue;
+        const QChar after = data[i + 1];
+        if ((gluesToTheWordBefore(after) && i > begin) || (before == u'\u00ab' && after != u' '))
+            data[i] = QChar(0x00A0);
+    }
+}
+
+// Whether the span holds a space that glueHighPunctuation() could change.
+bool mayGlue(QStringView span)
+{
+    for (qsizetype i = span.indexOf(u' '); i >= 0 && i + 1 < span.size();
+         i = span.indexOf(u' ', i + 1)) {
+        if (gluesToTheWordBefore(span.at(i + 1)) || (i > 0 && span.at(i - 1) == u'\u00ab'))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void ULInlineFormatter::appendFormatted(QString &out, QStringView span)
@@ -322,11 +368,19 @@ void ULInlineFormatter::appendFormatted(QString &out, QStringView span)
     out.append(b.text);
 }
 
+void ULInlineFormatter::appendGlued(QString &out, QStringView span)
+{
+    const qsizetype begin = out.size();
+    appendFormatted(out, span);
+    if (mayGlue(span))
+        glueHighPunctuation(out, begin);
+}
+
 void ULInlineFormatter::appendInline(QString &out, QStringView text)
 {
     qsizetype tick = text.indexOf(u'`');
     if (tick < 0) {
-        appendFormatted(out, text);
+        appendGlued(out, text);
         return;
     }
     // The parts between backticks: odd ones are code, except an odd last part, which follows a
@@ -337,14 +391,14 @@ void ULInlineFormatter::appendInline(QString &out, QStringView text)
         const qsizetype end = last ? text.size() : tick;
         const QStringView part = text.mid(start, end - start);
         if (index % 2 == 0) {
-            appendFormatted(out, part);
+            appendGlued(out, part);
         } else if (!last) {
             out.append(QLatin1StringView("<code>"));
             ULAppendEscapedHTML(out, part);
             out.append(QLatin1StringView("</code>"));
         } else {
             out.append(u'`');
-            appendFormatted(out, part);
+            appendGlued(out, part);
         }
         if (last)
             break;

@@ -10,8 +10,12 @@ class ULInlineFormatter
 public:
     ULInlineFormatter() = delete;
 
-    // Code spans between backticks, the rest through appendFormatted().
+    // Code spans between backticks, the rest through appendGlued().
     static void appendInline(QString &out, QStringView text);
     // Escapes the span and applies the emphasis, link, image and cross-reference substitutions.
     static void appendFormatted(QString &out, QStringView span);
+    // The same, then the space before ; : ! ? » and after « made a no-break one in the text,
+    // where one ordinary space separates the mark from its word: no line of either preview
+    // begins with "?" or "»".
+    static void appendGlued(QString &out, QStringView span);
 };

@@ -149,6 +149,7 @@ void ULProjectWindowController::showPageHistory()
     auto *window = new ULPageHistoryWindow(
         m_project->folderPath(), page, currentItem()->title(),
         [this] { return m_editorView->text(); }, m_window);
+    window->setLineBreaks(ULWordDiff::lineBreaksOfField(m_project->lineBreaks()));
     window->setAttribute(Qt::WA_DeleteOnClose);
     connect(window, &ULPageHistoryWindow::restoreRequested, this,
             [this](const QByteArray &bytes) { restorePageVersion(bytes); });

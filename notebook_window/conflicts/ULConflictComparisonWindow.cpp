@@ -62,8 +62,9 @@ ULConflictComparisonWindow::ULConflictComparisonWindow(const QString &pageTitle,
                                                        const QString &leftTitle,
                                                        const QString &leftText,
                                                        const QString &rightTitle,
-                                                       const QString &rightText, QWidget *parent)
-    : QDialog(parent), m_segments(ULWordDiff::compare(leftText, rightText))
+                                                       const QString &rightText, QWidget *parent,
+                                                       ULWordDiff::LineBreaks lineBreaks)
+    : QDialog(parent), m_segments(ULWordDiff::compare(leftText, rightText, lineBreaks))
 {
     setObjectName(QStringLiteral("ConflictComparisonWindow"));
     setWindowTitle(

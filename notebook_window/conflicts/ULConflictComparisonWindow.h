@@ -16,7 +16,8 @@ class ULConflictComparisonWindow : public QDialog
 public:
     ULConflictComparisonWindow(const QString &pageTitle, const QString &leftTitle,
                                const QString &leftText, const QString &rightTitle,
-                               const QString &rightText, QWidget *parent = nullptr);
+                               const QString &rightText, QWidget *parent = nullptr,
+                               ULWordDiff::LineBreaks lineBreaks = ULWordDiff::LineBreaks::Kept);
 
     QTextBrowser *leftView() const { return m_left; }
     QTextBrowser *rightView() const { return m_right; }

@@ -169,8 +169,9 @@ void ULProjectWindowController::compareVersions()
     }
     if (m_conflictComparison)
         m_conflictComparison->close();
-    auto *window = new ULConflictComparisonWindow(page->title(), leftTitle, leftText, rightTitle,
-                                                  rightText, m_window);
+    auto *window = new ULConflictComparisonWindow(
+        page->title(), leftTitle, leftText, rightTitle, rightText, m_window,
+        ULWordDiff::lineBreaksOfField(m_project->lineBreaks()));
     window->setAttribute(Qt::WA_DeleteOnClose);
     m_conflictComparison = window;
     window->show();

@@ -155,8 +155,9 @@ void ULPageHistoryLoader::compare(const ULHistory::Version &version, const QStri
     auto task = std::make_shared<Comparing>();
     task->receiver = this;
     m_comparing = task;
-    std::thread([task, notebook = m_notebook, version, currentText, font] {
-        runComparison(task, notebook, version, currentText, font);
+    std::thread([task, notebook = m_notebook, version, currentText, font,
+                 lineBreaks = m_lineBreaks] {
+        runComparison(task, notebook, version, currentText, font, lineBreaks);
     }).detach();
 }
 
@@ -344,7 +345,7 @@ void ULPageHistoryLoader::runListing(std::shared_ptr<Listing> task, QString note
 
 void ULPageHistoryLoader::runComparison(std::shared_ptr<Comparing> task, QString notebook,
                                         ULHistory::Version version, QString currentText,
-                                        QFont font)
+                                        QFont font, ULWordDiff::LineBreaks lineBreaks)
 {
     struct Finish
     {
@@ -365,7 +366,7 @@ void ULPageHistoryLoader::runComparison(std::shared_ptr<Comparing> task, QString
     if (task->cancelled)
         return;
     comparison.segments = ULWordDiff::compare(ULHistoryPresentation::bodyOfBytes(comparison.bytes),
-                                              currentText, &task->cancelled);
+                                              currentText, lineBreaks, &task->cancelled);
     if (task->cancelled)
         return;
     comparison.counts = ULWordDiff::countWords(comparison.segments);

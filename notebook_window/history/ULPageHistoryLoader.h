@@ -37,6 +37,9 @@ public:
     // `font` is the document's, the comparison view's own.
     void compare(const ULHistory::Version &version, const QString &currentText, const QFont &font);
     void cancelComparison();
+    // How the comparison reads the line breaks: the notebook's choice (Kept until told). The
+    // counts of the list stay those of the lines as saved, the ones kept for every window.
+    void setLineBreaks(ULWordDiff::LineBreaks lineBreaks) { m_lineBreaks = lineBreaks; }
 
     struct Counts
     {
@@ -75,10 +78,12 @@ private:
     static void runListing(std::shared_ptr<Listing> task, QString notebook, QString page,
                            QString currentText);
     static void runComparison(std::shared_ptr<Comparing> task, QString notebook,
-                              ULHistory::Version version, QString currentText, QFont font);
+                              ULHistory::Version version, QString currentText, QFont font,
+                              ULWordDiff::LineBreaks lineBreaks);
 
     QString m_notebook;
     QString m_page;
     std::shared_ptr<Listing> m_listing;
     std::shared_ptr<Comparing> m_comparing;
+    ULWordDiff::LineBreaks m_lineBreaks = ULWordDiff::LineBreaks::Kept;
 };

@@ -105,6 +105,11 @@ ULPageHistoryWindow::ULPageHistoryWindow(const QString &notebookFolder, const QS
 
 ULPageHistoryWindow::~ULPageHistoryWindow() = default;
 
+void ULPageHistoryWindow::setLineBreaks(ULWordDiff::LineBreaks lineBreaks)
+{
+    m_loader->setLineBreaks(lineBreaks);
+}
+
 QString ULPageHistoryWindow::selectedId() const
 {
     return m_list->currentItem() ? m_list->currentItem()->data(0, Qt::UserRole).toString()

@@ -32,6 +32,8 @@ public:
     ULPageHistoryWindow(const QString &notebookFolder, const QString &page, const QString &title,
                         CurrentText currentText, QWidget *parent = nullptr);
     ~ULPageHistoryWindow() override;
+    // How the comparison reads the line breaks, the notebook's choice.
+    void setLineBreaks(ULWordDiff::LineBreaks lineBreaks);
 
     QTreeWidget *versionList() const { return m_list; }
     QTextBrowser *comparisonView() const { return m_comparison; }

@@ -1,6 +1,7 @@
 #include "ULAlert.h"
 #include "ULBackup.h"
 #include "ULLocalization.h"
+#include "ULPageTextView.h"
 #include "ULPanels.h"
 #include "ULPreferences.h"
 #include "ULPreferencesWindowController.h"
@@ -9,6 +10,7 @@
 #include "ULTheme.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 
@@ -27,6 +29,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void backupFolderAndLastBackup();
+    void typingTypographyChoice();
 
     void layout();
     void chooseOtherLanguageThenComeBack();
@@ -145,13 +148,19 @@ void tst_Preferences::layout()
     QCOMPARE(popUp->itemText(0), u"Français"_qs);
     QCOMPARE(popUp->itemText(1), u"English"_qs);
     QCOMPARE(popUp->itemData(1).toString(), u"en"_qs);
-    // Frames measured from the bottom left of the 480 x 358 content (the backups' rows on top).
-    // The three pop-ups one width; each note right under its row, no empty band between rows.
-    QCOMPARE(popUp->geometry(), QRect(214, 358 - 102 - 26, 240, 26));
-    QCOMPARE(prefs.pendingLabel()->geometry(), QRect(20, 358 - 18 - 34, 440, 34));
-    QCOMPARE(popUp->parentWidget()->size(), QSize(480, 358));
-    QCOMPARE(prefs.enginePopUp()->geometry(), QRect(214, 358 - 180 - 26, 240, 26));
-    QCOMPARE(prefs.appearancePopUp()->geometry(), QRect(214, 358 - 222 - 26, 240, 26));
+    // Frames measured from the bottom left of the 480 x 390 content (the writing's row on top, the
+    // backups' rows under it). The three pop-ups one width; each note right under its row, no
+    // empty band between rows.
+    QCOMPARE(popUp->geometry(), QRect(214, 390 - 102 - 26, 240, 26));
+    QCOMPARE(prefs.pendingLabel()->geometry(), QRect(20, 390 - 18 - 34, 440, 34));
+    QCOMPARE(popUp->parentWidget()->size(), QSize(480, 390));
+    QCOMPARE(prefs.enginePopUp()->geometry(), QRect(214, 390 - 180 - 26, 240, 26));
+    QCOMPARE(prefs.appearancePopUp()->geometry(), QRect(214, 390 - 222 - 26, 240, 26));
+    QCOMPARE(prefs.chooseBackupFolderButton()->geometry(), QRect(214, 390 - 294 - 26, 110, 26));
+    QCOMPARE(prefs.typingTypographyBox()->geometry(), QRect(214, 390 - 358 - 20, 246, 20));
+    QCOMPARE(prefs.typingTypographyBox()->text(), u"Typographie pendant la frappe"_qs);
+    // The box's text holds in its frame.
+    QVERIFY(prefs.typingTypographyBox()->sizeHint().width() <= 246);
     // Each note holds its text without an empty band under it, in both languages' lengths.
     for (const char *name : {"engineNote", "preferencesNote"}) {
         auto *note = prefs.window()->findChild<QLabel *>(QLatin1String(name));
@@ -306,9 +315,9 @@ void tst_Preferences::appearanceChoice()
     QCOMPARE(changes.size(), (dark ? 1 : 0) + (follows ? 1 : 0));
 }
 
-// From the language, where the window opens, Tab goes up to the backup folder's button at the
-// top (the default one is off while no folder is chosen), then to the appearance, and the
-// arrows choose there; Tab then goes down the window, to the engine.
+// From the language, where the window opens, Tab goes up to the writing's box at the top, then
+// to the backup folder's button (the default one is off while no folder is chosen), then to the
+// appearance, and the arrows choose there; Tab then goes down the window, to the engine.
 void tst_Preferences::appearanceByKeyboard()
 {
     ULTheme::setChoice(ULTheme::Choice::Light);
@@ -316,6 +325,8 @@ void tst_Preferences::appearanceByKeyboard()
     prefs.showWindow();
     QVERIFY(QTest::qWaitForWindowActive(prefs.window()));
     prefs.languagePopUp()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), prefs.typingTypographyBox());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), prefs.chooseBackupFolderButton());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -410,6 +421,23 @@ void tst_Preferences::backupFolderAndLastBackup()
              qPrintable(prefs.lastBackupLabel()->text()));
     ULPreferences::remove(QLatin1String(ULBackup::FolderKey));
     ULPreferences::remove(QLatin1String(ULBackup::LastBackupKey));
+}
+
+void tst_Preferences::typingTypographyChoice()
+{
+    const QLatin1String key(ULPageTextView::TypingTypographyKey);
+    ULPreferences::remove(key);
+    ULPreferencesWindowController prefs;
+    prefs.showWindow();
+    QVERIFY(!prefs.typingTypographyBox()->isChecked());
+    prefs.typingTypographyBox()->click();
+    QCOMPARE(ULPreferences::value(key).toBool(), true);
+    prefs.typingTypographyBox()->click();
+    QCOMPARE(ULPreferences::value(key).toBool(), false);
+    ULPreferences::setValue(key, true);
+    prefs.updateControls();
+    QVERIFY(prefs.typingTypographyBox()->isChecked());
+    ULPreferences::remove(key);
 }
 
 #include "tst_preferences.moc"

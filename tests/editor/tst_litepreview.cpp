@@ -99,6 +99,7 @@ private slots:
     void selectionCopiesWhatItCovers();
     void runsNeverOverlapNorBeginALine_data();
     void runsNeverOverlapNorBeginALine();
+    void noLineBeginsWithAHighMark();
     void copiedTextKeepsItsLines_data();
     void copiedTextKeepsItsLines();
     void selectionShowsAndFollowsNoLink_data();
@@ -475,6 +476,49 @@ void TestLitePreview::runsNeverOverlapNorBeginALine()
                                         .arg(width)
                                         .arg(run.first.top())));
             }
+        }
+    }
+}
+
+// French dialogue at many widths: no line of the light preview begins with "?", "!", ";", ":"
+// or "»", nor ends with "«", the marks being glued to their words.
+void TestLitePreview::noLineBeginsWithAHighMark()
+{
+    QString dialogue;
+    for (int i = 0; i < 6; ++i)
+        dialogue += QStringLiteral("« Tu viens ? » demanda Anne ; il hésita : « Non ! Pas ce soir "
+                                   "» répondit-il, « et toi ? » ");
+    ShownView shown;
+    shown.view->setDocument(ULMarkdown::pageWithBodyHTML(ULMarkdown::HTMLFromMarkdown(dialogue)),
+                            QUrl());
+    const QString marks = QStringLiteral("?!;:\u00bb");
+    for (int width = 300; width <= 640; width += 7) {
+        shown.view->resize(width, 500);
+        shown.view->finishLayout();
+        QList<std::pair<QRect, QString>> ink;
+        for (const auto &run : shown.view->textRuns())
+            if (!run.first.isEmpty() && !run.second.trimmed().isEmpty())
+                ink << run;
+        for (const auto &run : ink) {
+            bool first = true;
+            bool last = true;
+            for (const auto &other : ink) {
+                if (&other == &run || qAbs(other.first.top() - run.first.top()) > 4)
+                    continue;
+                if (other.first.left() < run.first.left())
+                    first = false;
+                if (other.first.left() > run.first.left())
+                    last = false;
+            }
+            const QString text = run.second.trimmed();
+            QVERIFY2(
+                !first || !marks.contains(text.front()),
+                qPrintable(
+                    QStringLiteral("width %1: a line begins with \"%2\"").arg(width).arg(text)));
+            QVERIFY2(
+                !last || text.back() != u'\u00ab',
+                qPrintable(
+                    QStringLiteral("width %1: a line ends with \"%2\"").arg(width).arg(text)));
         }
     }
 }

@@ -84,6 +84,13 @@ QAction *itemNamed(const QMenu *menu, const QString &text)
     return nullptr;
 }
 
+// Types each character as a key of its own, letters beyond ASCII and all.
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 } // namespace
 
 class TestPageTextView : public QObject
@@ -122,6 +129,9 @@ private slots:
     void contextMenuOffersSpelling();
     void contextMenuSpeaksTheInterfaceLanguage_data();
     void contextMenuSpeaksTheInterfaceLanguage();
+    void typographyAsTyped_data();
+    void typographyAsTyped();
+    void undoTakesBackTheCorrectionFirst();
 };
 
 void TestPageTextView::initTestCase()
@@ -133,6 +143,7 @@ void TestPageTextView::cleanup()
 {
     ULLocalization::setCurrentLanguage(QStringLiteral("fr"));
     ULPreferences::remove(QLatin1String(ULPageTextView::SpellCheckingKey));
+    ULPreferences::remove(QLatin1String(ULPageTextView::TypingTypographyKey));
 }
 
 void TestPageTextView::columnIsCentred_data()
@@ -988,3 +999,113 @@ void TestPageTextView::contextMenuSpeaksTheInterfaceLanguage()
 
 UL_EDITOR_TEST_MAIN(TestPageTextView)
 #include "tst_pagetextview.moc"
+
+void TestPageTextView::typographyAsTyped_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+    const QString fr = QStringLiteral("fr");
+    const QString en = QStringLiteral("en");
+    QTest::newRow("off by default")
+        << false << fr << QString() << u"Quoi ? l'eau..."_qs << u"Quoi ? l'eau..."_qs;
+    QTest::newRow("space before ? made narrow")
+        << true << fr << QString() << u"Quoi ?"_qs << u"Quoi\u202f?"_qs;
+    QTest::newRow("narrow space put before ! after a word")
+        << true << fr << QString() << u"Hélas!"_qs << u"Hélas\u202f!"_qs;
+    QTest::newRow("semicolon") << true << fr << QString() << u"Oui ; non"_qs
+                               << u"Oui\u202f; non"_qs;
+    QTest::newRow("?! takes one space")
+        << true << fr << QString() << u"Quoi ?!"_qs << u"Quoi\u202f?!"_qs;
+    QTest::newRow("colon after a space: no-break space")
+        << true << fr << QString() << u"Il dit : oui"_qs << u"Il dit\u00a0: oui"_qs;
+    QTest::newRow("colon between digits left")
+        << true << fr << QString() << u"10:30"_qs << u"10:30"_qs;
+    QTest::newRow("guillemets") << true << fr << QString() << u"«Oui »"_qs
+                                << u"«\u202fOui\u202f»"_qs;
+    QTest::newRow("space typed after « is the narrow one")
+        << true << fr << QString() << u"« Oui»"_qs << u"«\u202fOui\u202f»"_qs;
+    QTest::newRow("apostrophe") << true << fr << QString() << u"l'eau"_qs << u"l\u2019eau"_qs;
+    QTest::newRow("ellipsis") << true << fr << QString() << u"Et..."_qs << u"Et\u2026"_qs;
+    QTest::newRow("en dash") << true << fr << QString() << u"1914--1918"_qs
+                             << u"1914\u20131918"_qs;
+    QTest::newRow("em dash") << true << fr << QString() << u"Non---jamais"_qs
+                             << u"Non\u2014jamais"_qs;
+    QTest::newRow("scene break left")
+        << true << fr << u"Fin.\n\n"_qs << u"---"_qs << u"Fin.\n\n---"_qs;
+    QTest::newRow("front matter left")
+        << true << fr << u"---\ntitre: Un\n---\n"_qs << QString() << u"---\ntitre: Un\n---\n"_qs;
+    QTest::newRow("code span left")
+        << true << fr << QString() << u"`l'eau ?` l'eau"_qs << u"`l'eau ?` l\u2019eau"_qs;
+    QTest::newRow("fenced code left")
+        << true << fr << u"```\n"_qs << u"a -- b ?"_qs << u"```\na -- b ?"_qs;
+    QTest::newRow("link address left")
+        << true << fr << QString() << u"[ici](http://x.fr/a--b?c='d') ?"_qs
+        << u"[ici](http://x.fr/a--b?c='d')\u202f?"_qs;
+    QTest::newRow("web address left")
+        << true << fr << QString() << u"www.x.fr/a?b--c"_qs << u"www.x.fr/a?b--c"_qs;
+    QTest::newRow("cross-reference name left")
+        << true << fr << QString() << u"[[L'Auberge ?]]"_qs << u"[[L'Auberge ?]]"_qs;
+    QTest::newRow("comment left") << true << fr << QString() << u"<!-- note ? -->"_qs
+                                  << u"<!-- note ? -->"_qs;
+    QTest::newRow("no-break space kept")
+        << true << fr << QString() << u"Oui\u00a0?"_qs << u"Oui\u00a0?"_qs;
+    QTest::newRow("escaped quote left") << true << fr << QString() << u"\\'"_qs << u"\\'"_qs;
+    QTest::newRow("English: curly quotes and dashes, no spaces")
+        << true << en << QString() << u"'Tis \"fine\" -- why ?"_qs
+        << u"\u2018Tis \u201cfine\u201d \u2013 why ?"_qs;
+}
+
+void TestPageTextView::typographyAsTyped()
+{
+    QFETCH(bool, enabled);
+    QFETCH(QString, language);
+    QFETCH(QString, page);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    ULPreferences::setValue(QLatin1String(ULPageTextView::TypingTypographyKey), enabled);
+    ShownEditor shown(false);
+    shown.editor->setTextLanguage(language);
+    ULPageTextView *view = shown.editor->textView();
+    shown.editor->setText(page, QUrl());
+    view->setFocus();
+    view->moveCursor(QTextCursor::End);
+    typeText(view, typed);
+    QCOMPARE(view->pageText(), expected);
+    if (page.startsWith(u"---"_qs)) {
+        // Typing in the front matter's field leaves it as typed.
+        QTextCursor cursor(view->document()->findBlockByNumber(1));
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        view->setTextCursor(cursor);
+        typeText(view, u" ; l'a"_qs);
+        QCOMPARE(view->pageText(), u"---\ntitre: Un ; l'a\n---\n"_qs);
+    }
+}
+
+void TestPageTextView::undoTakesBackTheCorrectionFirst()
+{
+    ULPreferences::setValue(QLatin1String(ULPageTextView::TypingTypographyKey), true);
+    ShownEditor shown(false);
+    shown.editor->setTextLanguage(QStringLiteral("fr"));
+    ULPageTextView *view = shown.editor->textView();
+    shown.editor->setText(u"Il dit"_qs, QUrl());
+    view->setFocus();
+    view->moveCursor(QTextCursor::End);
+    typeText(view, u" : « Oui ?"_qs);
+    QCOMPARE(view->pageText(), u"Il dit\u00a0: «\u202fOui\u202f?"_qs);
+    // The last correction goes first, the text as typed stays, the caret after it.
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(view->pageText(), u"Il dit\u00a0: «\u202fOui ?"_qs);
+    QCOMPARE(view->textCursor().position(), int(view->pageText().size()));
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(view->pageText(), u"Il dit\u00a0: «\u202fOui\u202f?"_qs);
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    // The next key goes on from the text as typed: the undone correction is not made again.
+    typeText(view, u"!"_qs);
+    QCOMPARE(view->pageText(), u"Il dit\u00a0: «\u202fOui ?!"_qs);
+    // Undo again: the "!" and the correction of what came before, one step each.
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(view->pageText(), u"Il dit\u00a0: «\u202fOui ?"_qs);
+}

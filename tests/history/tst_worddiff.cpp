@@ -40,6 +40,8 @@ private Q_SLOTS:
     void tokens_data();
     void tokens();
     void cancelledComparisonGivesUp();
+    void lineBreaksOfTheNotebook_data();
+    void lineBreaksOfTheNotebook();
 };
 
 void tst_WordDiff::compare_data()
@@ -189,3 +191,56 @@ void tst_WordDiff::cancelledComparisonGivesUp()
 
 QTEST_GUILESS_MAIN(tst_WordDiff)
 #include "tst_worddiff.moc"
+
+// With "joints" a line break inside a paragraph reads as a space: a paragraph wrapped again
+// shows no change, while a paragraph's end, a hard break and a new block still do. "gardés",
+// and the comparison without a choice, keep each break as one.
+void tst_WordDiff::lineBreaksOfTheNotebook_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("expected");
+    const QString wrapped = u"Il marchait\nlongtemps dans la nuit."_qs;
+    const QString rewrapped = u"Il marchait longtemps\ndans la nuit."_qs;
+    QTest::newRow("joints: re-wrapped paragraph unchanged")
+        << u"joints"_qs << wrapped << rewrapped << rewrapped;
+    QTest::newRow("gardés: re-wrapped paragraph changed")
+        << u"gardés"_qs << wrapped << rewrapped
+        << u"Il marchait[-\nlongtemps -]{+ longtemps\n+}dans la nuit."_qs;
+    QTest::newRow("no field: as gardés")
+        << QString() << wrapped << rewrapped
+        << u"Il marchait[-\nlongtemps -]{+ longtemps\n+}dans la nuit."_qs;
+    QTest::newRow("joints: blanks around the break")
+        << u"joints"_qs << u"mot \n  suite"_qs << u"mot suite"_qs << u"mot suite"_qs;
+    QTest::newRow("joints: a word changed in a re-wrapped paragraph")
+        << u"joints"_qs << u"Il pleut\nfort ce soir."_qs << u"Il pleut fort\nce matin."_qs
+        << u"Il pleut fort\nce [-soir-]{+matin+}."_qs;
+    QTest::newRow("joints: a paragraph's end is no space")
+        << u"joints"_qs << u"Fin.\n\nSuite."_qs << u"Fin. Suite."_qs
+        << u"Fin.[-\n\n-]{+ +}Suite."_qs;
+    QTest::newRow("joints: a hard break stays one")
+        << u"joints"_qs << u"Fin.  \nSuite."_qs << u"Fin. Suite."_qs
+        << u"Fin.[-  \n-]{+ +}Suite."_qs;
+    QTest::newRow("joints: a list's item is no paragraph line")
+        << u"joints"_qs << u"Liste\n- un"_qs << u"Liste - un"_qs << u"Liste[-\n-]{+ +}- un"_qs;
+}
+
+void tst_WordDiff::lineBreaksOfTheNotebook()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QString, expected);
+    const QList<ULWordDiff::Segment> segments =
+        field.isNull() ? ULWordDiff::compare(before, after)
+                       : ULWordDiff::compare(before, after, ULWordDiff::lineBreaksOfField(field));
+    QCOMPARE(marked(segments), expected);
+    // What is kept and added is the new text as the writer has it.
+    QString newText;
+    for (const ULWordDiff::Segment &segment : segments) {
+        if (segment.kind != Kind::Removed)
+            newText += segment.text;
+    }
+    QCOMPARE(newText, after);
+}

@@ -19,6 +19,8 @@ private slots:
     void formattedSpan_data();
     void formattedSpan();
     void formattedSpanMatchesTheSubstitutionsOneByOne();
+    void previewGluesPunctuation_data();
+    void previewGluesPunctuation();
     void linkAddresses_data();
     void linkAddresses();
 };
@@ -298,4 +300,42 @@ void tst_MarkdownInline::linkAddresses()
 }
 
 QTEST_GUILESS_MAIN(tst_MarkdownInline)
+// A punctuation mark set after a space is glued to its word in the preview's text, so that no
+// line of either engine begins with "?" or "»"; code, attributes and two spaces are left.
+void tst_MarkdownInline::previewGluesPunctuation_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<QString>("html");
+    QTest::newRow("question mark") << u"Quoi ?"_qs << u"Quoi\u00a0?"_qs;
+    QTest::newRow("every high mark")
+        << u"Oui ; non : enfin !"_qs << u"Oui\u00a0; non\u00a0: enfin\u00a0!"_qs;
+    QTest::newRow("guillemets") << u"« Oui »"_qs << u"«\u00a0Oui\u00a0»"_qs;
+    QTest::newRow("after emphasis") << u"*Quoi* ?"_qs << u"<em>Quoi</em>\u00a0?"_qs;
+    QTest::newRow("link text glued, address left")
+        << u"[Quoi ?](http://x.fr/?a=1) !"_qs
+        << u"<a href=\"http://x.fr/?a=1\">Quoi\u00a0?</a>\u00a0!"_qs;
+    QTest::newRow("image alt left")
+        << u"![Un chat ?](chat.png)"_qs << u"<img src=\"chat.png\" alt=\"Un chat ?\">"_qs;
+    QTest::newRow("code left") << u"`a ?` b ?"_qs << u"<code>a ?</code> b\u00a0?"_qs;
+    QTest::newRow("two spaces left") << u"Quoi  ?"_qs << u"Quoi  ?"_qs;
+    QTest::newRow("narrow no-break space left") << u"Quoi\u202f?"_qs << u"Quoi\u202f?"_qs;
+    QTest::newRow("no space, nothing added") << u"Quoi? «Oui»"_qs << u"Quoi? «Oui»"_qs;
+    QTest::newRow("a space at the span's start left") << u" ? »"_qs << u" ?\u00a0»"_qs;
+}
+
+void tst_MarkdownInline::previewGluesPunctuation()
+{
+    QFETCH(QString, markdown);
+    QFETCH(QString, html);
+    QCOMPARE(ULMarkdown::inlineHTML(markdown), html);
+    // The same in a paragraph, a heading and a list's item, whichever line breaks.
+    for (const ULMarkdown::LineBreaks breaks :
+         {ULMarkdown::LineBreaks::Kept, ULMarkdown::LineBreaks::Joined}) {
+        const QString page = ULMarkdown::HTMLFromMarkdown(
+            u"Avant\n\n"_qs + markdown + u"\n\n# "_qs + markdown + u"\n\n- "_qs + markdown,
+            breaks);
+        QVERIFY2(page.count(html.trimmed()) == 3, qPrintable(page));
+    }
+}
+
 #include "tst_markdowninline.moc"
