@@ -186,7 +186,7 @@ int main(int argc, char **argv)
     // after a sync: the listing merges the two.
     QTemporaryDir shared;
     write(shared.path() + QStringLiteral("/projet.md"), "---\ntitre: Banc\n---\n");
-    auto third = ULProject::openProjectAtURL(shared.path());
+    auto third = ULProject::openNotebook(shared.path());
     if (!third || !third->ensureFolders())
         return 1;
     qint64 now = QDateTime(QDate(2026, 1, 5), QTime(8, 0)).toMSecsSinceEpoch();
