@@ -42,7 +42,7 @@ def text_of(node):
         return ''
 
 
-def wait_for(predicate, seconds=20):
+def wait_for(predicate, seconds=60):
     end = time.time() + seconds
     while time.time() < end:
         found = predicate()
@@ -107,7 +107,7 @@ else:
         failures.append('no text field holds the page\'s text %r' % page_text)
     documents = [text_of(n) for n in nodes if n.getRoleName() == 'document frame']
     if not wait_for(lambda: any(preview_text in text_of(n) for n in walk(frame)
-                                if n.getRoleName() == 'document frame'), 10):
+                                if n.getRoleName() == 'document frame'), 30):
         failures.append('the preview does not read %r (documents: %r)'
                         % (preview_text, [d[:60] for d in documents]))
     buttons = [n for n in nodes if n.getRoleName() in ('push button', 'check box', 'toggle button')

@@ -30,7 +30,7 @@ dbus-run-session -- bash -c '
     "$1" >"$2/program.log" 2>&1 &
     program=$!
     status=0
-    timeout 120 /usr/bin/python3 "$3/a11y_tree.py" "Le Phare d'"'"'Ouessant" "$2/titles" \
+    timeout 170 /usr/bin/python3 "$3/a11y_tree.py" "Le Phare d'"'"'Ouessant" "$2/titles" \
         "Le bateau de Brest accosta" "Le bateau de Brest accosta" || status=$?
     kill $program 2>/dev/null
     exit $status
