@@ -182,19 +182,18 @@ bool ULProjectWindowController::restorePageVersion(const QByteArray &bytes)
 
 void ULProjectWindowController::showDeletedPages()
 {
+    // As Page History does: the list is made of what the history holds now, and made again
+    // when the snapshots still queued are taken; the window never waits on the history's
+    // thread, which may be recording a whole notebook.
     m_history->flush(QStringLiteral("leave"));
-    m_history->waitForIdle();
     if (m_deletedPagesWindow)
         m_deletedPagesWindow->close();
     auto *window = new ULDeletedPagesWindow(m_project->folderPath(), m_window);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    connect(window, &ULDeletedPagesWindow::restoreRequested, this,
-            [this](const QString &page, const QByteArray &bytes) {
-                if (restoreDeletedPage(page, bytes) && m_deletedPagesWindow) {
-                    m_history->waitForIdle();
-                    m_deletedPagesWindow->reload();
-                }
-            });
+    connect(m_history, &ULNotebookHistory::snapshotTaken, window, &ULDeletedPagesWindow::reload);
+    connect(
+        window, &ULDeletedPagesWindow::restoreRequested, this,
+        [this](const QString &page, const QByteArray &bytes) { restoreDeletedPage(page, bytes); });
     m_deletedPagesWindow = window;
     window->show();
 }
