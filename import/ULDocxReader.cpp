@@ -2,6 +2,7 @@
 // by run or character style), page breaks, and word/footnotes.xml as Markdown footnotes.
 #include "ULManuscriptReader.h"
 #include "ULMarkdownRuns.h"
+#include "ULStyleInheritance.h"
 #include "ULZipReader.h"
 
 #include <QRegularExpression>
@@ -81,20 +82,6 @@ Styles readStyles(const QByteArray &bytes)
         }
     }
     return styles;
-}
-
-// A style's own value or the one of the style it is based on.
-template <typename Get> auto inherited(const Styles &styles, QString id, Get get)
-{
-    for (int depth = 0; depth < 20 && !id.isEmpty(); ++depth) {
-        const auto it = styles.constFind(id);
-        if (it == styles.constEnd())
-            break;
-        if (const auto value = get(*it))
-            return value;
-        id = it->basedOn;
-    }
-    return decltype(get(Style()))();
 }
 
 class Parser
@@ -184,15 +171,16 @@ private:
     void addText(const QString &text)
     {
         const auto italic =
-            m_italic ? m_italic
-                     : inherited(m_styles, m_runStyle, [](const Style &s) { return s.italic; });
-        const auto paragraphItalic =
-            inherited(m_styles, m_paragraphStyle, [](const Style &s) { return s.italic; });
-        const auto bold =
-            m_bold ? m_bold
-                   : inherited(m_styles, m_runStyle, [](const Style &s) { return s.bold; });
-        const auto paragraphBold =
-            inherited(m_styles, m_paragraphStyle, [](const Style &s) { return s.bold; });
+            m_italic ? m_italic : ULInheritedStyleValue(m_styles, m_runStyle, [](const Style &s) {
+                return s.italic;
+            });
+        const auto paragraphItalic = ULInheritedStyleValue(
+            m_styles, m_paragraphStyle, [](const Style &s) { return s.italic; });
+        const auto bold = m_bold ? m_bold
+                                 : ULInheritedStyleValue(m_styles, m_runStyle,
+                                                         [](const Style &s) { return s.bold; });
+        const auto paragraphBold = ULInheritedStyleValue(m_styles, m_paragraphStyle,
+                                                         [](const Style &s) { return s.bold; });
         const int level = headingLevel();
         // A heading's own bold is the style's, not emphasis.
         m_runs.add(text, italic.value_or(paragraphItalic.value_or(false)) && level == 0,
@@ -204,7 +192,7 @@ private:
         if (m_outline >= 1 && m_outline <= 6)
             return m_outline;
         const int level =
-            inherited(m_styles, m_paragraphStyle, [](const Style &s) {
+            ULInheritedStyleValue(m_styles, m_paragraphStyle, [](const Style &s) {
                 return s.headingLevel ? std::optional<int>(s.headingLevel) : std::nullopt;
             }).value_or(0);
         return level;
@@ -212,7 +200,7 @@ private:
 
     void endParagraph()
     {
-        const bool title = inherited(m_styles, m_paragraphStyle, [](const Style &s) {
+        const bool title = ULInheritedStyleValue(m_styles, m_paragraphStyle, [](const Style &s) {
                                return s.isTitle ? std::optional<bool>(true) : std::nullopt;
                            }).value_or(false);
         const QString plain = m_runs.plain().simplified();

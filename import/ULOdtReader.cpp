@@ -2,6 +2,7 @@
 // page breaks by paragraph style, headings by outline level), notes as Markdown footnotes.
 #include "ULManuscriptReader.h"
 #include "ULMarkdownRuns.h"
+#include "ULStyleInheritance.h"
 #include "ULZipReader.h"
 
 #include <QXmlStreamReader>
@@ -16,7 +17,7 @@ const QString Fo = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:xsl-fo-
 
 struct Style
 {
-    QString parent;
+    QString basedOn; // its parent style
     std::optional<bool> italic;
     std::optional<bool> bold;
     bool breakBefore = false;
@@ -39,7 +40,7 @@ void readStyles(const QByteArray &bytes, Styles *styles)
                 current = a.value(StyleNs, QStringLiteral("name")).toString();
                 Style &s = (*styles)[current];
                 s = Style();
-                s.parent = a.value(StyleNs, QStringLiteral("parent-style-name")).toString();
+                s.basedOn = a.value(StyleNs, QStringLiteral("parent-style-name")).toString();
                 s.outlineLevel = a.value(StyleNs, QStringLiteral("default-outline-level")).toInt();
                 s.isTitle = current == u"Title";
             } else if (xml.name() == u"text-properties" && !current.isEmpty()) {
@@ -59,19 +60,6 @@ void readStyles(const QByteArray &bytes, Styles *styles)
             current.clear();
         }
     }
-}
-
-template <typename Get> auto inherited(const Styles &styles, QString name, Get get)
-{
-    for (int depth = 0; depth < 20 && !name.isEmpty(); ++depth) {
-        const auto it = styles.constFind(name);
-        if (it == styles.constEnd())
-            break;
-        if (const auto value = get(*it))
-            return value;
-        name = it->parent;
-    }
-    return decltype(get(Style()))();
 }
 
 class Parser
@@ -100,18 +88,18 @@ public:
 private:
     std::optional<bool> italicOf(const QString &style) const
     {
-        return inherited(m_styles, style, [](const Style &s) { return s.italic; });
+        return ULInheritedStyleValue(m_styles, style, [](const Style &s) { return s.italic; });
     }
     std::optional<bool> boldOf(const QString &style) const
     {
-        return inherited(m_styles, style, [](const Style &s) { return s.bold; });
+        return ULInheritedStyleValue(m_styles, style, [](const Style &s) { return s.bold; });
     }
     bool flagOf(const QString &style, bool Style::*flag) const
     {
-        return inherited(m_styles, style,
-                         [flag](const Style &s) {
-                             return s.*flag ? std::optional<bool>(true) : std::nullopt;
-                         })
+        return ULInheritedStyleValue(m_styles, style,
+                                     [flag](const Style &s) {
+                                         return s.*flag ? std::optional<bool>(true) : std::nullopt;
+                                     })
             .value_or(false);
     }
 
