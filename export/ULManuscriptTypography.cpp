@@ -177,16 +177,6 @@ private:
 
 } // namespace
 
-ULManuscriptTypography::Rules ULManuscriptTypography::rulesOfLanguage(const QString &language)
-{
-    const QString primary = language.section(u'-', 0, 0).section(u'_', 0, 0).toLower();
-    if (primary == u"fr")
-        return Rules::French;
-    if (primary == u"en")
-        return Rules::English;
-    return Rules::Other;
-}
-
 QList<ULManuscriptSpan> ULManuscriptTypography::typesetSpans(const QList<ULManuscriptSpan> &spans,
                                                              Rules rules)
 {

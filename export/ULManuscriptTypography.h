@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ULManuscript.h"
+#include "ULTypingTypography.h"
 
 #include <QList>
 #include <QString>
@@ -14,10 +15,9 @@
 // typed, and so is a space that is already a no-break one.
 namespace ULManuscriptTypography {
 
-enum class Rules { French, English, Other };
-
-// The rules of a BCP 47 language code: "fr", "fr-CA" are French, "en…" English.
-Rules rulesOfLanguage(const QString &language);
+// The rules by language are the ones of typing: "fr", "fr-CA" are French, "en…" English.
+using Rules = ULTypingTypography::Rules;
+using ULTypingTypography::rulesOfLanguage;
 
 // A block's runs, each of them changed but those marked Code or Literal, which still count as
 // neighbours (a space before "?" after a code span is glued all the same).
