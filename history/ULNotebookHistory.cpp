@@ -73,12 +73,17 @@ public:
         }
         ensureStarted();
     }
-    void waitForIdle()
+    bool waitForIdle(int milliseconds)
     {
         makeDue();
+        QDeadlineTimer deadline(milliseconds < 0 ? QDeadlineTimer::Forever
+                                                 : QDeadlineTimer(milliseconds));
         QMutexLocker locker(&m_mutex);
-        while (!m_queue.empty() || m_busy)
-            m_idle.wait(&m_mutex);
+        while (!m_queue.empty() || m_busy) {
+            if (!m_idle.wait(&m_mutex, deadline))
+                return m_queue.empty() && !m_busy;
+        }
+        return true;
     }
     // Takes what is queued, within a bound: past `patience`, the passes over the whole notebook
     // give up (it is found again at the next opening), and past `limit` nothing is waited
@@ -418,9 +423,9 @@ void ULNotebookHistory::flush(const QString &what)
     enqueue(Snapshot, changes, what);
 }
 
-void ULNotebookHistory::waitForIdle()
+bool ULNotebookHistory::waitForIdle(int milliseconds)
 {
-    m_worker->waitForIdle();
+    return m_worker->waitForIdle(milliseconds);
 }
 
 void ULNotebookHistory::report(const ULError &error)

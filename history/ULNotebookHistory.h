@@ -64,8 +64,9 @@ public:
     void pageTrashed(const QString &page);
     // Every page saved since its last snapshot (the window closes).
     void flush(const QString &what);
-    // Blocks until every queued snapshot has been tried.
-    void waitForIdle();
+    // Blocks until every queued snapshot has been tried, or `milliseconds` have passed (none:
+    // no bound, for tests and tools); whether the queue is empty.
+    bool waitForIdle(int milliseconds = -1);
     // Whether saves of the page wait for the throttle.
     bool hasPending(const QString &page) const;
 

@@ -180,20 +180,31 @@ bool ULProjectWindowController::restorePageVersion(const QByteArray &bytes)
     return true;
 }
 
+namespace {
+
+// The longest the window waits on the history's thread before showing what it holds.
+constexpr int HistoryWaitMs = 1000;
+
+} // namespace
+
 void ULProjectWindowController::showDeletedPages()
 {
-    // As Page History does: the list is made of what the history holds now, and made again
-    // when the snapshots still queued are taken; the window never waits on the history's
-    // thread, which may be recording a whole notebook.
+    // The page just trashed is usually recorded within moments: the list waits that long, never
+    // more, and is made again when the snapshots still queued are taken; the history's thread
+    // may be recording a whole notebook.
     m_history->flush(QStringLiteral("leave"));
+    (void)m_history->waitForIdle(HistoryWaitMs);
     if (m_deletedPagesWindow)
         m_deletedPagesWindow->close();
     auto *window = new ULDeletedPagesWindow(m_project->folderPath(), m_window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_history, &ULNotebookHistory::snapshotTaken, window, &ULDeletedPagesWindow::reload);
-    connect(
-        window, &ULDeletedPagesWindow::restoreRequested, this,
-        [this](const QString &page, const QByteArray &bytes) { restoreDeletedPage(page, bytes); });
+    connect(window, &ULDeletedPagesWindow::restoreRequested, this,
+            [this](const QString &page, const QByteArray &bytes) {
+                if (restoreDeletedPage(page, bytes) && m_deletedPagesWindow &&
+                    m_history->waitForIdle(HistoryWaitMs))
+                    m_deletedPagesWindow->reload();
+            });
     m_deletedPagesWindow = window;
     window->show();
 }
