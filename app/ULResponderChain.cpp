@@ -70,8 +70,15 @@ QList<QObject *> chain(QWidget *window)
         links.append(window);
     if (responder)
         links.append(responder);
-    if (QObject *controller = window->property("ulController").value<QObject *>())
+    if (QObject *controller = window->property("ulController").value<QObject *>()) {
         links.append(controller);
+        // A controller made of parts lets each part answer its own commands: its children
+        // marked "ulCommands", in the order they were made.
+        for (QObject *part : controller->children()) {
+            if (part->property("ulCommands").toBool())
+                links.append(part);
+        }
+    }
     if (delegate())
         links.append(delegate());
     return links;

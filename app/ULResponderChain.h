@@ -10,7 +10,8 @@ class QAction;
 
 // Sends a menu item's action to the first object of a window's chain that answers it: the focus
 // widget and its parents up to the window, the window itself (close, minimise, zoom, full screen),
-// the window's controller (property "ulController"), then the application's delegate.
+// the window's controller (property "ulController") and those of its children that carry the
+// property "ulCommands", then the application's delegate.
 class ULResponderChain
 {
 public:

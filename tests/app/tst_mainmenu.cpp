@@ -52,6 +52,7 @@ private Q_SLOTS:
     void undoReadsUndoInEnglish();
     void chainDelivery();
     void unansweredItemsAreDisabled();
+    void controllerPartsAnswerTheirCommands();
     void widgetSlotsNeverAnswer();
     void textViewAnswersEditItems();
     void keyEquivalentReachesController();
@@ -310,6 +311,32 @@ void tst_MainMenu::unansweredItemsAreDisabled()
     QVERIFY(ULResponderChain::responderFor(&window, "performClose") == nullptr);
     ULInstallMainMenu(&window);
     QVERIFY(ULResponderChain::responderFor(&window, "performClose") != nullptr);
+}
+
+void tst_MainMenu::controllerPartsAnswerTheirCommands()
+{
+    ULLocalization::setCurrentLanguage(u"fr"_qs);
+    QWidget window;
+    QObject controller;
+    window.setProperty("ulController", QVariant::fromValue<QObject *>(&controller));
+    std::unique_ptr<QMenuBar> bar(ULBuildMainMenu(&window));
+    QAction *save = find(bar.get(), u"Fichier"_qs, "saveDocument");
+    QVERIFY(!ULResponderChain::validate(&window, save));
+
+    // A child of the controller answers only when it says it takes commands.
+    auto *unmarked = new Answerer;
+    unmarked->setParent(&controller);
+    QVERIFY(ULResponderChain::responderFor(&window, "saveDocument") == nullptr);
+    auto *part = new Answerer;
+    part->setParent(&controller);
+    part->setProperty("ulCommands", true);
+    QCOMPARE(ULResponderChain::responderFor(&window, "saveDocument"), part);
+    part->allowSave = false;
+    QVERIFY(!ULResponderChain::send(&window, save));
+    part->allowSave = true;
+    QVERIFY(ULResponderChain::send(&window, save));
+    QCOMPARE(part->received, QStringList{u"saveDocument"_qs});
+    QVERIFY(unmarked->received.isEmpty());
 }
 
 void tst_MainMenu::widgetSlotsNeverAnswer()
