@@ -567,9 +567,21 @@ void ULAppDelegate::manuscriptRead(const std::shared_ptr<ReadManuscript> &read,
         return;
     }
     ULImportPreviewDialog preview(read->document, parent);
+    // From a notebook's window, the chapters may follow its Book instead.
+    QPointer<ULProjectWindowController> into;
+    for (ULProjectWindowController *controller : std::as_const(m_projectWindows)) {
+        if (parent && controller->window() == parent && !controller->backups()->isReadOnly())
+            into = controller;
+    }
+    if (into)
+        preview.offerOpenNotebook(into->project()->title());
     if (!preview.run())
         return;
     const QList<ULImportedChapter> chapters = preview.chapters();
+    if (into && preview.intoOpenNotebook()) {
+        importIntoNotebook(read, chapters, into);
+        return;
+    }
 
     ULPanels::SaveOptions options;
     options.title = ULLocalizedString("Nouveau carnet");
@@ -597,6 +609,37 @@ void ULAppDelegate::manuscriptRead(const std::shared_ptr<ReadManuscript> &read,
     watcher->setFuture(QtConcurrent::run([read, chapters, folder, error, written] {
         *written =
             ULManuscriptImport::write(read->document, chapters, folder, nullptr, error.get());
+    }));
+}
+
+void ULAppDelegate::importIntoNotebook(const std::shared_ptr<ReadManuscript> &read,
+                                       const QList<ULImportedChapter> &chapters,
+                                       QPointer<ULProjectWindowController> controller)
+{
+    // The open page is written first: the import's new pages come after what is on disk.
+    if (!controller->saveCurrentItem())
+        return;
+    const QString folder = controller->project()->folderPath();
+    auto *watcher = new QFutureWatcher<void>(this);
+    auto error = std::make_shared<ULError>();
+    auto written = std::make_shared<QStringList>();
+    auto ok = std::make_shared<bool>(false);
+    connect(watcher, &QFutureWatcher<void>::finished, this,
+            [watcher, error, written, ok, controller] {
+                watcher->deleteLater();
+                if (!controller)
+                    return;
+                if (!*ok) {
+                    ULAlert::presentError(*error, controller->window());
+                    return;
+                }
+                controller->reloadSidebarSelectingPath(
+                    written->isEmpty() ? QString() : written->constFirst(), ULSectionBook);
+                controller->showWindow();
+            });
+    watcher->setFuture(QtConcurrent::run([read, chapters, folder, error, written, ok] {
+        *ok = ULManuscriptImport::write(read->document, chapters, folder, written.get(),
+                                        error.get());
     }));
 }
 

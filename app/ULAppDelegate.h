@@ -16,6 +16,7 @@ class ULLibraryWindowController;
 class ULPreferencesWindowController;
 class ULProject;
 class ULProjectWindowController;
+struct ULImportedChapter;
 
 // The hub of the program: the open notebook windows, opening and creating notebooks, the
 // library and preferences windows, quitting with every page saved, and restarting.
@@ -98,6 +99,11 @@ private:
     void reportMissingFolders(const QStringList &folders);
     struct ReadManuscript;
     void manuscriptRead(const std::shared_ptr<ReadManuscript> &read, QPointer<QWidget> parent);
+    // Writes the chapters at the end of the Book of the controller's notebook, then shows the
+    // first of them.
+    void importIntoNotebook(const std::shared_ptr<ReadManuscript> &read,
+                            const QList<ULImportedChapter> &chapters,
+                            QPointer<ULProjectWindowController> controller);
     // The open window of the notebook in `folder`, if any.
     ULProjectWindowController *windowForFolder(const QString &folder) const;
 

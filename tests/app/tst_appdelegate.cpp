@@ -45,6 +45,7 @@ private Q_SLOTS:
     void newNotebookPanel();
     void openPanel();
     void importManuscriptShowsTheCutFirst();
+    void importManuscriptIntoTheOpenNotebook();
     void quitWithPagesSaved();
     void relaunchRemembersAndStartsShell_data();
     void relaunchRemembersAndStartsShell();
@@ -325,6 +326,51 @@ void tst_AppDelegate::openPanel()
     QVERIFY(seen->canChooseFiles && seen->canChooseDirectories);
     QCOMPARE(seen->allowedExtensions, QStringList{u"md"_qs});
     QCOMPARE(delegate->projectWindows().size(), 1);
+}
+
+void tst_AppDelegate::importManuscriptIntoTheOpenNotebook()
+{
+    const QString folder = makeNotebook(u"Le phare"_qs);
+    QVERIFY(ULTestFiles::writeBytes(folder + u"/Livre/01 - Avant.md"_qs,
+                                    QByteArray("Ce qui était là.\n")));
+    ULPanels::setOpenRunner([](const ULPanels::OpenOptions &, QWidget *) {
+        return std::optional<QString>(QStringLiteral(UL_FIXTURES_DIR "/import/manuscrit.docx"));
+    });
+    bool saveAsked = false;
+    ULPanels::setSaveRunner([&](const ULPanels::SaveOptions &, QWidget *) {
+        saveAsked = true;
+        return std::optional<QString>();
+    });
+    bool offered = false;
+    QString opening;
+    ULImportPreviewDialog::setRunner([&](ULImportPreviewDialog &preview) {
+        offered = !preview.findChild<QWidget *>(u"IntoOpenNotebook"_qs)->isHidden();
+        // The pane shows the opening of the chapter chosen in the list.
+        preview.selectChapter(1);
+        opening = preview.shownOpening();
+        preview.setIntoOpenNotebook(true);
+        return true;
+    });
+    const QStringList before = ULTestFiles::entries(folder + u"/Livre"_qs);
+    auto delegate = launch();
+    QVERIFY(delegate->openNotebook(folder));
+    ULProjectWindowController *controller = delegate->projectWindows().constFirst();
+    QApplication::setActiveWindow(controller->window());
+    QVERIFY(QTest::qWaitForWindowActive(controller->window()));
+
+    delegate->importManuscript();
+    QTRY_VERIFY(offered);
+    ULImportPreviewDialog::setRunner(nullptr);
+    QVERIFY(opening.startsWith(u"# La tempête\n\n"_qs));
+    // No new notebook: the chapters follow the Book, whose page is untouched.
+    QTRY_COMPARE(ULTestFiles::entries(folder + u"/Livre"_qs).size(), before.size() + 3);
+    QVERIFY(!saveAsked);
+    QCOMPARE(delegate->projectWindows().size(), 1);
+    QCOMPARE(ULTestFiles::readBytes(folder + u"/Livre/01 - Avant.md"_qs),
+             QByteArray("Ce qui était là.\n"));
+    // The first page brought in is the one shown.
+    QTRY_VERIFY(controller->currentItem());
+    QVERIFY(controller->currentItem()->filePath().contains(u"02 - "_qs));
 }
 
 void tst_AppDelegate::quitWithPagesSaved()
@@ -627,6 +673,7 @@ void tst_AppDelegate::everyMenuItemHasAReceiver()
 {
     const QString folder = m_dir->filePath(u"Le Phare"_qs);
     QVERIFY(ULTestFiles::copyTree(QStringLiteral(UL_FIXTURES_DIR "/carnet-exemple"), folder));
+    const QStringList before = ULTestFiles::entries(folder + u"/Livre"_qs);
     auto delegate = launch();
     QVERIFY(delegate->openNotebook(folder));
     ULProjectWindowController *controller = delegate->projectWindows().first();
