@@ -29,8 +29,8 @@ constexpr ULExportTakes operator|(ULExportTakes a, ULExportTakes b)
     return ULExportTakes(unsigned(a) | unsigned(b));
 }
 
-// One export format, all that the program knows of it: a new format is its writer's file and
-// one line of the table in ULExportFormats.cpp.
+// One export format, all that the program knows of it: a new format is its writer's file, its
+// value of ULExportFormat and one line of the table in ULExportFormats.cpp.
 struct ULExportFormatInfo
 {
     ULExportFormat format;
