@@ -19,6 +19,7 @@
 #include "ULRecentProjects.h"
 #include "ULResponderChain.h"
 #include "ULSanitizedFileName.h"
+#include "ULSections.h"
 #include "ULShortcutsWindow.h"
 #include "ULSpellChecker.h"
 #include "ULTheme.h"
@@ -70,10 +71,9 @@ std::optional<std::pair<QString, ULSection>> notebookOfPage(const QString &page)
     const QString notebook = ULFileSystem::directoryOf(sectionFolder);
     if (!ULProject::isNotebookFolder(notebook))
         return std::nullopt;
-    for (ULSection section = 0; section < ULSectionCount; ++section) {
-        if (ULFileSystem::lastComponent(sectionFolder) == ULProject::folderNameForSection(section))
-            return std::pair<QString, ULSection>{notebook, section};
-    }
+    if (const std::optional<ULSection> section =
+            ULSections::ofFolder(ULFileSystem::lastComponent(sectionFolder)))
+        return std::pair<QString, ULSection>{notebook, *section};
     return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #include "ULCliCommand.h"
 
+#include "ULExportFormats.h"
 #include "ULExportOrder.h"
 #include "ULExportWriter.h"
 #include "ULFileSystem.h"
@@ -13,7 +14,7 @@
 namespace {
 
 const char Help[] =
-    "Usage: umberleaf-cli export NOTEBOOK --format epub|docx|odt|pdf|html|md\n"
+    "Usage: umberleaf-cli export NOTEBOOK --format %1\n"
     "                            [--layout manuscript|book] [--font times|courier]\n"
     "                            [--paper a4|a5|letter] [--no-typography]\n"
     "                            [-o FILE|-] [--force] [--]\n"
@@ -48,7 +49,8 @@ int ULCliExport(const QStringList &arguments)
             return true;
         };
         if (!optionsEnded && (argument == u"--help" || argument == u"-h")) {
-            ULCliPrint(QString::fromLatin1(Help));
+            ULCliPrint(
+                QString::fromLatin1(Help).arg(ULExportFormats::namesJoined(QStringLiteral("|"))));
             return 0;
         }
         bool ok = true;
@@ -91,22 +93,19 @@ int ULCliExport(const QStringList &arguments)
     if (!format)
         return ULCliFail(2, QStringLiteral("unknown format \"%1\"").arg(formatName));
     ULExportOptions options;
-    if (layout == u"book")
-        options.layout = ULExportOptions::Layout::Book;
-    else if (layout != u"manuscript")
+    const std::optional<ULExportOptions::Layout> layoutChosen =
+        ULExportFormats::layoutNamed(layout);
+    if (!layoutChosen)
         return ULCliFail(2, QStringLiteral("unknown layout \"%1\"").arg(layout));
-    if (font == u"courier")
-        options.font = ULExportOptions::Font::Courier;
-    else if (font != u"times")
+    options.layout = *layoutChosen;
+    const std::optional<ULExportOptions::Font> fontChosen = ULExportFormats::fontNamed(font);
+    if (!fontChosen)
         return ULCliFail(2, QStringLiteral("unknown font \"%1\"").arg(font));
-    if (paper == u"a4")
-        options.paper = ULExportOptions::Paper::A4;
-    else if (paper == u"a5")
-        options.paper = ULExportOptions::Paper::A5;
-    else if (paper == u"letter")
-        options.paper = ULExportOptions::Paper::Letter;
-    else if (!paper.isEmpty())
+    options.font = *fontChosen;
+    const std::optional<ULExportOptions::Paper> paperChosen = ULExportFormats::paperNamed(paper);
+    if (!paperChosen)
         return ULCliFail(2, QStringLiteral("unknown paper \"%1\"").arg(paper));
+    options.paper = *paperChosen;
 
     const QString folder =
         ULFileSystem::standardizedPath(QDir::current().absoluteFilePath(notebook));

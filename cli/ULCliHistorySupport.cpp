@@ -4,26 +4,9 @@
 #include "ULFileSystem.h"
 #include "ULProject.h"
 #include "ULProjectItem.h"
+#include "ULSections.h"
 
 #include <QSet>
-
-namespace {
-
-ULSection sectionOfFolder(const QString &folder)
-{
-    for (ULSection section = 0; section < ULSectionCount; ++section) {
-        if (ULProject::folderNameForSection(section) == folder)
-            return section;
-    }
-    return ULSectionNotes;
-}
-
-QString titleOf(const QString &path)
-{
-    return ULProjectItem::itemWithPath(path, sectionOfFolder(path.section(u'/', 0, 0)))->title();
-}
-
-} // namespace
 
 bool ULCliHistorySupport::wantsHelp(const QStringList &arguments)
 {
@@ -136,13 +119,13 @@ std::optional<QString> ULCliHistorySupport::pagePath(const ULHistory &history,
     // A title: the notebook's pages first, then the pages only the history still has.
     QStringList matches;
     for (const QString &path : ULHistory::textFilesOfNotebook(notebook)) {
-        if (titleOf(path) == argument)
+        if (ULSections::titleOfPath(path) == argument)
             matches.append(path);
     }
     if (matches.isEmpty()) {
         QSet<QString> seen;
         for (const ULHistory::Version &page : history.deletedPages()) {
-            if (titleOf(page.path) == argument && !seen.contains(page.path)) {
+            if (ULSections::titleOfPath(page.path) == argument && !seen.contains(page.path)) {
                 seen.insert(page.path);
                 matches.append(page.path);
             }

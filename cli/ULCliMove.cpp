@@ -5,6 +5,7 @@
 #include "ULHistory.h"
 #include "ULPageMoves.h"
 #include "ULProject.h"
+#include "ULSections.h"
 
 #include <QSet>
 
@@ -22,11 +23,10 @@ const char *const Usage =
 
 std::optional<ULSection> sectionNamed(const QString &name)
 {
-    static const char *const english[ULSectionCount] = {"book", "characters", "places", "sheets",
-                                                        "notes"};
     for (ULSection section = 0; section < ULSectionCount; ++section) {
-        if (name.compare(ULProject::folderNameForSection(section), Qt::CaseInsensitive) == 0 ||
-            name.compare(QLatin1String(english[section]), Qt::CaseInsensitive) == 0)
+        const ULSectionInfo *info = ULSections::find(section);
+        if (name.compare(QString::fromUtf8(info->folder), Qt::CaseInsensitive) == 0 ||
+            name.compare(QLatin1String(info->englishName), Qt::CaseInsensitive) == 0)
             return section;
     }
     return std::nullopt;

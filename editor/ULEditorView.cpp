@@ -622,7 +622,7 @@ void ULEditorView::loadWholePreview(const QString &bodyHTML)
     m_previewLoaded = false;
     ++m_previewGeneration;
     m_preview->loadDocument(ULMarkdown::pageWithBodyHTML(bodyHTML, m_textLanguage,
-                                                         ULTheme::isDark()
+                                                         ULTheme::palette().dark
                                                              ? ULMarkdown::Paper::Dark
                                                              : ULMarkdown::Paper::Light),
                             m_baseURL);

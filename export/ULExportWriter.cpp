@@ -1,5 +1,6 @@
 #include "ULExportWriter.h"
 
+#include "ULExportFormats.h"
 #include "ULExportWriters.h"
 #include "ULExportXhtml.h"
 #include "ULFileSystem.h"
@@ -17,19 +18,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-struct FormatName
-{
-    ULExportFormat format;
-    const char *name;
-    const char *extension;
-};
-
-constexpr FormatName Formats[] = {
-    {ULExportFormat::Epub, "epub", "epub"}, {ULExportFormat::Docx, "docx", "docx"},
-    {ULExportFormat::Odt, "odt", "odt"},    {ULExportFormat::Pdf, "pdf", "pdf"},
-    {ULExportFormat::Html, "html", "html"}, {ULExportFormat::Markdown, "md", "md"},
-};
 
 class HtmlWriter : public ULExportWriter
 {
@@ -154,55 +142,34 @@ QString ULBookText(const ULManuscript &manuscript, const char *english)
 
 std::unique_ptr<ULExportWriter> ULExportWriter::forFormat(ULExportFormat format)
 {
-    switch (format) {
-    case ULExportFormat::Epub:
-        return ULMakeEpubWriter();
-    case ULExportFormat::Docx:
-        return ULMakeDocxWriter();
-    case ULExportFormat::Odt:
-        return ULMakeOdtWriter();
-    case ULExportFormat::Pdf:
-        return ULMakePdfWriter();
-    case ULExportFormat::Html:
-        return ULMakeHtmlWriter();
-    case ULExportFormat::Markdown:
-        return ULMakeMarkdownWriter();
-    }
-    return nullptr;
+    const ULExportFormatInfo *info = ULExportFormats::find(format);
+    return info ? info->makeWriter() : nullptr;
 }
 
 std::optional<ULExportFormat> ULExportWriter::formatNamed(const QString &name)
 {
-    const QString lower = name.toLower();
-    for (const FormatName &f : Formats)
-        if (lower == QLatin1String(f.name))
-            return f.format;
-    if (lower == u"markdown")
-        return ULExportFormat::Markdown;
+    if (const ULExportFormatInfo *info = ULExportFormats::named(name))
+        return info->format;
     return std::nullopt;
 }
 
 QString ULExportWriter::nameOfFormat(ULExportFormat format)
 {
-    for (const FormatName &f : Formats)
-        if (f.format == format)
-            return QLatin1String(f.name);
-    return QString();
+    const ULExportFormatInfo *info = ULExportFormats::find(format);
+    return info ? QLatin1String(info->name) : QString();
 }
 
 QString ULExportWriter::extensionOfFormat(ULExportFormat format)
 {
-    for (const FormatName &f : Formats)
-        if (f.format == format)
-            return QLatin1String(f.extension);
-    return QString();
+    const ULExportFormatInfo *info = ULExportFormats::find(format);
+    return info ? QLatin1String(info->extension) : QString();
 }
 
 QList<ULExportFormat> ULExportWriter::formats()
 {
     QList<ULExportFormat> all;
-    for (const FormatName &f : Formats)
-        all << f.format;
+    for (const ULExportFormatInfo &info : ULExportFormats::all())
+        all << info.format;
     return all;
 }
 
@@ -237,10 +204,10 @@ bool leavesNotebook(const QString &path, const QString &notebook)
 
 // The cover as the writers will read it, or empty with the reason told: no cover is better than
 // no book.
-QString usableCover(const QString &cover, const QString &notebook, ULExportFormat format,
-                    QStringList *warnings)
+QString usableCover(const QString &cover, const QString &notebook,
+                    const ULExportFormatInfo *format, QStringList *warnings)
 {
-    if (cover.isEmpty() || format != ULExportFormat::Epub)
+    if (cover.isEmpty() || !format || !format->takes(ULExportTakes::Cover))
         return cover;
     const QString name = ULFileSystem::readablePath(ULFileSystem::lastComponent(cover));
     if (leavesNotebook(cover, notebook)) {
@@ -325,8 +292,9 @@ bool ULExporter::buildBook(const QString &notebook, const QStringList &pages,
         return false;
     if (warnings)
         *warnings += manuscript.warnings;
-    manuscript.coverPath = usableCover(manuscript.coverPath, notebook, format, warnings);
-    if (options.typography && format != ULExportFormat::Markdown)
+    const ULExportFormatInfo *info = ULExportFormats::find(format);
+    manuscript.coverPath = usableCover(manuscript.coverPath, notebook, info, warnings);
+    if (options.typography && info && info->takes(ULExportTakes::Typography))
         ULManuscriptTypography::typesetManuscript(manuscript);
     const std::unique_ptr<ULExportWriter> writer = ULExportWriter::forFormat(format);
     return writer && writer->write(manuscript, options, file, error, half(Half));

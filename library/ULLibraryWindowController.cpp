@@ -118,7 +118,8 @@ void ULLibraryWindowController::buildContent()
     // On dark paper the style's checked segment is too close to the others to see: the segments
     // take the format bar's buttons, whose checked one stands out. By day they stay the style's.
     const auto styleSegments = [control = m_modeControl] {
-        control->setStyleSheet(ULTheme::isDark() ? ULTheme::formatBarStyleSheet() : QString());
+        control->setStyleSheet(
+            ULTheme::palette().segmentsLikeFormatBar ? ULTheme::formatBarStyleSheet() : QString());
     };
     styleSegments();
     ULTheme::whenChanged(m_modeControl, styleSegments);

@@ -42,14 +42,12 @@ void ULNoticeBar::applyTheme()
     // The colours of the read-only notice, on the rows rather than on their labels.
     QString sheet = ULTheme::noticeStyleSheet();
     sheet.replace(QStringLiteral("QLabel"), QStringLiteral("QFrame#notice"));
-    sheet += ULTheme::isDark() ? QStringLiteral(" QFrame#notice QLabel { color: #f0dfb4; }"
-                                                " QFrame#notice QPushButton { color: #f0dfb4;"
-                                                " border: 1px solid #6b5830; border-radius: 3px;"
-                                                " padding: 1px 8px; }")
-                               : QStringLiteral(" QFrame#notice QLabel { color: #4a3a1c; }"
-                                                " QFrame#notice QPushButton { color: #4a3a1c;"
-                                                " border: 1px solid #c9b078; border-radius: 3px;"
-                                                " padding: 1px 8px; }");
+    const ULThemePalette &palette = ULTheme::palette();
+    sheet += QStringLiteral(" QFrame#notice QLabel { color: %1; }"
+                            " QFrame#notice QPushButton { color: %1;"
+                            " border: 1px solid %2; border-radius: 3px;"
+                            " padding: 1px 8px; }")
+                 .arg(palette.noticeInk.name(), palette.noticeEdge.name());
     setStyleSheet(sheet);
 }
 

@@ -12,6 +12,7 @@
 #include "ULLocalization.h"
 #include "ULNoticeBar.h"
 #include "ULPageSession.h"
+#include "ULSections.h"
 #include "ULSidebarModel.h"
 #include "ULSidebarView.h"
 #include "ULTokenField.h"
@@ -125,9 +126,8 @@ void ULProjectWindowController::placeholderForNode(const ULSidebarObject &node)
                              "Cliquez sur un tag pour voir les éléments qui le portent."));
             break;
         }
-        const QString noun =
-            ULLocalizedString(section.section == ULSectionBook ? QStringLiteral("un chapitre")
-                                                               : QStringLiteral("un élément"));
+        const ULSectionInfo *info = ULSections::find(section.section);
+        const QString noun = ULLocalizedString(info ? info->pageNoun : "un élément");
         if (!section.items.isEmpty())
             text = ULFormat(ULLocalizedString(QStringLiteral(
                                 "Choisissez %@ dans la liste,\nou ajoutez-en un avec le + à "

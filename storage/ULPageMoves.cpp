@@ -4,6 +4,7 @@
 #include "ULFormat.h"
 #include "ULLocalization.h"
 #include "ULSanitizedFileName.h"
+#include "ULSections.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -90,11 +91,7 @@ bool validPagePath(const QString &path)
     const qsizetype slash = path.indexOf(u'/');
     if (slash < 0)
         return false;
-    const QString folder = path.left(slash);
-    bool known = false;
-    for (ULSection section = 0; section < ULSectionCount; ++section)
-        known = known || ULProject::folderNameForSection(section) == folder;
-    return known && validName(path.mid(slash + 1));
+    return ULSections::ofFolder(path.left(slash)) && validName(path.mid(slash + 1));
 }
 
 bool validTemporary(const QString &path)

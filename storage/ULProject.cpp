@@ -4,6 +4,7 @@
 #include "ULFormat.h"
 #include "ULLocalization.h"
 #include "ULPageMoves.h"
+#include "ULSections.h"
 #include "ULTextEncoding.h"
 
 #include <QDate>
@@ -50,90 +51,44 @@ ULProject::ULProject(const QString &folderPath)
 {
 }
 
-namespace {
-
-// The five sections' names and texts, French source strings, in section order.
-struct SectionTexts
-{
-    const char *folder;
-    const char *displayName;
-    const char *addAction;
-    const char *defaultTitle;
-};
-
-constexpr SectionTexts Sections[ULSectionCount] = {
-    {"Livre", "Le livre", "Nouveau chapitre", "Chapitre"},
-    {"Personnages", "Personnages", "Nouveau personnage", "Nouveau personnage"},
-    {"Lieux", "Lieux", "Nouveau lieu", "Nouveau lieu"},
-    {"Fiches", "Fiches", "Nouvelle fiche", "Nouvelle fiche"},
-    {"Notes", "Notes de recherche", "Nouvelle note de recherche", "Nouvelle note"},
-};
-
-const SectionTexts *textsOf(ULSection section)
-{
-    return section >= 0 && section < ULSectionCount ? &Sections[section] : nullptr;
-}
-
-} // namespace
-
 QString ULProject::folderNameForSection(ULSection section)
 {
-    // Never translated: a notebook opens the same in every language.
-    const SectionTexts *texts = textsOf(section);
-    return QString::fromUtf8(texts ? texts->folder : "Notes");
+    const ULSectionInfo *info = ULSections::find(section);
+    return QString::fromUtf8(info ? info->folder : "Notes");
 }
 
 QString ULProject::displayNameForSection(ULSection section)
 {
-    const SectionTexts *texts = textsOf(section);
-    return texts ? ULLocalizedString(texts->displayName) : QStringLiteral("");
+    const ULSectionInfo *info = ULSections::find(section);
+    return info ? ULLocalizedString(info->displayName) : QStringLiteral("");
 }
 
 QString ULProject::addActionTitleForSection(ULSection section)
 {
-    const SectionTexts *texts = textsOf(section);
-    return ULLocalizedString(texts ? texts->addAction : "Nouvel élément");
+    const ULSectionInfo *info = ULSections::find(section);
+    return ULLocalizedString(info ? info->addAction : "Nouvel élément");
 }
 
 QString ULProject::defaultTitleForSection(ULSection section)
 {
-    const SectionTexts *texts = textsOf(section);
-    return ULLocalizedString(texts ? texts->defaultTitle : "Sans titre");
+    const ULSectionInfo *info = ULSections::find(section);
+    return ULLocalizedString(info ? info->defaultTitle : "Sans titre");
 }
 
 QString ULProject::templateForSection(ULSection section, const QString &title)
 {
-    auto withFrontMatter = [](const QString &type, const QString &body) {
-        const QStringList keys{QStringLiteral("type"), QStringLiteral("tags")};
-        const ULFrontMatter::Fields values{{QStringLiteral("type"), type},
-                                           {QStringLiteral("tags"), QString()}};
-        return ULFrontMatter::stringWithKeys(keys, values, body);
-    };
-    switch (section) {
-    case ULSectionBook:
-        return ULFormat(QStringLiteral("# %@\n\n"), {title});
-    case ULSectionCharacters:
-        return withFrontMatter(
-            QStringLiteral("personnage"),
-            ULFormat(ULLocalizedString(QStringLiteral(
-                         "# %@\n\n## En bref\n\n\n## Apparence\n\n\n## Caractère\n\n\n"
-                         "## Histoire\n\n\n## Relations\n\n")),
-                     {title}));
-    case ULSectionPlaces:
-        return withFrontMatter(
-            QStringLiteral("lieu"),
-            ULFormat(ULLocalizedString(QStringLiteral("# %@\n\n## En bref\n\n\n## Description\n\n"
-                                                      "\n## Ambiance\n\n\n## Histoire\n\n")),
-                     {title}));
-    case ULSectionSheets:
-        return withFrontMatter(QStringLiteral("fiche"),
-                               ULFormat(QStringLiteral("# %@\n\n## Description\n\n"), {title}));
-    case ULSectionNotes:
-        return withFrontMatter(QStringLiteral("note"),
-                               ULFormat(QStringLiteral("# %@\n\n"), {title}));
-    default:
+    const ULSectionInfo *info = ULSections::find(section);
+    if (!info)
         return QStringLiteral("");
-    }
+    const QString pattern = info->pageBodyTranslated ? ULLocalizedString(info->pageBody)
+                                                     : QString::fromUtf8(info->pageBody);
+    const QString body = ULFormat(pattern, {title});
+    if (!info->pageType)
+        return body;
+    const QStringList keys{QStringLiteral("type"), QStringLiteral("tags")};
+    const ULFrontMatter::Fields values{{QStringLiteral("type"), QString::fromUtf8(info->pageType)},
+                                       {QStringLiteral("tags"), QString()}};
+    return ULFrontMatter::stringWithKeys(keys, values, body);
 }
 
 QString ULProject::metadataPathForFolder(const QString &folder)

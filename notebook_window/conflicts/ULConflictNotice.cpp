@@ -69,16 +69,13 @@ void ULConflictNotice::applyTheme()
     // The colours of the read-only notice, on the frame and everything in it.
     QString sheet = ULTheme::noticeStyleSheet();
     sheet.replace(QStringLiteral("QLabel {"), QStringLiteral("ULConflictNotice {"));
-    const bool dark = ULTheme::isDark();
-    sheet += dark ? QStringLiteral("QLabel { color: #f0dfb4; background: transparent; }"
-                                   "QPushButton { color: #f0dfb4; background: #5c4c2b;"
-                                   " border: 1px solid #7d6839; border-radius: 4px;"
-                                   " padding: 2px 10px; }"
-                                   "QPushButton:pressed { background: #6b5830; }")
-                  : QStringLiteral("QLabel { color: #4a3a1c; background: transparent; }"
-                                   "QPushButton { color: #4a3a1c; background: #faf0d2;"
-                                   " border: 1px solid #c9b078; border-radius: 4px;"
-                                   " padding: 2px 10px; }"
-                                   "QPushButton:pressed { background: #ead49a; }");
+    const ULThemePalette &palette = ULTheme::palette();
+    sheet += QStringLiteral("QLabel { color: %1; background: transparent; }"
+                            "QPushButton { color: %1; background: %2;"
+                            " border: 1px solid %3; border-radius: 4px;"
+                            " padding: 2px 10px; }"
+                            "QPushButton:pressed { background: %4; }")
+                 .arg(palette.noticeInk.name(), palette.noticeButton.name(),
+                      palette.noticeButtonEdge.name(), palette.noticeButtonPressed.name());
     setStyleSheet(sheet);
 }

@@ -1,6 +1,7 @@
 #include "ULExportWindow.h"
 
 #include "ULAlert.h"
+#include "ULExportFormats.h"
 #include "ULFileBrowser.h"
 #include "ULFileSystem.h"
 #include "ULFormat.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,12 +93,10 @@ ULExportWindow::ULExportWindow(const QString &notebook, QWidget *parent)
         french ? ULLocalizedString(QStringLiteral("Typographie française"))
                : ULLocalizedString(QStringLiteral("Typographie soignée (guillemets, tirets)")));
     m_typography->setObjectName(QStringLiteral("Typography"));
-    m_format = comboBox("Format", {{QStringLiteral("EPUB"), QStringLiteral("epub")},
-                                   {QStringLiteral("DOCX (Word)"), QStringLiteral("docx")},
-                                   {QStringLiteral("ODT (LibreOffice)"), QStringLiteral("odt")},
-                                   {QStringLiteral("PDF"), QStringLiteral("pdf")},
-                                   {QStringLiteral("HTML"), QStringLiteral("html")},
-                                   {QStringLiteral("Markdown"), QStringLiteral("md")}});
+    QList<std::pair<QString, QString>> formats;
+    for (const ULExportFormatInfo &info : ULExportFormats::all())
+        formats.append({QString::fromUtf8(info.label), QLatin1String(info.name)});
+    m_format = comboBox("Format", formats);
     m_layout = comboBox(
         "Layout",
         {{ULLocalizedString(QStringLiteral("Manuscrit normalisé")), QStringLiteral("manuscript")},
@@ -228,28 +226,23 @@ ULExportOptions ULExportWindow::options() const
 {
     ULExportOptions options;
     options.typography = m_typography->isChecked();
-    options.layout = m_layout->currentData().toString() == u"book"
-                         ? ULExportOptions::Layout::Book
-                         : ULExportOptions::Layout::Manuscript;
-    options.font = m_font->currentData().toString() == u"courier" ? ULExportOptions::Font::Courier
-                                                                  : ULExportOptions::Font::Times;
-    const QString paper = m_paper->currentData().toString();
-    options.paper = paper == u"a4"       ? ULExportOptions::Paper::A4
-                    : paper == u"a5"     ? ULExportOptions::Paper::A5
-                    : paper == u"letter" ? ULExportOptions::Paper::Letter
-                                         : ULExportOptions::Paper::Automatic;
+    options.layout = ULExportFormats::layoutNamed(m_layout->currentData().toString())
+                         .value_or(ULExportOptions::Layout::Manuscript);
+    options.font = ULExportFormats::fontNamed(m_font->currentData().toString())
+                       .value_or(ULExportOptions::Font::Times);
+    options.paper = ULExportFormats::paperNamed(m_paper->currentData().toString())
+                        .value_or(ULExportOptions::Paper::Automatic);
     return options;
 }
 
 void ULExportWindow::formatChanged()
 {
     const ULExportFormat chosen = format();
-    const bool pdf = chosen == ULExportFormat::Pdf;
-    const bool manuscript = chosen == ULExportFormat::Docx || chosen == ULExportFormat::Odt ||
-                            (pdf && m_layout->currentData().toString() == u"manuscript");
-    m_layout->setEnabled(pdf && !m_running);
-    m_font->setEnabled(manuscript && !m_running);
-    m_paper->setEnabled((pdf || manuscript) && !m_running);
+    const ULExportFormatInfo *info = ULExportFormats::find(chosen);
+    const ULExportOptions::Layout layout = options().layout;
+    m_layout->setEnabled(info && info->takes(ULExportTakes::Layout) && !m_running);
+    m_font->setEnabled(info && info->takesFontIn(layout) && !m_running);
+    m_paper->setEnabled(info && info->takes(ULExportTakes::Paper) && !m_running);
     // The destination follows the format's extension.
     QString path = destination();
     const QString extension = ULExportWriter::extensionOfFormat(chosen);
@@ -270,15 +263,9 @@ void ULExportWindow::chooseDestination()
     panel.nameFieldValue = ULFileSystem::lastComponent(destination());
     panel.directory = ULFileSystem::directoryOf(destination());
     // The panel's filter reads as the kind of book written: "Livre EPUB", "Document Word".
-    static const QHash<QString, const char *> kinds = {
-        {QStringLiteral("epub"), "Livre EPUB"},
-        {QStringLiteral("docx"), "Document Word"},
-        {QStringLiteral("odt"), "Document OpenDocument"},
-        {QStringLiteral("pdf"), "Document PDF"},
-        {QStringLiteral("html"), "Page web"},
-        {QStringLiteral("md"), "Texte Markdown"}};
+    const ULExportFormatInfo *info = ULExportFormats::find(format());
     const QString extension = ULExportWriter::extensionOfFormat(format());
-    panel.filterName = ULLocalizedString(QString::fromUtf8(kinds.value(extension, "Livre")));
+    panel.filterName = ULLocalizedString(QString::fromUtf8(info ? info->fileKind : "Livre"));
     panel.allowedExtensions = {extension};
     if (const std::optional<QString> chosen = ULPanels::runSavePanel(panel, this))
         m_destination->setText(*chosen);

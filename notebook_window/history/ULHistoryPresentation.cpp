@@ -4,6 +4,7 @@
 #include "ULFrontMatter.h"
 #include "ULLocalization.h"
 #include "ULProject.h"
+#include "ULSections.h"
 #include "ULTextEncoding.h"
 
 #include <QLocale>
@@ -70,17 +71,12 @@ QString ULHistoryPresentation::comparisonHTML(const QList<ULWordDiff::Segment> &
 
 ULSection ULHistoryPresentation::sectionOfPath(const QString &path)
 {
-    const QString folder = path.section(u'/', 0, 0);
-    for (ULSection section = 0; section < ULSectionCount; ++section) {
-        if (ULProject::folderNameForSection(section) == folder)
-            return section;
-    }
-    return ULSectionNotes;
+    return ULSections::ofPath(path);
 }
 
 QString ULHistoryPresentation::titleOfPath(const QString &path)
 {
     if (path == QLatin1String(ULProjectFileName))
         return ULLocalizedString(QStringLiteral("Fiche du carnet"));
-    return ULProjectItem::itemWithPath(path, sectionOfPath(path))->title();
+    return ULSections::titleOfPath(path);
 }

@@ -57,6 +57,8 @@ private slots:
     void colours();
     void sectionColours_data();
     void sectionColours();
+    void noticeColours_data();
+    void noticeColours();
     void fonts_data();
     void fonts();
     void everyCallIsANewValue();
@@ -127,6 +129,34 @@ void TestTheme::sectionColours()
     QFETCH(QString, hex);
     QCOMPARE(ULTheme::colorForSection(section).name(), hex);
     QCOMPARE(ULTheme::colorForSection(section).alphaF(), 1.0f);
+}
+
+void TestTheme::noticeColours_data()
+{
+    QTest::addColumn<int>("appearance");
+    QTest::addColumn<QString>("ink");
+    QTest::addColumn<QString>("background");
+    QTest::addColumn<QString>("edge");
+    QTest::newRow("light") << int(Appearance::Light) << "#4a3a1c"
+                           << "#f3e2b3"
+                           << "1px solid #c9b078";
+    QTest::newRow("dark") << int(Appearance::Dark) << "#f0dfb4"
+                          << "#4a3d22"
+                          << "1px solid #6b5830";
+}
+
+// The notice above a page that cannot be changed, in each appearance's colours.
+void TestTheme::noticeColours()
+{
+    QFETCH(int, appearance);
+    QFETCH(QString, ink);
+    QFETCH(QString, background);
+    QFETCH(QString, edge);
+    ULTheme::setAppearance(Appearance(appearance));
+    const QString sheet = ULTheme::noticeStyleSheet();
+    QCOMPARE(cssValue(sheet, QStringLiteral("QLabel"), QStringLiteral("color")), ink);
+    QCOMPARE(cssValue(sheet, QStringLiteral("QLabel"), QStringLiteral("background")), background);
+    QCOMPARE(cssValue(sheet, QStringLiteral("QLabel"), QStringLiteral("border-bottom")), edge);
 }
 
 void TestTheme::fonts_data()

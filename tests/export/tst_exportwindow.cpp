@@ -44,6 +44,8 @@ private Q_SLOTS:
     void coverThatIsNoPictureIsTold();
     void typographyFollowsTheChoice_data();
     void typographyFollowsTheChoice();
+    void choicesFollowTheFormat_data();
+    void choicesFollowTheFormat();
 
 private:
     static QStringList listed(ULExportWindow &window)
@@ -390,6 +392,62 @@ void tst_ExportWindow::coverThatIsNoPictureIsTold()
     QVERIFY2(alerts.shown.first().information.contains(u"couverture.png"_qs),
              qPrintable(alerts.shown.first().information));
     QCOMPARE(alerts.revealed, QStringList{destination});
+}
+
+void tst_ExportWindow::choicesFollowTheFormat_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("filter");
+    // Layout, font, paper: whether each may be chosen.
+    QTest::addColumn<QString>("enabled");
+    QTest::newRow("epub") << u"epub"_qs << u"manuscript"_qs << u"EPUB"_qs << u"Livre EPUB"_qs
+                          << u"---"_qs;
+    QTest::newRow("docx") << u"docx"_qs << u"book"_qs << u"DOCX (Word)"_qs << u"Document Word"_qs
+                          << u"-FP"_qs;
+    QTest::newRow("odt") << u"odt"_qs << u"manuscript"_qs << u"ODT (LibreOffice)"_qs
+                         << u"Document OpenDocument"_qs << u"-FP"_qs;
+    QTest::newRow("pdf manuscript")
+        << u"pdf"_qs << u"manuscript"_qs << u"PDF"_qs << u"Document PDF"_qs << u"LFP"_qs;
+    QTest::newRow("pdf book") << u"pdf"_qs << u"book"_qs << u"PDF"_qs << u"Document PDF"_qs
+                              << u"L-P"_qs;
+    QTest::newRow("html") << u"html"_qs << u"book"_qs << u"HTML"_qs << u"Page web"_qs << u"---"_qs;
+    QTest::newRow("md") << u"md"_qs << u"manuscript"_qs << u"Markdown"_qs << u"Texte Markdown"_qs
+                        << u"---"_qs;
+}
+
+// Each format offers the choices it takes and no other, names itself in the list, gives the
+// destination its extension and the save panel its kind of file.
+void tst_ExportWindow::choicesFollowTheFormat()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, layout);
+    QFETCH(QString, label);
+    QFETCH(QString, filter);
+    QFETCH(QString, enabled);
+    AlertRecorder alerts;
+    Fixture f;
+    ULExportWindow window(f.folder);
+    window.show();
+    chooseFormat(window, format);
+    auto *layouts = window.findChild<QComboBox *>(u"Layout"_qs);
+    layouts->setCurrentIndex(layouts->findData(layout));
+    QCOMPARE(window.findChild<QComboBox *>(u"Format"_qs)->currentText(), label);
+    QString seen;
+    seen += layouts->isEnabled() ? u'L' : u'-';
+    seen += window.findChild<QComboBox *>(u"Font"_qs)->isEnabled() ? u'F' : u'-';
+    seen += window.findChild<QComboBox *>(u"Paper"_qs)->isEnabled() ? u'P' : u'-';
+    QCOMPARE(seen, enabled);
+    ULPanels::SaveOptions asked;
+    ULPanels::setSaveRunner([&asked](const ULPanels::SaveOptions &options, QWidget *) {
+        asked = options;
+        return std::optional<QString>();
+    });
+    QTest::mouseClick(window.findChild<QPushButton *>(u"Choose"_qs), Qt::LeftButton);
+    QCOMPARE(asked.filterName, filter);
+    QCOMPARE(asked.allowedExtensions, QStringList{format});
+    QVERIFY2(window.destination().endsWith(u'.' + format), qPrintable(window.destination()));
 }
 
 QTEST_MAIN(tst_ExportWindow)

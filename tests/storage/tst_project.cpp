@@ -1,5 +1,6 @@
 #include "ULLocalization.h"
 #include "ULProject.h"
+#include "ULSections.h"
 #include "ULTestFiles.h"
 
 #include <QDate>
@@ -22,6 +23,8 @@ private Q_SLOTS:
     void sectionTexts();
     void templates_data();
     void templates();
+    void sectionAndTitleOfPath_data();
+    void sectionAndTitleOfPath();
     void recognising_data();
     void recognising();
     void metadataForDisplay();
@@ -134,6 +137,43 @@ void tst_Project::templates()
     QFETCH(QString, expected);
     ULLocalization::setCurrentLanguage(language);
     QCOMPARE(ULProject::templateForSection(section, u"T"_qs), expected);
+}
+
+void tst_Project::sectionAndTitleOfPath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<qint64>("section");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("sectionFolder");
+
+    QTest::newRow("chapter") << u"Livre/03 - Le gardien.md"_qs << qint64(ULSectionBook)
+                             << u"Le gardien"_qs << true;
+    QTest::newRow("character") << u"Personnages/Anna.md"_qs << qint64(ULSectionCharacters)
+                               << u"Anna"_qs << true;
+    QTest::newRow("place") << u"Lieux/Le phare.md"_qs << qint64(ULSectionPlaces) << u"Le phare"_qs
+                           << true;
+    QTest::newRow("sheet") << u"Fiches/03 - Marées.md"_qs << qint64(ULSectionSheets)
+                           << u"03 - Marées"_qs << true;
+    QTest::newRow("note") << u"Notes/Idées.md"_qs << qint64(ULSectionNotes) << u"Idées"_qs << true;
+    QTest::newRow("folder of another case is none")
+        << u"livre/01 - Début.md"_qs << qint64(ULSectionNotes) << u"01 - Début"_qs << false;
+    QTest::newRow("unknown folder")
+        << u"Ailleurs/x.md"_qs << qint64(ULSectionNotes) << u"x"_qs << false;
+    QTest::newRow("notebook's own file")
+        << u"projet.md"_qs << qint64(ULSectionNotes) << u"projet"_qs << false;
+}
+
+// A page's section is its folder's, exactly spelt; anything else is read as a note, and the
+// title follows the section's reading of the file name (a chapter's number left out).
+void tst_Project::sectionAndTitleOfPath()
+{
+    QFETCH(QString, path);
+    QFETCH(qint64, section);
+    QFETCH(QString, title);
+    QFETCH(bool, sectionFolder);
+    QCOMPARE(ULSections::ofPath(path), section);
+    QCOMPARE(ULSections::titleOfPath(path), title);
+    QCOMPARE(ULSections::ofFolder(path.section(u'/', 0, 0)).has_value(), sectionFolder);
 }
 
 void tst_Project::recognising_data()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ULSection.h"
+#include "ULThemePalette.h"
 
 #include <QColor>
 #include <QFont>
@@ -14,12 +15,13 @@ class ULSystemAppearance;
 // Each call returns a fresh value; nothing is cached, so a font installed while the program runs
 // is picked up by the next view that asks.
 //
-// There are two sets of colours, the day's paper and the night's, and one appearance drawn at a
-// time. Every colour and style sheet below is the current appearance's: a view asks for them each
-// time it paints or styles itself, and listens to ULThemeNotifier::changed() (or calls
-// ULTheme::whenChanged()) to paint or style itself again when the appearance changes. Setting a
-// style sheet again restyles the widgets inside and puts back the palettes they had before: a view
-// that does both sets its style sheets first and its palettes after.
+// There are two sets of colours, the day's paper and the night's, each a ULThemePalette (in
+// ULThemePalettes.cpp), and one appearance drawn at a time. Every colour and style sheet below is
+// the current appearance's: a view asks for them each time it paints or styles itself, and listens
+// to ULThemeNotifier::changed() (or calls ULTheme::whenChanged()) to paint or style itself again
+// when the appearance changes. Setting a style sheet again restyles the widgets inside and puts
+// back the palettes they had before: a view that does both sets its style sheets first and its
+// palettes after.
 //
 // Sizes are the design's points. The layout of every view is given in the same unit and one
 // point is one logical pixel there, so the fonts are sized in pixels to keep text and boxes in
@@ -39,7 +41,10 @@ public:
 
     // The appearance drawn now; Light until something sets another.
     static Appearance appearance();
-    static bool isDark() { return appearance() == Appearance::Dark; }
+    // The colours of the appearance drawn now, and of any.
+    static const ULThemePalette &palette();
+    static const ULThemePalette &paletteOf(Appearance appearance);
+    static bool isDark() { return palette().dark; }
     // Draws everything in that appearance from now on: the application's palette follows, and
     // ULThemeNotifier::changed() is emitted when it is not the one drawn already.
     static void setAppearance(Appearance appearance);

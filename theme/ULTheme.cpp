@@ -48,11 +48,6 @@ std::optional<bool> &georgiaOverride()
     return value;
 }
 
-QColor rgb255(int red, int green, int blue)
-{
-    return QColor::fromRgbF(float(red / 255.0), float(green / 255.0), float(blue / 255.0), 1.0f);
-}
-
 QFont georgia(int size, bool bold)
 {
     QFont font(Georgia);
@@ -65,117 +60,87 @@ QFont georgia(int size, bool bold)
 
 } // namespace
 
-// The night's paper is a warm near-black, not a grey: the same paper in low light, under a warm
-// off-white ink. The page's text reads on it at 7:1 at least, the faint ink and tags at 4.5:1.
+const ULThemePalette &ULTheme::palette()
+{
+    return paletteOf(appearance());
+}
+
 QColor ULTheme::paperColor()
 {
-    return isDark() ? rgb255(30, 27, 24) : rgb255(250, 246, 234);
+    return palette().paper;
 }
 
 QColor ULTheme::inkColor()
 {
-    return isDark() ? rgb255(232, 223, 206) : rgb255(43, 38, 33);
+    return palette().ink;
 }
 
 QColor ULTheme::faintInkColor()
 {
-    // By day as dark as 4.5:1 on the sidebar asks, the lightest ground it is written on.
-    return isDark() ? rgb255(172, 162, 145) : rgb255(105, 96, 84);
+    return palette().faintInk;
 }
 
 QColor ULTheme::coverColor()
 {
-    return isDark() ? rgb255(43, 39, 35) : rgb255(232, 222, 199);
+    return palette().cover;
 }
 
 QColor ULTheme::marginLineColor()
 {
-    return isDark() ? QColor::fromRgbF(0.85f, 0.4f, 0.4f, 0.4f)
-                    : QColor::fromRgbF(0.8f, 0.35f, 0.35f, 0.45f);
+    return palette().marginLine;
 }
 
 QColor ULTheme::tagsColor()
 {
-    return isDark() ? rgb255(96, 180, 188) : rgb255(41, 102, 109);
+    return palette().tags;
 }
 
 QColor ULTheme::selectionColor()
 {
-    return isDark() ? rgb255(84, 72, 50) : rgb255(0xe2, 0xd2, 0xa6);
+    return palette().selection;
 }
 
 QColor ULTheme::findMatchColor()
 {
-    return isDark() ? rgb255(104, 82, 24) : rgb255(0xf3, 0xd9, 0x7a);
+    return palette().findMatch;
 }
 
 QColor ULTheme::searchResultMarkColor()
 {
-    return isDark() ? findMatchColor() : QColor(255, 214, 102, 170);
+    return palette().searchResultMark;
 }
 
 QColor ULTheme::lifted(const QColor &color, qreal fraction)
 {
-    return blended(color, Qt::white, isDark() ? fraction / 4 : fraction);
+    return blended(color, Qt::white, fraction * palette().liftShare);
 }
 
 QColor ULTheme::selectedRowColor(bool focused)
 {
-    if (isDark())
-        return blended(coverColor(), Qt::white, focused ? 0.13 : 0.08);
-    return blended(coverColor(), Qt::black, focused ? 0.16 : 0.09);
+    const ULThemePalette &p = palette();
+    return blended(p.cover, p.selectedRowToward, focused ? p.focusedRowShare : p.selectedRowShare);
 }
 
 QColor ULTheme::wood(const QColor &dayColor)
 {
-    return isDark() ? blended(dayColor, Qt::black, 0.5) : dayColor;
+    const qreal darkening = palette().woodDarkening;
+    return darkening > 0 ? blended(dayColor, Qt::black, darkening) : dayColor;
 }
 
 QColor ULTheme::edgeColor(qreal fraction)
 {
-    return isDark() ? blended(coverColor(), Qt::white, fraction / 2)
-                    : blended(coverColor(), Qt::black, fraction);
+    const ULThemePalette &p = palette();
+    return blended(p.cover, p.edgeToward, fraction * p.edgeShare);
 }
 
 QString ULTheme::formatBarStyleSheet()
 {
-    if (isDark())
-        return QStringLiteral(
-                   "QPushButton { color: %1; border: 1px solid rgba(0, 0, 0, 0.55);"
-                   " border-bottom-color: rgba(0, 0, 0, 0.7); border-radius: 5px; padding: 0;"
-                   " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #423b34,"
-                   " stop:1 #35302a); }"
-                   "QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-                   " stop:0 #4d453d, stop:1 #3d3731); }"
-                   "QPushButton:pressed { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-                   " stop:0 #26221e, stop:1 #2e2924); }"
-                   "QPushButton:checked { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-                   " stop:0 #6e5d44, stop:1 #5c4d38); border-color: rgba(0, 0, 0, 0.7); }"
-                   "QPushButton:focus { border: 1px solid %2; }"
-                   "QPushButton:disabled { color: rgba(%3, %4, %5, 0.35); }"
-                   "QToolTip { color: %1; background: #2f2a25; border: 1px solid #5a5045; }")
-            .arg(inkColor().name(), tagsColor().name())
-            .arg(inkColor().red())
-            .arg(inkColor().green())
-            .arg(inkColor().blue());
-    return QStringLiteral(
-               "QPushButton { color: %1; border: 1px solid rgba(110, 90, 55, 0.38);"
-               " border-bottom-color: rgba(90, 70, 40, 0.5); border-radius: 5px; padding: 0;"
-               " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fffdf8,"
-               " stop:1 #efe6d2); }"
-               "QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-               " stop:0 #ffffff, stop:1 #f4ecda); }"
-               "QPushButton:pressed { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-               " stop:0 #d9ccab, stop:1 #e4d9bf); }"
-               "QPushButton:checked { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-               " stop:0 #d6c9a6, stop:1 #e2d6b9); border-color: rgba(90, 70, 40, 0.55); }"
-               "QPushButton:focus { border: 1px solid %2; }"
-               "QPushButton:disabled { color: rgba(%3, %4, %5, 0.35); }"
-               "QToolTip { color: %1; background: #fffdf5; border: 1px solid #c9b994; }")
-        .arg(inkColor().name(), tagsColor().name())
-        .arg(inkColor().red())
-        .arg(inkColor().green())
-        .arg(inkColor().blue());
+    const QColor ink = inkColor();
+    return palette()
+        .formatBarSheet.arg(ink.name(), tagsColor().name())
+        .arg(ink.red())
+        .arg(ink.green())
+        .arg(ink.blue());
 }
 
 QString ULTheme::scrollBarStyleSheet(const QColor &background)
@@ -198,8 +163,7 @@ QString ULTheme::scrollBarStyleSheet(const QColor &background)
 QString ULTheme::pageScrollBarStyleSheet()
 {
     // The handle is a thinned ink, so it sits on either paper.
-    const QString handle = isDark() ? QStringLiteral("rgba(232, 220, 200, %1)")
-                                    : QStringLiteral("rgba(90, 70, 40, %1)");
+    const ULThemePalette &p = palette();
     return QStringLiteral(
                "QScrollBar:vertical { background: transparent; width: 11px; margin: 2px 1px; }"
                "QScrollBar::handle:vertical { background: %1; border-radius: 4px;"
@@ -208,78 +172,26 @@ QString ULTheme::pageScrollBarStyleSheet()
                "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
                "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; "
                "}")
-        .arg(handle.arg(isDark() ? QStringLiteral("0.22") : QStringLiteral("0.28")),
-             handle.arg(isDark() ? QStringLiteral("0.4") : QStringLiteral("0.45")));
+        .arg(p.pageScrollHandle.arg(p.pageScrollAlpha),
+             p.pageScrollHandle.arg(p.pageScrollHoverAlpha));
 }
 
 QString ULTheme::noticeStyleSheet()
 {
-    return isDark() ? QStringLiteral("QLabel { color: #f0dfb4; background: #4a3d22;"
-                                     " border-bottom: 1px solid #6b5830; }")
-                    : QStringLiteral("QLabel { color: #4a3a1c; background: #f3e2b3;"
-                                     " border-bottom: 1px solid #c9b078; }");
+    const ULThemePalette &p = palette();
+    return QStringLiteral("QLabel { color: %1; background: %2; border-bottom: 1px solid %3; }")
+        .arg(p.noticeInk.name(), p.noticeBackground.name(), p.noticeEdge.name());
 }
 
 QString ULTheme::findBarStyleSheet()
 {
-    if (isDark())
-        return QStringLiteral(
-                   "QLineEdit { background: #1e1b18; border: 1px solid #5a5045;"
-                   " border-radius: 4px; padding: 1px 6px; color: %1; }"
-                   "QLineEdit[notFound=\"true\"] { background: #5a2a24; }"
-                   "QPushButton { color: %1; border: 1px solid #5a5045; border-radius: 4px;"
-                   " padding: 0 8px; background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-                   " stop:0 #423b34, stop:1 #35302a); }"
-                   "QPushButton:pressed { background: #26221e; }"
-                   "QPushButton:disabled { color: #6f665a; }"
-                   "QLabel { color: %2; }")
-            .arg(inkColor().name(), faintInkColor().name());
-    return QStringLiteral(
-               "QLineEdit { background: #fffdf8; border: 1px solid #cdbf9f; border-radius: 4px;"
-               " padding: 1px 6px; color: %1; }"
-               "QLineEdit[notFound=\"true\"] { background: #f6d9d3; }"
-               "QPushButton { color: %1; border: 1px solid #c4b594; border-radius: 4px;"
-               " padding: 0 8px; background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-               " stop:0 #fffdf7, stop:1 #ece3cd); }"
-               "QPushButton:pressed { background: #d8cba9; }"
-               "QPushButton:disabled { color: #b0a48f; }"
-               "QLabel { color: %2; }")
-        .arg(inkColor().name(), faintInkColor().name());
+    return palette().findBarSheet.arg(inkColor().name(), faintInkColor().name());
 }
 
 QColor ULTheme::colorForSection(ULSection section)
 {
-    // On the dark paper each mark keeps its hue, lighter, so that it reads as well as by day.
-    if (isDark()) {
-        switch (section) {
-        case ULSectionBook:
-            return rgb255(222, 116, 110);
-        case ULSectionCharacters:
-            return rgb255(120, 162, 222);
-        case ULSectionPlaces:
-            return rgb255(128, 188, 132);
-        case ULSectionSheets:
-            return rgb255(222, 184, 96);
-        case ULSectionNotes:
-            return rgb255(184, 148, 212);
-        default:
-            return faintInkColor();
-        }
-    }
-    switch (section) {
-    case ULSectionBook:
-        return rgb255(158, 52, 52);
-    case ULSectionCharacters:
-        return rgb255(56, 98, 153);
-    case ULSectionPlaces:
-        return rgb255(77, 133, 82);
-    case ULSectionSheets:
-        return rgb255(153, 115, 38);
-    case ULSectionNotes:
-        return rgb255(122, 87, 148);
-    default:
-        return faintInkColor();
-    }
+    const ULThemePalette &p = palette();
+    return section >= 0 && section < ULSectionCount ? p.sections[size_t(section)] : p.faintInk;
 }
 
 QFont ULTheme::editorFont()
@@ -359,7 +271,7 @@ double ULTheme::contrast(const QColor &a, const QColor &b)
 namespace {
 
 // The application's palette for the dark paper: the cover for windows, the paper for fields.
-QPalette darkPalette()
+QPalette darkApplicationPalette()
 {
     QPalette palette;
     const QColor paper = ULTheme::paperColor();
@@ -406,10 +318,10 @@ void applyApplicationPalette()
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
-    if (ULTheme::isDark()) {
+    if (ULTheme::palette().dark) {
         if (!lightPalette())
             lightPalette() = QApplication::palette();
-        QApplication::setPalette(darkPalette());
+        QApplication::setPalette(darkApplicationPalette());
     } else if (lightPalette()) {
         QApplication::setPalette(*lightPalette());
         lightPalette().reset();
