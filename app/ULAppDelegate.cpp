@@ -70,7 +70,7 @@ std::optional<std::pair<QString, ULSection>> notebookOfPage(const QString &page)
     const QString notebook = ULFileSystem::directoryOf(sectionFolder);
     if (!ULProject::isNotebookFolder(notebook))
         return std::nullopt;
-    for (ULSection section = 0; section < ULSectionCount; ++section) {
+    for (const ULSection section : ULAllSections) {
         if (ULFileSystem::lastComponent(sectionFolder) == ULProject::folderNameForSection(section))
             return std::pair<QString, ULSection>{notebook, section};
     }
@@ -634,7 +634,7 @@ void ULAppDelegate::importIntoNotebook(const std::shared_ptr<ReadManuscript> &re
                     return;
                 }
                 controller->reloadSidebarSelectingPath(
-                    written->isEmpty() ? QString() : written->constFirst(), ULSectionBook);
+                    written->isEmpty() ? QString() : written->constFirst(), ULSection::Book);
                 controller->showWindow();
             });
     watcher->setFuture(QtConcurrent::run([read, chapters, folder, error, written, ok] {

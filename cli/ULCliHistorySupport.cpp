@@ -11,11 +11,11 @@ namespace {
 
 ULSection sectionOfFolder(const QString &folder)
 {
-    for (ULSection section = 0; section < ULSectionCount; ++section) {
+    for (const ULSection section : ULAllSections) {
         if (ULProject::folderNameForSection(section) == folder)
             return section;
     }
-    return ULSectionNotes;
+    return ULSection::Notes;
 }
 
 QString titleOf(const QString &path)

@@ -252,30 +252,30 @@ QColor ULTheme::colorForSection(ULSection section)
     // On the dark paper each mark keeps its hue, lighter, so that it reads as well as by day.
     if (isDark()) {
         switch (section) {
-        case ULSectionBook:
+        case ULSection::Book:
             return rgb255(222, 116, 110);
-        case ULSectionCharacters:
+        case ULSection::Characters:
             return rgb255(120, 162, 222);
-        case ULSectionPlaces:
+        case ULSection::Places:
             return rgb255(128, 188, 132);
-        case ULSectionSheets:
+        case ULSection::Sheets:
             return rgb255(222, 184, 96);
-        case ULSectionNotes:
+        case ULSection::Notes:
             return rgb255(184, 148, 212);
         default:
             return faintInkColor();
         }
     }
     switch (section) {
-    case ULSectionBook:
+    case ULSection::Book:
         return rgb255(158, 52, 52);
-    case ULSectionCharacters:
+    case ULSection::Characters:
         return rgb255(56, 98, 153);
-    case ULSectionPlaces:
+    case ULSection::Places:
         return rgb255(77, 133, 82);
-    case ULSectionSheets:
+    case ULSection::Sheets:
         return rgb255(153, 115, 38);
-    case ULSectionNotes:
+    case ULSection::Notes:
         return rgb255(122, 87, 148);
     default:
         return faintInkColor();
@@ -384,7 +384,7 @@ QPalette darkPalette()
         palette.setColor(group, QPalette::ToolTipText, ink);
         palette.setColor(group, QPalette::Highlight, ULTheme::selectionColor());
         palette.setColor(group, QPalette::HighlightedText, ink);
-        palette.setColor(group, QPalette::Link, ULTheme::colorForSection(ULSectionCharacters));
+        palette.setColor(group, QPalette::Link, ULTheme::colorForSection(ULSection::Characters));
         palette.setColor(group, QPalette::Light, ULTheme::lifted(button, 0.6));
         palette.setColor(group, QPalette::Midlight, ULTheme::lifted(button, 0.3));
         palette.setColor(group, QPalette::Mid, ULTheme::blended(cover, Qt::black, 0.3));

@@ -126,8 +126,8 @@ void ULProjectWindowController::placeholderForNode(const ULSidebarObject &node)
             break;
         }
         const QString noun =
-            ULLocalizedString(section.section == ULSectionBook ? QStringLiteral("un chapitre")
-                                                               : QStringLiteral("un élément"));
+            ULLocalizedString(section.section == ULSection::Book ? QStringLiteral("un chapitre")
+                                                                 : QStringLiteral("un élément"));
         if (!section.items.isEmpty())
             text = ULFormat(ULLocalizedString(QStringLiteral(
                                 "Choisissez %@ dans la liste,\nou ajoutez-en un avec le + à "

@@ -71,7 +71,7 @@ constexpr SectionTexts Sections[ULSectionCount] = {
 
 const SectionTexts *textsOf(ULSection section)
 {
-    return section >= 0 && section < ULSectionCount ? &Sections[section] : nullptr;
+    return &Sections[ULSectionIndex(section)];
 }
 
 } // namespace
@@ -110,25 +110,25 @@ QString ULProject::templateForSection(ULSection section, const QString &title)
         return ULFrontMatter::stringWithKeys(keys, values, body);
     };
     switch (section) {
-    case ULSectionBook:
+    case ULSection::Book:
         return ULFormat(QStringLiteral("# %@\n\n"), {title});
-    case ULSectionCharacters:
+    case ULSection::Characters:
         return withFrontMatter(
             QStringLiteral("personnage"),
             ULFormat(ULLocalizedString(QStringLiteral(
                          "# %@\n\n## En bref\n\n\n## Apparence\n\n\n## Caractère\n\n\n"
                          "## Histoire\n\n\n## Relations\n\n")),
                      {title}));
-    case ULSectionPlaces:
+    case ULSection::Places:
         return withFrontMatter(
             QStringLiteral("lieu"),
             ULFormat(ULLocalizedString(QStringLiteral("# %@\n\n## En bref\n\n\n## Description\n\n"
                                                       "\n## Ambiance\n\n\n## Histoire\n\n")),
                      {title}));
-    case ULSectionSheets:
+    case ULSection::Sheets:
         return withFrontMatter(QStringLiteral("fiche"),
                                ULFormat(QStringLiteral("# %@\n\n## Description\n\n"), {title}));
-    case ULSectionNotes:
+    case ULSection::Notes:
         return withFrontMatter(QStringLiteral("note"),
                                ULFormat(QStringLiteral("# %@\n\n"), {title}));
     default:
@@ -200,7 +200,7 @@ std::unique_ptr<ULProject> ULProject::openNotebook(const QString &folder, ULErro
     // more: the page itself is whole either way.
     constexpr qint64 OneDay = 24 * 60 * 60;
     ULFileSystem::removeStaleTemporaries(project->m_folderPath, OneDay);
-    for (ULSection section = 0; section < ULSectionCount; ++section)
+    for (const ULSection section : ULAllSections)
         ULFileSystem::removeStaleTemporaries(project->pathForSection(section), OneDay);
     return project;
 }
@@ -229,14 +229,14 @@ std::unique_ptr<ULProject> ULProject::createNotebook(const QString &folder, cons
     if (!project->ensureFolders(error) || !project->saveMetadata(error))
         return nullptr;
     // A first chapter to write in; without one the notebook is still whole.
-    if (project->itemsInSection(ULSectionBook).isEmpty())
-        (void)project->createItemInSection(ULSectionBook);
+    if (project->itemsInSection(ULSection::Book).isEmpty())
+        (void)project->createItemInSection(ULSection::Book);
     return project;
 }
 
 bool ULProject::ensureFolders(ULError *error) const
 {
-    for (ULSection section = 0; section < ULSectionCount; ++section) {
+    for (const ULSection section : ULAllSections) {
         if (!ULFileSystem::makePath(pathForSection(section), error))
             return false;
     }

@@ -71,11 +71,11 @@ QString ULHistoryPresentation::comparisonHTML(const QList<ULWordDiff::Segment> &
 ULSection ULHistoryPresentation::sectionOfPath(const QString &path)
 {
     const QString folder = path.section(u'/', 0, 0);
-    for (ULSection section = 0; section < ULSectionCount; ++section) {
+    for (const ULSection section : ULAllSections) {
         if (ULProject::folderNameForSection(section) == folder)
             return section;
     }
-    return ULSectionNotes;
+    return ULSection::Notes;
 }
 
 QString ULHistoryPresentation::titleOfPath(const QString &path)

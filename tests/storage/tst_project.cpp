@@ -43,7 +43,7 @@ private Q_SLOTS:
 void tst_Project::sectionTexts_data()
 {
     QTest::addColumn<QString>("language");
-    QTest::addColumn<qint64>("section");
+    QTest::addColumn<qint64>("sectionIndex");
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("display");
     QTest::addColumn<QString>("action");
@@ -77,20 +77,13 @@ void tst_Project::sectionTexts_data()
                               << "Research Notes"
                               << "New Research Note"
                               << "New Note";
-    QTest::newRow("en other value") << "en" << qint64(9) << "Notes"
-                                    << ""
-                                    << "New Item"
-                                    << "Untitled";
-    QTest::newRow("fr negative value") << "fr" << qint64(-1) << "Notes"
-                                       << ""
-                                       << "Nouvel élément"
-                                       << "Sans titre";
 }
 
 void tst_Project::sectionTexts()
 {
     QFETCH(QString, language);
-    QFETCH(qint64, section);
+    QFETCH(qint64, sectionIndex);
+    const ULSection section = ULAllSections.at(sectionIndex);
     QFETCH(QString, folder);
     QFETCH(QString, display);
     QFETCH(QString, action);
@@ -105,7 +98,7 @@ void tst_Project::sectionTexts()
 void tst_Project::templates_data()
 {
     QTest::addColumn<QString>("language");
-    QTest::addColumn<qint64>("section");
+    QTest::addColumn<qint64>("sectionIndex");
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("fr book") << "fr" << qint64(0) << "# T\n\n";
@@ -124,13 +117,13 @@ void tst_Project::templates_data()
     QTest::newRow("en sheet is not translated")
         << "en" << qint64(3) << "---\ntype: fiche\ntags:\n---\n\n# T\n\n## Description\n\n";
     QTest::newRow("fr note") << "fr" << qint64(4) << "---\ntype: note\ntags:\n---\n\n# T\n\n";
-    QTest::newRow("other value") << "fr" << qint64(7) << "";
 }
 
 void tst_Project::templates()
 {
     QFETCH(QString, language);
-    QFETCH(qint64, section);
+    QFETCH(qint64, sectionIndex);
+    const ULSection section = ULAllSections.at(sectionIndex);
     QFETCH(QString, expected);
     ULLocalization::setCurrentLanguage(language);
     QCOMPARE(ULProject::templateForSection(section, u"T"_qs), expected);
@@ -235,7 +228,7 @@ void tst_Project::open()
     // Opening gives back the missing section folders and writes nothing else.
     QCOMPARE(entries(folder), QStringList(SectionFolders) << u"projet.md"_qs);
     QCOMPARE(readBytes(folder + u"/projet.md"_qs), metadata);
-    QCOMPARE(project->pathForSection(ULSectionPlaces), folder + u"/Lieux"_qs);
+    QCOMPARE(project->pathForSection(ULSection::Places), folder + u"/Lieux"_qs);
 }
 
 void tst_Project::openFailures()
