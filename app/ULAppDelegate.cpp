@@ -634,7 +634,7 @@ void ULAppDelegate::importIntoNotebook(const std::shared_ptr<ReadManuscript> &re
                     return;
                 }
                 controller->reloadSidebarSelectingPath(
-                    written->isEmpty() ? QString() : written->constFirst(), ULSectionBook);
+                    written->isEmpty() ? QString() : written->constFirst(), ULSection::Book);
                 controller->showWindow();
             });
     watcher->setFuture(QtConcurrent::run([read, chapters, folder, error, written, ok] {

@@ -23,7 +23,7 @@ const char *const Usage =
 
 std::optional<ULSection> sectionNamed(const QString &name)
 {
-    for (ULSection section = 0; section < ULSectionCount; ++section) {
+    for (const ULSection section : ULAllSections) {
         const ULSectionInfo *info = ULSections::find(section);
         if (name.compare(QString::fromUtf8(info->folder), Qt::CaseInsensitive) == 0 ||
             name.compare(QLatin1String(info->englishName), Qt::CaseInsensitive) == 0)
@@ -42,7 +42,7 @@ std::optional<ULProjectItemPtr> pageNamed(const ULProject &project, const QStrin
     if (absolute.startsWith(notebook + u'/') && ULFileSystem::exists(absolute))
         relative = absolute.mid(notebook.size() + 1);
     QList<ULProjectItemPtr> matches;
-    for (ULSection section = 0; section < ULSectionCount; ++section) {
+    for (const ULSection section : ULAllSections) {
         for (const ULProjectItemPtr &item : project.itemsInSection(section)) {
             if (item->filePath() == notebook + u'/' + relative)
                 return item;
@@ -123,13 +123,13 @@ int ULCliMove(const QStringList &arguments)
         const std::optional<ULProjectItemPtr> anchor = pageNamed(*project, target, &code);
         if (!anchor)
             return code;
-        if ((*anchor)->section() != ULSectionBook)
+        if ((*anchor)->section() != ULSection::Book)
             return ULCliFail(2, QStringLiteral("move: --before and --after place a page among "
                                                "the Book's chapters; %1 is not one of them")
                                     .arg(target));
         if ((*anchor)->isSameFileAsItem(page->get()))
             return 0;
-        QList<ULProjectItemPtr> order = project->itemsInSection(ULSectionBook);
+        QList<ULProjectItemPtr> order = project->itemsInSection(ULSection::Book);
         order.removeIf(
             [&](const ULProjectItemPtr &item) { return item->isSameFileAsItem(page->get()); });
         qsizetype index = 0;

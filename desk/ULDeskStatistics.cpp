@@ -23,7 +23,7 @@ ULWritingStatistics ULComputeWritingStatistics(const ULProject &project,
     statistics.goals = journal.goals;
 
     ULPageWordCounts counts;
-    for (ULSection section = 0; section < ULSectionCount; ++section) {
+    for (const ULSection section : ULAllSections) {
         const qsizetype sectionRow = statistics.parts.size();
         statistics.parts.append(ULPartCount{ULProject::displayNameForSection(section), {}, 0});
         qint64 total = 0;
@@ -35,7 +35,7 @@ ULWritingStatistics ULComputeWritingStatistics(const ULProject &project,
             total += words;
         }
         statistics.parts[sectionRow].words = total;
-        if (section == ULSectionBook)
+        if (section == ULSection::Book)
             statistics.bookWords = total;
     }
 

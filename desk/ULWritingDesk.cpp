@@ -57,7 +57,7 @@ ULWritingDesk::~ULWritingDesk()
 void ULWritingDesk::pageSaved(const ULProjectItem &page, qint64 wordsBefore, qint64 wordsAfter)
 {
     const qint64 written = wordsAfter - wordsBefore;
-    const bool inBook = page.section() == ULSectionBook;
+    const bool inBook = page.section() == ULSection::Book;
     if (inBook) {
         // The Book's total moves by the page's change: no listing of a book of thousands of
         // chapters at every save. A page never counted (new since the last count) is counted
@@ -89,7 +89,7 @@ bool ULWritingDesk::setGoals(const ULWritingGoals &goals)
 
 void ULWritingDesk::recountBook()
 {
-    m_bookWords = m_counts.sectionTotal(m_project, ULSectionBook);
+    m_bookWords = m_counts.sectionTotal(m_project, ULSection::Book);
 }
 
 void ULWritingDesk::recountBook(const QList<ULProjectItemPtr> &bookPages)
@@ -98,7 +98,7 @@ void ULWritingDesk::recountBook(const QList<ULProjectItemPtr> &bookPages)
     paths.reserve(bookPages.size());
     for (const ULProjectItemPtr &page : bookPages)
         paths.append(page->filePath());
-    m_bookWords = m_counts.total(m_project.pathForSection(ULSectionBook), paths);
+    m_bookWords = m_counts.total(m_project.pathForSection(ULSection::Book), paths);
 }
 
 ULGoalProgress ULWritingDesk::progress(qint64 unsavedWords, qint64 unsavedBookWords) const

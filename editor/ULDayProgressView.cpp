@@ -27,7 +27,7 @@ QColor ULDayProgressView::trackColor()
 
 QColor ULDayProgressView::fillColor(bool reached)
 {
-    return reached ? ULTheme::colorForSection(ULSectionPlaces) : ULTheme::tagsColor();
+    return reached ? ULTheme::colorForSection(ULSection::Places) : ULTheme::tagsColor();
 }
 
 void ULDayProgressView::setProgress(double fraction, bool reached)

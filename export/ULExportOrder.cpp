@@ -46,7 +46,7 @@ QList<ULExportPage> ULExportOrder::defaultOrder(const QString &notebook)
 {
     const std::unique_ptr<ULProject> project = std::make_unique<ULProject>(notebook);
     QList<ULExportPage> first, middle, last;
-    for (const ULProjectItemPtr &item : project->itemsInSection(ULSectionBook)) {
+    for (const ULProjectItemPtr &item : project->itemsInSection(ULSection::Book)) {
         const ULExportPage page{ULFileSystem::lastComponent(item->filePath()), item->title(),
                                 true};
         if (titleIsOneOf(page.title,
@@ -169,7 +169,7 @@ bool ULExportOrder::save(const QString &notebook, const QList<ULExportPage> &pag
 
 QStringList ULExportOrder::includedPaths(const QString &notebook, const QList<ULExportPage> &pages)
 {
-    const QString folder = ULProject(notebook).pathForSection(ULSectionBook);
+    const QString folder = ULProject(notebook).pathForSection(ULSection::Book);
     QStringList paths;
     for (const ULExportPage &page : pages)
         if (page.included)

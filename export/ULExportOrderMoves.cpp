@@ -23,7 +23,7 @@ bool ULExportOrderFollowMoves(const QString &notebook, const QList<ULExportPage>
 {
     if (renames.isEmpty() || !ULFileSystem::exists(ULExportOrder::orderFileOfNotebook(notebook)))
         return true;
-    const QString book = ULProject::folderNameForSection(ULSectionBook) + u'/';
+    const QString book = ULProject::folderNameForSection(ULSection::Book) + u'/';
     // Old name in the book to new name there; empty when the page left the book.
     QHash<QString, QString> renamed;
     for (const ULPageMoves::Rename &r : renames) {

@@ -172,7 +172,7 @@ bool ULManuscriptBuilder::build(const QString &notebook, const QStringList &page
     const int total = int(pages.size());
     for (int i = 0; i < total; ++i) {
         const QString &path = pages.at(i);
-        const ULProjectItemPtr item = ULProjectItem::itemWithPath(path, ULSectionBook);
+        const ULProjectItemPtr item = ULProjectItem::itemWithPath(path, ULSection::Book);
         ULError readError;
         const std::optional<QString> text = item->readContents(&readError);
         if (!text) {

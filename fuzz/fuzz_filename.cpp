@@ -36,30 +36,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     UL_FUZZ_CHECK(!hasLoneSurrogate(ULFileSystem::readablePath(path)));
     if (!bytes.contains('/')) {
         const ULProjectItemPtr raw =
-            ULProjectItem::itemWithPath(QStringLiteral("/carnet/Notes/") + path, ULSectionNotes);
+            ULProjectItem::itemWithPath(QStringLiteral("/carnet/Notes/") + path, ULSection::Notes);
         UL_FUZZ_CHECK(!hasLoneSurrogate(raw->title()));
     }
 
     const QString name = UlFuzz::textFromBytes(data, size);
     const QString folder = QStringLiteral("/carnet/Livre/");
-    const ULProjectItemPtr item = ULProjectItem::itemWithPath(folder + name, ULSectionBook);
+    const ULProjectItemPtr item = ULProjectItem::itemWithPath(folder + name, ULSection::Book);
     UL_FUZZ_CHECK(item->number() >= 0);
     UL_FUZZ_CHECK(!item->title().isEmpty());
-    UL_FUZZ_CHECK(item->section() == ULSectionBook);
+    UL_FUZZ_CHECK(item->section() == ULSection::Book);
 
     // Unnumbered, a title that begins with digits would be read as a number: that is how a page
     // becomes a chapter by being renamed.
     if (item->number() == 0)
         return 0;
     const QString written =
-        ULProjectItem::fileNameForTitle(item->title(), item->number(), ULSectionBook);
-    const ULProjectItemPtr again = ULProjectItem::itemWithPath(folder + written, ULSectionBook);
+        ULProjectItem::fileNameForTitle(item->title(), item->number(), ULSection::Book);
+    const ULProjectItemPtr again = ULProjectItem::itemWithPath(folder + written, ULSection::Book);
     UL_FUZZ_CHECK(again->number() == item->number());
     UL_FUZZ_CHECK(again->title() == item->title());
 
     // Outside the book the name is the title, whatever it begins with.
     const ULProjectItemPtr note = ULProjectItem::itemWithPath(
-        QStringLiteral("/carnet/Notes/") + item->title() + QStringLiteral(".md"), ULSectionNotes);
+        QStringLiteral("/carnet/Notes/") + item->title() + QStringLiteral(".md"),
+        ULSection::Notes);
     UL_FUZZ_CHECK(note->number() == 0 && note->title() == item->title());
     return 0;
 }

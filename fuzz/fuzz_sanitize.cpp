@@ -46,9 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         UL_FUZZ_CHECK(end != u'\t' && end.category() != QChar::Separator_Space);
     UL_FUZZ_CHECK(!hasLoneSurrogate(name));
 
-    const QString file = ULProjectItem::fileNameForTitle(name, 0, ULSectionCharacters);
+    const QString file = ULProjectItem::fileNameForTitle(name, 0, ULSection::Characters);
     const ULProjectItemPtr page = ULProjectItem::itemWithPath(
-        QStringLiteral("/carnet/Personnages/") + file, ULSectionCharacters);
+        QStringLiteral("/carnet/Personnages/") + file, ULSection::Characters);
     UL_FUZZ_CHECK(page->title() == name);
     return 0;
 }

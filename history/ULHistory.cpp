@@ -66,7 +66,7 @@ QStringList ULHistory::textFilesOfNotebook(const QString &notebookFolder)
     if (ULFileSystem::kindOfEntry(notebookFolder + u'/' + QLatin1String(ULProjectFileName)) ==
         ULFileSystem::EntryKind::File)
         paths.append(QLatin1String(ULProjectFileName));
-    for (ULSection section = 0; section < ULSectionCount; ++section) {
+    for (const ULSection section : ULAllSections) {
         const QString folder = folderOfSection(section);
         QList<ULFileSystem::Entry> entries;
         if (!ULFileSystem::listDirectory(notebookFolder + u'/' + folder, &entries))

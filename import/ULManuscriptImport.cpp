@@ -310,7 +310,7 @@ bool ULManuscriptImport::write(const ULImportedDocument &document,
         project = ULProject::openNotebook(folder, error);
         if (!project)
             return false;
-        pages = project->itemsInSection(ULSectionBook);
+        pages = project->itemsInSection(ULSection::Book);
         for (const ULProjectItemPtr &page : pages)
             first = std::max(first, page->number() + 1);
     } else {
@@ -324,7 +324,7 @@ bool ULManuscriptImport::write(const ULImportedDocument &document,
         }
         project = std::make_unique<ULProject>(folder);
     }
-    const QString book = project->pathForSection(ULSectionBook);
+    const QString book = project->pathForSection(ULSection::Book);
     if (!ULFileSystem::makePath(book, error))
         return false;
     const int width = numberWidth(pages, first + chapters.size() - 1);

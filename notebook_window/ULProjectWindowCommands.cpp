@@ -26,27 +26,27 @@
 
 void ULProjectWindowController::newChapter()
 {
-    createItemInSection(ULSectionBook);
+    createItemInSection(ULSection::Book);
 }
 
 void ULProjectWindowController::newCharacter()
 {
-    createItemInSection(ULSectionCharacters);
+    createItemInSection(ULSection::Characters);
 }
 
 void ULProjectWindowController::newPlace()
 {
-    createItemInSection(ULSectionPlaces);
+    createItemInSection(ULSection::Places);
 }
 
 void ULProjectWindowController::newSheet()
 {
-    createItemInSection(ULSectionSheets);
+    createItemInSection(ULSection::Sheets);
 }
 
 void ULProjectWindowController::newNote()
 {
-    createItemInSection(ULSectionNotes);
+    createItemInSection(ULSection::Notes);
 }
 
 void ULProjectWindowController::addItemInSection(ULSection section)
@@ -67,7 +67,7 @@ void ULProjectWindowController::createItemInSection(ULSection section)
         presentError(error);
         return;
     }
-    reloadSidebarSelectingPath(item->filePath(), -1);
+    reloadSidebarSelectingPath(item->filePath(), std::nullopt);
     startEditingTitleOfSelectedRow();
     // Named, a new page is there to be written: its title's end takes the keyboard to the text.
     m_namingNewPage = m_editingName;
@@ -181,7 +181,7 @@ void ULProjectWindowController::finishRename()
     m_pendingRename.reset();
     if (!page)
         return;
-    reloadSidebarSelectingPath(page->filePath(), -1);
+    reloadSidebarSelectingPath(page->filePath(), std::nullopt);
     focusAfterNaming(page, std::exchange(m_pendingRenameOfNewPage, false));
 }
 

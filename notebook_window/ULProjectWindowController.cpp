@@ -108,7 +108,7 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
         applyReadOnlyState();
     });
     setUpFocusMode();
-    reloadSidebarSelectingPath(QString(), -1);
+    reloadSidebarSelectingPath(QString(), std::nullopt);
     selectFirstChapter();
     updateDayProgress();
     setUpFolderWatch();
@@ -123,7 +123,7 @@ void ULProjectWindowController::lookForHardWrappedPages()
     connect(m_editorView, &ULEditorView::joinLinesOfferAnswered, this,
             &ULProjectWindowController::answerJoinLinesOffer, Qt::UniqueConnection);
     QStringList paths;
-    for (const ULProjectItemPtr &item : m_project->itemsInSection(ULSectionBook))
+    for (const ULProjectItemPtr &item : m_project->itemsInSection(ULSection::Book))
         paths << item->filePath();
     const QString folder = m_project->folderPath();
     QPointer<ULProjectWindowController> guard(this);

@@ -131,8 +131,8 @@ public:
     ULProjectItemPtr sectionItemForPath(const QString &path) const;
     ULSidebarObject selectedObject() const;
     void selectSidebarObject(const ULSidebarObject &object);
-    // Rebuilds, then selects the page at `path`, else the section `section` (0..4), else nothing.
-    void reloadSidebarSelectingPath(const QString &path, ULSection section);
+    // Rebuilds, then selects the page at `path`, else the section `section`, else nothing.
+    void reloadSidebarSelectingPath(const QString &path, std::optional<ULSection> section);
     // Rebuilds and selects the same thing again, found by file, tag name and section.
     void refreshSidebar();
     void selectFirstChapter();

@@ -45,7 +45,7 @@ void ULProjectWindowController::reloadSidebarData()
     }
     m_reloading = false;
     // Pages created, trashed or changed outside change the Book's total.
-    m_desk->recountBook(nodes.value(ULSectionBook)->items);
+    m_desk->recountBook(nodes.value(ULSectionIndex(ULSection::Book))->items);
     updateDayProgress();
 }
 
@@ -105,12 +105,13 @@ void ULProjectWindowController::selectSidebarObject(const ULSidebarObject &objec
     selectionChanged();
 }
 
-void ULProjectWindowController::reloadSidebarSelectingPath(const QString &path, ULSection section)
+void ULProjectWindowController::reloadSidebarSelectingPath(const QString &path,
+                                                           std::optional<ULSection> section)
 {
     reloadSidebarData();
     ULSidebarObject target = sectionItemForPath(path);
-    if (target.isNull() && section >= 0 && section < ULSectionCount)
-        target = sections().at(int(section));
+    if (target.isNull() && section)
+        target = sections().at(ULSectionIndex(*section));
     selectSidebarObject(target);
 }
 
@@ -167,7 +168,7 @@ void ULProjectWindowController::selectFirstChapter()
     // The tree was just built: selecting costs no second reading of the folders.
     const QList<ULSidebarSectionPtr> &nodes = sections();
     if (nodes.isEmpty())
-        reloadSidebarSelectingPath(QString(), ULSectionBook);
+        reloadSidebarSelectingPath(QString(), ULSection::Book);
     else if (!nodes.first()->items.isEmpty())
         selectSidebarObject(nodes.first()->items.first());
     else

@@ -49,7 +49,7 @@ void ULProjectWindowController::watchFolders()
         ULFileSystem::directoryOf(ULJournal::journalPathOfNotebook(m_project->folderPath()));
     if (ULFileSystem::isDirectory(journalFolder))
         wanted.append(journalFolder);
-    for (ULSection section = 0; section < ULSectionCount; ++section) {
+    for (const ULSection section : ULAllSections) {
         const QString folder = m_project->pathForSection(section);
         if (ULFileSystem::isDirectory(folder))
             wanted.append(folder);
@@ -85,7 +85,7 @@ void ULProjectWindowController::folderChanged(const QString &path)
 bool ULProjectWindowController::sectionListingChanged(ULSection section) const
 {
     const QList<ULSidebarSectionPtr> &nodes = sections();
-    if (section >= nodes.size())
+    if (ULSectionIndex(section) >= nodes.size())
         return true;
     QSet<QString> shown;
     for (const ULProjectItemPtr &page : nodes.at(int(section))->items)
@@ -129,7 +129,9 @@ void ULProjectWindowController::refreshAfterFolderChange()
     bool refresh = sectionFolders() != before;
     // The hidden folder may have come with its journal in it, before it could be watched.
     m_desk->reloadJournalIfChanged();
-    for (ULSection section = 0; section < ULSectionCount && !refresh; ++section) {
+    for (const ULSection section : ULAllSections) {
+        if (refresh)
+            break;
         // The window's own saves replace a page through a hidden temporary file: the list of
         // pages stays the same and nothing is rebuilt.
         if (changed.contains(m_project->pathForSection(section)))

@@ -16,7 +16,7 @@ ULSidebarModel::~ULSidebarModel() = default;
 QList<ULSidebarSectionPtr> ULSidebarModel::sectionNodesOfProject(const ULProject &project)
 {
     QList<ULSidebarSectionPtr> nodes;
-    for (ULSection section = 0; section < ULSectionCount; ++section) {
+    for (const ULSection section : ULAllSections) {
         auto node = std::make_shared<ULSidebarSection>();
         node->section = section;
         node->items = project.itemsInSection(section);
@@ -217,7 +217,7 @@ QString sectionSpokenText(const ULSidebarSection &section)
 
 QString pageToolTip(const ULProjectItem &page)
 {
-    if (page.section() == ULSectionBook && page.number() > 0)
+    if (page.section() == ULSection::Book && page.number() > 0)
         return ULFormat(ULLocalizedString(QStringLiteral("Chapitre %ld")), {page.number()});
     return QString();
 }
@@ -257,7 +257,7 @@ QVariant ULSidebarModel::data(const QModelIndex &index, int role) const
                        ? QVariant()
                        : QVariant(ULProject::addActionTitleForSection(section.section));
         case SectionRole:
-            return section.section;
+            return ULSectionIndex(section.section);
         case IsTagSectionRole:
             return section.isTagSection;
         default:
@@ -287,7 +287,7 @@ QVariant ULSidebarModel::data(const QModelIndex &index, int role) const
             return tip.isEmpty() ? QVariant() : QVariant(tip);
         }
         case SectionRole:
-            return page.section();
+            return ULSectionIndex(page.section());
         default:
             return {};
         }
@@ -302,7 +302,7 @@ QVariant ULSidebarModel::data(const QModelIndex &index, int role) const
         case MarkColorRole:
             return ULTheme::colorForSection(page.section());
         case SectionRole:
-            return page.section();
+            return ULSectionIndex(page.section());
         default:
             return {};
         }

@@ -243,9 +243,10 @@ bool ULSidebarRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
         } else {
             const bool wasPressed = m_buttonPressed;
             setHoveredButton(index, false);
-            if (wasPressed)
-                emit addButtonClicked(
-                    ULSection(index.data(ULSidebarModel::SectionRole).toLongLong()));
+            const std::optional<ULSection> section =
+                ULSectionAt(index.data(ULSidebarModel::SectionRole).toLongLong());
+            if (wasPressed && section)
+                emit addButtonClicked(*section);
         }
         return true;
     }

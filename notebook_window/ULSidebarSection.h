@@ -15,7 +15,7 @@ class ULSidebarSection
 {
 public:
     // 0..4; left at 0 in the tag section.
-    ULSection section = ULSectionBook;
+    ULSection section = ULSection::Book;
     bool isTagSection = false;
     // A section's pages, in display order.
     QList<ULProjectItemPtr> items;

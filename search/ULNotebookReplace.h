@@ -46,7 +46,7 @@ struct PlanEntry
 {
     QString path;
     QString title;
-    ULSection section = ULSectionBook;
+    ULSection section = ULSection::Book;
     int count = 0;
     QString oldText; // the whole file as read
     QString newText;

@@ -96,7 +96,7 @@ QString ULNotebookSearch::languageOfNotebook(const QString &folder)
 QList<ULSearchPage> ULNotebookSearch::pagesOfProject(const ULProject &project)
 {
     QList<ULSearchPage> pages;
-    for (ULSection section = 0; section < ULSectionCount; ++section) {
+    for (const ULSection section : ULAllSections) {
         for (const ULProjectItemPtr &item : project.itemsInSection(section))
             pages.append(
                 {item->filePath(), item->title(), section, std::nullopt, project.folderPath()});

@@ -21,7 +21,7 @@ struct ULSearchPage
 {
     QString path;
     QString title;
-    ULSection section = ULSectionBook;
+    ULSection section = ULSection::Book;
     std::optional<QString> contents;
     QString notebook;
 };
@@ -44,7 +44,7 @@ struct ULPageResult
     int index = 0;
     QString path;
     QString title;
-    ULSection section = ULSectionBook;
+    ULSection section = ULSection::Book;
     QList<ULTextSpan> titleMatches;
     QStringList matchedTags;
     // The matches kept, in order; matchCount counts them all, kept or not.

@@ -63,7 +63,7 @@ QString restOfName(const ULProjectItem &item)
 {
     QString extension;
     QString name = baseName(item.filePath(), &extension);
-    if (item.section() == ULSectionBook && item.number() > 0)
+    if (item.section() == ULSection::Book && item.number() > 0)
         name.remove(numberPrefix());
     return name;
 }
@@ -186,7 +186,7 @@ QString ULPageMoves::planFileOfNotebook(const QString &notebook)
 QList<ULProjectItemPtr> ULPageMoves::reordered(const ULProject &project, const ULProjectItem &page,
                                                qsizetype index)
 {
-    QList<ULProjectItemPtr> order = project.itemsInSection(ULSectionBook);
+    QList<ULProjectItemPtr> order = project.itemsInSection(ULSection::Book);
     ULProjectItemPtr moving;
     for (qsizetype i = 0; i < order.size(); ++i) {
         if (order.at(i)->isSameFileAsItem(&page)) {
@@ -204,10 +204,10 @@ QList<ULPageMoves::Rename> ULPageMoves::bookPlan(const ULProject &project,
                                                  const QList<ULProjectItemPtr> &order)
 {
     const QString notebook = project.folderPath();
-    const QString book = project.pathForSection(ULSectionBook);
+    const QString book = project.pathForSection(ULSection::Book);
     int width = 0;
     for (const ULProjectItemPtr &item : order) {
-        if (item->section() != ULSectionBook || item->number() <= 0)
+        if (item->section() != ULSection::Book || item->number() <= 0)
             continue;
         QString extension;
         const QRegularExpressionMatch m =
@@ -249,15 +249,15 @@ QList<ULPageMoves::Rename> ULPageMoves::bookPlan(const ULProject &project,
 std::optional<ULPageMoves::Rename>
 ULPageMoves::sectionPlan(const ULProject &project, const ULProjectItem &page, ULSection section)
 {
-    if (section < 0 || section >= ULSectionCount || page.section() == section)
+    if (page.section() == section)
         return std::nullopt;
     const QString notebook = project.folderPath();
-    QString title = page.section() == ULSectionBook ? restOfName(page) : page.title();
+    QString title = page.section() == ULSection::Book ? restOfName(page) : page.title();
     if (title.isEmpty())
         title = page.title();
     qint64 number = 0;
-    if (section == ULSectionBook) {
-        for (const ULProjectItemPtr &item : project.itemsInSection(ULSectionBook))
+    if (section == ULSection::Book) {
+        for (const ULProjectItemPtr &item : project.itemsInSection(ULSection::Book))
             number = std::max(number, item->number());
         ++number;
     }

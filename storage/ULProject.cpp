@@ -155,7 +155,7 @@ std::unique_ptr<ULProject> ULProject::openNotebook(const QString &folder, ULErro
     // more: the page itself is whole either way.
     constexpr qint64 OneDay = 24 * 60 * 60;
     ULFileSystem::removeStaleTemporaries(project->m_folderPath, OneDay);
-    for (ULSection section = 0; section < ULSectionCount; ++section)
+    for (const ULSection section : ULAllSections)
         ULFileSystem::removeStaleTemporaries(project->pathForSection(section), OneDay);
     return project;
 }
@@ -184,14 +184,14 @@ std::unique_ptr<ULProject> ULProject::createNotebook(const QString &folder, cons
     if (!project->ensureFolders(error) || !project->saveMetadata(error))
         return nullptr;
     // A first chapter to write in; without one the notebook is still whole.
-    if (project->itemsInSection(ULSectionBook).isEmpty())
-        (void)project->createItemInSection(ULSectionBook);
+    if (project->itemsInSection(ULSection::Book).isEmpty())
+        (void)project->createItemInSection(ULSection::Book);
     return project;
 }
 
 bool ULProject::ensureFolders(ULError *error) const
 {
-    for (ULSection section = 0; section < ULSectionCount; ++section) {
+    for (const ULSection section : ULAllSections) {
         if (!ULFileSystem::makePath(pathForSection(section), error))
             return false;
     }

@@ -119,7 +119,7 @@ std::shared_ptr<ULProjectItem> ULProjectItem::itemWithPath(const QString &path, 
         name.truncate(dot);
     item->m_title = name;
     item->m_number = 0;
-    if (section != ULSectionBook)
+    if (section != ULSection::Book)
         return item;
 
     UErrorCode status = U_ZERO_ERROR;
@@ -144,7 +144,7 @@ std::shared_ptr<ULProjectItem> ULProjectItem::itemWithPath(const QString &path, 
 
 QString ULProjectItem::fileNameForTitle(const QString &title, qint64 number, ULSection section)
 {
-    if (section == ULSectionBook && number >= 1)
+    if (section == ULSection::Book && number >= 1)
         return ULFormat(QStringLiteral("%02ld - %@.md"), {number, title});
     return title + QStringLiteral(".md");
 }
@@ -270,5 +270,6 @@ bool ULProjectItem::isSameFileAsItem(const ULProjectItem *other) const
 
 QString ULProjectItem::description() const
 {
-    return ULFormat(QStringLiteral("<ULProjectItem %@ (%ld)>"), {m_title, m_section});
+    return ULFormat(QStringLiteral("<ULProjectItem %@ (%ld)>"),
+                    {m_title, qint64(ULSectionIndex(m_section))});
 }

@@ -70,7 +70,7 @@ public:
 
 private:
     QString m_title;
-    ULSection m_section = ULSectionBook;
+    ULSection m_section = ULSection::Book;
     qint64 m_number = 0;
     QString m_filePath;
     QString m_notebookFolder;

@@ -102,7 +102,7 @@ QList<ULProjectItemPtr> ULProject::itemsInSection(ULSection section) const
     std::sort(sortable.begin(), sortable.end(), [](const Sortable &a, const Sortable &b) {
         const qint64 na = a.item->number();
         const qint64 nb = b.item->number();
-        if (a.item->section() == ULSectionBook && na != nb) {
+        if (a.item->section() == ULSection::Book && na != nb) {
             if (na == 0)
                 return false;
             if (nb == 0)
@@ -142,7 +142,7 @@ ULProjectItemPtr ULProject::createItemInSection(ULSection section, const QString
                                                 ULError *error) const
 {
     qint64 number = 0;
-    if (section == ULSectionBook) {
+    if (section == ULSection::Book) {
         for (const ULProjectItemPtr &item : itemsInSection(section))
             number = std::max(number, item->number());
         // Past the largest number a name can hold, the new chapter shares it.
@@ -151,7 +151,7 @@ ULProjectItemPtr ULProject::createItemInSection(ULSection section, const QString
     }
     QString name = title;
     if (name.isEmpty()) {
-        name = section == ULSectionBook
+        name = section == ULSection::Book
                    ? ULFormat(ULLocalizedString(QStringLiteral("Chapitre %ld")), {number})
                    : defaultTitleForSection(section);
     }

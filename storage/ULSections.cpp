@@ -5,18 +5,18 @@
 namespace {
 
 constexpr ULSectionInfo Table[ULSectionCount] = {
-    {ULSectionBook, "Livre", "book", "Le livre", "Nouveau chapitre", "Chapitre", "un chapitre",
+    {ULSection::Book, "Livre", "book", "Le livre", "Nouveau chapitre", "Chapitre", "un chapitre",
      nullptr, "# %@\n\n", false},
-    {ULSectionCharacters, "Personnages", "characters", "Personnages", "Nouveau personnage",
+    {ULSection::Characters, "Personnages", "characters", "Personnages", "Nouveau personnage",
      "Nouveau personnage", "un élément", "personnage",
      "# %@\n\n## En bref\n\n\n## Apparence\n\n\n## Caractère\n\n\n## Histoire\n\n\n"
      "## Relations\n\n",
      true},
-    {ULSectionPlaces, "Lieux", "places", "Lieux", "Nouveau lieu", "Nouveau lieu", "un élément",
+    {ULSection::Places, "Lieux", "places", "Lieux", "Nouveau lieu", "Nouveau lieu", "un élément",
      "lieu", "# %@\n\n## En bref\n\n\n## Description\n\n\n## Ambiance\n\n\n## Histoire\n\n", true},
-    {ULSectionSheets, "Fiches", "sheets", "Fiches", "Nouvelle fiche", "Nouvelle fiche",
+    {ULSection::Sheets, "Fiches", "sheets", "Fiches", "Nouvelle fiche", "Nouvelle fiche",
      "un élément", "fiche", "# %@\n\n## Description\n\n", false},
-    {ULSectionNotes, "Notes", "notes", "Notes de recherche", "Nouvelle note de recherche",
+    {ULSection::Notes, "Notes", "notes", "Notes de recherche", "Nouvelle note de recherche",
      "Nouvelle note", "un élément", "note", "# %@\n\n", false},
 };
 
@@ -24,7 +24,7 @@ constexpr ULSectionInfo Table[ULSectionCount] = {
 
 const ULSectionInfo *ULSections::find(ULSection section)
 {
-    return section >= 0 && section < ULSectionCount ? &Table[section] : nullptr;
+    return &Table[ULSectionIndex(section)];
 }
 
 std::optional<ULSection> ULSections::ofFolder(const QString &folderName)
@@ -37,7 +37,7 @@ std::optional<ULSection> ULSections::ofFolder(const QString &folderName)
 
 ULSection ULSections::ofPath(const QString &relativePath)
 {
-    return ofFolder(relativePath.section(u'/', 0, 0)).value_or(ULSectionNotes);
+    return ofFolder(relativePath.section(u'/', 0, 0)).value_or(ULSection::Notes);
 }
 
 QString ULSections::titleOfPath(const QString &relativePath)

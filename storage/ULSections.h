@@ -31,7 +31,7 @@ struct ULSectionInfo
 
 namespace ULSections {
 
-// The row of a section; null for a value that names none.
+// The row of a section.
 const ULSectionInfo *find(ULSection section);
 // The section whose folder has exactly that name.
 std::optional<ULSection> ofFolder(const QString &folderName);

@@ -191,7 +191,7 @@ QString ULTheme::findBarStyleSheet()
 QColor ULTheme::colorForSection(ULSection section)
 {
     const ULThemePalette &p = palette();
-    return section >= 0 && section < ULSectionCount ? p.sections[size_t(section)] : p.faintInk;
+    return p.sections[size_t(ULSectionIndex(section))];
 }
 
 QFont ULTheme::editorFont()
@@ -296,7 +296,7 @@ QPalette darkApplicationPalette()
         palette.setColor(group, QPalette::ToolTipText, ink);
         palette.setColor(group, QPalette::Highlight, ULTheme::selectionColor());
         palette.setColor(group, QPalette::HighlightedText, ink);
-        palette.setColor(group, QPalette::Link, ULTheme::colorForSection(ULSectionCharacters));
+        palette.setColor(group, QPalette::Link, ULTheme::colorForSection(ULSection::Characters));
         palette.setColor(group, QPalette::Light, ULTheme::lifted(button, 0.6));
         palette.setColor(group, QPalette::Midlight, ULTheme::lifted(button, 0.3));
         palette.setColor(group, QPalette::Mid, ULTheme::blended(cover, Qt::black, 0.3));

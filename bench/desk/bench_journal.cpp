@@ -64,7 +64,7 @@ int main(int argc, char **argv)
     if (!project)
         return 1;
     QRandomGenerator random(7);
-    const QString book = project->pathForSection(ULSectionBook);
+    const QString book = project->pathForSection(ULSection::Book);
     QByteArray page;
     for (int i = 1; i <= chapters; ++i) {
         page = chapter(random, wordsPerChapter);
@@ -97,11 +97,11 @@ int main(int argc, char **argv)
     ULPageWordCounts counts;
     QElapsedTimer first;
     first.start();
-    const qint64 total = counts.sectionTotal(*project, ULSectionBook);
+    const qint64 total = counts.sectionTotal(*project, ULSection::Book);
     const double firstTotal = double(first.nsecsElapsed()) / 1e6;
     const double total2 = medianMs(rounds, [&](int) {
         counts.setWordsOfPage(open, wordsPerChapter);
-        (void)counts.sectionTotal(*project, ULSectionBook);
+        (void)counts.sectionTotal(*project, ULSection::Book);
     });
     ULJournal journal(project->folderPath(), QStringLiteral("aaaa1111"));
     if (!journal.load())

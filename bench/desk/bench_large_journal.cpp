@@ -76,7 +76,7 @@ int main(int argc, char **argv)
         ULProject::createNotebook(dir.filePath(QStringLiteral("Banc")), QStringLiteral("Banc"));
     if (!project)
         return 1;
-    const QString page = project->pathForSection(ULSectionBook) + QStringLiteral("/01 - Un.md");
+    const QString page = project->pathForSection(ULSection::Book) + QStringLiteral("/01 - Un.md");
     if (!ULFileSystem::writeFileAtomically(page, "Le vent tombait sur la lande.\n"))
         return 1;
     const QString journal = ULJournal::journalPathOfNotebook(project->folderPath());
@@ -91,7 +91,7 @@ int main(int argc, char **argv)
     const double opening = timer.nsecsElapsed() / 1e6;
     runEvents(1000);
 
-    const ULProjectItemPtr item = ULProjectItem::itemWithPath(page, ULSectionBook);
+    const ULProjectItemPtr item = ULProjectItem::itemWithPath(page, ULSection::Book);
     double longest = 0;
     double sum = 0;
     const int saves = 3;

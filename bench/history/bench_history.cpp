@@ -82,7 +82,8 @@ int main(int argc, char **argv)
         return 1;
     const QByteArray ordinary = samplePage(1500).toUtf8();
     for (int i = 0; i < 2000; ++i)
-        write(project->pathForSection(i % ULSectionCount) + QStringLiteral("/Page %1.md").arg(i),
+        write(project->pathForSection(ULAllSections[i % ULSectionCount]) +
+                  QStringLiteral("/Page %1.md").arg(i),
               ordinary);
     const QString bigText = samplePage(100000);
     const QString big = QStringLiteral("Livre/01 - Le grand chapitre.md");

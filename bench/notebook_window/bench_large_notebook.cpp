@@ -47,9 +47,9 @@ bool generate(const QString &folder, int pages)
     // A fifth of the pages in each section, each with a short text and a few of 60 tags.
     const QByteArray body = QByteArray("Le vent tournait sur la lande. ").repeated(10) + '\n';
     for (int i = 0; i < pages; ++i) {
-        const int section = i % ULSectionCount;
+        const ULSection section = ULAllSections[i % ULSectionCount];
         const QString name =
-            section == ULSectionBook
+            section == ULSection::Book
                 ? QStringLiteral("%1 - Chapitre %1.md").arg(i / 5 + 1, 2, 10, QLatin1Char('0'))
                 : QStringLiteral("Page %1.md").arg(i);
         const QByteArray tags =

@@ -215,7 +215,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot create the notebook\n");
         return 1;
     }
-    const QString book = ULProject(folder).pathForSection(ULSectionBook);
+    const QString book = ULProject(folder).pathForSection(ULSection::Book);
     // The notebook's own first chapter makes way for the long one.
     for (const QString &name : QDir(book).entryList(QDir::Files))
         QFile::remove(book + u'/' + name);
@@ -257,7 +257,7 @@ int main(int argc, char **argv)
 
     ULSidebarView *outline = controller->outlineView();
     ULSidebarModel *model = controller->sidebarModel();
-    const QModelIndex bookRow = model->index(int(ULSectionBook), 0);
+    const QModelIndex bookRow = model->index(int(ULSection::Book), 0);
     Figures paint;
     Figures settled;
     Figures cpu;

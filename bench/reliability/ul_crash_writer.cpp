@@ -51,10 +51,10 @@ struct Pages
 
 Pages pagesOf(const ULProject &project)
 {
-    const QString book = project.pathForSection(ULSectionBook);
-    const QString notes = project.pathForSection(ULSectionNotes);
-    return {ULProjectItem::itemWithPath(book + u"/01 - La fuite.md"_qs, ULSectionBook),
-            ULProjectItem::itemWithPath(notes + u"/Journal de bord.md"_qs, ULSectionNotes)};
+    const QString book = project.pathForSection(ULSection::Book);
+    const QString notes = project.pathForSection(ULSection::Notes);
+    return {ULProjectItem::itemWithPath(book + u"/01 - La fuite.md"_qs, ULSection::Book),
+            ULProjectItem::itemWithPath(notes + u"/Journal de bord.md"_qs, ULSection::Notes)};
 }
 
 void say(const char *text)
@@ -78,7 +78,7 @@ int setup(const QString &folder)
     const Pages pages = pagesOf(*project);
     const QString old = pageText(false);
     // The first chapter that a new notebook gets is replaced by the page under test.
-    for (const ULProjectItemPtr &item : project->itemsInSection(ULSectionBook))
+    for (const ULProjectItemPtr &item : project->itemsInSection(ULSection::Book))
         QFile::remove(item->filePath());
     if (!pages.chapter->writeContents(old, &error) || !pages.note->writeContents(old, &error)) {
         fprintf(stderr, "cannot write the pages: %s\n", qPrintable(error.description));
@@ -164,7 +164,7 @@ int check(const QString &folder)
 
     const QStringList expected{pages.chapter->filePath(), pages.note->filePath()};
     int leftovers = 0;
-    for (ULSection section = ULSectionBook; section <= ULSectionNotes; ++section) {
+    for (const ULSection section : ULAllSections) {
         for (const ULProjectItemPtr &item : project->itemsInSection(section)) {
             if (!expected.contains(item->filePath())) {
                 printf("LISTED a file that is no page: %s\n", qPrintable(item->filePath()));

@@ -66,9 +66,9 @@ int main(int argc, char **argv)
     int tagged = 0;
     for (int i = 0; i < pages; ++i) {
         // Most pages are chapters, the rest spread over the other sections.
-        const ULSection section = i < 1200 ? ULSectionBook : ULSection(1 + i % 4);
+        const ULSection section = i < 1200 ? ULSection::Book : ULSection(1 + i % 4);
         const QString name =
-            section == ULSectionBook
+            section == ULSection::Book
                 ? QStringLiteral("%1 - Chapitre %1.md").arg(i + 1, 2, 10, QLatin1Char('0'))
                 : QStringLiteral("Page %1.md").arg(i);
         const bool withTags = i % 3 == 0;
@@ -93,7 +93,7 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         int found = 0;
-        for (ULSection section = 0; section < ULSectionCount; ++section) {
+        for (const ULSection section : ULAllSections) {
             for (const ULProjectItemPtr &item : project->itemsInSection(section))
                 found += int(item->readTags().size());
         }
@@ -102,7 +102,7 @@ int main(int argc, char **argv)
 
         timer.restart();
         int listed = 0;
-        for (ULSection section = 0; section < ULSectionCount; ++section)
+        for (const ULSection section : ULAllSections)
             listed += int(project->itemsInSection(section).size());
         listing.push_back(timer.nsecsElapsed() / 1e6);
         if (listed != pages)

@@ -25,7 +25,7 @@ void ULProjectWindowController::updateDayProgress()
     if (currentItem() && !m_session->isReadOnly() && m_session->isDirty())
         unsaved = qint64(textView()->wordCount()) - m_session->wordsOnDisk();
     const qint64 unsavedBook =
-        currentItem() && currentItem()->section() == ULSectionBook ? unsaved : 0;
+        currentItem() && currentItem()->section() == ULSection::Book ? unsaved : 0;
     const ULWritingGoals goals = m_desk->goals();
     const ULGoalProgress progress = m_desk->progress(unsaved, unsavedBook);
 

@@ -260,7 +260,7 @@ void ULStatisticsChart::paintEvent(QPaintEvent *)
     const QColor paper = ULTheme::paperColor();
     const QColor ink = ULTheme::inkColor();
     const QColor faint = ULTheme::faintInkColor();
-    const QColor book = ULTheme::colorForSection(ULSectionBook);
+    const QColor book = ULTheme::colorForSection(ULSection::Book);
     QColor grid = faint;
     grid.setAlphaF(0.3f);
 

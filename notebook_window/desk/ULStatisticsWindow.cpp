@@ -52,13 +52,13 @@ QLabel *heading(const char *name)
 }
 
 // The section a row of the table names, from its display name; -1 for a name of no section.
-ULSection sectionNamed(const QString &name)
+std::optional<ULSection> sectionNamed(const QString &name)
 {
-    for (ULSection section = 0; section < ULSectionCount; ++section) {
+    for (const ULSection section : ULAllSections) {
         if (ULProject::displayNameForSection(section) == name)
             return section;
     }
-    return -1;
+    return std::nullopt;
 }
 
 QIcon sectionMark(ULSection section)
@@ -276,9 +276,8 @@ void ULStatisticsWindow::fillParts()
             item->setFont(0, bold);
             item->setFont(WordsColumn, bold);
             item->setTextAlignment(WordsColumn, Qt::AlignRight | Qt::AlignVCenter);
-            const ULSection known = sectionNamed(name);
-            if (known >= 0)
-                item->setIcon(0, sectionMark(known));
+            if (const std::optional<ULSection> known = sectionNamed(name))
+                item->setIcon(0, sectionMark(*known));
         }
         return item;
     };

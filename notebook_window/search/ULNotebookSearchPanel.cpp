@@ -231,7 +231,7 @@ QTreeWidgetItem *ULNotebookSearchPanel::itemForResult(const ULPageResult &result
     page->setData(0, IndexRole, result.index);
     page->setData(0, StartRole, qsizetype(0));
     page->setData(0, LengthRole, qsizetype(0));
-    page->setData(0, SectionRole, qint64(result.section));
+    page->setData(0, SectionRole, ULSectionIndex(result.section));
     page->setData(0, CountRole, result.matchCount);
     if (!result.titleMatches.isEmpty()) {
         const ULTextSpan &span = result.titleMatches.first();

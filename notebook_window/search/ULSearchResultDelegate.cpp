@@ -24,8 +24,9 @@ void ULSearchResultDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     const QColor ink =
         selected ? opt.palette.color(QPalette::HighlightedText) : ULTheme::inkColor();
     if (isPage) {
-        const QColor mark =
-            ULTheme::colorForSection(index.data(ULNotebookSearchPanel::SectionRole).toLongLong());
+        const QColor mark = ULTheme::colorForSection(
+            ULSectionAt(index.data(ULNotebookSearchPanel::SectionRole).toLongLong())
+                .value_or(ULSection::Notes));
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);
         painter->setBrush(mark);

@@ -92,7 +92,7 @@ void tst_CliStats::init()
     QVERIFY(ULTestFiles::copyTree(QStringLiteral(UL_FIXTURES_DIR "/carnet-exemple"), m_notebook));
     m_today = QDate::currentDate();
     ULPageWordCounts counts;
-    m_book = counts.sectionTotal(ULProject(m_notebook), ULSectionBook);
+    m_book = counts.sectionTotal(ULProject(m_notebook), ULSection::Book);
     writeJournal(ULWritingGoals{80000, QDate(), 500});
 }
 
@@ -106,7 +106,7 @@ void tst_CliStats::summary()
     // One line a section with its words; they add up to the pages' words.
     ULProject project(m_notebook);
     ULPageWordCounts counts;
-    for (ULSection section = 0; section < ULSectionCount; ++section) {
+    for (const ULSection section : ULAllSections) {
         const QRegularExpression line(
             QStringLiteral("^  %1 +%2$")
                 .arg(QRegularExpression::escape(ULProject::displayNameForSection(section)))

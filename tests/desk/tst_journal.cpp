@@ -492,7 +492,7 @@ void tst_Journal::deskWorksOnTheJournalOnItsOwnThread()
     int changed = 0;
     desk.whenJournalChanged([&changed] { ++changed; });
     const ULProjectItemPtr page = ULProjectItem::itemWithPath(
-        m_notebook + QStringLiteral("/Notes/Phares bretons.md"), ULSectionNotes);
+        m_notebook + QStringLiteral("/Notes/Phares bretons.md"), ULSection::Notes);
 
     desk.pageSaved(*page, 10, 15);
     QVERIFY(desk.isJournalBusy());
@@ -687,13 +687,14 @@ void tst_Journal::statisticsOfANotebook()
         }
     }
     QCOMPARE(sections.size(), ULSectionCount);
-    QCOMPARE(sections.first(), ULProject::displayNameForSection(ULSectionBook));
+    QCOMPARE(sections.first(), ULProject::displayNameForSection(ULSection::Book));
     QCOMPARE(sumOfPages, sumOfSections);
     QCOMPARE(statistics.parts.first().words, statistics.bookWords);
     QCOMPARE(statistics.days.last().bookWords, statistics.bookWords);
     QVERIFY(statistics.bookWords > 0);
     QCOMPARE(statistics.parts.at(1).section, sections.first());
-    QCOMPARE(statistics.parts.at(1).page, project.itemsInSection(ULSectionBook).first()->title());
+    QCOMPARE(statistics.parts.at(1).page,
+             project.itemsInSection(ULSection::Book).first()->title());
 }
 
 void tst_Journal::statisticsWithADamagedJournal()

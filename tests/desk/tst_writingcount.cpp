@@ -38,7 +38,7 @@ QString daysOnDisk(const QString &notebook)
 qint64 freshBookTotal(const QString &notebook)
 {
     ULPageWordCounts counts;
-    return counts.sectionTotal(ULProject(notebook), ULSectionBook);
+    return counts.sectionTotal(ULProject(notebook), ULSection::Book);
 }
 
 } // namespace

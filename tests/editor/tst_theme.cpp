@@ -111,21 +111,18 @@ void TestTheme::colours()
 
 void TestTheme::sectionColours_data()
 {
-    QTest::addColumn<qint64>("section");
+    QTest::addColumn<ULSection>("section");
     QTest::addColumn<QString>("hex");
-    QTest::newRow("book") << qint64(ULSectionBook) << "#9e3434";
-    QTest::newRow("characters") << qint64(ULSectionCharacters) << "#386299";
-    QTest::newRow("places") << qint64(ULSectionPlaces) << "#4d8552";
-    QTest::newRow("sheets") << qint64(ULSectionSheets) << "#997326";
-    QTest::newRow("notes") << qint64(ULSectionNotes) << "#7a5794";
-    QTest::newRow("negative: faint ink") << qint64(-1) << "#696054";
-    QTest::newRow("five: faint ink") << qint64(5) << "#696054";
-    QTest::newRow("huge: faint ink") << qint64(1) * 1000000000000 << "#696054";
+    QTest::newRow("book") << ULSection::Book << "#9e3434";
+    QTest::newRow("characters") << ULSection::Characters << "#386299";
+    QTest::newRow("places") << ULSection::Places << "#4d8552";
+    QTest::newRow("sheets") << ULSection::Sheets << "#997326";
+    QTest::newRow("notes") << ULSection::Notes << "#7a5794";
 }
 
 void TestTheme::sectionColours()
 {
-    QFETCH(qint64, section);
+    QFETCH(ULSection, section);
     QFETCH(QString, hex);
     QCOMPARE(ULTheme::colorForSection(section).name(), hex);
     QCOMPARE(ULTheme::colorForSection(section).alphaF(), 1.0f);
@@ -250,10 +247,10 @@ void TestTheme::contrast_data()
         row("faint ink on the format bar", faint, barTop, 4.5);
         row("tags on the sidebar", ULTheme::tagsColor(), cover, 4.5);
         row("tags on the tag bar", ULTheme::tagsColor(), tagBar, 4.5);
-        for (const ULSection section : {ULSectionBook, ULSectionCharacters, ULSectionPlaces,
-                                        ULSectionSheets, ULSectionNotes})
+        for (const ULSection section : {ULSection::Book, ULSection::Characters, ULSection::Places,
+                                        ULSection::Sheets, ULSection::Notes})
             QTest::addRow("%s: section %lld mark on the sidebar", qPrintable(nameOf(appearance)),
-                          qint64(section))
+                          qint64(ULSectionIndex(section)))
                 << ULTheme::colorForSection(section) << cover << 3.0 << false;
     }
     ULTheme::setAppearance(Appearance::Light);
@@ -315,7 +312,7 @@ void TestTheme::previewStyleSheet()
     const QColor ink(cssValue(css, QStringLiteral("body"), QStringLiteral("color")));
     QCOMPARE(ink.name(), ULTheme::inkColor().name());
     QCOMPARE(QColor(cssValue(css, QStringLiteral("hr:after"), QStringLiteral("color"))).name(),
-             ULTheme::colorForSection(ULSectionBook).name());
+             ULTheme::colorForSection(ULSection::Book).name());
     if (shown == Appearance::Light) {
         // The day's document is the style sheet alone, as the export also uses it.
         QCOMPARE(css, ULMarkdown::styleSheet());

@@ -162,7 +162,7 @@ void tst_Journeys::aWritersDay()
     QVERIFY(!files.contains(u"Personnages/Nouveau personnage.md"_qs));
     QCOMPARE(
         files.value(u"Personnages/Yann.md"_qs),
-        ULProject::templateForSection(ULSectionCharacters, u"Nouveau personnage"_qs).toUtf8());
+        ULProject::templateForSection(ULSection::Characters, u"Nouveau personnage"_qs).toUtf8());
     QCOMPARE(window->currentItem()->title(), u"Yann"_qs);
 
     // 5. Trash the character, after saying yes.

@@ -177,7 +177,10 @@ public:
         }
         return {};
     }
-    QModelIndex sectionRow(ULSection section) const { return model()->index(int(section), 0); }
+    QModelIndex sectionRow(ULSection section) const
+    {
+        return model()->index(ULSectionIndex(section), 0);
+    }
     QModelIndex tagSectionRow() const { return model()->index(5, 0); }
     QModelIndex tagRow(const QString &name) const
     {

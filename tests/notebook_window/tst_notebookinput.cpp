@@ -76,7 +76,7 @@ void tst_NotebookInput::stormKeepsTextAndMenu()
     QList<Row> starts = {
         [&] { return f.rowNamed(QStringLiteral("L'arrivée")); },
         [&] { return f.rowNamed(QStringLiteral("Yann")); },
-        [&] { return f.sectionRow(ULSectionPlaces); },
+        [&] { return f.sectionRow(ULSection::Places); },
         [&] { return f.tagRow(QStringLiteral("Yann")); },
     };
     if (lightPreview)

@@ -79,9 +79,9 @@ void tst_NotebookSearchWindow::resultsTakeThePlaceOfTheSections()
     QCOMPARE(pagesListed(f), QStringList({"L'arrivée 1", "Le gardien 1", "Yann 1"}));
     QTreeWidget *results = panel(f)->resultsView();
     QCOMPARE(results->topLevelItem(0)->data(0, ULNotebookSearchPanel::SectionRole).toLongLong(),
-             qint64(ULSectionBook));
+             qint64(ULSection::Book));
     QCOMPARE(results->topLevelItem(2)->data(0, ULNotebookSearchPanel::SectionRole).toLongLong(),
-             qint64(ULSectionCharacters));
+             qint64(ULSection::Characters));
     QCOMPARE(results->topLevelItem(1)->child(0)->text(0), QStringLiteral("Tags : Yann"));
     QVERIFY(results->topLevelItem(1)->child(1)->text(0).startsWith(QStringLiteral("Yann ouvrit")));
     QCOMPARE(panel(f)->statusLabel()->text(), QStringLiteral("3 occurrences dans 3 pages"));

@@ -54,7 +54,7 @@ void tst_PageCommands::addButtonCreatesPageWithTitleToType()
 {
     Fixture f;
     f.open();
-    f.clickAddButton(ULSectionCharacters);
+    f.clickAddButton(ULSection::Characters);
     QVERIFY(QFile::exists(f.path("Personnages/Nouveau personnage.md")));
     QCOMPARE(f.selectedText(), QStringLiteral("Nouveau personnage"));
     QVERIFY(f.editorText().startsWith(QStringLiteral("# Nouveau personnage")));
@@ -75,9 +75,9 @@ void tst_PageCommands::addButtonCreatesPageWithTitleToType()
     QTRY_VERIFY(f.textView()->hasFocus());
 
     // A second one gets a counter; the title in the page is the template's.
-    f.clickAddButton(ULSectionCharacters);
+    f.clickAddButton(ULSection::Characters);
     QTest::keyClick(f.titleEditor(), Qt::Key_Escape);
-    f.clickAddButton(ULSectionCharacters);
+    f.clickAddButton(ULSection::Characters);
     QTest::keyClick(f.titleEditor(), Qt::Key_Escape);
     QCOMPARE(entries(f.path("Personnages")),
              QStringList({"Anne Le Bihan.md", "Marie Kerlann.md", "Nouveau personnage 2.md",
@@ -504,7 +504,7 @@ void tst_PageCommands::reveal()
     } else if (select == QStringLiteral("tags")) {
         f.click(f.tagSectionRow());
     } else if (select.startsWith(QStringLiteral("section "))) {
-        f.click(f.sectionRow(select.mid(8).toInt()));
+        f.click(f.sectionRow(ULAllSections.at(select.mid(8).toInt())));
     } else if (select == QStringLiteral("none")) {
         f.controller->selectSidebarObject(ULSidebarObject());
     } else {
@@ -555,7 +555,7 @@ void tst_PageCommands::contextMenuItemsFollowClickedRow()
                                   "Renommer le tag partout…", "-", "Mettre à la corbeille"}));
 
     // On a section row, rename and trash are off even though a page is selected.
-    const QPoint at = f.outline()->visualRect(f.sectionRow(ULSectionPlaces)).center();
+    const QPoint at = f.outline()->visualRect(f.sectionRow(ULSection::Places)).center();
     QList<bool> enabled;
     QTimer::singleShot(0, this, [&] {
         auto *open = qobject_cast<QMenu *>(QApplication::activePopupWidget());

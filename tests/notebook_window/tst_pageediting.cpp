@@ -162,7 +162,7 @@ void tst_PageEditing::undoSurvivesLeavingThePage()
         file = f.path("Livre/02 - Le coup de vent.md");
     }
     if (away == QLatin1String("section"))
-        f.click(f.sectionRow(ULSectionPlaces));
+        f.click(f.sectionRow(ULSection::Places));
     else
         f.clickRow(QStringLiteral("Yann"));
     QCOMPARE(readBytes(file), original + " Le vent forcit.");
@@ -268,7 +268,7 @@ void tst_PageEditing::saveCommand()
     QVERIFY(f.isEnabled("saveDocument"));
     f.send("saveDocument");
     QVERIFY(fileStamp(file) != stamp); // rewritten although nothing changed
-    f.click(f.sectionRow(ULSectionBook));
+    f.click(f.sectionRow(ULSection::Book));
     QVERIFY(!f.isEnabled("saveDocument"));
     const QStringList before = entries(f.path("Livre"));
     f.controller->saveDocument();
@@ -352,7 +352,7 @@ void tst_PageEditing::placeholders()
     } else if (select == QStringLiteral("tags")) {
         f.click(f.tagSectionRow());
     } else if (select.startsWith(QStringLiteral("section "))) {
-        f.click(f.sectionRow(select.mid(8).toInt()));
+        f.click(f.sectionRow(ULAllSections.at(select.mid(8).toInt())));
     } else {
         f.controller->selectSidebarObject(ULSidebarObject());
     }
@@ -486,9 +486,9 @@ void tst_PageEditing::readFailureShowsError()
     QVERIFY(QDir().mkdir(f.path("Lieux/Lampaul.md")));
     QVERIFY(QDir().mkdir(f.path("Lieux/Lampaul.md/x")));
     const ULProjectItemPtr page =
-        ULProjectItem::itemWithPath(f.path("Lieux/Lampaul.md"), ULSectionPlaces);
+        ULProjectItem::itemWithPath(f.path("Lieux/Lampaul.md"), ULSection::Places);
     ULSidebarObject node(page);
-    f.controller->sections().at(ULSectionPlaces)->items.append(page);
+    f.controller->sections().at(ULSectionIndex(ULSection::Places))->items.append(page);
     f.controller->sidebarModel()->setSections(f.controller->sections());
     f.controller->selectSidebarObject(node);
     QCOMPARE(alerts.shown.size(), 1);
@@ -598,7 +598,7 @@ void tst_PageEditing::failedWriteKeepsPageWhenLeaving()
     QCOMPARE(alerts.shown.size(), 1);
     QCOMPARE(f.selectedText(), QStringLiteral("Yann"));
     QCOMPARE(f.editorText(), typed);
-    f.click(f.sectionRow(ULSectionPlaces));
+    f.click(f.sectionRow(ULSection::Places));
     QCOMPARE(alerts.shown.size(), 2);
     QCOMPARE(f.selectedText(), QStringLiteral("Yann"));
     QVERIFY(f.controller->editorView()->isVisible());

@@ -42,7 +42,7 @@ struct Notebook
     ULProjectItemPtr page(const QString &relative) const
     {
         return ULProjectItem::itemWithPath(
-            path(relative), relative.startsWith(u"Livre/") ? ULSectionBook : ULSectionNotes);
+            path(relative), relative.startsWith(u"Livre/") ? ULSection::Book : ULSection::Notes);
     }
     ULProjectItemPtr write(const QString &relative, const QByteArray &bytes) const
     {
@@ -363,7 +363,7 @@ void tst_PageSession::originalOfOtherVersion()
     if (!original.isEmpty()) {
         ULProjectItem item;
         item.setTitle(original);
-        item.setSection(ULSectionNotes);
+        item.setSection(ULSection::Notes);
         QCOMPARE(
             ULPageSession::originalTitleOfOtherVersion(ULPageSession::otherVersionTitle(item)),
             original);

@@ -135,7 +135,7 @@ void tst_Sidebar::rowHeights()
 {
     Fixture f;
     f.open();
-    QCOMPARE(f.outline()->visualRect(f.sectionRow(ULSectionBook)).height(), 28);
+    QCOMPARE(f.outline()->visualRect(f.sectionRow(ULSection::Book)).height(), 28);
     QCOMPARE(f.outline()->visualRect(f.tagSectionRow()).height(), 28);
     QCOMPARE(f.outline()->visualRect(f.rowNamed(QStringLiteral("Yann"))).height(), 22);
     QCOMPARE(f.outline()->visualRect(f.tagRow(QStringLiteral("Yann"))).height(), 22);
@@ -147,7 +147,7 @@ void tst_Sidebar::addButtonsAndTheirToolTips()
     f.open();
     const QStringList expected = {"Nouveau chapitre", "Nouveau personnage", "Nouveau lieu",
                                   "Nouvelle fiche", "Nouvelle note de recherche"};
-    for (ULSection section = 0; section < ULSectionCount; ++section) {
+    for (const ULSection section : ULAllSections) {
         const QModelIndex row = f.sectionRow(section);
         QVERIFY(row.data(ULSidebarModel::AddButtonVisibleRole).toBool());
         const QRect button = ULSidebarRowDelegate::addButtonRect(f.outline()->visualRect(row));
@@ -194,7 +194,7 @@ void tst_Sidebar::marks()
 {
     Fixture f;
     f.open();
-    for (ULSection section = 0; section < ULSectionCount; ++section)
+    for (const ULSection section : ULAllSections)
         QCOMPARE(f.sectionRow(section).data(ULSidebarModel::MarkColorRole).value<QColor>(),
                  ULTheme::colorForSection(section));
     QCOMPARE(f.tagSectionRow().data(ULSidebarModel::MarkColorRole).value<QColor>(),
@@ -204,7 +204,7 @@ void tst_Sidebar::marks()
     const QModelIndex anne = f.model()->index(1, 0, tag);
     QCOMPARE(anne.data().toString(), QStringLiteral("Anne Le Bihan"));
     QCOMPARE(anne.data(ULSidebarModel::MarkColorRole).value<QColor>(),
-             ULTheme::colorForSection(ULSectionCharacters));
+             ULTheme::colorForSection(ULSection::Characters));
     QCOMPARE(anne.data(Qt::ToolTipRole).toString(), QStringLiteral("Personnages"));
 }
 
@@ -234,10 +234,10 @@ void tst_Sidebar::collapsedSectionComesBack()
 {
     Fixture f;
     f.open();
-    f.outline()->collapse(f.sectionRow(ULSectionCharacters));
+    f.outline()->collapse(f.sectionRow(ULSection::Characters));
     f.outline()->collapse(f.tagSectionRow());
     f.controller->refreshSidebar();
-    QVERIFY(f.outline()->isExpanded(f.sectionRow(ULSectionCharacters)));
+    QVERIFY(f.outline()->isExpanded(f.sectionRow(ULSection::Characters)));
     QVERIFY(f.outline()->isExpanded(f.tagSectionRow()));
 }
 
@@ -288,7 +288,7 @@ void tst_Sidebar::refreshKeepsSelection()
         f.outline()->expand(tag);
         f.click(f.rowNamed(select.section(u'/', 1), tag));
     } else if (select.startsWith(QStringLiteral("section "))) {
-        f.click(f.sectionRow(select.mid(8).toInt()));
+        f.click(f.sectionRow(ULAllSections.at(select.mid(8).toInt())));
     } else if (f.tagRow(select).isValid()) {
         f.click(f.tagRow(select));
     } else {
@@ -345,7 +345,8 @@ void tst_Sidebar::reloadSelectingPath()
     QFETCH(QString, selected);
     Fixture f;
     f.open();
-    f.controller->reloadSidebarSelectingPath(file.isEmpty() ? QString() : f.path(file), section);
+    f.controller->reloadSidebarSelectingPath(file.isEmpty() ? QString() : f.path(file),
+                                             ULSectionAt(section));
     QCOMPARE(f.selectedText(), selected);
 }
 

@@ -168,7 +168,7 @@ void tst_StatisticsWindow::barsFollowTheDays()
     const QRectF plot = chart->plotArea();
     const qreal perWord = plot.height() / qreal(chart->axisMaximum() - chart->axisMinimum());
     const QImage image = drawn(chart);
-    const QColor book = ULTheme::colorForSection(ULSectionBook);
+    const QColor book = ULTheme::colorForSection(ULSection::Book);
     QVERIFY(near(image.pixel(1, 1), ULTheme::paperColor()));
     qint64 highest = 0;
     qint64 lowest = 0;
@@ -296,7 +296,7 @@ void tst_StatisticsWindow::bookTotalLine()
             continue;
         QVERIFY(qAbs(point->y() - chart->yOfValue(expected.at(i))) < 0.01);
         QVERIFY(qAbs(point->x() - chart->daySlot(i).center().x()) < 0.01);
-        QVERIFY2(near(image.pixel(point->toPoint()), ULTheme::colorForSection(ULSectionBook)),
+        QVERIFY2(near(image.pixel(point->toPoint()), ULTheme::colorForSection(ULSection::Book)),
                  qPrintable(QString::number(i)));
     }
 
@@ -343,7 +343,7 @@ void tst_StatisticsWindow::emptyJournalSaysSo()
     QCOMPARE(shown.window->bookTotalChart()->placeholderText(), bookSentence);
     for (int i = 0; i < 30; ++i)
         QVERIFY(words->barRect(i).isEmpty());
-    QCOMPARE(pixelsOfColour(drawn(words), ULTheme::colorForSection(ULSectionBook)), 0);
+    QCOMPARE(pixelsOfColour(drawn(words), ULTheme::colorForSection(ULSection::Book)), 0);
     QVERIFY(shown.window->wordsSummary()->text().startsWith(QStringLiteral("0 ")));
     QCOMPARE(shown.window->partsTable()->topLevelItemCount(), 0);
 }
@@ -352,11 +352,11 @@ void tst_StatisticsWindow::tableOfSectionsAndPages_data()
 {
     QTest::addColumn<QList<ULPartCount>>("parts");
     QTest::addColumn<QStringList>("rows");
-    const QString book = ULProject::displayNameForSection(ULSectionBook);
-    const QString characters = ULProject::displayNameForSection(ULSectionCharacters);
-    const QString places = ULProject::displayNameForSection(ULSectionPlaces);
-    const QString sheets = ULProject::displayNameForSection(ULSectionSheets);
-    const QString notes = ULProject::displayNameForSection(ULSectionNotes);
+    const QString book = ULProject::displayNameForSection(ULSection::Book);
+    const QString characters = ULProject::displayNameForSection(ULSection::Characters);
+    const QString places = ULProject::displayNameForSection(ULSection::Places);
+    const QString sheets = ULProject::displayNameForSection(ULSection::Sheets);
+    const QString notes = ULProject::displayNameForSection(ULSection::Notes);
     QTest::newRow("generated notebook") << ULGeneratedStatistics::generate(30).parts
                                         << QStringList{"**" + book + "=82640**",
                                                        "  Prologue=4958",

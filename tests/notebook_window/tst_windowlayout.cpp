@@ -194,7 +194,7 @@ void tst_WindowLayout::sidebarOpensAtTheTop()
     QScrollBar *scroll = f.outline()->verticalScrollBar();
     QVERIFY(scroll->maximum() > 0);
     QCOMPARE(scroll->value(), 0);
-    const QRect heading = f.outline()->visualRect(f.sectionRow(ULSectionBook));
+    const QRect heading = f.outline()->visualRect(f.sectionRow(ULSection::Book));
     QVERIFY(f.outline()->viewport()->rect().contains(heading));
 
     // Its scroll bar is the sidebar's colour, without the grey arrow buttons at its ends.

@@ -289,7 +289,7 @@ void tst_HostileNotebooks::browse()
             figures.outcome = u"opened"_qs;
             std::optional<QString> toSave;
             ULProjectItemPtr pageToSave;
-            for (ULSection s = ULSectionBook; s <= ULSectionNotes; ++s) {
+            for (const ULSection s : ULAllSections) {
                 timer.restart();
                 const QList<ULProjectItemPtr> items = project->itemsInSection(s);
                 figures.listNs += lap(timer);
@@ -342,7 +342,7 @@ void tst_HostileNotebooks::browse()
     // Opening may re-create a missing section folder, and the saved page changes; nothing else.
     const Snapshot after = snapshot(watched);
     QStringList sectionFolders;
-    for (ULSection s = ULSectionBook; s <= ULSectionNotes; ++s)
+    for (const ULSection s : ULAllSections)
         sectionFolders << nb.folder + u'/' + section(s);
     for (auto it = after.cbegin(); it != after.cend(); ++it) {
         const QString path = QFile::decodeName(it.key());
@@ -399,7 +399,7 @@ void tst_HostileNotebooks::tagsOfOddFiles()
     QFETCH(QStringList, tags);
     const QString path = m_root.path() + u'/' + page;
     QVERIFY2(QFileInfo::exists(path), qPrintable(path));
-    const ULProjectItemPtr item = ULProjectItem::itemWithPath(path, ULSectionNotes);
+    const ULProjectItemPtr item = ULProjectItem::itemWithPath(path, ULSection::Notes);
     QCOMPARE(item->readTags(), tags);
     const std::optional<QString> text = item->readContents();
     QVERIFY(text);
@@ -434,9 +434,13 @@ void tst_HostileNotebooks::pagesBesideOddEntries()
     QFETCH(QString, fault);
     const QString notebook = m_root.path() + u'/' + folder.section(u'/', 0, 0);
     const QString sectionName = folder.section(u'/', 1);
-    ULSection s = ULSectionBook;
-    while (s < ULSectionNotes && section(s) != sectionName)
-        ++s;
+    ULSection s = ULSection::Notes;
+    for (const ULSection candidate : ULAllSections) {
+        if (section(candidate) == sectionName) {
+            s = candidate;
+            break;
+        }
+    }
     const ULProject project(notebook);
     QStringList names;
     for (const ULProjectItemPtr &item : project.itemsInSection(s))
@@ -477,7 +481,7 @@ void tst_HostileNotebooks::savingOddPages()
     QFETCH(bool, readFails);
     const QString path = m_root.path() + u'/' + page;
     const QString folder = QFileInfo(path).absolutePath();
-    const ULProjectItemPtr item = ULProjectItem::itemWithPath(path, ULSectionNotes);
+    const ULProjectItemPtr item = ULProjectItem::itemWithPath(path, ULSection::Notes);
     struct stat st;
     if (readFails)
         QEXPECT_FAIL("", qPrintable(fault + u" (reported)"_qs), Abort);
@@ -562,7 +566,7 @@ void tst_HostileNotebooks::titlesStayInSection()
 
     const QString tag = QString::fromLatin1(QTest::currentDataTag());
     QStringList made;
-    for (ULSection s : {ULSectionBook, ULSectionCharacters}) {
+    for (ULSection s : {ULSection::Book, ULSection::Characters}) {
         ULError error;
         ULProjectItemPtr created = project->createItemInSection(s, title, &error);
         QVERIFY2(created, qPrintable(error.description));

@@ -87,19 +87,19 @@ void tst_StorageFaults::fault()
     const QString folder = dir.filePath(u"Carnet"_qs);
     auto project = ULProject::createNotebook(folder, u"Carnet"_qs);
     QVERIFY(project);
-    const QString page = project->pathForSection(ULSectionBook) + u"/01 - Chapitre 1.md"_qs;
+    const QString page = project->pathForSection(ULSection::Book) + u"/01 - Chapitre 1.md"_qs;
     QVERIFY(write(page, "Le texte d'hier, accentué.\n"));
     QVERIFY(write(folder + u"/couverture.jpg"_qs, "ancienne couverture"));
     const QString image = dir.filePath(u"Nouvelle.PNG"_qs);
     QVERIFY(write(image, "nouvelle image"));
-    auto item = ULProjectItem::itemWithPath(page, ULSectionBook);
+    auto item = ULProjectItem::itemWithPath(page, ULSection::Book);
     const QString newNotebook = dir.filePath(u"Autre"_qs);
 
     auto run = [&](ULError *error) -> bool {
         if (operation == u"save page")
             return item->writeContents(u"Le texte d'aujourd'hui.\n"_qs, error);
         if (operation == u"new page")
-            return bool(project->createItemInSection(ULSectionCharacters, u"Yann"_qs, error));
+            return bool(project->createItemInSection(ULSection::Characters, u"Yann"_qs, error));
         if (operation == u"rename page")
             return project->renameItem(*item, u"Départ"_qs, error);
         if (operation == u"save metadata") {
@@ -154,7 +154,7 @@ void tst_StorageFaults::fault()
 void tst_StorageFaults::shortWritesStillWriteEverything()
 {
     QTemporaryDir dir;
-    auto item = ULProjectItem::itemWithPath(dir.filePath(u"page.md"_qs), ULSectionNotes);
+    auto item = ULProjectItem::itemWithPath(dir.filePath(u"page.md"_qs), ULSection::Notes);
     const QString text = u"Une longue page. "_qs.repeated(20000);
     {
         // Every write() call writes only part of what it is given.

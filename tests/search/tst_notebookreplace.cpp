@@ -49,7 +49,7 @@ void tst_NotebookReplace::init()
     m_project = ULProject::createNotebook(m_dir->path(), u"Le Phare"_qs);
     QVERIFY(m_project);
     // A new notebook starts with a first chapter; these tests write their own pages.
-    for (const ULProjectItemPtr &item : m_project->itemsInSection(ULSectionBook))
+    for (const ULProjectItemPtr &item : m_project->itemsInSection(ULSection::Book))
         QVERIFY(QFile::remove(item->filePath()));
 }
 

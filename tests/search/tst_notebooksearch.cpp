@@ -43,7 +43,7 @@ void tst_NotebookSearch::init()
     m_project = ULProject::createNotebook(m_dir->path(), u"Le Phare"_qs);
     QVERIFY(m_project);
     // A new notebook starts with a first chapter; these tests write their own pages.
-    for (const ULProjectItemPtr &item : m_project->itemsInSection(ULSectionBook))
+    for (const ULProjectItemPtr &item : m_project->itemsInSection(ULSection::Book))
         QVERIFY(QFile::remove(item->filePath()));
 }
 
@@ -75,11 +75,11 @@ void tst_NotebookSearch::resultsInSidebarOrder()
         titles.append(result.title);
     QCOMPARE(titles,
              (QStringList{u"La tempête"_qs, u"La fin"_qs, u"Yann Le Bihan"_qs, u"Recherches"_qs}));
-    QCOMPARE(results.at(0).section, ULSectionBook);
+    QCOMPARE(results.at(0).section, ULSection::Book);
     QCOMPARE(results.at(0).matches.size(), 3);
     QCOMPARE(results.at(1).matches.size(), 1);
     // A title and a tag count as results of their own, with nothing in the text.
-    QCOMPARE(results.at(2).section, ULSectionCharacters);
+    QCOMPARE(results.at(2).section, ULSection::Characters);
     QCOMPARE(results.at(2).titleMatches, (QList<ULTextSpan>{{0, 4}}));
     QVERIFY(results.at(2).matches.isEmpty());
     QCOMPARE(results.at(3).matchedTags, QStringList{u"Yann"_qs});
@@ -111,7 +111,7 @@ void tst_NotebookSearch::frontMatterIsNotText()
     QFETCH(qsizetype, firstStart);
 
     const QString path = write(u"Lieux/Ouessant.md"_qs, file);
-    const ULSearchPage page{path, u"Ouessant"_qs, ULSectionPlaces, std::nullopt, m_dir->path()};
+    const ULSearchPage page{path, u"Ouessant"_qs, ULSection::Places, std::nullopt, m_dir->path()};
     ULSearchMatcher matcher(u"phare"_qs, {}, u"fr"_qs);
     const ULPageResult result = ULNotebookSearch::searchPage(matcher, page, 0);
     QCOMPARE(result.matches.size(), matches);
@@ -131,7 +131,7 @@ void tst_NotebookSearch::linesAndColumns()
               u"---\ntags: Ouessant\n---\n\nPremière ligne\n\U0001F30A Yann\n"_qs);
     ULSearchMatcher matcher(u"yann"_qs, {}, u"fr"_qs);
     const ULPageResult result = ULNotebookSearch::searchPage(
-        matcher, {path, u"Un"_qs, ULSectionBook, std::nullopt, m_dir->path()}, 0);
+        matcher, {path, u"Un"_qs, ULSection::Book, std::nullopt, m_dir->path()}, 0);
     QCOMPARE(result.matches.size(), 1);
     QCOMPARE(result.matches.first().line, 6);
     QCOMPARE(result.matches.first().column, 3);
@@ -146,7 +146,7 @@ void tst_NotebookSearch::contextAroundTheMatch()
     ULSearchMatcher matcher(u"yann"_qs, {}, u"fr"_qs);
     const ULSearchMatch match =
         ULNotebookSearch::searchPage(
-            matcher, {path, u"Un"_qs, ULSectionBook, std::nullopt, m_dir->path()}, 0)
+            matcher, {path, u"Un"_qs, ULSection::Book, std::nullopt, m_dir->path()}, 0)
             .matches.value(0);
     QCOMPARE(match.context.mid(match.contextSpan.start, match.contextSpan.length), u"Yann"_qs);
     QVERIFY(match.context.startsWith(u"…"_qs));
@@ -158,7 +158,7 @@ void tst_NotebookSearch::contextAroundTheMatch()
     const QString shortPath = write(u"Livre/02 - Deux.md"_qs, u"\t  Yann dort.\n"_qs);
     const ULSearchMatch whole =
         ULNotebookSearch::searchPage(
-            matcher, {shortPath, u"Deux"_qs, ULSectionBook, std::nullopt, m_dir->path()}, 0)
+            matcher, {shortPath, u"Deux"_qs, ULSection::Book, std::nullopt, m_dir->path()}, 0)
             .matches.value(0);
     QCOMPARE(whole.context, u"Yann dort."_qs);
     QCOMPARE(whole.contextSpan, (ULTextSpan{0, 4}));
@@ -167,7 +167,7 @@ void tst_NotebookSearch::contextAroundTheMatch()
 void tst_NotebookSearch::unsavedTextReplacesTheFile()
 {
     const QString path = write(u"Livre/01 - Un.md"_qs, u"Yann sur le quai.\n"_qs);
-    ULSearchPage page{path, u"Un"_qs, ULSectionBook, u"Erwan sur le quai.\n"_qs, m_dir->path()};
+    ULSearchPage page{path, u"Un"_qs, ULSection::Book, u"Erwan sur le quai.\n"_qs, m_dir->path()};
     QVERIFY(ULNotebookSearch::searchPages({page}, u"yann"_qs, {}, u"fr"_qs).isEmpty());
     QCOMPARE(ULNotebookSearch::searchPages({page}, u"erwan"_qs, {}, u"fr"_qs).size(), 1);
 }
@@ -176,7 +176,7 @@ void tst_NotebookSearch::keptMatchesStillCountAll()
 {
     const QString path = write(u"Livre/01 - Un.md"_qs, u"Yann\nyann\nYANN\nYann\n"_qs);
     ULSearchMatcher matcher(u"yann"_qs, {}, u"fr"_qs);
-    const ULSearchPage page{path, u"Un"_qs, ULSectionBook, std::nullopt, m_dir->path()};
+    const ULSearchPage page{path, u"Un"_qs, ULSection::Book, std::nullopt, m_dir->path()};
     const ULPageResult kept = ULNotebookSearch::searchPage(matcher, page, 0, 2);
     QCOMPARE(kept.matchCount, 4);
     QCOMPARE(kept.matches.size(), 2);
@@ -352,7 +352,7 @@ void tst_NotebookSearch::pageLeadingOutsideIsNotRead()
     QVERIFY(QDir(m_dir->path() + u"/Lieux"_qs).removeRecursively());
     QVERIFY(QFile::link(elsewhere.path(), m_dir->path() + u"/Lieux"_qs));
     QList<ULSearchPage> withFolder = all;
-    withFolder.append({m_dir->path() + u"/Lieux/Brest.md"_qs, u"Brest"_qs, ULSectionPlaces,
+    withFolder.append({m_dir->path() + u"/Lieux/Brest.md"_qs, u"Brest"_qs, ULSection::Places,
                        std::nullopt, m_dir->path()});
     QVERIFY(!ULNotebookSearch::readPage(withFolder.last()));
 

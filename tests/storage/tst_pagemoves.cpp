@@ -41,7 +41,7 @@ QString makeNotebook(const QString &folder, const QStringList &book,
                      const QStringList &others = {})
 {
     writeBytes(folder + QStringLiteral("/projet.md"), "---\ntitre: Essai\n---\n");
-    for (ULSection section = 0; section < ULSectionCount; ++section)
+    for (const ULSection section : ULAllSections)
         QDir().mkpath(folder + u'/' + ULProject::folderNameForSection(section));
     for (const QString &name : book)
         writeBytes(folder + QStringLiteral("/Livre/") + name, bodyOf(name));
@@ -53,7 +53,7 @@ QString makeNotebook(const QString &folder, const QStringList &book,
 QStringList bookNames(const ULProject &project)
 {
     QStringList names;
-    for (const ULProjectItemPtr &item : project.itemsInSection(ULSectionBook))
+    for (const ULProjectItemPtr &item : project.itemsInSection(ULSection::Book))
         names << ULFileSystem::lastComponent(item->filePath());
     return names;
 }
@@ -67,11 +67,11 @@ QMap<QString, QByteArray> pagesOf(const QString &notebook)
 
 ULSection sectionOf(const QString &path)
 {
-    for (ULSection section = 0; section < ULSectionCount; ++section) {
+    for (const ULSection section : ULAllSections) {
         if (path.startsWith(ULProject::folderNameForSection(section) + u'/'))
             return section;
     }
-    return ULSectionNotes;
+    return ULSection::Notes;
 }
 
 } // namespace
@@ -132,7 +132,7 @@ void tst_PageMoves::renumbering()
     QVERIFY(project);
     const QStringList before = bookNames(*project);
     const ULProjectItemPtr item =
-        ULProjectItem::itemWithPath(notebook + QStringLiteral("/Livre/") + page, ULSectionBook);
+        ULProjectItem::itemWithPath(notebook + QStringLiteral("/Livre/") + page, ULSection::Book);
     QList<ULPageMoves::Rename> done;
     ULError error;
     QVERIFY2(ULPageMoves::moveInBook(*project, *item, index, &done, &error),
@@ -157,27 +157,26 @@ void tst_PageMoves::sectionMoves_data()
 {
     QTest::addColumn<QStringList>("others");
     QTest::addColumn<QString>("page");
-    QTest::addColumn<int>("section");
+    QTest::addColumn<ULSection>("section");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("a note becomes a character")
-        << QStringList{"Notes/Yann.md"} << "Notes/Yann.md" << int(ULSectionCharacters)
-        << "Personnages/Yann.md";
+    QTest::newRow("a note becomes a character") << QStringList{"Notes/Yann.md"} << "Notes/Yann.md"
+                                                << ULSection::Characters << "Personnages/Yann.md";
     QTest::newRow("a chapter that leaves loses its number")
-        << QStringList{} << "Livre/02 - B.md" << int(ULSectionNotes) << "Notes/B.md";
+        << QStringList{} << "Livre/02 - B.md" << ULSection::Notes << "Notes/B.md";
     QTest::newRow("a page that arrives gets the next number")
-        << QStringList{"Notes/Idée.md"} << "Notes/Idée.md" << int(ULSectionBook)
+        << QStringList{"Notes/Idée.md"} << "Notes/Idée.md" << ULSection::Book
         << "Livre/04 - Idée.md";
     QTest::newRow("a title taken there is never written over")
         << QStringList{"Notes/Yann.md", "Personnages/Yann.md"} << "Notes/Yann.md"
-        << int(ULSectionCharacters) << "Personnages/Yann 2.md";
+        << ULSection::Characters << "Personnages/Yann 2.md";
 }
 
 void tst_PageMoves::sectionMoves()
 {
     QFETCH(QStringList, others);
     QFETCH(QString, page);
-    QFETCH(int, section);
+    QFETCH(ULSection, section);
     QFETCH(QString, expected);
     QTemporaryDir dir;
     const QString notebook = makeNotebook(dir.path() + QStringLiteral("/carnet"),
@@ -205,9 +204,9 @@ void tst_PageMoves::crashAfterEveryStep_data()
     QTest::newRow("unnumbered page to first") << "book"
                                               << "Livre/Prologue.md" << 0;
     QTest::newRow("chapter to the notes") << "section"
-                                          << "Livre/02 - B.md" << int(ULSectionNotes);
+                                          << "Livre/02 - B.md" << ULSectionIndex(ULSection::Notes);
     QTest::newRow("note into the book") << "section"
-                                        << "Notes/Idée.md" << int(ULSectionBook);
+                                        << "Notes/Idée.md" << ULSectionIndex(ULSection::Book);
 }
 
 void tst_PageMoves::crashAfterEveryStep()

@@ -59,7 +59,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<ULProject> makeProject(QTemporaryDir &dir,
-                                           const QHash<qint64, QStringList> &files);
+                                           const QMap<ULSection, QStringList> &files);
 };
 
 void tst_Pages::init()
@@ -68,7 +68,7 @@ void tst_Pages::init()
 }
 
 std::unique_ptr<ULProject> tst_Pages::makeProject(QTemporaryDir &dir,
-                                                  const QHash<qint64, QStringList> &files)
+                                                  const QMap<ULSection, QStringList> &files)
 {
     writeBytes(dir.filePath(u"projet.md"_qs), "---\ntitre: Test\n---\n");
     auto project = ULProject::openNotebook(dir.path());
@@ -111,7 +111,7 @@ static QStringList titles(const QList<ULProjectItemPtr> &items)
 
 void tst_Pages::listing_data()
 {
-    QTest::addColumn<qint64>("section");
+    QTest::addColumn<qint64>("sectionIndex");
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QStringList>("expected");
 
@@ -137,7 +137,8 @@ void tst_Pages::listing_data()
 
 void tst_Pages::listing()
 {
-    QFETCH(qint64, section);
+    QFETCH(qint64, sectionIndex);
+    const ULSection section = ULAllSections.at(sectionIndex);
     QFETCH(QStringList, files);
     QFETCH(QStringList, expected);
     QTemporaryDir dir;
@@ -149,8 +150,8 @@ void tst_Pages::listingMissingFolder()
 {
     QTemporaryDir dir;
     const auto project = makeProject(dir, {});
-    QVERIFY(QDir(project->pathForSection(ULSectionPlaces)).removeRecursively());
-    QVERIFY(project->itemsInSection(ULSectionPlaces).isEmpty());
+    QVERIFY(QDir(project->pathForSection(ULSection::Places)).removeRecursively());
+    QVERIFY(project->itemsInSection(ULSection::Places).isEmpty());
 }
 
 void tst_Pages::conflictCopyNames_data()
@@ -233,7 +234,7 @@ void tst_Pages::conflictCopyNames()
 
 void tst_Pages::listingAttachesConflictCopies_data()
 {
-    QTest::addColumn<qint64>("section");
+    QTest::addColumn<qint64>("sectionIndex");
     QTest::addColumn<QStringList>("files");
     // Each page as "title" or "title <- copy | copy".
     QTest::addColumn<QStringList>("expected");
@@ -265,7 +266,8 @@ void tst_Pages::listingAttachesConflictCopies_data()
 
 void tst_Pages::listingAttachesConflictCopies()
 {
-    QFETCH(qint64, section);
+    QFETCH(qint64, sectionIndex);
+    const ULSection section = ULAllSections.at(sectionIndex);
     QFETCH(QStringList, files);
     QFETCH(QStringList, expected);
     QTemporaryDir dir;
@@ -287,7 +289,7 @@ void tst_Pages::listingAttachesConflictCopies()
 
 void tst_Pages::fixtureListingAndTags_data()
 {
-    QTest::addColumn<qint64>("section");
+    QTest::addColumn<qint64>("sectionIndex");
     QTest::addColumn<QStringList>("expected"); // title [tags]
 
     QTest::newRow("book") << qint64(0)
@@ -303,7 +305,8 @@ void tst_Pages::fixtureListingAndTags_data()
 
 void tst_Pages::fixtureListingAndTags()
 {
-    QFETCH(qint64, section);
+    QFETCH(qint64, sectionIndex);
+    const ULSection section = ULAllSections.at(sectionIndex);
     QFETCH(QStringList, expected);
     QTemporaryDir dir;
     QVERIFY(copyTree(QStringLiteral(UL_FIXTURES_DIR "/carnet-exemple"), dir.path()));
@@ -384,7 +387,7 @@ void tst_Pages::availablePath_data()
     QTest::addColumn<QStringList>("existing");
     QTest::addColumn<QString>("title");
     QTest::addColumn<qint64>("number");
-    QTest::addColumn<qint64>("section");
+    QTest::addColumn<qint64>("sectionIndex");
     QTest::addColumn<QString>("ignoring");
     QTest::addColumn<QString>("expected");
 
@@ -409,7 +412,8 @@ void tst_Pages::availablePath()
     QFETCH(QStringList, existing);
     QFETCH(QString, title);
     QFETCH(qint64, number);
-    QFETCH(qint64, section);
+    QFETCH(qint64, sectionIndex);
+    const ULSection section = ULAllSections.at(sectionIndex);
     QFETCH(QString, ignoring);
     QFETCH(QString, expected);
     QTemporaryDir dir;
@@ -428,7 +432,7 @@ void tst_Pages::availablePath()
 void tst_Pages::create_data()
 {
     QTest::addColumn<QString>("language");
-    QTest::addColumn<qint64>("section");
+    QTest::addColumn<qint64>("sectionIndex");
     QTest::addColumn<QStringList>("existing");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("fileName");
@@ -456,7 +460,8 @@ void tst_Pages::create_data()
 void tst_Pages::create()
 {
     QFETCH(QString, language);
-    QFETCH(qint64, section);
+    QFETCH(qint64, sectionIndex);
+    const ULSection section = ULAllSections.at(sectionIndex);
     QFETCH(QStringList, existing);
     QFETCH(QString, title);
     QFETCH(QString, fileName);
@@ -480,20 +485,20 @@ void tst_Pages::createFailureWritesNothing()
     QTemporaryDir dir;
     const auto project = makeProject(dir, {});
     // The section folder was removed under the program: it is not re-created here.
-    QVERIFY(QDir(project->pathForSection(ULSectionNotes)).removeRecursively());
+    QVERIFY(QDir(project->pathForSection(ULSection::Notes)).removeRecursively());
     ULError error;
-    QVERIFY(!project->createItemInSection(ULSectionNotes, QString(), &error));
+    QVERIFY(!project->createItemInSection(ULSection::Notes, QString(), &error));
     QCOMPARE(error.code, ENOENT);
-    QVERIFY(!QFileInfo::exists(project->pathForSection(ULSectionNotes)));
+    QVERIFY(!QFileInfo::exists(project->pathForSection(ULSection::Notes)));
 }
 
 void tst_Pages::createAfterTheLargestNumber()
 {
     QTemporaryDir dir;
     const auto project =
-        makeProject(dir, {{ULSectionBook, {u"99999999999999999999999 - Loin.md"_qs}}});
+        makeProject(dir, {{ULSection::Book, {u"99999999999999999999999 - Loin.md"_qs}}});
     ULError error;
-    const ULProjectItemPtr item = project->createItemInSection(ULSectionBook, QString(), &error);
+    const ULProjectItemPtr item = project->createItemInSection(ULSection::Book, QString(), &error);
     QVERIFY2(item, qPrintable(error.description));
     QCOMPARE(item->number(), std::numeric_limits<qint64>::max());
     QCOMPARE(item->title(), u"Chapitre 9223372036854775807"_qs);
@@ -501,7 +506,7 @@ void tst_Pages::createAfterTheLargestNumber()
 
 void tst_Pages::longTitlesFitTheNameLimit_data()
 {
-    QTest::addColumn<qint64>("section");
+    QTest::addColumn<qint64>("sectionIndex");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QStringList>("names");
 
@@ -530,7 +535,8 @@ void tst_Pages::longTitlesFitTheNameLimit_data()
 
 void tst_Pages::longTitlesFitTheNameLimit()
 {
-    QFETCH(qint64, section);
+    QFETCH(qint64, sectionIndex);
+    const ULSection section = ULAllSections.at(sectionIndex);
     QFETCH(QString, title);
     QFETCH(QStringList, names);
     QTemporaryDir dir;
@@ -548,7 +554,7 @@ void tst_Pages::longTitlesFitTheNameLimit()
 
 void tst_Pages::rename_data()
 {
-    QTest::addColumn<qint64>("section");
+    QTest::addColumn<qint64>("sectionIndex");
     QTest::addColumn<QStringList>("existing");
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("title");
@@ -585,7 +591,8 @@ void tst_Pages::rename_data()
 
 void tst_Pages::rename()
 {
-    QFETCH(qint64, section);
+    QFETCH(qint64, sectionIndex);
+    const ULSection section = ULAllSections.at(sectionIndex);
     QFETCH(QStringList, existing);
     QFETCH(QString, from);
     QFETCH(QString, title);
@@ -609,9 +616,9 @@ void tst_Pages::rename()
 void tst_Pages::renameFailureKeepsThePage()
 {
     QTemporaryDir dir;
-    const auto project = makeProject(dir, {{ULSectionNotes, {u"Note.md"_qs, u"Autre.md"_qs}}});
-    const QString folder = project->pathForSection(ULSectionNotes);
-    auto item = ULProjectItem::itemWithPath(folder + u"/Note.md"_qs, ULSectionNotes);
+    const auto project = makeProject(dir, {{ULSection::Notes, {u"Note.md"_qs, u"Autre.md"_qs}}});
+    const QString folder = project->pathForSection(ULSection::Notes);
+    auto item = ULProjectItem::itemWithPath(folder + u"/Note.md"_qs, ULSection::Notes);
     // The file went away under the program (another program, a stick pulled out).
     QVERIFY(QFile::remove(folder + u"/Note.md"_qs));
     ULError error;
@@ -627,9 +634,9 @@ void tst_Pages::trash()
 {
     // Inside this test's home, so that the page goes to the home trash whatever /tmp is.
     QTemporaryDir dir(QDir::homePath() + u"/carnet-XXXXXX"_qs);
-    const auto project = makeProject(dir, {{ULSectionPlaces, {u"Lampaul.md"_qs}}});
-    const QString path = project->pathForSection(ULSectionPlaces) + u"/Lampaul.md"_qs;
-    auto item = ULProjectItem::itemWithPath(path, ULSectionPlaces);
+    const auto project = makeProject(dir, {{ULSection::Places, {u"Lampaul.md"_qs}}});
+    const QString path = project->pathForSection(ULSection::Places) + u"/Lampaul.md"_qs;
+    auto item = ULProjectItem::itemWithPath(path, ULSection::Places);
     ULError error;
     QVERIFY2(project->trashItem(*item, &error), qPrintable(error.description));
     QVERIFY(!QFileInfo::exists(path));
@@ -650,8 +657,8 @@ void tst_Pages::trash()
 void tst_Pages::pageNamedInLatin1()
 {
     QTemporaryDir dir(QDir::homePath() + u"/carnet-XXXXXX"_qs);
-    const auto project = makeProject(dir, {{ULSectionBook, {u"02 - Suite.md"_qs}}});
-    const QString folder = project->pathForSection(ULSectionBook);
+    const auto project = makeProject(dir, {{ULSection::Book, {u"02 - Suite.md"_qs}}});
+    const QString folder = project->pathForSection(ULSection::Book);
     auto put = [&](const QByteArray &name, const QByteArray &bytes) {
         const QByteArray raw = QFile::encodeName(folder) + '/' + name;
         const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
@@ -664,7 +671,7 @@ void tst_Pages::pageNamedInLatin1()
     QVERIFY(put("01 - \xE9t\xE9.md", "# \xC9t\xE9\n"));
     QVERIFY(put("Caf\xE9.md", "# Caf\xE9\n"));
 
-    const QList<ULProjectItemPtr> items = project->itemsInSection(ULSectionBook);
+    const QList<ULProjectItemPtr> items = project->itemsInSection(ULSection::Book);
     QCOMPARE(titles(items), (QStringList{u"1:été"_qs, u"2:Suite"_qs, u"Café"_qs}));
     const ULProjectItemPtr page = items.first();
     QCOMPARE(page->readContents(), u"# Été\n"_qs);
@@ -681,7 +688,7 @@ void tst_Pages::pageNamedInLatin1()
     QCOMPARE(rawNames(folder),
              (QList<QByteArray>{"01 - \xC3\xA9t\xC3\xA9.md", "02 - Suite.md", "Caf\xE9.md"}));
 
-    const ULProjectItemPtr other = project->itemsInSection(ULSectionBook).last();
+    const ULProjectItemPtr other = project->itemsInSection(ULSection::Book).last();
     QCOMPARE(other->title(), u"Café"_qs);
     QVERIFY2(project->trashItem(*other, &error), qPrintable(error.description));
     QCOMPARE(rawNames(folder), (QList<QByteArray>{"01 - \xC3\xA9t\xC3\xA9.md", "02 - Suite.md"}));
@@ -707,10 +714,10 @@ void tst_Pages::pageLeavingTheNotebookIsListedNotRead()
     QTemporaryDir outside;
     const QString secret = outside.filePath(u"id_rsa"_qs);
     QVERIFY(writeBytes(secret, "---\ntags: clé privée\n---\n\nBEGIN PRIVATE KEY\n"));
-    const auto project = makeProject(dir, {{ULSectionNotes, {u"Vraie.md"_qs}}});
-    QVERIFY(writeBytes(project->pathForSection(ULSectionNotes) + u"/Vraie.md"_qs,
+    const auto project = makeProject(dir, {{ULSection::Notes, {u"Vraie.md"_qs}}});
+    QVERIFY(writeBytes(project->pathForSection(ULSection::Notes) + u"/Vraie.md"_qs,
                        "---\ntags: clé privée\n---\n\nBEGIN PRIVATE KEY\n"));
-    const QString notes = project->pathForSection(ULSectionNotes);
+    const QString notes = project->pathForSection(ULSection::Notes);
     if (setup == u"outside link") {
         QVERIFY(QFile::link(secret, notes + u"/00.md"_qs));
     } else if (setup == u"outside section") {
@@ -720,7 +727,7 @@ void tst_Pages::pageLeavingTheNotebookIsListedNotRead()
     } else {
         QVERIFY(QFile::link(u"Vraie.md"_qs, notes + u"/00.md"_qs));
     }
-    const QList<ULProjectItemPtr> items = project->itemsInSection(ULSectionNotes);
+    const QList<ULProjectItemPtr> items = project->itemsInSection(ULSection::Notes);
     const auto found = std::find_if(items.begin(), items.end(), [](const ULProjectItemPtr &item) {
         return item->title() == u"00";
     });

@@ -46,7 +46,7 @@ private Q_SLOTS:
 void tst_Project::sectionTexts_data()
 {
     QTest::addColumn<QString>("language");
-    QTest::addColumn<qint64>("section");
+    QTest::addColumn<qint64>("sectionIndex");
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("display");
     QTest::addColumn<QString>("action");
@@ -80,20 +80,13 @@ void tst_Project::sectionTexts_data()
                               << "Research Notes"
                               << "New Research Note"
                               << "New Note";
-    QTest::newRow("en other value") << "en" << qint64(9) << "Notes"
-                                    << ""
-                                    << "New Item"
-                                    << "Untitled";
-    QTest::newRow("fr negative value") << "fr" << qint64(-1) << "Notes"
-                                       << ""
-                                       << "Nouvel élément"
-                                       << "Sans titre";
 }
 
 void tst_Project::sectionTexts()
 {
     QFETCH(QString, language);
-    QFETCH(qint64, section);
+    QFETCH(qint64, sectionIndex);
+    const ULSection section = ULAllSections.at(sectionIndex);
     QFETCH(QString, folder);
     QFETCH(QString, display);
     QFETCH(QString, action);
@@ -108,7 +101,7 @@ void tst_Project::sectionTexts()
 void tst_Project::templates_data()
 {
     QTest::addColumn<QString>("language");
-    QTest::addColumn<qint64>("section");
+    QTest::addColumn<qint64>("sectionIndex");
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("fr book") << "fr" << qint64(0) << "# T\n\n";
@@ -127,13 +120,13 @@ void tst_Project::templates_data()
     QTest::newRow("en sheet is not translated")
         << "en" << qint64(3) << "---\ntype: fiche\ntags:\n---\n\n# T\n\n## Description\n\n";
     QTest::newRow("fr note") << "fr" << qint64(4) << "---\ntype: note\ntags:\n---\n\n# T\n\n";
-    QTest::newRow("other value") << "fr" << qint64(7) << "";
 }
 
 void tst_Project::templates()
 {
     QFETCH(QString, language);
-    QFETCH(qint64, section);
+    QFETCH(qint64, sectionIndex);
+    const ULSection section = ULAllSections.at(sectionIndex);
     QFETCH(QString, expected);
     ULLocalization::setCurrentLanguage(language);
     QCOMPARE(ULProject::templateForSection(section, u"T"_qs), expected);
@@ -142,25 +135,24 @@ void tst_Project::templates()
 void tst_Project::sectionAndTitleOfPath_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::addColumn<qint64>("section");
+    QTest::addColumn<ULSection>("section");
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("sectionFolder");
 
-    QTest::newRow("chapter") << u"Livre/03 - Le gardien.md"_qs << qint64(ULSectionBook)
+    QTest::newRow("chapter") << u"Livre/03 - Le gardien.md"_qs << ULSection::Book
                              << u"Le gardien"_qs << true;
-    QTest::newRow("character") << u"Personnages/Anna.md"_qs << qint64(ULSectionCharacters)
-                               << u"Anna"_qs << true;
-    QTest::newRow("place") << u"Lieux/Le phare.md"_qs << qint64(ULSectionPlaces) << u"Le phare"_qs
+    QTest::newRow("character") << u"Personnages/Anna.md"_qs << ULSection::Characters << u"Anna"_qs
+                               << true;
+    QTest::newRow("place") << u"Lieux/Le phare.md"_qs << ULSection::Places << u"Le phare"_qs
                            << true;
-    QTest::newRow("sheet") << u"Fiches/03 - Marées.md"_qs << qint64(ULSectionSheets)
-                           << u"03 - Marées"_qs << true;
-    QTest::newRow("note") << u"Notes/Idées.md"_qs << qint64(ULSectionNotes) << u"Idées"_qs << true;
+    QTest::newRow("sheet") << u"Fiches/03 - Marées.md"_qs << ULSection::Sheets << u"03 - Marées"_qs
+                           << true;
+    QTest::newRow("note") << u"Notes/Idées.md"_qs << ULSection::Notes << u"Idées"_qs << true;
     QTest::newRow("folder of another case is none")
-        << u"livre/01 - Début.md"_qs << qint64(ULSectionNotes) << u"01 - Début"_qs << false;
-    QTest::newRow("unknown folder")
-        << u"Ailleurs/x.md"_qs << qint64(ULSectionNotes) << u"x"_qs << false;
+        << u"livre/01 - Début.md"_qs << ULSection::Notes << u"01 - Début"_qs << false;
+    QTest::newRow("unknown folder") << u"Ailleurs/x.md"_qs << ULSection::Notes << u"x"_qs << false;
     QTest::newRow("notebook's own file")
-        << u"projet.md"_qs << qint64(ULSectionNotes) << u"projet"_qs << false;
+        << u"projet.md"_qs << ULSection::Notes << u"projet"_qs << false;
 }
 
 // A page's section is its folder's, exactly spelt; anything else is read as a note, and the
@@ -168,7 +160,7 @@ void tst_Project::sectionAndTitleOfPath_data()
 void tst_Project::sectionAndTitleOfPath()
 {
     QFETCH(QString, path);
-    QFETCH(qint64, section);
+    QFETCH(ULSection, section);
     QFETCH(QString, title);
     QFETCH(bool, sectionFolder);
     QCOMPARE(ULSections::ofPath(path), section);
@@ -275,7 +267,7 @@ void tst_Project::open()
     // Opening gives back the missing section folders and writes nothing else.
     QCOMPARE(entries(folder), QStringList(SectionFolders) << u"projet.md"_qs);
     QCOMPARE(readBytes(folder + u"/projet.md"_qs), metadata);
-    QCOMPARE(project->pathForSection(ULSectionPlaces), folder + u"/Lieux"_qs);
+    QCOMPARE(project->pathForSection(ULSection::Places), folder + u"/Lieux"_qs);
 }
 
 void tst_Project::openFailures()

@@ -66,7 +66,7 @@ private:
 void tst_ProjectItem::titleAndNumber_data()
 {
     QTest::addColumn<QString>("fileName");
-    QTest::addColumn<qint64>("section");
+    QTest::addColumn<qint64>("sectionIndex");
     QTest::addColumn<QString>("title");
     QTest::addColumn<qint64>("number");
 
@@ -108,7 +108,8 @@ void tst_ProjectItem::titleAndNumber_data()
 void tst_ProjectItem::titleAndNumber()
 {
     QFETCH(QString, fileName);
-    QFETCH(qint64, section);
+    QFETCH(qint64, sectionIndex);
+    const ULSection section = ULAllSections.at(sectionIndex);
     QFETCH(QString, title);
     QFETCH(qint64, number);
     const auto item = ULProjectItem::itemWithPath(u"/carnet/dossier/"_qs + fileName, section);
@@ -121,7 +122,7 @@ void tst_ProjectItem::titleAndNumber()
 void tst_ProjectItem::chapterTitleInEnglish()
 {
     ULLocalization::setCurrentLanguage(u"en"_qs);
-    QCOMPARE(ULProjectItem::itemWithPath(u"/c/Livre/12.md"_qs, ULSectionBook)->title(),
+    QCOMPARE(ULProjectItem::itemWithPath(u"/c/Livre/12.md"_qs, ULSection::Book)->title(),
              u"Chapter 12"_qs);
 }
 
@@ -129,7 +130,7 @@ void tst_ProjectItem::fileName_data()
 {
     QTest::addColumn<QString>("title");
     QTest::addColumn<qint64>("number");
-    QTest::addColumn<qint64>("section");
+    QTest::addColumn<qint64>("sectionIndex");
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("book: padded") << "Titre" << qint64(3) << qint64(0) << "03 - Titre.md";
@@ -144,7 +145,8 @@ void tst_ProjectItem::fileName()
 {
     QFETCH(QString, title);
     QFETCH(qint64, number);
-    QFETCH(qint64, section);
+    QFETCH(qint64, sectionIndex);
+    const ULSection section = ULAllSections.at(sectionIndex);
     QFETCH(QString, expected);
     QCOMPARE(ULProjectItem::fileNameForTitle(title, number, section), expected);
 }
@@ -232,7 +234,7 @@ void tst_ProjectItem::readTags()
     QFETCH(QStringList, tags);
     const QString path = m_dir.filePath(u"page.md"_qs);
     QVERIFY(writeBytes(path, bytes));
-    QCOMPARE(ULProjectItem::itemWithPath(path, ULSectionNotes)->readTags(), tags);
+    QCOMPARE(ULProjectItem::itemWithPath(path, ULSection::Notes)->readTags(), tags);
 }
 
 void tst_ProjectItem::readContents_data()
@@ -278,7 +280,7 @@ void tst_ProjectItem::readContents()
     QFETCH(QString, text);
     const QString path = m_dir.filePath(u"page.md"_qs);
     QVERIFY(writeBytes(path, bytes));
-    const auto item = ULProjectItem::itemWithPath(path, ULSectionNotes);
+    const auto item = ULProjectItem::itemWithPath(path, ULSection::Notes);
     const std::optional<QString> read = item->readContents();
     QVERIFY(read);
     QCOMPARE(*read, text);
@@ -291,7 +293,8 @@ void tst_ProjectItem::readContents()
 
 void tst_ProjectItem::readContentsOfMissingFile()
 {
-    const auto item = ULProjectItem::itemWithPath(m_dir.filePath(u"absent.md"_qs), ULSectionNotes);
+    const auto item =
+        ULProjectItem::itemWithPath(m_dir.filePath(u"absent.md"_qs), ULSection::Notes);
     ULError error;
     QVERIFY(!item->readContents(&error));
     QCOMPARE(error.code, ENOENT);
@@ -309,7 +312,7 @@ void tst_ProjectItem::bodyRoundTripOnDisk()
 {
     QFETCH(QString, body);
     QFETCH(QString, expected);
-    const auto item = ULProjectItem::itemWithPath(m_dir.filePath(u"page.md"_qs), ULSectionNotes);
+    const auto item = ULProjectItem::itemWithPath(m_dir.filePath(u"page.md"_qs), ULSection::Notes);
     const ULFrontMatter::Fields values{{u"tags"_qs, u"nuit"_qs}};
     for (const QStringList &keys : {QStringList(), QStringList{u"tags"_qs}}) {
         QVERIFY(item->writeContents(ULFrontMatter::stringWithKeys(keys, values, body)));
@@ -365,7 +368,7 @@ void tst_ProjectItem::nameNotUTF8OnDisk()
     QVERIFY(ULFileSystem::listDirectory(dir.path(), &listed));
     QCOMPARE(listed.size(), 1);
     const auto item =
-        ULProjectItem::itemWithPath(dir.path() + u'/' + listed.first().name, ULSectionNotes);
+        ULProjectItem::itemWithPath(dir.path() + u'/' + listed.first().name, ULSection::Notes);
     QCOMPARE(item->title(), u"Café"_qs);
     QCOMPARE(item->readContents(), u"ancien"_qs);
     QVERIFY(item->writeContents(u"---\ntags: nuit\n---\n\nnouveau"_qs));
@@ -423,7 +426,7 @@ void tst_ProjectItem::writeContentsIsAtomic()
     QTemporaryDir dir;
     const QString path = dir.filePath(u"Chapitre.md"_qs);
     QVERIFY(writeBytes(path, "ancien"));
-    const auto item = ULProjectItem::itemWithPath(path, ULSectionBook);
+    const auto item = ULProjectItem::itemWithPath(path, ULSection::Book);
     QVERIFY(item->writeContents(u"nouveau « texte »\n"_qs));
     QCOMPARE(readBytes(path), u"nouveau « texte »\n"_qs.toUtf8());
     // No temporary file is left beside the page.
@@ -437,7 +440,7 @@ void tst_ProjectItem::writeContentsFailureKeepsOldFile()
     const QString folder = dir.filePath(u"Livre"_qs);
     QVERIFY(writeBytes(folder, "pas un dossier"));
     ULError error;
-    auto item = ULProjectItem::itemWithPath(folder + u"/01 - A.md"_qs, ULSectionBook);
+    auto item = ULProjectItem::itemWithPath(folder + u"/01 - A.md"_qs, ULSection::Book);
     QVERIFY(!item->writeContents(u"texte"_qs, &error));
     QCOMPARE(error.code, ENOTDIR);
     QVERIFY(!error.description.isEmpty());
@@ -447,15 +450,15 @@ void tst_ProjectItem::writeContentsFailureKeepsOldFile()
     const QString page = dir.filePath(u"page.md"_qs);
     QVERIFY(QDir().mkpath(page));
     QVERIFY(writeBytes(page + u"/dedans.md"_qs, "garde"));
-    item = ULProjectItem::itemWithPath(page, ULSectionNotes);
+    item = ULProjectItem::itemWithPath(page, ULSection::Notes);
     QVERIFY(!item->writeContents(u"texte"_qs, &error));
     QCOMPARE(error.code, EISDIR);
     QCOMPARE(readBytes(page + u"/dedans.md"_qs), QByteArray("garde"));
     QCOMPARE(entries(dir.path()), (QStringList{u"Livre"_qs, u"page.md"_qs}));
 
     // A name longer than the file system allows.
-    item =
-        ULProjectItem::itemWithPath(dir.filePath(QString(300, u'x') + u".md"_qs), ULSectionNotes);
+    item = ULProjectItem::itemWithPath(dir.filePath(QString(300, u'x') + u".md"_qs),
+                                       ULSection::Notes);
     QVERIFY(!item->writeContents(u"texte"_qs, &error));
     QCOMPARE(error.code, ENAMETOOLONG);
     QCOMPARE(entries(dir.path()), (QStringList{u"Livre"_qs, u"page.md"_qs}));
@@ -470,7 +473,7 @@ void tst_ProjectItem::writeContentsKeepsPermissionsAndLinks()
     const QFile::Permissions before = QFile::permissions(real);
     const QString link = dir.filePath(u"lien.md"_qs);
     QVERIFY(QFile::link(real, link));
-    QVERIFY(ULProjectItem::itemWithPath(link, ULSectionNotes)->writeContents(u"neuf"_qs));
+    QVERIFY(ULProjectItem::itemWithPath(link, ULSection::Notes)->writeContents(u"neuf"_qs));
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(readBytes(real), QByteArray("neuf"));
     QCOMPARE(QFile::permissions(real), before);
@@ -523,7 +526,7 @@ void tst_ProjectItem::writeContentsWithin()
     const QByteArray before = QFile::exists(target) ? readBytes(target) : QByteArray();
 
     ULError error;
-    const bool written = ULProjectItem::itemWithPath(page, ULSectionNotes)
+    const bool written = ULProjectItem::itemWithPath(page, ULSection::Notes)
                              ->writeContentsWithin(u"écrit"_qs, root, &error);
     QCOMPARE(written, code == 0);
     if (written) {
@@ -566,8 +569,8 @@ void tst_ProjectItem::sameFile()
     QFETCH(QString, a);
     QFETCH(QString, b);
     QFETCH(bool, same);
-    const auto first = ULProjectItem::itemWithPath(a, ULSectionBook);
-    const auto second = ULProjectItem::itemWithPath(b, ULSectionBook);
+    const auto first = ULProjectItem::itemWithPath(a, ULSection::Book);
+    const auto second = ULProjectItem::itemWithPath(b, ULSection::Book);
     QCOMPARE(first->isSameFileAsItem(second.get()), same);
     QVERIFY(first->isSameFileAsItem(first.get()));
     QVERIFY(!first->isSameFileAsItem(nullptr));
@@ -576,7 +579,7 @@ void tst_ProjectItem::sameFile()
 void tst_ProjectItem::description()
 {
     QCOMPARE(
-        ULProjectItem::itemWithPath(u"/c/Lieux/Lampaul.md"_qs, ULSectionPlaces)->description(),
+        ULProjectItem::itemWithPath(u"/c/Lieux/Lampaul.md"_qs, ULSection::Places)->description(),
         u"<ULProjectItem Lampaul (2)>"_qs);
 }
 

@@ -36,8 +36,8 @@ int main(int argc, char **argv)
     if (!project)
         return 1;
     const QString page = project->folderPath() + u'/' + arguments.at(4);
-    ULSection from = ULSectionNotes;
-    for (ULSection section = 0; section < ULSectionCount; ++section) {
+    ULSection from = ULSection::Notes;
+    for (const ULSection section : ULAllSections) {
         if (arguments.at(4).startsWith(ULProject::folderNameForSection(section) + u'/'))
             from = section;
     }
@@ -46,8 +46,9 @@ int main(int argc, char **argv)
     const bool done = arguments.at(3) == u"book"
                           ? ULPageMoves::moveInBook(*project, *item, arguments.at(5).toLongLong(),
                                                     nullptr, &error)
-                          : ULPageMoves::moveToSection(
-                                *project, *item, arguments.at(5).toLongLong(), nullptr, &error);
+                          : ULPageMoves::moveToSection(*project, *item,
+                                                       ULAllSections.at(arguments.at(5).toInt()),
+                                                       nullptr, &error);
     if (!done) {
         std::fprintf(stderr, "%s\n", qPrintable(error.description));
         return 1;

@@ -65,24 +65,24 @@ inline ULWritingStatistics generate(int days, const Options &options = Options()
                                   QStringLiteral("03 - Le gardien"),
                                   QStringLiteral("04 - La lanterne")};
     statistics.parts.append(
-        {ULProject::displayNameForSection(ULSectionBook), {}, options.bookWords});
+        {ULProject::displayNameForSection(ULSection::Book), {}, options.bookWords});
     qint64 left = options.bookWords;
     for (qsizetype i = 0; i < chapters.size(); ++i) {
         const qint64 words =
             i + 1 == chapters.size() ? left : options.bookWords * (i == 0 ? 6 : 23) / 100;
         statistics.parts.append(
-            {ULProject::displayNameForSection(ULSectionBook), chapters.at(i), words});
+            {ULProject::displayNameForSection(ULSection::Book), chapters.at(i), words});
         left -= words;
     }
-    const QString characters = ULProject::displayNameForSection(ULSectionCharacters);
+    const QString characters = ULProject::displayNameForSection(ULSection::Characters);
     statistics.parts.append({characters, {}, 3120});
     statistics.parts.append({characters, QStringLiteral("Anne Le Bihan"), 1890});
     statistics.parts.append({characters, QStringLiteral("Yves Kerjean"), 1230});
-    const QString places = ULProject::displayNameForSection(ULSectionPlaces);
+    const QString places = ULProject::displayNameForSection(ULSection::Places);
     statistics.parts.append({places, {}, 640});
     statistics.parts.append({places, QStringLiteral("Lampaul"), 640});
-    statistics.parts.append({ULProject::displayNameForSection(ULSectionSheets), {}, 0});
-    const QString notes = ULProject::displayNameForSection(ULSectionNotes);
+    statistics.parts.append({ULProject::displayNameForSection(ULSection::Sheets), {}, 0});
+    const QString notes = ULProject::displayNameForSection(ULSection::Notes);
     statistics.parts.append({notes, {}, 2210});
     statistics.parts.append({notes, QStringLiteral("Phares du Finistère"), 2210});
     return statistics;
