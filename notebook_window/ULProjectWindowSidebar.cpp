@@ -45,7 +45,7 @@ void ULProjectWindowController::reloadSidebarData()
     }
     m_reloading = false;
     // Pages created, trashed or changed outside change the Book's total.
-    m_desk->recountBook(nodes.value(ULSectionBook)->items);
+    writingDesk()->recountBook(nodes.value(ULSectionBook)->items);
     updateDayProgress();
 }
 

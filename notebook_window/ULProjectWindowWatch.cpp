@@ -75,7 +75,7 @@ void ULProjectWindowController::folderChanged(const QString &path)
     if (path ==
         ULFileSystem::directoryOf(ULJournal::journalPathOfNotebook(m_project->folderPath()))) {
         // Read on the journal's own thread, only when the file is not the one written here.
-        m_desk->reloadJournalIfChanged();
+        writingDesk()->reloadJournalIfChanged();
         return;
     }
     m_changedFolders.insert(path);
@@ -128,7 +128,7 @@ void ULProjectWindowController::refreshAfterFolderChange()
     watchFolders();
     bool refresh = sectionFolders() != before;
     // The hidden folder may have come with its journal in it, before it could be watched.
-    m_desk->reloadJournalIfChanged();
+    writingDesk()->reloadJournalIfChanged();
     for (ULSection section = 0; section < ULSectionCount && !refresh; ++section) {
         // The window's own saves replace a page through a hidden temporary file: the list of
         // pages stays the same and nothing is rebuilt.
