@@ -173,23 +173,21 @@ void ULProjectWindowController::answerJoinLinesOffer(bool join)
 
 ULProjectWindowController::~ULProjectWindowController()
 {
-    disconnect(m_session, nullptr, this, nullptr);
     m_session->setWritingDesk(nullptr);
     if (!backups()->isReadOnly())
         history()->flush(QStringLiteral("close"));
     m_session->close();
     m_window->removeEventFilter(this);
-    // The window's views must not call back into a controller that is going away.
     m_editorView->setTagFieldDelegate(nullptr);
-    disconnect(m_editorView, nullptr, this, nullptr);
-    disconnect(m_outlineView, nullptr, this, nullptr);
-    if (m_outlineView->selectionModel())
-        disconnect(m_outlineView->selectionModel(), nullptr, this, nullptr);
-    disconnect(m_outlineView->rowDelegate(), nullptr, this, nullptr);
-    if (m_window->isVisible())
+    if (m_window->isVisible()) {
         m_frameAutosave->save();
-    // The parts go before the window they work on, newest first: what the window's widgets
-    // emit as they are destroyed reaches none of them, and their connections go with them.
+        // Out of sight while everything is whole: what the widgets say as they are hidden and
+        // lose the keyboard reaches a controller with its page closed, and a window being
+        // destroyed has nothing left to say.
+        m_window->hide();
+    }
+    // The parts go before the window they work on, newest first, and their connections with
+    // them.
     const QObjectList children = this->children();
     for (auto child = children.crbegin(); child != children.crend(); ++child) {
         if ((*child)->property("ulCommands").toBool())
