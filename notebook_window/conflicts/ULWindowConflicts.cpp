@@ -55,6 +55,8 @@ ULWindowConflicts::ULWindowConflicts(ULProjectWindowController *controller,
                                      ULWindowHistory *history)
     : QObject(controller), m_controller(controller), m_history(history)
 {
+    // It answers no menu item, but is a part like the others: deleted before the window.
+    setProperty("ulCommands", true);
     m_refreshTimer = new QTimer(this);
     m_refreshTimer->setSingleShot(true);
     m_refreshTimer->setInterval(0);
