@@ -140,7 +140,8 @@ void ULWindowConflicts::update()
     if (!original.isEmpty()) {
         m_notice->showFor(
             ULConflictNotice::Kind::OtherVersion,
-            ULProjectItem::itemWithPath(original, m_controller->currentItem()->section())->title());
+            ULProjectItem::itemWithPath(original, m_controller->currentItem()->section())
+                ->title());
         return;
     }
     m_notice->hide();
@@ -162,7 +163,8 @@ void ULWindowConflicts::compareVersions()
     ULError error;
     QByteArray bytes;
     if (const QString copy = pendingConflictCopy(); !copy.isEmpty()) {
-        if (!readCopy(copy, m_controller->project()->folderPath(), page->section(), &bytes, &error)) {
+        if (!readCopy(copy, m_controller->project()->folderPath(), page->section(), &bytes,
+                      &error)) {
             m_controller->presentError(error);
             return;
         }
@@ -174,7 +176,8 @@ void ULWindowConflicts::compareVersions()
         leftTags = m_controller->editorView()->tags();
         rightTags = tagsOfBytes(bytes);
     } else if (const QString original = originalOfOtherVersion(); !original.isEmpty()) {
-        if (!readCopy(original, m_controller->project()->folderPath(), page->section(), &bytes, &error)) {
+        if (!readCopy(original, m_controller->project()->folderPath(), page->section(), &bytes,
+                      &error)) {
             m_controller->presentError(error);
             return;
         }
@@ -260,7 +263,8 @@ void ULWindowConflicts::keepOtherVersion()
     }
     QByteArray bytes;
     ULError error;
-    if (!readCopy(copy, m_controller->project()->folderPath(), m_controller->currentItem()->section(), &bytes, &error)) {
+    if (!readCopy(copy, m_controller->project()->folderPath(),
+                  m_controller->currentItem()->section(), &bytes, &error)) {
         m_controller->presentError(error);
         return;
     }

@@ -15,7 +15,8 @@ void ULWindowExport::exportBook()
     // that could not be written (the writer has been told) stops the export.
     if (!m_controller->saveCurrentItem())
         return;
-    auto *dialog = new ULExportWindow(m_controller->project()->folderPath(), m_controller->window());
+    auto *dialog =
+        new ULExportWindow(m_controller->project()->folderPath(), m_controller->window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->show();
