@@ -245,13 +245,19 @@ void ULPageSession::stopAutosave()
 ULPageSession::SaveResult ULPageSession::save(const QString &text, const QStringList &tags,
                                               ULError *error)
 {
-    return write(text, tags, false, error);
+    const SaveResult result = write(text, tags, false, error);
+    if (result == SaveResult::Failed)
+        emit writeFailed();
+    return result;
 }
 
 ULPageSession::SaveResult ULPageSession::saveAgain(const QString &text, const QStringList &tags,
                                                    ULError *error)
 {
-    return write(text, tags, true, error);
+    const SaveResult result = write(text, tags, true, error);
+    if (result == SaveResult::Failed)
+        emit writeFailed();
+    return result;
 }
 
 ULPageSession::SaveResult ULPageSession::write(const QString &text, const QStringList &tags,

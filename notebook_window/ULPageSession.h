@@ -119,6 +119,8 @@ signals:
     void contentsRead(const QByteArray &bytes, bool reloaded);
     // The file's bytes as just written by a save.
     void contentsWritten(const QByteArray &bytes);
+    // A save could not write the page (the caller has the error).
+    void writeFailed();
 
 private:
     struct DiskState

@@ -224,7 +224,7 @@ void ULProjectWindowController::trashSelectedItem(QAction *sender)
     }
     ULError error;
     if (m_project->trashItem(*page, &error)) {
-        m_history->pageTrashed(page->filePath());
+        history()->pageTrashed(page->filePath());
         textView()->forgetKeptPage(page->filePath());
     } else {
         presentError(error);
@@ -253,6 +253,32 @@ void ULProjectWindowController::showInFileManager(QAction *sender)
     ULFileBrowser::showItem(path, this, [this](const QString &folder) {
         runAlert(ULFileBrowser::failureAlert(folder));
     });
+}
+
+// The part of the window (a child marked "ulCommands") that answers `action`, as the responder
+// chain finds it after the controller.
+static QObject *partAnswering(const QObject *controller, const QByteArray &action)
+{
+    for (QObject *part : controller->children()) {
+        if (!part->property("ulCommands").toBool())
+            continue;
+        const QMetaObject *meta = part->metaObject();
+        for (const char *arguments : {"()", "(QAction*)", "(QObject*)", "(int)"}) {
+            if (meta->indexOfMethod(action + arguments) >= QObject::staticMetaObject.methodCount())
+                return part;
+        }
+    }
+    return nullptr;
+}
+
+// The part's own answer; a part with nothing to check always takes its items.
+static bool validatedByPart(QObject *part, QAction *item)
+{
+    bool enabled = true;
+    if (part->metaObject()->indexOfMethod("validateMenuItem(QAction*)") >= 0)
+        QMetaObject::invokeMethod(part, "validateMenuItem", Qt::DirectConnection,
+                                  Q_RETURN_ARG(bool, enabled), Q_ARG(QAction *, item));
+    return enabled;
 }
 
 // Whether a dictionary's tag is the language of the text: "fr" is the French dictionary that
@@ -298,12 +324,10 @@ void ULProjectWindowController::chooseLineBreaks(QAction *sender)
 bool ULProjectWindowController::validateMenuItem(QAction *item)
 {
     const QByteArray action = ULActionName(item);
-    if (m_backups->isReadOnly() && ULNotebookBackups::writesNotebook(action))
+    if (QObject *part = partAnswering(this, action))
+        return validatedByPart(part, item);
+    if (backups()->isReadOnly() && ULNotebookBackups::writesNotebook(action))
         return false;
-    if (action == "backUpNotebook")
-        return !m_backups->isReadOnly();
-    if (action == "restoreBackup")
-        return true;
     if (action == "renameSelectedItem" || action == "trashSelectedItem")
         return targetItemForSender(item) != nullptr;
     if (action == "togglePreview") {
@@ -311,27 +335,8 @@ bool ULProjectWindowController::validateMenuItem(QAction *item)
         item->setChecked(m_editorView->isPreviewVisible());
         return true;
     }
-    if (action == "saveDocument" || action == "showPageHistory")
+    if (action == "saveDocument")
         return currentItem() != nullptr;
-    if (action == "renameTagEverywhere")
-        return targetObjectForSender(item).kind() == ULSidebarObject::Tag;
-    if (action == "editWritingGoals")
-        return true;
-    if (action == "undoReplaceInNotebook")
-        return !m_lastRewrite.isEmpty();
-    if (action == "toggleFocusMode") {
-        item->setCheckable(true);
-        item->setChecked(isInFocusMode());
-        return true;
-    }
-    if (action == "toggleTypewriterScrolling" || action == "toggleDimOtherParagraphs") {
-        item->setCheckable(true);
-        item->setChecked(ULPreferences::value(QLatin1String(action == "toggleTypewriterScrolling"
-                                                                ? TypewriterScrollingKey
-                                                                : DimOtherParagraphsKey))
-                             .toBool());
-        return true;
-    }
     if (action == "increaseTextSize")
         return textView()->textSize() < ULPageTextView::MaximumTextSize;
     if (action == "decreaseTextSize")
@@ -350,17 +355,4 @@ bool ULProjectWindowController::validateMenuItem(QAction *item)
         return true;
     }
     return true;
-}
-
-void ULProjectWindowController::backUpNotebook()
-{
-    m_backups->backUpOnDemand();
-}
-
-void ULProjectWindowController::restoreBackup()
-{
-    // The open page first, so that the list holds nothing older than what the writer sees.
-    saveCurrentItem();
-    m_backups->chooseBackupToRestore(
-        [this](const QString &copy) { emit openNotebookRequested(copy); });
 }

@@ -1,6 +1,12 @@
 #include "ULProjectWindowController.h"
 
 #include "ULNotebookBackups.h"
+#include "ULWindowBackups.h"
+#include "ULWindowConflicts.h"
+#include "ULWindowDesk.h"
+#include "ULWindowExport.h"
+#include "ULWindowHistory.h"
+#include "ULWindowSearch.h"
 
 #include "ULAlert.h"
 #include "ULConflictNotice.h"
@@ -34,6 +40,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QPointer>
 #include <QScreen>
 #include <QSplitter>
@@ -63,16 +70,17 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
                                                      QObject *parent)
     : QObject(parent), m_project(std::move(project))
 {
-    m_desk = std::make_unique<ULWritingDesk>(*m_project);
     m_tagCache = std::make_unique<ULPageTagCache>();
     m_session = new ULPageSession(m_project->folderPath(), autosaveDelayForNewWindows(), this);
-    m_session->setWritingDesk(m_desk.get());
-    m_desk->whenJournalChanged([this] { journalChanged(); });
+    m_windowDesk = new ULWindowDesk(this);
+    m_session->setWritingDesk(m_windowDesk->desk());
     connect(m_session, &ULPageSession::autosaveDue, this, &ULProjectWindowController::autosaveDue);
     connect(m_session, &ULPageSession::reloaded, this, &ULProjectWindowController::pageReloaded);
     connect(m_session, &ULPageSession::followedRename, this,
             &ULProjectWindowController::pageFollowedRename);
-    setUpHistory();
+    m_windowHistory = new ULWindowHistory(this);
+    m_windowSearch = new ULWindowSearch(this);
+    m_windowConflicts = new ULWindowConflicts(this, m_windowHistory);
     m_refreshTimer = singleShotTimer(this, 0);
     connect(m_refreshTimer, &QTimer::timeout, this, &ULProjectWindowController::refreshSidebar);
     m_renameTimer = singleShotTimer(this, 0);
@@ -90,24 +98,19 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
     m_window->resize(ContentWidth, ContentHeight);
 
     buildWindow();
-    m_backups = new ULNotebookBackups(m_project->folderPath(), m_window, this);
-    m_backups->takeLock([this](const ULAlert &alert) { return runAlert(alert); });
-    // A backup that fails is a problem found in the background: one notice, above the paper,
-    // which stays until a backup succeeds or the writer closes it.
-    connect(m_backups, &ULNotebookBackups::backupFinished, this,
-            [this](bool, const QString &error) {
-                if (error.isEmpty())
-                    m_noticeBar->dismiss(QStringLiteral("backup"));
-                else
-                    m_noticeBar->showNotice(
-                        QStringLiteral("backup"),
-                        ULLocalizedString("La sauvegarde du carnet a échoué : %1").arg(error));
-            });
-    connect(m_backups, &ULNotebookBackups::becameReadOnly, this, [this]() {
+    m_windowBackups = new ULWindowBackups(this, m_window);
+    connect(backups(), &ULNotebookBackups::becameReadOnly, this, [this]() {
         savePage(false);
         applyReadOnlyState();
     });
-    setUpFocusMode();
+    m_focusMode = new ULFocusMode({m_window, m_splitView, m_sidebarView, m_paperView, m_editorView,
+                                   m_frameAutosave,
+                                   [this] {
+                                       const ULProjectItemPtr page = currentItem();
+                                       return page ? page->filePath() : QString();
+                                   }},
+                                  this);
+    m_windowExport = new ULWindowExport(this);
     reloadSidebarSelectingPath(QString(), std::nullopt);
     selectFirstChapter();
     updateDayProgress();
@@ -170,25 +173,26 @@ void ULProjectWindowController::answerJoinLinesOffer(bool join)
 
 ULProjectWindowController::~ULProjectWindowController()
 {
-    disconnect(m_session, nullptr, this, nullptr);
     m_session->setWritingDesk(nullptr);
-    if (!m_backups->isReadOnly())
-        m_history->flush(QStringLiteral("close"));
+    if (!backups()->isReadOnly())
+        history()->flush(QStringLiteral("close"));
     m_session->close();
     m_window->removeEventFilter(this);
-    if (isInFocusMode()) {
-        textView()->removeEventFilter(this);
-        textView()->viewport()->removeEventFilter(this);
-    }
-    // The window's views must not call back into a controller that is going away.
     m_editorView->setTagFieldDelegate(nullptr);
-    disconnect(m_editorView, nullptr, this, nullptr);
-    disconnect(m_outlineView, nullptr, this, nullptr);
-    if (m_outlineView->selectionModel())
-        disconnect(m_outlineView->selectionModel(), nullptr, this, nullptr);
-    disconnect(m_outlineView->rowDelegate(), nullptr, this, nullptr);
-    if (m_window->isVisible())
+    if (m_window->isVisible()) {
         m_frameAutosave->save();
+        // Out of sight while everything is whole: what the widgets say as they are hidden and
+        // lose the keyboard reaches a controller with its page closed, and a window being
+        // destroyed has nothing left to say.
+        m_window->hide();
+    }
+    // The parts go before the window they work on, newest first, and their connections with
+    // them.
+    const QObjectList children = this->children();
+    for (auto child = children.crbegin(); child != children.crend(); ++child) {
+        if ((*child)->property("ulCommands").toBool())
+            delete *child;
+    }
     delete m_window;
 }
 
@@ -364,17 +368,8 @@ QWidget *ULProjectWindowController::buildEditor()
     auto *pageLayout = new QVBoxLayout(pageColumn);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->setSpacing(0);
-    m_conflictNotice = new ULConflictNotice(pageColumn);
-    pageLayout->addWidget(m_conflictNotice);
+    pageLayout->addWidget(m_windowConflicts->buildNotice(pageColumn));
     pageLayout->addWidget(m_editorView, 1);
-    connect(m_conflictNotice, &ULConflictNotice::compareRequested, this,
-            &ULProjectWindowController::compareVersions);
-    connect(m_conflictNotice, &ULConflictNotice::keepThisRequested, this,
-            &ULProjectWindowController::keepThisVersion);
-    connect(m_conflictNotice, &ULConflictNotice::keepOtherRequested, this,
-            &ULProjectWindowController::keepOtherVersion);
-    connect(m_conflictNotice, &ULConflictNotice::keepBothRequested, this,
-            &ULProjectWindowController::keepBothVersions);
     m_paperView->setContent(pageColumn, m_placeholderLabel);
     pageColumn->lower();
 
@@ -457,12 +452,23 @@ void ULProjectWindowController::togglePreview()
     m_editorView->togglePreview();
 }
 
+void ULProjectWindowController::increaseTextSize()
+{
+    ULPageTextView::setPreferredTextSize(ULPageTextView::largerTextSize(textView()->textSize()));
+}
+
+void ULProjectWindowController::decreaseTextSize()
+{
+    ULPageTextView::setPreferredTextSize(ULPageTextView::smallerTextSize(textView()->textSize()));
+}
+
+void ULProjectWindowController::resetTextSize()
+{
+    ULPageTextView::setPreferredTextSize(ULPageTextView::standardTextSize());
+}
+
 bool ULProjectWindowController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (isInFocusMode() && watched != m_window) {
-        focusModeInput(watched, event);
-        return QObject::eventFilter(watched, event);
-    }
     if (watched != m_window)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
@@ -471,19 +477,6 @@ bool ULProjectWindowController::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::WindowDeactivate:
         windowDidResignKey();
-        break;
-    case QEvent::Move:
-    case QEvent::Resize:
-        // Coming back from focus mode: the dividers and the scroll once the frame is back.
-        if (m_focusRestore)
-            m_focusRestoreTimer->start();
-        break;
-    case QEvent::WindowStateChange:
-        // Full screen ended from elsewhere (the Window menu, the window manager): the panels
-        // come back with it.
-        if (isInFocusMode() &&
-            !(m_window->windowState() & (Qt::WindowFullScreen | Qt::WindowMinimized)))
-            setFocusMode(false);
         break;
     case QEvent::Close:
         if (!windowShouldClose()) {
@@ -553,9 +546,9 @@ void ULProjectWindowController::windowWillClose()
 {
     m_session->stopAutosave();
     m_saveRetryTimer->stop();
-    if (!m_backups->isReadOnly())
-        m_history->flush(QStringLiteral("close"));
-    m_backups->windowClosing();
+    if (!backups()->isReadOnly())
+        history()->flush(QStringLiteral("close"));
+    backups()->windowClosing();
     emit projectWindowWillClose(this);
 }
 
@@ -572,4 +565,148 @@ void ULProjectWindowController::presentError(const ULError &error)
     ++m_alertDepth;
     ULAlert::presentError(error, m_window);
     --m_alertDepth;
+}
+
+// Forwarders to the parts.
+
+ULWritingDesk *ULProjectWindowController::writingDesk() const
+{
+    return m_windowDesk->desk();
+}
+
+ULNotebookSearchPanel *ULProjectWindowController::searchPanel() const
+{
+    return m_windowSearch->panel();
+}
+
+QWidget *ULProjectWindowController::buildSearchPanel()
+{
+    return m_windowSearch->buildPanel(m_sidebarView, m_outlineView);
+}
+
+ULNotebookHistory *ULProjectWindowController::history() const
+{
+    return m_windowHistory->history();
+}
+
+ULNotebookBackups *ULProjectWindowController::backups() const
+{
+    return m_windowBackups ? m_windowBackups->backups() : nullptr;
+}
+
+ULPageHistoryWindow *ULProjectWindowController::pageHistoryWindow() const
+{
+    return m_windowHistory->pageHistoryWindow();
+}
+
+ULDeletedPagesWindow *ULProjectWindowController::deletedPagesWindow() const
+{
+    return m_windowHistory->deletedPagesWindow();
+}
+
+bool ULProjectWindowController::restorePageVersion(const QByteArray &bytes)
+{
+    return m_windowHistory->restorePageVersion(bytes);
+}
+
+bool ULProjectWindowController::restoreDeletedPage(const QString &page, const QByteArray &bytes)
+{
+    return m_windowHistory->restoreDeletedPage(page, bytes);
+}
+
+ULStatisticsWindow *ULProjectWindowController::statisticsWindow() const
+{
+    return m_windowDesk->statisticsWindow();
+}
+
+ULConflictNotice *ULProjectWindowController::conflictNotice() const
+{
+    return m_windowConflicts->notice();
+}
+
+ULConflictComparisonWindow *ULProjectWindowController::conflictComparisonWindow() const
+{
+    return m_windowConflicts->comparisonWindow();
+}
+
+void ULProjectWindowController::findInNotebook()
+{
+    m_windowSearch->findInNotebook();
+}
+
+void ULProjectWindowController::replaceAllInNotebook()
+{
+    m_windowSearch->replaceAllInNotebook();
+}
+
+void ULProjectWindowController::undoReplaceInNotebook()
+{
+    m_windowSearch->undoReplaceInNotebook();
+}
+
+void ULProjectWindowController::renameTagEverywhere(QAction *sender)
+{
+    m_windowSearch->renameTagEverywhere(sender);
+}
+
+void ULProjectWindowController::exportBook()
+{
+    m_windowExport->exportBook();
+}
+
+void ULProjectWindowController::showPageHistory()
+{
+    m_windowHistory->showPageHistory();
+}
+
+void ULProjectWindowController::showDeletedPages()
+{
+    m_windowHistory->showDeletedPages();
+}
+
+void ULProjectWindowController::editWritingGoals()
+{
+    m_windowDesk->editWritingGoals();
+}
+
+void ULProjectWindowController::showStatistics()
+{
+    m_windowDesk->showStatistics();
+}
+
+void ULProjectWindowController::backUpNotebook()
+{
+    m_windowBackups->backUpNotebook();
+}
+
+void ULProjectWindowController::restoreBackup()
+{
+    m_windowBackups->restoreBackup();
+}
+
+void ULProjectWindowController::leaveCurrentPageInHistory()
+{
+    m_windowHistory->leaveCurrentPage();
+}
+
+void ULProjectWindowController::updateConflictNotice()
+{
+    if (m_windowConflicts)
+        m_windowConflicts->update();
+}
+
+void ULProjectWindowController::updateDayProgress()
+{
+    m_windowDesk->updateDayProgress();
+}
+
+void ULProjectWindowController::recordRenameInHistory(const QString &from,
+                                                      const ULProjectItem &page)
+{
+    m_windowHistory->recordRename(from, page);
+}
+
+void ULProjectWindowController::recordTrashInHistory(const ULProjectItem &page, bool isOpen)
+{
+    m_windowHistory->recordTrash(page, isOpen);
 }

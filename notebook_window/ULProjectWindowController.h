@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ULDividerSplitter.h"
+#include "ULFocusMode.h"
 #include "ULFrontMatter.h"
 #include "ULNotebookReplace.h"
 #include "ULPageSession.h"
@@ -11,7 +12,6 @@
 #include <QObject>
 #include <QPersistentModelIndex>
 #include <QPointer>
-#include <QRect>
 #include <QSet>
 #include <QStringList>
 #include <QWidget>
@@ -24,11 +24,16 @@ class QFileSystemWatcher;
 class QLabel;
 class QMainWindow;
 class QMenu;
-class QShortcut;
 class QSplitter;
 class QTimer;
 class ULAlert;
 class ULConflictComparisonWindow;
+class ULWindowBackups;
+class ULWindowConflicts;
+class ULWindowDesk;
+class ULWindowExport;
+class ULWindowHistory;
+class ULWindowSearch;
 class ULConflictNotice;
 class ULDeletedPagesWindow;
 class ULNoticeBar;
@@ -52,7 +57,9 @@ struct ULError;
 // the editor on the right. It owns its notebook and the editing state of the open page, which it
 // writes two seconds after the last change and whenever the user leaves the page, the window or
 // the application. The public slots are the window's commands, named after the menu actions
-// that reach them (the window's "ulController" property names this controller).
+// that reach them (the window's "ulController" property names this controller); the features'
+// commands are answered by its parts, children marked "ulCommands" that the responder chain
+// asks after it (focus mode, history, conflict copies, writing desk, export, backups, search).
 class ULProjectWindowController : public QObject, public ULTokenFieldDelegate
 {
     Q_OBJECT
@@ -70,8 +77,8 @@ public:
     static constexpr int MaximumSidebarWidth = 420;
     static constexpr int MinimumEditorSideWidth = 320; // what the divider leaves to the right
     // The two aids of focus mode, kept in the preferences for every window.
-    static constexpr const char *TypewriterScrollingKey = "ULTypewriterScrolling";
-    static constexpr const char *DimOtherParagraphsKey = "ULDimOtherParagraphs";
+    static constexpr const char *TypewriterScrollingKey = ULFocusMode::TypewriterScrollingKey;
+    static constexpr const char *DimOtherParagraphsKey = ULFocusMode::DimOtherParagraphsKey;
     // While a save keeps failing (a full disk, a stick pulled out), it is tried again this
     // often, without waiting for the next key.
     static constexpr int SaveRetryInterval = 3000;
@@ -107,7 +114,7 @@ public:
     ULPageTextView *textView() const;
     QLabel *placeholderLabel() const { return m_placeholderLabel; }
     QMenu *contextMenu() const { return m_contextMenu; }
-    ULNotebookSearchPanel *searchPanel() const { return m_searchPanel; }
+    ULNotebookSearchPanel *searchPanel() const;
     // What the window met in the background, above the page; it never takes the keyboard.
     ULNoticeBar *noticeBar() const { return m_noticeBar; }
 
@@ -116,7 +123,7 @@ public:
     bool isDirty() const;
     ULPageSession *pageSession() const { return m_session; }
     // The journal of the words written and the goals (see ULWritingDesk).
-    ULWritingDesk *writingDesk() const { return m_desk.get(); }
+    ULWritingDesk *writingDesk() const;
     const QStringList &allTags() const { return m_allTags; }
     const QSet<QString> &expandedTags() const { return m_expandedTags; }
     bool isEditingName() const { return m_editingName; }
@@ -159,39 +166,63 @@ public:
     // selection otherwise.
     ULSidebarObject targetObjectForSender(QAction *sender) const;
     ULProjectItemPtr targetItemForSender(QAction *sender) const;
+    // The controller's own items; an item one of its parts answers gets that part's answer
+    // (the sidebar's context menu asks here for all of its items).
     Q_INVOKABLE bool validateMenuItem(QAction *item);
 
-    // Focus mode: the window full screen with the page alone on it, centred at its column's
-    // width; the sidebar, the format and tag bars, the find bar, the preview and the menu bar
-    // out of sight (the menu bar keeps its keys: it is only flattened). Typewriter scrolling
-    // and the veil over the other paragraphs apply while it lasts, if the writer chose them.
-    // Leaving puts back what was: the window's frame and state, every panel and divider, the
-    // preview, the keyboard's place, and the scroll when the page was left as it was.
-    bool isInFocusMode() const;
-    void setFocusMode(bool on);
-    // In focus mode, the page's word count, shown at the foot of the screen for a moment when
-    // the mouse moves over the page and put away by the next key.
-    QLabel *focusWordCount() const { return m_focusWordCount; }
+    // The window's parts, each answering its own commands (see ULFocusMode and the classes of
+    // the feature folders).
+    ULFocusMode *focusMode() const { return m_focusMode; }
+    ULWindowHistory *windowHistory() const { return m_windowHistory; }
+    ULWindowConflicts *windowConflicts() const { return m_windowConflicts; }
+    ULWindowDesk *windowDesk() const { return m_windowDesk; }
+    ULWindowExport *windowExport() const { return m_windowExport; }
+    ULWindowBackups *windowBackups() const { return m_windowBackups; }
+    ULWindowSearch *windowSearch() const { return m_windowSearch; }
 
-    // The history of the notebook's pages, and its windows while they are shown.
-    ULNotebookHistory *history() const { return m_history; }
-    ULNotebookBackups *backups() const { return m_backups; }
+    // Every question and error box of the window, so that a refresh never runs under one; the
+    // parts' boxes go through here too.
+    int runAlert(const ULAlert &alert);
+    void presentError(const ULError &error);
+    template <typename Box> auto runBox(Box &&box)
+    {
+        ++m_alertDepth;
+        auto answer = box();
+        --m_alertDepth;
+        return answer;
+    }
+
+    // Forwarders to the parts, for the callers from before the parts.
+    bool isInFocusMode() const { return m_focusMode->isActive(); }
+    void setFocusMode(bool on) { m_focusMode->setActive(on); }
+    QLabel *focusWordCount() const { return m_focusMode->wordCount(); }
+    ULNotebookHistory *history() const;
+    ULNotebookBackups *backups() const;
     ULPageHistoryWindow *pageHistoryWindow() const;
     ULDeletedPagesWindow *deletedPagesWindow() const;
-    // Puts a version's text in the open page as one step to undo, the text it replaces kept
-    // in the history first; false when the page cannot take it (read-only, a failed save).
     bool restorePageVersion(const QByteArray &bytes);
-    // Writes a deleted page back into its folder (under a free name) and opens it.
     bool restoreDeletedPage(const QString &page, const QByteArray &bytes);
-
-    // The statistics window of this notebook while it is shown.
     ULStatisticsWindow *statisticsWindow() const;
-
-    // The notice above the page when another version of it stands beside it (a sync tool's
-    // conflict copy, or the page kept when another program changed it), and the comparison
-    // of the two while it is shown.
-    ULConflictNotice *conflictNotice() const { return m_conflictNotice; }
+    ULConflictNotice *conflictNotice() const;
     ULConflictComparisonWindow *conflictComparisonWindow() const;
+    void findInNotebook();
+    void replaceAllInNotebook();
+    void undoReplaceInNotebook();
+    void renameTagEverywhere(QAction *sender = nullptr);
+    void exportBook();
+    void showPageHistory();
+    void showDeletedPages();
+    void editWritingGoals();
+    void showStatistics();
+    void backUpNotebook();
+    void restoreBackup();
+    void toggleFocusMode() { m_focusMode->toggleFocusMode(); }
+    void toggleTypewriterScrolling() { m_focusMode->toggleTypewriterScrolling(); }
+    void toggleDimOtherParagraphs() { m_focusMode->toggleDimOtherParagraphs(); }
+    // What the page editor and the sidebar tell the parts.
+    void leaveCurrentPageInHistory();
+    void updateConflictNotice();
+    void updateDayProgress();
 
 public slots:
     void newChapter();
@@ -210,28 +241,8 @@ public slots:
     void chooseLineBreaks(QAction *sender);
     void trashSelectedItem(QAction *sender = nullptr);
     void togglePreview();
-    // The search across the notebook.
-    void findInNotebook();
-    void replaceAllInNotebook();
-    // Writes back the texts of the pages the last Replace All (or tag rename) changed.
-    void undoReplaceInNotebook();
-    void renameTagEverywhere(QAction *sender = nullptr);
-    // File > Export…: the export window over this notebook, after the open page is saved.
-    void exportBook();
-    void showPageHistory();
-    void showDeletedPages();
-    // Carnet > Objectifs…: the book's and the day's goals.
-    void editWritingGoals();
-    // Carnet > Statistiques…: the window of this notebook's statistics, raised when open.
-    void showStatistics();
-    // Carnet > Sauvegarder une copie… and Fichier > Restaurer une sauvegarde…
-    void backUpNotebook();
-    void restoreBackup();
-    // The View menu: focus mode and its two aids, and the size of the page text in every
-    // window (larger, smaller, back to the editor font's own size).
-    void toggleFocusMode();
-    void toggleTypewriterScrolling();
-    void toggleDimOtherParagraphs();
+    // The View menu: the size of the page text in every window (larger, smaller, back to the
+    // editor font's own size).
     void increaseTextSize();
     void decreaseTextSize();
     void resetTextSize();
@@ -289,13 +300,7 @@ private:
     void setDocumentEdited(bool edited);
     void outlineExpansionChanged(const QModelIndex &index, bool expanded);
 
-    // Search.
     QWidget *buildSearchPanel();
-    // The sidebar's pages in order; the open page as the editor holds it, when asked.
-    QList<ULSearchPage> pagesToSearch(bool withUnsavedText);
-    void openSearchResult(const QString &path, qsizetype start, qsizetype length);
-    void rewritePages(const QList<ULNotebookReplace::PlanEntry> &plan);
-    void finishRewrite(const ULNotebookReplace::Outcome &outcome, const QString &what);
 
     // The notebook's folders, watched so that pages another program adds, removes or renames
     // (a sync client) reach the sidebar and the search without waiting for the window to come
@@ -328,84 +333,24 @@ private:
     void focusAfterNaming(const ULProjectItemPtr &page, bool newPage);
     void startEditingTitleOfSelectedRow();
 
-    // History.
-    void setUpHistory();
-    void leaveCurrentPageInHistory();
+    // What the page commands tell the parts.
     void recordRenameInHistory(const QString &from, const ULProjectItem &page);
     void recordTrashInHistory(const ULProjectItem &page, bool isOpen);
-    void tellOfHistoryProblem(const ULError &error);
-    QByteArray currentPageBytes();
-
-    // The other versions of the open page (ULProjectWindowConflicts.cpp).
-    void updateConflictNotice();
-    QString pendingConflictCopy() const;
-    QString originalOfOtherVersion() const;
-    void compareVersions();
-    void keepThisVersion();
-    void keepOtherVersion();
-    void keepBothVersions();
-    bool trashConflictCopy(const QString &path);
-    void conflictCopyResolved(const QString &path);
-
-    // The writing desk: today's progress beside the word count.
-    void updateDayProgress();
-    void tellOfJournal();
-    // What another computer wrote reached the journal, or the journal's state changed.
-    void journalChanged();
-    // Focus mode.
-    struct FocusModeState
-    {
-        Qt::WindowStates windowStates;
-        QByteArray frame;
-        QRect geometry;
-        bool sidebarShown = true;
-        bool formatBarShown = true;
-        bool tagBarShown = true;
-        bool findBarShown = false;
-        bool previewShown = false;
-        int menuBarMaximumHeight = QWIDGETSIZE_MAX;
-        QList<int> splitSizes;
-        QList<int> editorSplitSizes;
-        QPointer<QWidget> focusWidget;
-        bool pageTracksMouse = false;
-        // The page as it was: its scroll is put back only if nothing in it moved.
-        QString page;
-        int revision = -1;
-        int anchor = -1;
-        int position = -1;
-        int scroll = 0;
-    };
-    void setUpFocusMode();
-    void applyFocusAids();
-    void leaveFocusModeForSidebar();
-    void restoreFocusLayout();
-    void escapeInFocusMode();
-    void focusModeInput(QObject *watched, QEvent *event);
-
-    // Every question and error box of the window, so that a refresh never runs under one.
-    int runAlert(const ULAlert &alert);
-    void presentError(const ULError &error);
+    void leaveFocusModeForSidebar() { m_focusMode->leaveForSidebar(); }
 
     std::unique_ptr<ULProject> m_project;
-    std::unique_ptr<ULWritingDesk> m_desk;
     // The pages' tags as last read, for the rebuilds of the sidebar.
     std::unique_ptr<ULPageTagCache> m_tagCache;
     ULPageSession *m_session = nullptr;
-    ULNotebookHistory *m_history = nullptr;
-    // The backups and the lock of the notebook (read-only when another program holds it).
-    ULNotebookBackups *m_backups = nullptr;
-    QPointer<ULPageHistoryWindow> m_pageHistoryWindow;
-    QPointer<ULDeletedPagesWindow> m_deletedPagesWindow;
-    QPointer<ULStatisticsWindow> m_statisticsWindow;
-    ULConflictNotice *m_conflictNotice = nullptr;
-    QPointer<ULConflictComparisonWindow> m_conflictComparison;
-    // The writer hears of a history that cannot be written once, when it failed at two
-    // different saves while the pages themselves were saved: a passing fault that the next
-    // snapshot gets over is no news, and a failed save has told of the same cause already.
-    bool m_historyTold = false;
-    int m_pageSaves = 0;
-    int m_historyFailedAtSave = -1;
-    bool m_lastSaveFailed = false;
+    // The parts, children of the controller made in this order (the responder chain asks them
+    // so), and deleted before the window they work on.
+    ULWindowDesk *m_windowDesk = nullptr;
+    ULWindowHistory *m_windowHistory = nullptr;
+    ULWindowSearch *m_windowSearch = nullptr;
+    ULWindowConflicts *m_windowConflicts = nullptr;
+    ULWindowBackups *m_windowBackups = nullptr;
+    ULFocusMode *m_focusMode = nullptr;
+    ULWindowExport *m_windowExport = nullptr;
     // The writer chose "not now" for a page whose file went missing.
     bool m_missingDeferred = false;
     QStringList m_allTags;
@@ -426,7 +371,6 @@ private:
     ULEditorView *m_editorView = nullptr;
     QLabel *m_placeholderLabel = nullptr;
     QMenu *m_contextMenu = nullptr;
-    ULNotebookSearchPanel *m_searchPanel = nullptr;
     ULNoticeBar *m_noticeBar = nullptr;
     QTimer *m_saveRetryTimer = nullptr;
     QFileSystemWatcher *m_folderWatcher = nullptr;
@@ -434,9 +378,6 @@ private:
     QSet<QString> m_changedFolders;
     // Every folder that should be watched is (the system may run out of watches).
     bool m_watchingAll = false;
-    // The journal's failure last told in the notice bar.
-    QString m_journalToldError;
-    QList<ULNotebookReplace::Written> m_lastRewrite;
 
     // Requests for the next pass of the event loop; restarting one cancels the pending one.
     QTimer *m_refreshTimer = nullptr;
@@ -451,15 +392,4 @@ private:
     int m_alertDepth = 0;
     // The window handed the focus to one of its own boxes: its return is no return to the front.
     bool m_deactivatedByOwnBox = false;
-
-    // What focus mode hid and will put back; null outside it.
-    std::unique_ptr<FocusModeState> m_focusState;
-    // After leaving: the dividers and the scroll, applied again as the window settles back to
-    // its frame (the window system resizes it in its own time).
-    std::unique_ptr<FocusModeState> m_focusRestore;
-    QShortcut *m_focusEscape = nullptr;
-    QTimer *m_focusRestoreTimer = nullptr;
-    QTimer *m_focusRestoreEnd = nullptr;
-    QLabel *m_focusWordCount = nullptr;
-    QTimer *m_focusWordCountTimer = nullptr;
 };

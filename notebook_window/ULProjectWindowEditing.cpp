@@ -197,7 +197,7 @@ void ULProjectWindowController::closeCurrentItem()
 void ULProjectWindowController::applyReadOnlyState()
 {
     QString notice = ULPageSession::noticeForReason(m_session->readOnlyReason());
-    if (notice.isEmpty() && m_backups && m_backups->isReadOnly())
+    if (notice.isEmpty() && backups() && backups()->isReadOnly())
         notice =
             ULLocalizedString("Lecture seule : ce carnet est ouvert sur un autre ordinateur.");
     m_editorView->setReadOnlyNotice(notice);
@@ -295,7 +295,6 @@ bool ULProjectWindowController::finishSave(ULPageSession::SaveResult result, con
         break;
     }
     case ULPageSession::SaveResult::Failed: {
-        m_lastSaveFailed = true;
         // Tried again every few seconds until it is written: room made on the disk, or the
         // stick back, is enough, with no key to press.
         tellOfFailedSave(title, error);

@@ -45,7 +45,7 @@ void ULProjectWindowController::reloadSidebarData()
     }
     m_reloading = false;
     // Pages created, trashed or changed outside change the Book's total.
-    m_desk->recountBook(nodes.value(ULSectionIndex(ULSection::Book))->items);
+    writingDesk()->recountBook(nodes.value(ULSectionIndex(ULSection::Book))->items);
     updateDayProgress();
 }
 

@@ -75,7 +75,7 @@ void ULProjectWindowController::folderChanged(const QString &path)
     if (path ==
         ULFileSystem::directoryOf(ULJournal::journalPathOfNotebook(m_project->folderPath()))) {
         // Read on the journal's own thread, only when the file is not the one written here.
-        m_desk->reloadJournalIfChanged();
+        writingDesk()->reloadJournalIfChanged();
         return;
     }
     m_changedFolders.insert(path);
@@ -128,7 +128,7 @@ void ULProjectWindowController::refreshAfterFolderChange()
     watchFolders();
     bool refresh = sectionFolders() != before;
     // The hidden folder may have come with its journal in it, before it could be watched.
-    m_desk->reloadJournalIfChanged();
+    writingDesk()->reloadJournalIfChanged();
     for (const ULSection section : ULAllSections) {
         if (refresh)
             break;

@@ -246,13 +246,26 @@ public:
     // The title editor of the sidebar, while one is open.
     QLineEdit *titleEditor() const { return outline()->viewport()->findChild<QLineEdit *>(); }
 
-    // Sends one of the window's menu items, as the menu bar does.
+    // Sends one of the window's menu items, as the menu bar does: to the controller, or to
+    // the part of it (a child marked "ulCommands") that answers the item.
     void send(const char *action)
     {
         QAction item;
         item.setProperty("ulAction", QByteArray(action));
-        if (controller->validateMenuItem(&item))
-            QMetaObject::invokeMethod(controller.get(), action);
+        if (!controller->validateMenuItem(&item))
+            return;
+        QObject *receiver = controller.get();
+        const QByteArray slot = QByteArray(action) + "()";
+        if (receiver->metaObject()->indexOfSlot(slot.constData()) < 0) {
+            for (QObject *part : controller->children()) {
+                if (part->property("ulCommands").toBool() &&
+                    part->metaObject()->indexOfMethod(slot.constData()) >= 0) {
+                    receiver = part;
+                    break;
+                }
+            }
+        }
+        QMetaObject::invokeMethod(receiver, action);
     }
     bool isEnabled(const char *action) const
     {

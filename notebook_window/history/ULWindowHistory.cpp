@@ -1,6 +1,4 @@
-// The notebook window's side of the history: the snapshots its events take, the page's history
-// window with its restore, and the deleted pages.
-#include "ULProjectWindowController.h"
+#include "ULWindowHistory.h"
 
 #include "ULAlert.h"
 #include "ULDeletedPagesWindow.h"
@@ -9,36 +7,50 @@
 #include "ULFormat.h"
 #include "ULHistoryPresentation.h"
 #include "ULLocalization.h"
+#include "ULMenuAction.h"
 #include "ULNotebookHistory.h"
 #include "ULNoticeBar.h"
 #include "ULPageHistoryWindow.h"
 #include "ULPageSession.h"
 #include "ULPageTextView.h"
+#include "ULProjectWindowController.h"
 
-#include <QMainWindow>
+#include <QAction>
 #include <QTimer>
 
-void ULProjectWindowController::setUpHistory()
+namespace {
+
+// The longest the window waits on the history's thread before showing what it holds.
+constexpr int HistoryWaitMs = 1000;
+
+} // namespace
+
+ULWindowHistory::ULWindowHistory(ULProjectWindowController *controller)
+    : QObject(controller), m_controller(controller)
 {
-    m_history = new ULNotebookHistory(m_project->folderPath(), m_project->author(),
-                                      ULHistory::Clock(), this);
+    setProperty("ulCommands", true);
+    ULProject *project = controller->project();
+    m_history =
+        new ULNotebookHistory(project->folderPath(), project->author(), ULHistory::Clock(), this);
     m_history->notebookOpened();
-    connect(m_session, &ULPageSession::contentsRead, this,
+    ULPageSession *session = controller->pageSession();
+    connect(session, &ULPageSession::contentsRead, this,
             [this](const QByteArray &bytes, bool reloaded) {
-                if (currentItem())
-                    m_history->pageRead(currentItem()->filePath(), bytes,
+                if (const ULProjectItemPtr page = m_controller->currentItem())
+                    m_history->pageRead(page->filePath(), bytes,
                                         reloaded ? QStringLiteral("reload")
                                                  : QStringLiteral("found"));
             });
-    connect(m_session, &ULPageSession::contentsWritten, this, [this](const QByteArray &bytes) {
+    connect(session, &ULPageSession::contentsWritten, this, [this](const QByteArray &bytes) {
         ++m_pageSaves;
         m_lastSaveFailed = false;
-        if (currentItem())
-            m_history->pageSaved(currentItem()->filePath(), bytes);
+        if (const ULProjectItemPtr page = m_controller->currentItem())
+            m_history->pageSaved(page->filePath(), bytes);
     });
+    connect(session, &ULPageSession::writeFailed, this, [this] { m_lastSaveFailed = true; });
     // A replace across the notebook: the texts from before it are in the history first, and
     // each page it wrote is a version of its own, so that any page can go back.
-    connect(this, &ULProjectWindowController::pagesWillBeRewritten, this,
+    connect(controller, &ULProjectWindowController::pagesWillBeRewritten, this,
             [this](const QStringList &paths) {
                 for (const QString &path : paths) {
                     QByteArray bytes;
@@ -46,7 +58,7 @@ void ULProjectWindowController::setUpHistory()
                         m_history->pageRead(path, bytes, QStringLiteral("found"));
                 }
             });
-    connect(this, &ULProjectWindowController::pagesRewritten, this,
+    connect(controller, &ULProjectWindowController::pagesRewritten, this,
             [this](const QStringList &paths, const QString &what) {
                 for (const QString &path : paths) {
                     QByteArray bytes;
@@ -54,12 +66,10 @@ void ULProjectWindowController::setUpHistory()
                         m_history->snapshotNow(path, bytes, what);
                 }
             });
-    connect(m_history, &ULNotebookHistory::problem, this,
-            &ULProjectWindowController::tellOfHistoryProblem);
-    connect(m_history, &ULNotebookHistory::recovered, this,
-            [this] { m_historyFailedAtSave = -1; });
+    connect(m_history, &ULNotebookHistory::problem, this, &ULWindowHistory::tellOfProblem);
+    connect(m_history, &ULNotebookHistory::recovered, this, [this] { m_failedAtSave = -1; });
     connect(m_history, &ULNotebookHistory::startedAfresh, this, [this](const ULError &error) {
-        m_noticeBar->showNotice(
+        m_controller->noticeBar()->showNotice(
             QStringLiteral("historyAfresh"),
             ULFormat(ULLocalizedString(QStringLiteral(
                          "L'historique des versions de ce carnet a été recommencé : %@")),
@@ -67,37 +77,37 @@ void ULProjectWindowController::setUpHistory()
     });
 }
 
-ULPageHistoryWindow *ULProjectWindowController::pageHistoryWindow() const
+ULPageHistoryWindow *ULWindowHistory::pageHistoryWindow() const
 {
     return m_pageHistoryWindow;
 }
 
-ULDeletedPagesWindow *ULProjectWindowController::deletedPagesWindow() const
+ULDeletedPagesWindow *ULWindowHistory::deletedPagesWindow() const
 {
     return m_deletedPagesWindow;
 }
 
-void ULProjectWindowController::leaveCurrentPageInHistory()
+void ULWindowHistory::leaveCurrentPage()
 {
-    if (currentItem())
-        m_history->pageLeft(currentItem()->filePath(), QStringLiteral("leave"));
+    if (const ULProjectItemPtr page = m_controller->currentItem())
+        m_history->pageLeft(page->filePath(), QStringLiteral("leave"));
     // The history window shows the page that was open.
     if (m_pageHistoryWindow)
         m_pageHistoryWindow->close();
 }
 
-void ULProjectWindowController::recordRenameInHistory(const QString &from,
-                                                      const ULProjectItem &page)
+void ULWindowHistory::recordRename(const QString &from, const ULProjectItem &page)
 {
     QByteArray bytes;
     if (ULFileSystem::readFile(page.filePath(), &bytes))
         m_history->pageRenamed(from, page.filePath(), bytes);
 }
 
-void ULProjectWindowController::recordTrashInHistory(const ULProjectItem &page, bool isOpen)
+void ULWindowHistory::recordTrash(const ULProjectItem &page, bool isOpen)
 {
+    const ULPageSession *session = m_controller->pageSession();
     // What is thrown away unsaved stays in the history, where Deleted Pages finds it.
-    if (isOpen && m_session->isDirty() && !m_session->isReadOnly()) {
+    if (isOpen && session->isDirty() && !session->isReadOnly()) {
         m_history->snapshotNow(page.filePath(), currentPageBytes(), QStringLiteral("leave"));
         return;
     }
@@ -108,23 +118,23 @@ void ULProjectWindowController::recordTrashInHistory(const ULProjectItem &page, 
         m_history->pageRead(page.filePath(), bytes, QStringLiteral("found"));
 }
 
-QByteArray ULProjectWindowController::currentPageBytes()
+QByteArray ULWindowHistory::currentPageBytes() const
 {
-    return ULProjectItem::encodedContents(composedFileContents());
+    return ULProjectItem::encodedContents(m_controller->composedFileContents());
 }
 
-void ULProjectWindowController::tellOfHistoryProblem(const ULError &error)
+void ULWindowHistory::tellOfProblem(const ULError &error)
 {
-    if (m_historyTold || m_pageSaves == 0 || m_lastSaveFailed)
+    if (m_told || m_pageSaves == 0 || m_lastSaveFailed)
         return;
-    if (m_historyFailedAtSave < 0) {
-        m_historyFailedAtSave = m_pageSaves;
+    if (m_failedAtSave < 0) {
+        m_failedAtSave = m_pageSaves;
         return;
     }
-    if (m_pageSaves == m_historyFailedAtSave)
+    if (m_pageSaves == m_failedAtSave)
         return;
-    m_historyTold = true;
-    m_noticeBar->showNotice(
+    m_told = true;
+    m_controller->noticeBar()->showNotice(
         QStringLiteral("history"),
         ULFormat(ULLocalizedString(QStringLiteral(
                      "L'historique des versions de ce carnet a rencontré un problème : %@\n"
@@ -133,61 +143,66 @@ void ULProjectWindowController::tellOfHistoryProblem(const ULError &error)
                  {error.description}));
 }
 
-void ULProjectWindowController::showPageHistory()
+bool ULWindowHistory::validateMenuItem(QAction *item)
 {
-    if (!currentItem()) {
+    if (ULActionName(item) == "showPageHistory")
+        return m_controller->currentItem() != nullptr;
+    return true;
+}
+
+void ULWindowHistory::showPageHistory()
+{
+    if (!m_controller->currentItem()) {
         ULAlert::beep();
         return;
     }
     // The list must hold what was saved last: the window lists again when that snapshot is
     // taken, and never waits for it.
-    saveCurrentItem();
-    m_history->pageLeft(currentItem()->filePath(), QStringLiteral("leave"));
+    m_controller->saveCurrentItem();
+    const ULProjectItemPtr current = m_controller->currentItem();
+    if (!current)
+        return;
+    m_history->pageLeft(current->filePath(), QStringLiteral("leave"));
     if (m_pageHistoryWindow)
         m_pageHistoryWindow->close();
-    const QString page = m_history->relativePath(currentItem()->filePath());
+    ULProject *project = m_controller->project();
+    ULEditorView *editor = m_controller->editorView();
+    const QString page = m_history->relativePath(current->filePath());
     auto *window = new ULPageHistoryWindow(
-        m_project->folderPath(), page, currentItem()->title(),
-        [this] { return m_editorView->text(); }, m_window);
-    window->setLineBreaks(ULWordDiff::lineBreaksOfField(m_project->lineBreaks()));
+        project->folderPath(), page, current->title(), [editor] { return editor->text(); },
+        m_controller->window());
+    window->setLineBreaks(ULWordDiff::lineBreaksOfField(project->lineBreaks()));
     window->setAttribute(Qt::WA_DeleteOnClose);
     connect(window, &ULPageHistoryWindow::restoreRequested, this,
             [this](const QByteArray &bytes) { restorePageVersion(bytes); });
     connect(m_history, &ULNotebookHistory::snapshotTaken, window, &ULPageHistoryWindow::reload);
-    connect(m_editorView, &ULEditorView::textDidChange, window,
-            &ULPageHistoryWindow::showComparison);
+    connect(editor, &ULEditorView::textDidChange, window, &ULPageHistoryWindow::showComparison);
     m_pageHistoryWindow = window;
     window->show();
 }
 
-bool ULProjectWindowController::restorePageVersion(const QByteArray &bytes)
+bool ULWindowHistory::restorePageVersion(const QByteArray &bytes)
 {
-    if (!currentItem() || m_session->isReadOnly()) {
+    if (!m_controller->currentItem() || m_controller->pageSession()->isReadOnly()) {
         ULAlert::beep();
         return false;
     }
-    if (!saveCurrentItem())
+    if (!m_controller->saveCurrentItem())
         return false;
-    const QString path = currentItem()->filePath();
+    const QString path = m_controller->currentItem()->filePath();
     m_history->snapshotNow(path, currentPageBytes(), QStringLiteral("before restore"));
     const QString body = ULHistoryPresentation::bodyOfBytes(bytes);
-    if (!m_editorView->replaceRange({0, textView()->textLength()}, body, {0, 0}))
+    ULEditorView *editor = m_controller->editorView();
+    if (!editor->replaceRange({0, editor->textView()->textLength()}, body, {0, 0}))
         return false;
-    m_session->markForSave();
-    if (!saveCurrentItem())
+    m_controller->pageSession()->markForSave();
+    if (!m_controller->saveCurrentItem())
         return false;
     m_history->snapshotNow(path, currentPageBytes(), QStringLiteral("restore"));
     return true;
 }
 
-namespace {
-
-// The longest the window waits on the history's thread before showing what it holds.
-constexpr int HistoryWaitMs = 1000;
-
-} // namespace
-
-void ULProjectWindowController::showDeletedPages()
+void ULWindowHistory::showDeletedPages()
 {
     // The page just trashed is usually recorded within moments: the list waits that long, never
     // more, and is made again when the snapshots still queued are taken; the history's thread
@@ -196,7 +211,8 @@ void ULProjectWindowController::showDeletedPages()
     (void)m_history->waitForIdle(HistoryWaitMs);
     if (m_deletedPagesWindow)
         m_deletedPagesWindow->close();
-    auto *window = new ULDeletedPagesWindow(m_project->folderPath(), m_window);
+    auto *window =
+        new ULDeletedPagesWindow(m_controller->project()->folderPath(), m_controller->window());
     window->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_history, &ULNotebookHistory::snapshotTaken, window, &ULDeletedPagesWindow::reload);
     connect(window, &ULDeletedPagesWindow::restoreRequested, this,
@@ -209,13 +225,14 @@ void ULProjectWindowController::showDeletedPages()
     window->show();
 }
 
-bool ULProjectWindowController::restoreDeletedPage(const QString &page, const QByteArray &bytes)
+bool ULWindowHistory::restoreDeletedPage(const QString &page, const QByteArray &bytes)
 {
+    ULProject *project = m_controller->project();
     const ULSection section = ULHistoryPresentation::sectionOfPath(page);
-    const QString folder = m_project->pathForSection(section);
+    const QString folder = project->pathForSection(section);
     ULError error;
     if (!ULFileSystem::makePath(folder, &error)) {
-        presentError(error);
+        m_controller->presentError(error);
         return false;
     }
     const ULProjectItemPtr item =
@@ -225,10 +242,10 @@ bool ULProjectWindowController::restoreDeletedPage(const QString &page, const QB
     if (ULFileSystem::kindOfEntry(path) != ULFileSystem::EntryKind::Missing)
         path = ULProject::availablePathInFolder(folder, item->title(), item->number(), section);
     if (!ULFileSystem::createFile(path, bytes, &error)) {
-        presentError(error);
+        m_controller->presentError(error);
         return false;
     }
     m_history->snapshotNow(path, bytes, QStringLiteral("restore"));
-    reloadSidebarSelectingPath(path, section);
+    m_controller->reloadSidebarSelectingPath(path, section);
     return true;
 }

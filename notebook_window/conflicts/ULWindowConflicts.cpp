@@ -1,7 +1,7 @@
-// The notebook window's side of another version of the open page: a sync tool's conflict copy
-// beside it, or the page this program kept apart when another program changed the file. The
-// notice offers; nothing is thrown away before the writer chose.
+#include "ULWindowConflicts.h"
+
 #include "ULProjectWindowController.h"
+#include "ULWindowHistory.h"
 
 #include "ULAlert.h"
 #include "ULConflictComparisonWindow.h"
@@ -51,14 +51,46 @@ QStringList tagsOfBytes(const QByteArray &bytes)
 
 } // namespace
 
-ULConflictComparisonWindow *ULProjectWindowController::conflictComparisonWindow() const
+ULWindowConflicts::ULWindowConflicts(ULProjectWindowController *controller,
+                                     ULWindowHistory *history)
+    : QObject(controller), m_controller(controller), m_history(history)
 {
-    return m_conflictComparison;
+    // It answers no menu item, but is a part like the others: deleted before the window.
+    setProperty("ulCommands", true);
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setSingleShot(true);
+    m_refreshTimer->setInterval(0);
+    connect(m_refreshTimer, &QTimer::timeout, controller,
+            &ULProjectWindowController::refreshSidebar);
 }
 
-QString ULProjectWindowController::pendingConflictCopy() const
+ULConflictNotice *ULWindowConflicts::notice() const
 {
-    const ULProjectItemPtr page = currentItem();
+    return m_notice;
+}
+
+ULConflictComparisonWindow *ULWindowConflicts::comparisonWindow() const
+{
+    return m_comparison;
+}
+
+ULConflictNotice *ULWindowConflicts::buildNotice(QWidget *parent)
+{
+    m_notice = new ULConflictNotice(parent);
+    connect(m_notice, &ULConflictNotice::compareRequested, this,
+            &ULWindowConflicts::compareVersions);
+    connect(m_notice, &ULConflictNotice::keepThisRequested, this,
+            &ULWindowConflicts::keepThisVersion);
+    connect(m_notice, &ULConflictNotice::keepOtherRequested, this,
+            &ULWindowConflicts::keepOtherVersion);
+    connect(m_notice, &ULConflictNotice::keepBothRequested, this,
+            &ULWindowConflicts::keepBothVersions);
+    return m_notice;
+}
+
+QString ULWindowConflicts::pendingConflictCopy() const
+{
+    const ULProjectItemPtr page = m_controller->currentItem();
     if (!page)
         return QString();
     for (const QString &copy : page->conflictCopies()) {
@@ -68,9 +100,9 @@ QString ULProjectWindowController::pendingConflictCopy() const
     return QString();
 }
 
-QString ULProjectWindowController::originalOfOtherVersion() const
+QString ULWindowConflicts::originalOfOtherVersion() const
 {
-    const ULProjectItemPtr page = currentItem();
+    const ULProjectItemPtr page = m_controller->currentItem();
     if (!page)
         return QString();
     const QString title = ULPageSession::originalTitleOfOtherVersion(page->title());
@@ -81,14 +113,14 @@ QString ULProjectWindowController::originalOfOtherVersion() const
     return ULFileSystem::kindOfEntry(path) == ULFileSystem::EntryKind::File ? path : QString();
 }
 
-void ULProjectWindowController::updateConflictNotice()
+void ULWindowConflicts::update()
 {
-    if (!m_conflictNotice)
+    if (!m_notice)
         return;
     const QString copy = pendingConflictCopy();
     if (!copy.isEmpty()) {
         qint64 count = 0;
-        for (const QString &path : currentItem()->conflictCopies())
+        for (const QString &path : m_controller->currentItem()->conflictCopies())
             count += ULFileSystem::kindOfEntry(path) == ULFileSystem::EntryKind::File ? 1 : 0;
         const QString name = ULFileSystem::lastComponent(copy);
         const QString detail =
@@ -99,26 +131,27 @@ void ULProjectWindowController::updateConflictNotice()
                       : ULFormat(ULLocalizedString(QStringLiteral(
                                      "Copie laissée par la synchronisation : « %@ »")),
                                  {name});
-        m_conflictNotice->showFor(ULConflictNotice::Kind::ConflictCopy, detail);
+        m_notice->showFor(ULConflictNotice::Kind::ConflictCopy, detail);
         // A page that cannot be written cannot take the other text.
-        m_conflictNotice->keepOtherButton()->setEnabled(!m_session->isReadOnly());
+        m_notice->keepOtherButton()->setEnabled(!m_controller->pageSession()->isReadOnly());
         return;
     }
     const QString original = originalOfOtherVersion();
     if (!original.isEmpty()) {
-        m_conflictNotice->showFor(
+        m_notice->showFor(
             ULConflictNotice::Kind::OtherVersion,
-            ULProjectItem::itemWithPath(original, currentItem()->section())->title());
+            ULProjectItem::itemWithPath(original, m_controller->currentItem()->section())
+                ->title());
         return;
     }
-    m_conflictNotice->hide();
-    if (m_conflictComparison)
-        m_conflictComparison->close();
+    m_notice->hide();
+    if (m_comparison)
+        m_comparison->close();
 }
 
-void ULProjectWindowController::compareVersions()
+void ULWindowConflicts::compareVersions()
 {
-    const ULProjectItemPtr page = currentItem();
+    const ULProjectItemPtr page = m_controller->currentItem();
     if (!page)
         return;
     QString leftTitle;
@@ -130,29 +163,31 @@ void ULProjectWindowController::compareVersions()
     ULError error;
     QByteArray bytes;
     if (const QString copy = pendingConflictCopy(); !copy.isEmpty()) {
-        if (!readCopy(copy, m_project->folderPath(), page->section(), &bytes, &error)) {
-            presentError(error);
+        if (!readCopy(copy, m_controller->project()->folderPath(), page->section(), &bytes,
+                      &error)) {
+            m_controller->presentError(error);
             return;
         }
         leftTitle = ULLocalizedString(QStringLiteral("Cette page, sur cet ordinateur"));
-        leftText = m_editorView->text();
+        leftText = m_controller->editorView()->text();
         rightTitle = ULFormat(ULLocalizedString(QStringLiteral("L'autre version : « %@ »")),
                               {ULFileSystem::lastComponent(copy)});
         rightText = ULHistoryPresentation::bodyOfBytes(bytes);
-        leftTags = m_editorView->tags();
+        leftTags = m_controller->editorView()->tags();
         rightTags = tagsOfBytes(bytes);
     } else if (const QString original = originalOfOtherVersion(); !original.isEmpty()) {
-        if (!readCopy(original, m_project->folderPath(), page->section(), &bytes, &error)) {
-            presentError(error);
+        if (!readCopy(original, m_controller->project()->folderPath(), page->section(), &bytes,
+                      &error)) {
+            m_controller->presentError(error);
             return;
         }
         leftTitle = ULFormat(ULLocalizedString(QStringLiteral("La page « %@ »")),
                              {ULProjectItem::itemWithPath(original, page->section())->title()});
         leftText = ULHistoryPresentation::bodyOfBytes(bytes);
         rightTitle = ULLocalizedString(QStringLiteral("Cette page, l'autre version"));
-        rightText = m_editorView->text();
+        rightText = m_controller->editorView()->text();
         leftTags = tagsOfBytes(bytes);
-        rightTags = m_editorView->tags();
+        rightTags = m_controller->editorView()->tags();
     } else {
         ULAlert::beep();
         return;
@@ -167,48 +202,48 @@ void ULProjectWindowController::compareVersions()
         leftTitle = ULFormat(format, {leftTitle, named(leftTags)});
         rightTitle = ULFormat(format, {rightTitle, named(rightTags)});
     }
-    if (m_conflictComparison)
-        m_conflictComparison->close();
+    if (m_comparison)
+        m_comparison->close();
     auto *window = new ULConflictComparisonWindow(
-        page->title(), leftTitle, leftText, rightTitle, rightText, m_window,
-        ULWordDiff::lineBreaksOfField(m_project->lineBreaks()));
+        page->title(), leftTitle, leftText, rightTitle, rightText, m_controller->window(),
+        ULWordDiff::lineBreaksOfField(m_controller->project()->lineBreaks()));
     window->setAttribute(Qt::WA_DeleteOnClose);
-    m_conflictComparison = window;
+    m_comparison = window;
     window->show();
 }
 
-bool ULProjectWindowController::trashConflictCopy(const QString &path)
+bool ULWindowConflicts::trashConflictCopy(const QString &path)
 {
-    const ULProjectItemPtr page = currentItem();
+    const ULProjectItemPtr page = m_controller->currentItem();
     const ULProjectItemPtr copy = ULProjectItem::itemWithPath(path, page->section());
-    copy->setNotebookFolder(m_project->folderPath());
+    copy->setNotebookFolder(m_controller->project()->folderPath());
     // Its text stays in the history, where the deleted pages find it, as well as in the trash.
     QByteArray bytes;
     if (!copy->leavesNotebook() && ULFileSystem::readFile(path, &bytes))
-        m_history->pageRead(path, bytes, QStringLiteral("found"));
+        m_history->history()->pageRead(path, bytes, QStringLiteral("found"));
     ULError error;
-    if (!m_project->trashItem(*copy, &error)) {
-        presentError(error);
+    if (!m_controller->project()->trashItem(*copy, &error)) {
+        m_controller->presentError(error);
         return false;
     }
-    m_history->pageTrashed(path);
+    m_history->history()->pageTrashed(path);
     return true;
 }
 
-void ULProjectWindowController::conflictCopyResolved(const QString &path)
+void ULWindowConflicts::conflictCopyResolved(const QString &path)
 {
-    if (const ULProjectItemPtr page = currentItem()) {
+    if (const ULProjectItemPtr page = m_controller->currentItem()) {
         QStringList copies = page->conflictCopies();
         copies.removeAll(path);
         page->setConflictCopies(copies);
     }
-    if (m_conflictComparison)
-        m_conflictComparison->close();
-    updateConflictNotice();
+    if (m_comparison)
+        m_comparison->close();
+    update();
     m_refreshTimer->start();
 }
 
-void ULProjectWindowController::keepThisVersion()
+void ULWindowConflicts::keepThisVersion()
 {
     const QString copy = pendingConflictCopy();
     if (copy.isEmpty()) {
@@ -219,39 +254,40 @@ void ULProjectWindowController::keepThisVersion()
         conflictCopyResolved(copy);
 }
 
-void ULProjectWindowController::keepOtherVersion()
+void ULWindowConflicts::keepOtherVersion()
 {
     const QString copy = pendingConflictCopy();
-    if (copy.isEmpty() || m_session->isReadOnly()) {
+    if (copy.isEmpty() || m_controller->pageSession()->isReadOnly()) {
         ULAlert::beep();
         return;
     }
     QByteArray bytes;
     ULError error;
-    if (!readCopy(copy, m_project->folderPath(), currentItem()->section(), &bytes, &error)) {
-        presentError(error);
+    if (!readCopy(copy, m_controller->project()->folderPath(),
+                  m_controller->currentItem()->section(), &bytes, &error)) {
+        m_controller->presentError(error);
         return;
     }
     // Through the page's own save, as a restore: the text it replaces goes to the history first,
     // an outside change meanwhile is kept apart, and the change is one step to undo.
-    if (!restorePageVersion(bytes))
+    if (!m_history->restorePageVersion(bytes))
         return;
     const QStringList tags = tagsOfBytes(bytes);
     if (ULProjectItem::stringFromTags(tags) !=
-        ULProjectItem::stringFromTags(m_editorView->tags())) {
-        m_editorView->setTags(tags);
-        tagsDidChange();
+        ULProjectItem::stringFromTags(m_controller->editorView()->tags())) {
+        m_controller->editorView()->setTags(tags);
+        m_controller->tagsDidChange();
     }
     // Only once the page holds the other text is its copy thrown away.
-    if (m_session->isDirty())
+    if (m_controller->pageSession()->isDirty())
         return;
     if (trashConflictCopy(copy))
         conflictCopyResolved(copy);
 }
 
-void ULProjectWindowController::keepBothVersions()
+void ULWindowConflicts::keepBothVersions()
 {
-    const ULProjectItemPtr page = currentItem();
+    const ULProjectItemPtr page = m_controller->currentItem();
     const QString copy = pendingConflictCopy();
     if (copy.isEmpty()) {
         ULAlert::beep();
@@ -277,11 +313,11 @@ void ULProjectWindowController::keepBothVersions()
         error = failure;
     }
     if (target.isEmpty()) {
-        presentError(error);
+        m_controller->presentError(error);
         return;
     }
     QByteArray bytes;
     if (ULFileSystem::readFile(target, &bytes))
-        m_history->pageRead(target, bytes, QStringLiteral("found"));
+        m_history->history()->pageRead(target, bytes, QStringLiteral("found"));
     conflictCopyResolved(copy);
 }
