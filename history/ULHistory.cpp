@@ -177,6 +177,38 @@ bool ULHistory::stillSound(ULError *error)
     return verdict == ULHistoryGuard::Verdict::Sound && ULHistoryGuard::configIsOwn(m_path);
 }
 
+namespace {
+
+// Whether a reference found (`result` of its lookup, 0 when found) leads to a tree; a
+// reference not there is whole when `absentIsWhole` says so.
+bool reachesTree(git_reference *reference, int result, bool absentIsWhole)
+{
+    if (result != 0)
+        return absentIsWhole;
+    git_object *tree = nullptr;
+    const bool whole = git_reference_peel(&tree, reference, GIT_OBJECT_TREE) == 0;
+    git_object_free(tree);
+    git_reference_free(reference);
+    return whole;
+}
+
+// The head and this computer's own branch lead to their trees. The own branch was written
+// here: objects of its missing are damage, where another computer's may simply not have been
+// copied yet.
+bool headsReachTheirTrees(git_repository *repository, const QByteArray &branch)
+{
+    git_reference *head = nullptr;
+    const int headResult = git_repository_head(&head, repository);
+    if (!reachesTree(head, headResult,
+                     headResult == GIT_EUNBORNBRANCH || headResult == GIT_ENOTFOUND))
+        return false;
+    git_reference *own = nullptr;
+    const int ownResult = git_reference_lookup(&own, repository, branch.constData());
+    return reachesTree(own, ownResult, ownResult == GIT_ENOTFOUND);
+}
+
+} // namespace
+
 bool ULHistory::open(bool create, ULError *error)
 {
     if (m_repository) {
@@ -230,33 +262,9 @@ bool ULHistory::open(bool create, ULError *error)
     }
     bool unreadable = false;
     if (!outside && !damaged) {
-        damaged = git_repository_open_bare(&m_repository, ULFileSystem::encodedPath(m_path)) != 0;
-        if (!damaged) {
-            git_reference *reference = nullptr;
-            const int result = git_repository_head(&reference, m_repository);
-            if (result == 0) {
-                git_object *tree = nullptr;
-                damaged = git_reference_peel(&tree, reference, GIT_OBJECT_TREE) != 0;
-                git_object_free(tree);
-                git_reference_free(reference);
-            } else {
-                damaged = result != GIT_EUNBORNBRANCH && result != GIT_ENOTFOUND;
-            }
-        }
-        if (!damaged) {
-            // This computer's own branch was written here: objects of its missing are damage,
-            // where another computer's may simply not have been copied yet.
-            git_reference *own = nullptr;
-            const int result = git_reference_lookup(&own, m_repository, m_branch.constData());
-            if (result == 0) {
-                git_object *tree = nullptr;
-                damaged = git_reference_peel(&tree, own, GIT_OBJECT_TREE) != 0;
-                git_object_free(tree);
-                git_reference_free(own);
-            } else {
-                damaged = result != GIT_ENOTFOUND;
-            }
-        }
+        damaged =
+            git_repository_open_bare(&m_repository, ULFileSystem::encodedPath(m_path)) != 0 ||
+            !headsReachTheirTrees(m_repository, m_branch);
         if (!damaged) {
             m_folder = ULFileSystem::stampOf(m_path);
             return true;
