@@ -493,6 +493,35 @@ bool ULHistory::snapshot(const QList<Change> &requested, const QString &what, bo
     return applyChanges(requested, what, parent.p, base.p, made, error);
 }
 
+namespace {
+
+bool makeEmptyTree(git_repository *repository, git_tree **tree)
+{
+    git_treebuilder *builder = nullptr;
+    git_oid empty;
+    const bool built = git_treebuilder_new(&builder, repository, nullptr) == 0 &&
+                       git_treebuilder_write(&empty, builder) == 0 &&
+                       git_tree_lookup(tree, repository, &empty) == 0;
+    git_treebuilder_free(builder);
+    return built;
+}
+
+// The one page the changes concern, which the subject names (a rename names its new path);
+// empty when they concern several.
+QString pageConcerned(const QList<ULHistory::Change> &changes)
+{
+    QStringList named;
+    for (const ULHistory::Change &change : changes) {
+        if (!change.removed)
+            named.append(change.path);
+    }
+    if (named.isEmpty() && changes.size() == 1)
+        named.append(changes.first().path);
+    return named.size() == 1 ? named.first() : QString();
+}
+
+} // namespace
+
 bool ULHistory::applyChanges(const QList<Change> &changes, const QString &what, git_commit *parent,
                              git_tree *baseline, bool *made, ULError *error)
 {
@@ -539,13 +568,8 @@ bool ULHistory::applyChanges(const QList<Change> &changes, const QString &what, 
         updates.push_back(update);
     }
     if (!base) {
-        git_treebuilder *builder = nullptr;
-        git_oid empty;
-        const bool built = git_treebuilder_new(&builder, m_repository, nullptr) == 0 &&
-                           git_treebuilder_write(&empty, builder) == 0 &&
-                           git_tree_lookup(&emptyTree.p, m_repository, &empty) == 0;
+        const bool built = makeEmptyTree(m_repository, &emptyTree.p);
         base = emptyTree.p;
-        git_treebuilder_free(builder);
         if (!built) {
             ULSetError(error, lastError(QString()));
             return false;
@@ -559,24 +583,17 @@ bool ULHistory::applyChanges(const QList<Change> &changes, const QString &what, 
     }
     if (parent && git_oid_equal(&treeId, git_tree_id(base)))
         return true;
-    // The subject names the page when one page is concerned (a rename names its new path).
-    QStringList named;
-    for (const Change &change : requested) {
-        if (!change.removed)
-            named.append(change.path);
-    }
-    if (named.isEmpty() && requested.size() == 1)
-        named.append(requested.first().path);
-    QString message = what;
-    if (named.size() == 1)
-        message += QStringLiteral(": ") + ULFileSystem::readablePath(named.first());
-    if (!commitTree(treeId, parent, message, error))
+    const QString page = pageConcerned(requested);
+    if (!commitTree(
+            treeId, parent,
+            page.isEmpty() ? what : what + QStringLiteral(": ") + ULFileSystem::readablePath(page),
+            error))
         return false;
     if (made)
         *made = true;
     // The words of a page saved are counted once, now, for every list of its versions.
-    if (named.size() == 1)
-        keepWords(byPath.value(ULFileSystem::encodedPath(named.first())).bytes);
+    if (!page.isEmpty())
+        keepWords(byPath.value(ULFileSystem::encodedPath(page)).bytes);
     return true;
 }
 
