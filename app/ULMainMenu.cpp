@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCollator>
 #include <QContextMenuEvent>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLocale>
@@ -357,196 +358,233 @@ QAction *ULAddItem(QMenu *menu, const QString &title, const QByteArray &action, 
     return item;
 }
 
+namespace {
+
+// What a line of the menu table asks of its item besides its title, action and key.
+enum MenuFlag : unsigned {
+    Checkable = 1u << 0,
+    // Kept where it is: Qt would move an item of this title to an application menu elsewhere.
+    NoRole = 1u << 1,
+    // A submenu of choices made by the program (the lines after it in its menu), enabled only
+    // when someone in the window answers one of them; its key opens it where the writer is.
+    ChoiceSubmenu = 1u << 2,
+};
+
+constexpr unsigned Ctrl = ULModifierCtrl;
+constexpr unsigned CtrlShift = ULModifierCtrl | ULModifierShift;
+constexpr unsigned CtrlAlt = ULModifierCtrl | ULModifierAlt;
+
+// One line: the menu it goes in (the titles from the bar down, split by "/"), the item's title
+// (none for a separator), its action, its key ("" for none, alternatives split by "|") with
+// its modifiers, its tag (a heading level, a find operation), flags, and a property it carries
+// for whoever answers it (a choice's value). The menus come in the order their first line comes.
+struct MenuLine
+{
+    const char *menu;
+    const char *title = nullptr;
+    const char *action = nullptr;
+    const char *key = "";
+    unsigned modifiers = 0;
+    int tag = 0;
+    unsigned flags = 0;
+    const char *property = nullptr;
+    const char *value = nullptr;
+};
+
+// clang-format off
+const MenuLine MenuTable[] = {
+    {"Fichier", "Nouveau carnet…", "newProject", "n", CtrlShift},
+    {"Fichier", "Ouvrir un carnet…", "openProject", "o", Ctrl},
+    {"Fichier"},
+    {"Fichier", "Nouveau chapitre", "newChapter", "n", Ctrl},
+    {"Fichier", "Nouveau personnage", "newCharacter"},
+    {"Fichier", "Nouveau lieu", "newPlace"},
+    {"Fichier", "Nouvelle fiche", "newSheet"},
+    {"Fichier", "Nouvelle note de recherche", "newNote"},
+    {"Fichier"},
+    {"Fichier", "Fermer", "performClose", "w", Ctrl},
+    {"Fichier", "Enregistrer", "saveDocument", "s", Ctrl},
+    {"Fichier"},
+    {"Fichier", "Exporter…", "exportBook", "e", CtrlShift},
+    {"Fichier", "Importer un manuscrit…", "importManuscript"},
+    {"Fichier", "Restaurer une sauvegarde…", "restoreBackup"},
+    {"Fichier"},
+    {"Fichier", "Quitter", "terminate", "q", Ctrl, 0, NoRole},
+
+    {"Édition", "Annuler", "undo", "z", Ctrl},
+    {"Édition", "Rétablir", "redo", "z", CtrlShift},
+    {"Édition"},
+    {"Édition", "Couper", "cut", "x", Ctrl},
+    {"Édition", "Copier", "copy", "c", Ctrl},
+    {"Édition", "Coller", "paste", "v", Ctrl},
+    {"Édition", "Tout sélectionner", "selectAll", "a", Ctrl},
+    {"Édition"},
+    {"Édition/Rechercher", "Rechercher…", "performFindPanelAction", "f", Ctrl, 1},
+    {"Édition/Rechercher", "Rechercher et remplacer…", "performFindPanelAction", "f", CtrlAlt, 12},
+    {"Édition/Rechercher", "Suivant", "performFindPanelAction", "g", Ctrl, 2},
+    {"Édition/Rechercher", "Précédent", "performFindPanelAction", "g", CtrlShift, 3},
+    {"Édition/Rechercher", "Rechercher la sélection", "performFindPanelAction", "e", Ctrl, 7},
+    {"Édition", "Rechercher dans le carnet…", "findInNotebook", "f", CtrlShift},
+    {"Édition/Orthographe", "Vérifier le document maintenant", "checkSpelling", ";", Ctrl},
+    {"Édition/Orthographe", "Vérifier l'orthographe lors de la frappe", "toggleContinuousSpellChecking", "", 0, 0, Checkable},
+    {"Édition"},
+    {"Édition", "Préférences…", "showPreferences", ",", Ctrl, 0, NoRole},
+
+    {"Format", "Gras", "formatBold", "b", Ctrl},
+    {"Format", "Italique", "formatItalic", "i", Ctrl},
+    {"Format", "Barré", "formatStrikethrough"},
+    {"Format"},
+    {"Format", "Titre 1", "formatHeading", "1", Ctrl, 1},
+    {"Format", "Titre 2", "formatHeading", "2", Ctrl, 2},
+    {"Format", "Titre 3", "formatHeading", "3", Ctrl, 3},
+    {"Format"},
+    {"Format", "Citation", "formatQuote", "'", Ctrl},
+    {"Format", "Liste à puces", "formatBulletList"},
+    {"Format", "Liste numérotée", "formatNumberedList"},
+    {"Format", "Séparateur de scène", "formatSeparator"},
+    {"Format", "Lien", "formatLink", "k", Ctrl},
+    {"Format"},
+    {"Format", "Afficher l'aperçu", "togglePreview", "p", CtrlAlt, 0, Checkable},
+
+    // Focus mode folds the menu bar away without hiding it, so these keys still reach the page.
+    {"Affichage", "Mode concentration", "toggleFocusMode", "F11", 0, 0, Checkable},
+    {"Affichage", "Défilement machine à écrire", "toggleTypewriterScrolling", "t", CtrlShift, 0, Checkable},
+    {"Affichage", "Estomper les autres paragraphes", "toggleDimOtherParagraphs", "d", CtrlShift, 0, Checkable},
+    {"Affichage"},
+    // Ctrl and "=" too: on many layouts "+" needs Shift, and "=" is the same key without it.
+    // The keypad's plus and minus reach these as well: the shortcut map tries them without
+    // the keypad's mark.
+    {"Affichage", "Agrandir le texte", "increaseTextSize", "+|=", Ctrl},
+    {"Affichage", "Réduire le texte", "decreaseTextSize", "-", Ctrl},
+    // Ctrl+0 on a layout whose top row needs Shift for its digits comes through DigitShortcuts.
+    {"Affichage", "Taille normale", "resetTextSize", "0", Ctrl},
+
+    {"Carnet", "Renommer", "renameSelectedItem"},
+    {"Carnet", "Afficher dans le gestionnaire de fichiers", "showInFileManager", "r", CtrlShift},
+    {"Carnet"},
+    // Delete in the sidebar, not here: in the text it deletes characters.
+    {"Carnet", "Mettre à la corbeille", "trashSelectedItem"},
+    {"Carnet"},
+    {"Carnet", "Historique de la page…", "showPageHistory", "h", CtrlAlt},
+    {"Carnet", "Pages supprimées…", "showDeletedPages"},
+    {"Carnet"},
+    {"Carnet", "Objectifs…", "editWritingGoals", "o", CtrlAlt},
+    {"Carnet", "Statistiques…", "showStatistics", "s", CtrlAlt},
+    {"Carnet"},
+    {"Carnet", "Sauvegarder une copie…", "backUpNotebook"},
+    {"Carnet"},
+    // Its items are the dictionaries installed (textLanguages()).
+    {"Carnet", "Langue du texte", nullptr, "u", CtrlAlt, 0, ChoiceSubmenu},
+    // Hard-wrapped pages from another editor read as one paragraph when joined.
+    {"Carnet", "Retours à la ligne", nullptr, "", 0, 0, ChoiceSubmenu},
+    {"Carnet/Retours à la ligne", "Gardés", "chooseLineBreaks", "", 0, 0, Checkable, "ulLineBreaks", "gardés"},
+    {"Carnet/Retours à la ligne", "Joints", "chooseLineBreaks", "", 0, 0, Checkable, "ulLineBreaks", "joints"},
+
+    {"Fenêtre", "Réduire", "minimize", "m", Ctrl},
+    {"Fenêtre", "Agrandir", "performZoom"},
+    // No key: F11 is focus mode's, which is full screen too.
+    {"Fenêtre", "Plein écran", "toggleFullScreen", "", 0, 0, Checkable},
+    {"Fenêtre"},
+    {"Fenêtre", "Bibliothèque des carnets", "showLibrary", "l", CtrlShift},
+
+    {"Aide", "Raccourcis clavier", "showKeyboardShortcuts", "?", Ctrl},
+    {"Aide"},
+    {"Aide", "À propos d'Umberleaf", "showAbout", "", 0, 0, NoRole},
+};
+// clang-format on
+
+QList<QKeySequence> keySequences(const char *keys, unsigned modifiers)
+{
+    QList<QKeySequence> sequences;
+    for (const QString &key : QString::fromUtf8(keys).split(u'|', Qt::SkipEmptyParts))
+        sequences.append(keySequence(key, modifiers));
+    return sequences;
+}
+
+// The menu of a line, made (in the bar or in its parent menu, where the line comes) the first
+// time a line names it.
+QMenu *menuOfLine(QMenuBar *bar, const QString &path, QHash<QString, QMenu *> *menus,
+                  QList<QMenu *> *order)
+{
+    if (QMenu *made = menus->value(path))
+        return made;
+    const qsizetype slash = path.lastIndexOf(u'/');
+    QWidget *parent =
+        slash < 0 ? static_cast<QWidget *>(bar) : menuOfLine(bar, path.left(slash), menus, order);
+    QMenu *menu = ULAddSubmenu(parent, ULLocalizedString(path.mid(slash + 1)));
+    menus->insert(path, menu);
+    order->append(menu);
+    return menu;
+}
+
+// A submenu of choices: enabled only when someone answers one; its key opens it where the
+// keyboard's focus is, as its item triggers nothing by itself.
+void makeChoiceSubmenu(QMenu *submenu, const MenuLine &line, QWidget *window)
+{
+    submenu->menuAction()->setProperty("ulNeedsAnswer", true);
+    const QList<QKeySequence> keys = keySequences(line.key, line.modifiers);
+    if (keys.isEmpty())
+        return;
+    submenu->menuAction()->setShortcut(keys.constFirst());
+    QObject::connect(submenu->menuAction(), &QAction::triggered, submenu,
+                     [submenu, window] { ULPopUpAtFocus(submenu, window); });
+}
+
+void addLine(QMenu *menu, const MenuLine &line)
+{
+    if (!line.title) {
+        menu->addSeparator();
+        return;
+    }
+    // The table's entry for "Annuler" is the alerts' "Cancel"; the menu item says "Undo".
+    const bool undo = qstrcmp(line.action, "undo") == 0;
+    const QString title =
+        undo ? (ULLocalization::isEnglish() ? QStringLiteral("Undo") : QStringLiteral("Annuler"))
+             : ULLocalizedString(line.title);
+    QAction *item = ULAddItem(menu, title, line.action);
+    item->setShortcuts(keySequences(line.key, line.modifiers));
+    if (line.tag)
+        setTag(item, line.tag);
+    if (line.flags & Checkable)
+        item->setCheckable(true);
+    if (line.flags & NoRole)
+        item->setMenuRole(QAction::NoRole);
+    if (line.property)
+        item->setProperty(line.property, QString::fromUtf8(line.value));
+}
+
+void addTextLanguages(QMenu *menu)
+{
+    for (const QString &tag : ULSpellChecker::installedLanguages()) {
+        QAction *item = ULAddItem(menu, languageName(tag), "chooseTextLanguage");
+        item->setCheckable(true);
+        item->setProperty("ulLanguage", tag);
+    }
+}
+
+} // namespace
+
 QMenuBar *ULBuildMainMenu(QWidget *window)
 {
     auto *bar = new QMenuBar(window);
     bar->setObjectName(QStringLiteral("MainMenu"));
-    const unsigned ctrl = ULModifierCtrl;
-    const unsigned ctrlShift = ULModifierCtrl | ULModifierShift;
-    const unsigned ctrlAlt = ULModifierCtrl | ULModifierAlt;
-
-    QMenu *file = ULAddSubmenu(bar, ULLocalizedString("Fichier"));
-    ULAddItem(file, ULLocalizedString("Nouveau carnet…"), "newProject", QStringLiteral("n"),
-              ctrlShift);
-    ULAddItem(file, ULLocalizedString("Ouvrir un carnet…"), "openProject", QStringLiteral("o"),
-              ctrl);
-    file->addSeparator();
-    ULAddItem(file, ULLocalizedString("Nouveau chapitre"), "newChapter", QStringLiteral("n"),
-              ctrl);
-    ULAddItem(file, ULLocalizedString("Nouveau personnage"), "newCharacter");
-    ULAddItem(file, ULLocalizedString("Nouveau lieu"), "newPlace");
-    ULAddItem(file, ULLocalizedString("Nouvelle fiche"), "newSheet");
-    ULAddItem(file, ULLocalizedString("Nouvelle note de recherche"), "newNote");
-    file->addSeparator();
-    ULAddItem(file, ULLocalizedString("Fermer"), "performClose", QStringLiteral("w"), ctrl);
-    ULAddItem(file, ULLocalizedString("Enregistrer"), "saveDocument", QStringLiteral("s"), ctrl);
-    file->addSeparator();
-    ULAddItem(file, ULLocalizedString("Exporter…"), "exportBook", QStringLiteral("e"), ctrlShift);
-    ULAddItem(file, ULLocalizedString("Importer un manuscrit…"), "importManuscript");
-    ULAddItem(file, ULLocalizedString("Restaurer une sauvegarde…"), "restoreBackup");
-    file->addSeparator();
-    ULAddItem(file, ULLocalizedString("Quitter"), "terminate", QStringLiteral("q"), ctrl)
-        ->setMenuRole(QAction::NoRole);
-
-    QMenu *edit = ULAddSubmenu(bar, ULLocalizedString("Édition"));
-    // The table's entry for "Annuler" is the alerts' "Cancel"; the menu item says "Undo".
-    ULAddItem(edit,
-              ULLocalization::isEnglish() ? QStringLiteral("Undo") : QStringLiteral("Annuler"),
-              "undo", QStringLiteral("z"), ctrl);
-    ULAddItem(edit, ULLocalizedString("Rétablir"), "redo", QStringLiteral("z"), ctrlShift);
-    edit->addSeparator();
-    ULAddItem(edit, ULLocalizedString("Couper"), "cut", QStringLiteral("x"), ctrl);
-    ULAddItem(edit, ULLocalizedString("Copier"), "copy", QStringLiteral("c"), ctrl);
-    ULAddItem(edit, ULLocalizedString("Coller"), "paste", QStringLiteral("v"), ctrl);
-    ULAddItem(edit, ULLocalizedString("Tout sélectionner"), "selectAll", QStringLiteral("a"),
-              ctrl);
-    edit->addSeparator();
-    QMenu *find = ULAddSubmenu(edit, ULLocalizedString("Rechercher"));
-    const struct
-    {
-        const char *title;
-        const char *key;
-        unsigned modifiers;
-        int tag;
-    } findItems[] = {
-        {"Rechercher…", "f", ctrl, 1},
-        {"Rechercher et remplacer…", "f", ctrlAlt, 12},
-        {"Suivant", "g", ctrl, 2},
-        {"Précédent", "g", ctrlShift, 3},
-        {"Rechercher la sélection", "e", ctrl, 7},
-    };
-    for (const auto &f : findItems) {
-        setTag(ULAddItem(find, ULLocalizedString(f.title), "performFindPanelAction",
-                         QString::fromLatin1(f.key), f.modifiers),
-               f.tag);
+    QHash<QString, QMenu *> menus;
+    QList<QMenu *> order;
+    for (const MenuLine &line : MenuTable) {
+        const QString path = QString::fromUtf8(line.menu);
+        QMenu *menu = menuOfLine(bar, path, &menus, &order);
+        if (line.flags & ChoiceSubmenu)
+            makeChoiceSubmenu(
+                menuOfLine(bar, path + u'/' + QString::fromUtf8(line.title), &menus, &order), line,
+                window);
+        else
+            addLine(menu, line);
     }
-    ULAddItem(edit, ULLocalizedString("Rechercher dans le carnet…"), "findInNotebook",
-              QStringLiteral("f"), ctrlShift);
-    QMenu *spelling = ULAddSubmenu(edit, ULLocalizedString("Orthographe"));
-    ULAddItem(spelling, ULLocalizedString("Vérifier le document maintenant"), "checkSpelling",
-              QStringLiteral(";"), ctrl);
-    ULAddItem(spelling, ULLocalizedString("Vérifier l'orthographe lors de la frappe"),
-              "toggleContinuousSpellChecking")
-        ->setCheckable(true);
-    edit->addSeparator();
-    ULAddItem(edit, ULLocalizedString("Préférences…"), "showPreferences", QStringLiteral(","),
-              ctrl)
-        ->setMenuRole(QAction::NoRole);
-
-    QMenu *format = ULAddSubmenu(bar, ULLocalizedString("Format"));
-    ULAddItem(format, ULLocalizedString("Gras"), "formatBold", QStringLiteral("b"), ctrl);
-    ULAddItem(format, ULLocalizedString("Italique"), "formatItalic", QStringLiteral("i"), ctrl);
-    ULAddItem(format, ULLocalizedString("Barré"), "formatStrikethrough");
-    format->addSeparator();
-    for (int level = 1; level <= 3; ++level) {
-        setTag(ULAddItem(format,
-                         ULLocalizedString(level == 1   ? "Titre 1"
-                                           : level == 2 ? "Titre 2"
-                                                        : "Titre 3"),
-                         "formatHeading", QString::number(level), ctrl),
-               level);
-    }
-    format->addSeparator();
-    ULAddItem(format, ULLocalizedString("Citation"), "formatQuote", QStringLiteral("'"), ctrl);
-    ULAddItem(format, ULLocalizedString("Liste à puces"), "formatBulletList");
-    ULAddItem(format, ULLocalizedString("Liste numérotée"), "formatNumberedList");
-    ULAddItem(format, ULLocalizedString("Séparateur de scène"), "formatSeparator");
-    ULAddItem(format, ULLocalizedString("Lien"), "formatLink", QStringLiteral("k"), ctrl);
-    format->addSeparator();
-    ULAddItem(format, ULLocalizedString("Afficher l'aperçu"), "togglePreview", QStringLiteral("p"),
-              ctrlAlt)
-        ->setCheckable(true);
-
-    QMenu *view = ULAddSubmenu(bar, ULLocalizedString("Affichage"));
-    QAction *focusMode =
-        ULAddItem(view, ULLocalizedString("Mode concentration"), "toggleFocusMode");
-    focusMode->setShortcut(QKeySequence(Qt::Key_F11));
-    focusMode->setCheckable(true);
-    // Focus mode folds the menu bar away without hiding it, so these keys still reach the page.
-    ULAddItem(view, ULLocalizedString("Défilement machine à écrire"), "toggleTypewriterScrolling",
-              QStringLiteral("t"), ctrlShift)
-        ->setCheckable(true);
-    ULAddItem(view, ULLocalizedString("Estomper les autres paragraphes"),
-              "toggleDimOtherParagraphs", QStringLiteral("d"), ctrlShift)
-        ->setCheckable(true);
-    view->addSeparator();
-    // Ctrl and "=" too: on many layouts "+" needs Shift, and "=" is the same key without it.
-    // The keypad's plus and minus reach these as well: the shortcut map tries them without
-    // the keypad's mark.
-    ULAddItem(view, ULLocalizedString("Agrandir le texte"), "increaseTextSize")
-        ->setShortcuts(
-            {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
-    ULAddItem(view, ULLocalizedString("Réduire le texte"), "decreaseTextSize", QStringLiteral("-"),
-              ctrl);
-    // Ctrl+0 on a layout whose top row needs Shift for its digits comes through DigitShortcuts.
-    ULAddItem(view, ULLocalizedString("Taille normale"), "resetTextSize", QStringLiteral("0"),
-              ctrl);
-
-    QMenu *notebook = ULAddSubmenu(bar, ULLocalizedString("Carnet"));
-    ULAddItem(notebook, ULLocalizedString("Renommer"), "renameSelectedItem");
-    ULAddItem(notebook, ULLocalizedString("Afficher dans le gestionnaire de fichiers"),
-              "showInFileManager", QStringLiteral("r"), ctrlShift);
-    notebook->addSeparator();
-    // Delete in the sidebar, not here: in the text it deletes characters.
-    ULAddItem(notebook, ULLocalizedString("Mettre à la corbeille"), "trashSelectedItem");
-    notebook->addSeparator();
-    ULAddItem(notebook, ULLocalizedString("Historique de la page…"), "showPageHistory",
-              QStringLiteral("h"), ctrlAlt);
-    ULAddItem(notebook, ULLocalizedString("Pages supprimées…"), "showDeletedPages");
-    notebook->addSeparator();
-    ULAddItem(notebook, ULLocalizedString("Objectifs…"), "editWritingGoals", QStringLiteral("o"),
-              ctrlAlt);
-    ULAddItem(notebook, ULLocalizedString("Statistiques…"), "showStatistics", QStringLiteral("s"),
-              ctrlAlt);
-    notebook->addSeparator();
-    ULAddItem(notebook, ULLocalizedString("Sauvegarder une copie…"), "backUpNotebook");
-    notebook->addSeparator();
-    QMenu *textLanguage = ULAddSubmenu(notebook, ULLocalizedString("Langue du texte"));
-    textLanguage->menuAction()->setProperty("ulNeedsAnswer", true);
-    // A submenu's item triggers nothing by itself: its key opens the list of languages where
-    // the writer is, to be chosen with the arrows.
-    textLanguage->menuAction()->setShortcut(keySequence(QStringLiteral("u"), ctrlAlt));
-    QObject::connect(textLanguage->menuAction(), &QAction::triggered, textLanguage,
-                     [textLanguage, window] { ULPopUpAtFocus(textLanguage, window); });
-    for (const QString &tag : ULSpellChecker::installedLanguages()) {
-        QAction *item = ULAddItem(textLanguage, languageName(tag), "chooseTextLanguage");
-        item->setCheckable(true);
-        item->setProperty("ulLanguage", tag);
-    }
-
-    // Hard-wrapped pages from another editor read as one paragraph when joined.
-    QMenu *lineBreaks = ULAddSubmenu(notebook, ULLocalizedString("Retours à la ligne"));
-    lineBreaks->menuAction()->setProperty("ulNeedsAnswer", true);
-    const std::pair<const char *, const char *> breaks[] = {{"Gardés", "gardés"},
-                                                            {"Joints", "joints"}};
-    for (const auto &[title, value] : breaks) {
-        QAction *item = ULAddItem(lineBreaks, ULLocalizedString(title), "chooseLineBreaks");
-        item->setCheckable(true);
-        item->setProperty("ulLineBreaks", QString::fromUtf8(value));
-    }
-
-    QMenu *windowMenu = ULAddSubmenu(bar, ULLocalizedString("Fenêtre"));
-    ULAddItem(windowMenu, ULLocalizedString("Réduire"), "minimize", QStringLiteral("m"), ctrl);
-    ULAddItem(windowMenu, ULLocalizedString("Agrandir"), "performZoom");
-    // No key: F11 is focus mode's, which is full screen too.
-    ULAddItem(windowMenu, ULLocalizedString("Plein écran"), "toggleFullScreen")
-        ->setCheckable(true);
-    windowMenu->addSeparator();
-    ULAddItem(windowMenu, ULLocalizedString("Bibliothèque des carnets"), "showLibrary",
-              QStringLiteral("l"), ctrlShift);
+    addTextLanguages(menus.value(QStringLiteral("Carnet/Langue du texte")));
+    QMenu *windowMenu = menus.value(QStringLiteral("Fenêtre"));
     QObject::connect(windowMenu, &QMenu::aboutToShow, windowMenu,
                      [windowMenu, window] { refreshWindowList(windowMenu, window); });
-
-    QMenu *help = ULAddSubmenu(bar, ULLocalizedString("Aide"));
-    ULAddItem(help, ULLocalizedString("Raccourcis clavier"), "showKeyboardShortcuts")
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Question));
-    help->addSeparator();
-    ULAddItem(help, ULLocalizedString("À propos d'Umberleaf"), "showAbout")
-        ->setMenuRole(QAction::NoRole);
-
-    const QList<QMenu *> menus = {file,     edit,         find,       spelling,   format, view,
-                                  notebook, textLanguage, lineBreaks, windowMenu, help};
-    for (QMenu *menu : menus) {
+    for (QMenu *menu : order) {
         attach(menu, window);
         ULAssignMnemonics(menu->actions());
     }

@@ -253,6 +253,60 @@ int ULBackup::rotate(const QString &folder, const QDateTime &now)
     return removed;
 }
 
+namespace {
+
+// The files as they are now, each with its bytes; a file gone since it was found is no longer
+// the notebook's. `words`: those of its text files.
+QList<ULBackupArchive::Entry> entriesOf(const QString &notebook, const QList<FoundFile> &files,
+                                        quint64 *words)
+{
+    const QStringList textFiles = ULHistory::textFilesOfNotebook(notebook);
+    const QSet<QString> texts(textFiles.begin(), textFiles.end());
+    QList<ULBackupArchive::Entry> entries;
+    entries.reserve(files.size());
+    for (const FoundFile &file : files) {
+        ULBackupArchive::Entry entry;
+        entry.name = ULFileSystem::encodedPath(file.relative);
+        if (!ULFileSystem::readFile(notebook + u'/' + file.relative, &entry.bytes))
+            continue;
+        entry.stored = compressedAlready(file.relative);
+        if (texts.contains(file.relative))
+            *words += ULHistory::wordsOfBytes(entry.bytes);
+        entries.append(entry);
+    }
+    return entries;
+}
+
+// What the backup says of itself, first in its archive.
+QByteArray markerOf(const QString &notebook, const QDateTime &now, quint64 words,
+                    qsizetype fileCount, const QList<FoundFile> &files)
+{
+    QJsonObject marker;
+    marker.insert(QStringLiteral("format"), MarkerFormat);
+    marker.insert(QStringLiteral("version"), 1);
+    marker.insert(QStringLiteral("title"), titleOf(notebook));
+    marker.insert(QStringLiteral("notebook"), notebook);
+    marker.insert(QStringLiteral("created"), now.toUTC().toString(Qt::ISODate));
+    marker.insert(QStringLiteral("words"), double(words));
+    marker.insert(QStringLiteral("files"), fileCount);
+    // The fingerprint of the files as found before they were read: a file changed while the
+    // backup read it makes the next one differ.
+    marker.insert(QStringLiteral("fingerprint"), fingerprintOf(files));
+    return QJsonDocument(marker).toJson(QJsonDocument::Compact);
+}
+
+// The backup's file in the folder, numbered after its time when another has that name.
+QString freePath(const QString &folder, const QDateTime &now)
+{
+    QString name = ULBackup::fileNameFor(now);
+    for (int n = 2; ULFileSystem::exists(folder + u'/' + name) && n < 1000; ++n)
+        name = ULBackup::fileNameFor(now).chopped(FileSuffix.size()) + u'-' + QString::number(n) +
+               FileSuffix;
+    return folder + u'/' + name;
+}
+
+} // namespace
+
 bool ULBackup::backUp(const QString &notebookPath, const QString &folderPath, Outcome *outcome,
                       ULError *error, const QDateTime &now, bool force)
 {
@@ -289,47 +343,15 @@ bool ULBackup::backUp(const QString &notebookPath, const QString &folderPath, Ou
         }
     }
 
-    const QStringList textFiles = ULHistory::textFilesOfNotebook(notebook);
-    const QSet<QString> texts(textFiles.begin(), textFiles.end());
-    QList<ULBackupArchive::Entry> entries;
-    entries.reserve(files.size());
     quint64 words = 0;
-    QList<FoundFile> taken;
-    for (const FoundFile &file : files) {
-        ULBackupArchive::Entry entry;
-        entry.name = ULFileSystem::encodedPath(file.relative);
-        // A file gone since it was found is no longer the notebook's.
-        if (!ULFileSystem::readFile(notebook + u'/' + file.relative, &entry.bytes))
-            continue;
-        entry.stored = compressedAlready(file.relative);
-        if (texts.contains(file.relative))
-            words += ULHistory::wordsOfBytes(entry.bytes);
-        entries.append(entry);
-        taken.append(file);
-    }
-
-    QJsonObject marker;
-    marker.insert(QStringLiteral("format"), MarkerFormat);
-    marker.insert(QStringLiteral("version"), 1);
-    marker.insert(QStringLiteral("title"), titleOf(notebook));
-    marker.insert(QStringLiteral("notebook"), notebook);
-    marker.insert(QStringLiteral("created"), now.toUTC().toString(Qt::ISODate));
-    marker.insert(QStringLiteral("words"), double(words));
-    marker.insert(QStringLiteral("files"), entries.size());
-    // The fingerprint of the files as found before they were read: a file changed while the
-    // backup read it makes the next one differ.
-    marker.insert(QStringLiteral("fingerprint"), fingerprintOf(files));
+    QList<ULBackupArchive::Entry> entries = entriesOf(notebook, files, &words);
     QByteArray zip;
-    if (!ULBackupArchive::build(QJsonDocument(marker).toJson(QJsonDocument::Compact), entries,
+    if (!ULBackupArchive::build(markerOf(notebook, now, words, entries.size(), files), entries,
                                 &zip, error))
         return false;
     entries.clear();
 
-    QString name = fileNameFor(now);
-    for (int n = 2; ULFileSystem::exists(folder + u'/' + name) && n < 1000; ++n)
-        name =
-            fileNameFor(now).chopped(FileSuffix.size()) + u'-' + QString::number(n) + FileSuffix;
-    const QString path = folder + u'/' + name;
+    const QString path = freePath(folder, now);
     if (!ULFileSystem::writeFileAtomically(path, zip, error))
         return false;
 

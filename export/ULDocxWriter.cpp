@@ -1,5 +1,6 @@
 #include "ULExportWriters.h"
 #include "ULManuscriptLayout.h"
+#include "ULOfficeWriter.h"
 #include "ULZipArchive.h"
 
 #include <QSizeF>
@@ -101,187 +102,185 @@ void paragraph(QXmlStreamWriter &xml, const QString &style,
     xml.writeEndElement();
 }
 
-QByteArray stylesXml(const ULManuscript &book, const ULExportOptions &options)
+using Attributes = QList<std::pair<const char *, QString>>;
+
+// An empty element of the main namespace, as the properties of a style are.
+struct Element
+{
+    QString name;
+    Attributes attributes;
+};
+using Elements = QList<Element>;
+
+void writeElements(QXmlStreamWriter &xml, const Elements &elements)
+{
+    for (const Element &e : elements) {
+        xml.writeEmptyElement(W, e.name);
+        for (const auto &[key, value] : e.attributes)
+            xml.writeAttribute(W, QLatin1String(key), value);
+    }
+}
+
+Element el(const char *name, const Attributes &attributes = {})
+{
+    return {QLatin1String(name), attributes};
+}
+
+// Space after none, between the lines `line` (240 for single), before the paragraph `before`.
+Element spacing(const QString &line, const QString &before = QString())
+{
+    Attributes attributes;
+    if (!before.isEmpty())
+        attributes.append({"before", before});
+    attributes += Attributes{
+        {"after", QStringLiteral("0")}, {"line", line}, {"lineRule", QStringLiteral("auto")}};
+    return el("spacing", attributes);
+}
+
+Element fonts(const QString &font, bool everyScript)
+{
+    Attributes attributes{{"ascii", font}, {"hAnsi", font}};
+    if (everyScript)
+        attributes += Attributes{{"cs", font}, {"eastAsia", font}};
+    return el("rFonts", attributes);
+}
+
+// A style of the document: its paragraph properties, its run properties (no run properties
+// element when there are none).
+struct DocxStyle
+{
+    bool character = false;
+    QString id;
+    QString name;
+    Elements paragraph;
+    Elements run;
+    QString rightTab; // where a right tab stop stands (the word count's, on the contact line)
+};
+
+DocxStyle paragraphStyle(const char *id, const char *name, const Elements &paragraph,
+                         const Elements &run = {})
+{
+    DocxStyle style;
+    style.id = QLatin1String(id);
+    style.name = QLatin1String(name);
+    style.paragraph = paragraph;
+    style.run = run;
+    return style;
+}
+
+DocxStyle characterStyle(const char *id, const char *name, const Elements &run)
+{
+    DocxStyle style = paragraphStyle(id, name, {}, run);
+    style.character = true;
+    return style;
+}
+
+QList<DocxStyle> documentStyles(const ULManuscript &book, const ULExportOptions &options)
 {
     const QString font = ULManuscriptLayout::fontFamily(options);
     const QString drop = QString::number(twips(ULManuscriptLayout::chapterDropCm(book, options)));
     const QString indent = QString::number(twips(ULManuscriptLayout::IndentCm));
+    const QString twoLines = QStringLiteral("480");
+    const QString oneLine = QStringLiteral("240");
+    const Element keepNext = el("keepNext");
+    const Element noIndent = el("ind", {{"firstLine", QStringLiteral("0")}});
+    const Element centred = el("jc", {{"val", QStringLiteral("center")}});
+    const Element courier = fonts(QStringLiteral("Courier New"), false);
+    QList<DocxStyle> styles{
+        paragraphStyle("Normal", "Normal", {spacing(twoLines), el("ind", {{"firstLine", indent}})},
+                       {fonts(font, true), el("sz", {{"val", QStringLiteral("24")}})}),
+        paragraphStyle("FirstParagraph", "First Paragraph", {noIndent}),
+        paragraphStyle("Heading1", "heading 1",
+                       {keepNext, el("pageBreakBefore"), spacing(twoLines, drop), noIndent,
+                        centred, el("outlineLvl", {{"val", QStringLiteral("0")}})}),
+    };
+    for (int level = 2; level <= 6; ++level) {
+        const Element outline = el("outlineLvl", {{"val", QString::number(level - 1)}});
+        styles.append(paragraphStyle("Heading", "heading ", {keepNext, noIndent, outline}));
+        styles.last().id += QString::number(level);
+        styles.last().name += QString::number(level);
+    }
+    // The word count stands on the author's line, against the right margin.
+    DocxStyle contact =
+        paragraphStyle("ContactBlock", "Contact Block", {spacing(oneLine), noIndent});
+    contact.rightTab =
+        QString::number(twips(ULManuscriptLayout::paperMillimetres(book, options).width() / 10 -
+                              2 * ULManuscriptLayout::MarginCm));
+    const Attributes quote{
+        {"left", indent}, {"right", indent}, {"firstLine", QStringLiteral("0")}};
+    styles += {
+        paragraphStyle("SceneBreak", "Scene Break", {noIndent, centred}),
+        paragraphStyle("BlockText", "Block Text", {el("ind", quote)}),
+        paragraphStyle("Figure", "Figure",
+                       {keepNext, spacing(oneLine, oneLine), noIndent, centred}),
+        paragraphStyle("Caption", "caption", {noIndent, centred}, {el("i")}),
+        paragraphStyle("TableText", "Table Text", {spacing(oneLine), noIndent}),
+        paragraphStyle("ListParagraph", "List Paragraph",
+                       {el("ind", {{"left", indent}, {"hanging", QStringLiteral("360")}})}),
+        paragraphStyle("SourceCode", "Source Code", {spacing(oneLine), noIndent}, {courier}),
+        contact,
+        paragraphStyle("Title", "Title",
+                       {spacing(twoLines, QString::number(twips(7))), noIndent, centred}),
+        paragraphStyle("Author", "Author", {noIndent, centred}),
+        paragraphStyle("Header", "header",
+                       {spacing(oneLine), noIndent, el("jc", {{"val", QStringLiteral("right")}})}),
+        characterStyle("Emphasis", "Emphasis", {el("i")}),
+        characterStyle("Strong", "Strong", {el("b")}),
+        characterStyle("VerbatimChar", "Verbatim Char", {courier}),
+    };
+    return styles;
+}
+
+void writeStyle(QXmlStreamWriter &xml, const DocxStyle &style)
+{
+    xml.writeStartElement(W, QStringLiteral("style"));
+    xml.writeAttribute(W, QStringLiteral("type"),
+                       style.character ? QStringLiteral("character")
+                                       : QStringLiteral("paragraph"));
+    xml.writeAttribute(W, QStringLiteral("styleId"), style.id);
+    const bool normal = !style.character && style.id == u"Normal";
+    if (normal)
+        xml.writeAttribute(W, QStringLiteral("default"), QStringLiteral("1"));
+    element(xml, QStringLiteral("name"), {{"val", style.name}});
+    if (!style.character && !normal)
+        element(xml, QStringLiteral("basedOn"), {{"val", QStringLiteral("Normal")}});
+    element(xml, QStringLiteral("qFormat"));
+    if (!style.character) {
+        xml.writeStartElement(W, QStringLiteral("pPr"));
+        if (!style.rightTab.isEmpty()) {
+            xml.writeStartElement(W, QStringLiteral("tabs"));
+            element(xml, QStringLiteral("tab"),
+                    {{"val", QStringLiteral("right")}, {"pos", style.rightTab}});
+            xml.writeEndElement();
+        }
+        writeElements(xml, style.paragraph);
+        xml.writeEndElement();
+    }
+    if (!style.run.isEmpty()) {
+        xml.writeStartElement(W, QStringLiteral("rPr"));
+        writeElements(xml, style.run);
+        xml.writeEndElement();
+    }
+    xml.writeEndElement();
+}
+
+QByteArray stylesXml(const ULManuscript &book, const ULExportOptions &options)
+{
+    const QString font = ULManuscriptLayout::fontFamily(options);
     return part([&](QXmlStreamWriter &xml) {
         xml.writeStartElement(QStringLiteral("w:styles"));
         xml.writeNamespace(W, QStringLiteral("w"));
         xml.writeStartElement(W, QStringLiteral("docDefaults"));
         xml.writeStartElement(W, QStringLiteral("rPrDefault"));
         xml.writeStartElement(W, QStringLiteral("rPr"));
-        element(xml, QStringLiteral("rFonts"),
-                {{"ascii", font}, {"hAnsi", font}, {"cs", font}, {"eastAsia", font}});
-        element(xml, QStringLiteral("sz"), {{"val", QStringLiteral("24")}});
-        element(xml, QStringLiteral("szCs"), {{"val", QStringLiteral("24")}});
-        element(xml, QStringLiteral("lang"), {{"val", book.language}});
+        writeElements(xml, {fonts(font, true), el("sz", {{"val", QStringLiteral("24")}}),
+                            el("szCs", {{"val", QStringLiteral("24")}}),
+                            el("lang", {{"val", book.language}})});
         xml.writeEndElement();
         xml.writeEndElement();
         xml.writeEndElement();
-
-        // A paragraph style: its name, what it is based on, then its paragraph properties.
-        const auto style = [&xml](const QString &id, const QString &name, const QString &basedOn,
-                                  const std::function<void()> &paragraphProperties,
-                                  const std::function<void()> &runProperties = {}) {
-            xml.writeStartElement(W, QStringLiteral("style"));
-            xml.writeAttribute(W, QStringLiteral("type"), QStringLiteral("paragraph"));
-            xml.writeAttribute(W, QStringLiteral("styleId"), id);
-            if (id == u"Normal")
-                xml.writeAttribute(W, QStringLiteral("default"), QStringLiteral("1"));
-            element(xml, QStringLiteral("name"), {{"val", name}});
-            if (!basedOn.isEmpty())
-                element(xml, QStringLiteral("basedOn"), {{"val", basedOn}});
-            element(xml, QStringLiteral("qFormat"));
-            xml.writeStartElement(W, QStringLiteral("pPr"));
-            paragraphProperties();
-            xml.writeEndElement();
-            if (runProperties) {
-                xml.writeStartElement(W, QStringLiteral("rPr"));
-                runProperties();
-                xml.writeEndElement();
-            }
-            xml.writeEndElement();
-        };
-        const auto spacing = [&xml](const QString &line, const QString &before = QString()) {
-            xml.writeEmptyElement(W, QStringLiteral("spacing"));
-            if (!before.isEmpty())
-                xml.writeAttribute(W, QStringLiteral("before"), before);
-            xml.writeAttribute(W, QStringLiteral("after"), QStringLiteral("0"));
-            xml.writeAttribute(W, QStringLiteral("line"), line);
-            xml.writeAttribute(W, QStringLiteral("lineRule"), QStringLiteral("auto"));
-        };
-        const QString twoLines = QStringLiteral("480");
-        const QString oneLine = QStringLiteral("240");
-        const auto centred = [] { return std::pair{"val", QStringLiteral("center")}; };
-        const auto noIndent = [&xml] {
-            element(xml, QStringLiteral("ind"), {{"firstLine", QStringLiteral("0")}});
-        };
-        style(
-            QStringLiteral("Normal"), QStringLiteral("Normal"), QString(),
-            [&] {
-                spacing(twoLines);
-                element(xml, QStringLiteral("ind"), {{"firstLine", indent}});
-            },
-            [&] {
-                element(xml, QStringLiteral("rFonts"),
-                        {{"ascii", font}, {"hAnsi", font}, {"cs", font}, {"eastAsia", font}});
-                element(xml, QStringLiteral("sz"), {{"val", QStringLiteral("24")}});
-            });
-        style(QStringLiteral("FirstParagraph"), QStringLiteral("First Paragraph"),
-              QStringLiteral("Normal"), [&] { noIndent(); });
-        style(QStringLiteral("Heading1"), QStringLiteral("heading 1"), QStringLiteral("Normal"),
-              [&] {
-                  element(xml, QStringLiteral("keepNext"));
-                  element(xml, QStringLiteral("pageBreakBefore"));
-                  spacing(twoLines, drop);
-                  noIndent();
-                  element(xml, QStringLiteral("jc"), {centred()});
-                  element(xml, QStringLiteral("outlineLvl"), {{"val", QStringLiteral("0")}});
-              });
-        for (int level = 2; level <= 6; ++level)
-            style(QStringLiteral("Heading%1").arg(level), QStringLiteral("heading %1").arg(level),
-                  QStringLiteral("Normal"), [&] {
-                      element(xml, QStringLiteral("keepNext"));
-                      noIndent();
-                      element(xml, QStringLiteral("outlineLvl"),
-                              {{"val", QString::number(level - 1)}});
-                  });
-        style(QStringLiteral("SceneBreak"), QStringLiteral("Scene Break"),
-              QStringLiteral("Normal"), [&] {
-                  noIndent();
-                  element(xml, QStringLiteral("jc"), {centred()});
-              });
-        style(QStringLiteral("BlockText"), QStringLiteral("Block Text"), QStringLiteral("Normal"),
-              [&] {
-                  element(
-                      xml, QStringLiteral("ind"),
-                      {{"left", indent}, {"right", indent}, {"firstLine", QStringLiteral("0")}});
-              });
-        style(QStringLiteral("Figure"), QStringLiteral("Figure"), QStringLiteral("Normal"), [&] {
-            element(xml, QStringLiteral("keepNext"));
-            spacing(oneLine, QStringLiteral("240"));
-            noIndent();
-            element(xml, QStringLiteral("jc"), {centred()});
-        });
-        style(
-            QStringLiteral("Caption"), QStringLiteral("caption"), QStringLiteral("Normal"),
-            [&] {
-                noIndent();
-                element(xml, QStringLiteral("jc"), {centred()});
-            },
-            [&] { element(xml, QStringLiteral("i")); });
-        style(QStringLiteral("TableText"), QStringLiteral("Table Text"), QStringLiteral("Normal"),
-              [&] {
-                  spacing(oneLine);
-                  noIndent();
-              });
-        style(QStringLiteral("ListParagraph"), QStringLiteral("List Paragraph"),
-              QStringLiteral("Normal"), [&] {
-                  element(xml, QStringLiteral("ind"),
-                          {{"left", indent}, {"hanging", QStringLiteral("360")}});
-              });
-        style(
-            QStringLiteral("SourceCode"), QStringLiteral("Source Code"), QStringLiteral("Normal"),
-            [&] {
-                spacing(oneLine);
-                noIndent();
-            },
-            [&] {
-                element(xml, QStringLiteral("rFonts"),
-                        {{"ascii", QStringLiteral("Courier New")},
-                         {"hAnsi", QStringLiteral("Courier New")}});
-            });
-        // The word count stands on the author's line, against the right margin.
-        const QString textWidth = QString::number(
-            twips(ULManuscriptLayout::paperMillimetres(book, options).width() / 10 -
-                  2 * ULManuscriptLayout::MarginCm));
-        style(QStringLiteral("ContactBlock"), QStringLiteral("Contact Block"),
-              QStringLiteral("Normal"), [&] {
-                  xml.writeStartElement(W, QStringLiteral("tabs"));
-                  element(xml, QStringLiteral("tab"),
-                          {{"val", QStringLiteral("right")}, {"pos", textWidth}});
-                  xml.writeEndElement();
-                  spacing(oneLine);
-                  noIndent();
-              });
-        style(QStringLiteral("Title"), QStringLiteral("Title"), QStringLiteral("Normal"), [&] {
-            spacing(twoLines, QString::number(twips(7)));
-            noIndent();
-            element(xml, QStringLiteral("jc"), {centred()});
-        });
-        style(QStringLiteral("Author"), QStringLiteral("Author"), QStringLiteral("Normal"), [&] {
-            noIndent();
-            element(xml, QStringLiteral("jc"), {centred()});
-        });
-        style(QStringLiteral("Header"), QStringLiteral("header"), QStringLiteral("Normal"), [&] {
-            spacing(oneLine);
-            noIndent();
-            element(xml, QStringLiteral("jc"), {{"val", QStringLiteral("right")}});
-        });
-
-        const auto characterStyle = [&xml](const QString &id, const QString &name,
-                                           const std::function<void()> &properties) {
-            xml.writeStartElement(W, QStringLiteral("style"));
-            xml.writeAttribute(W, QStringLiteral("type"), QStringLiteral("character"));
-            xml.writeAttribute(W, QStringLiteral("styleId"), id);
-            element(xml, QStringLiteral("name"), {{"val", name}});
-            element(xml, QStringLiteral("qFormat"));
-            xml.writeStartElement(W, QStringLiteral("rPr"));
-            properties();
-            xml.writeEndElement();
-            xml.writeEndElement();
-        };
-        characterStyle(QStringLiteral("Emphasis"), QStringLiteral("Emphasis"),
-                       [&] { element(xml, QStringLiteral("i")); });
-        characterStyle(QStringLiteral("Strong"), QStringLiteral("Strong"),
-                       [&] { element(xml, QStringLiteral("b")); });
-        characterStyle(QStringLiteral("VerbatimChar"), QStringLiteral("Verbatim Char"), [&] {
-            element(xml, QStringLiteral("rFonts"),
-                    {{"ascii", QStringLiteral("Courier New")},
-                     {"hAnsi", QStringLiteral("Courier New")}});
-        });
+        for (const DocxStyle &style : documentStyles(book, options))
+            writeStyle(xml, style);
         xml.writeEndElement();
     });
 }
@@ -304,214 +303,89 @@ QByteArray headerXml(const ULManuscript &book, bool withText)
     });
 }
 
-class DocxWriter : public ULExportWriter
+QString imageName(const ULManuscript &book, int index)
+{
+    return QStringLiteral("media/image-%1.%2").arg(index + 1).arg(book.images.at(index).extension);
+}
+
+void lineBreak(QXmlStreamWriter &xml)
+{
+    xml.writeStartElement(W, QStringLiteral("r"));
+    element(xml, QStringLiteral("br"));
+    xml.writeEndElement();
+}
+
+// The drawing of a picture `width` by `height` EMU that stands in the text as a character.
+void inlinePicture(QXmlStreamWriter &xml, const QString &id, const QString &fileName,
+                   const QString &alt, const QString &width, const QString &height,
+                   const QString &relationship)
+{
+    xml.writeStartElement(W, QStringLiteral("drawing"));
+    xml.writeStartElement(Wp, QStringLiteral("inline"));
+    xml.writeEmptyElement(Wp, QStringLiteral("extent"));
+    xml.writeAttribute(QStringLiteral("cx"), width);
+    xml.writeAttribute(QStringLiteral("cy"), height);
+    xml.writeEmptyElement(Wp, QStringLiteral("docPr"));
+    xml.writeAttribute(QStringLiteral("id"), id);
+    xml.writeAttribute(QStringLiteral("name"), QStringLiteral("Image ") + id);
+    xml.writeAttribute(QStringLiteral("descr"), alt);
+    xml.writeStartElement(A, QStringLiteral("graphic"));
+    xml.writeStartElement(A, QStringLiteral("graphicData"));
+    xml.writeAttribute(QStringLiteral("uri"), Pic);
+    xml.writeStartElement(Pic, QStringLiteral("pic"));
+    xml.writeStartElement(Pic, QStringLiteral("nvPicPr"));
+    xml.writeEmptyElement(Pic, QStringLiteral("cNvPr"));
+    xml.writeAttribute(QStringLiteral("id"), id);
+    xml.writeAttribute(QStringLiteral("name"), fileName);
+    xml.writeAttribute(QStringLiteral("descr"), alt);
+    xml.writeEmptyElement(Pic, QStringLiteral("cNvPicPr"));
+    xml.writeEndElement();
+    xml.writeStartElement(Pic, QStringLiteral("blipFill"));
+    xml.writeEmptyElement(A, QStringLiteral("blip"));
+    xml.writeAttribute(R, QStringLiteral("embed"), relationship);
+    xml.writeStartElement(A, QStringLiteral("stretch"));
+    xml.writeEmptyElement(A, QStringLiteral("fillRect"));
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeStartElement(Pic, QStringLiteral("spPr"));
+    xml.writeStartElement(A, QStringLiteral("xfrm"));
+    xml.writeEmptyElement(A, QStringLiteral("off"));
+    xml.writeAttribute(QStringLiteral("x"), QStringLiteral("0"));
+    xml.writeAttribute(QStringLiteral("y"), QStringLiteral("0"));
+    xml.writeEmptyElement(A, QStringLiteral("ext"));
+    xml.writeAttribute(QStringLiteral("cx"), width);
+    xml.writeAttribute(QStringLiteral("cy"), height);
+    xml.writeEndElement();
+    xml.writeStartElement(A, QStringLiteral("prstGeom"));
+    xml.writeAttribute(QStringLiteral("prst"), QStringLiteral("rect"));
+    xml.writeEmptyElement(A, QStringLiteral("avLst"));
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeEndElement(); // pic
+    xml.writeEndElement(); // graphicData
+    xml.writeEndElement(); // graphic
+    xml.writeEndElement(); // inline
+    xml.writeEndElement(); // drawing
+}
+
+class DocxBlocks : public ULOfficeBlocks
 {
 public:
-    bool write(const ULManuscript &book, const ULExportOptions &options, QByteArray *file,
-               ULError *error, const ULExportProgress &progress) override
+    DocxBlocks(QXmlStreamWriter &xml, const ULManuscript &book, const ULExportOptions &options)
+        : m_xml(xml), m_book(book), m_options(options)
     {
-        bool cancelled = false;
-        int drawing = 0;
-        const QByteArray document = part([&](QXmlStreamWriter &xml) {
-            xml.writeStartElement(QStringLiteral("w:document"));
-            xml.writeNamespace(W, QStringLiteral("w"));
-            xml.writeNamespace(R, QStringLiteral("r"));
-            xml.writeNamespace(Wp, QStringLiteral("wp"));
-            xml.writeNamespace(A, QStringLiteral("a"));
-            xml.writeNamespace(Pic, QStringLiteral("pic"));
-            xml.writeStartElement(W, QStringLiteral("body"));
-            titlePage(xml, book);
-            const int total = int(book.chapters.size());
-            for (int i = 0; i < total && !cancelled; ++i) {
-                chapter(xml, book, book.chapters.at(i), options, &drawing);
-                cancelled = progress && !progress(i + 1, total);
-            }
-            sectionProperties(xml, book, options);
-            xml.writeEndElement();
-            xml.writeEndElement();
-        });
-        if (cancelled) {
-            ULSetError(error, ULError());
-            return false;
-        }
-        ULZipArchive zip;
-        zip.add(QStringLiteral("[Content_Types].xml"), contentTypes(book));
-        zip.add(QStringLiteral("_rels/.rels"),
-                relationships({{QStringLiteral("rId1"),
-                                QStringLiteral("http://schemas.openxmlformats.org/officeDocument/"
-                                               "2006/relationships/officeDocument"),
-                                QStringLiteral("word/document.xml")},
-                               {QStringLiteral("rId2"),
-                                QStringLiteral("http://schemas.openxmlformats.org/package/2006/"
-                                               "relationships/metadata/core-properties"),
-                                QStringLiteral("docProps/core.xml")}}));
-        const QString rel =
-            QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/");
-        QList<Relationship> parts{{QStringLiteral("rIdStyles"), rel + QStringLiteral("styles"),
-                                   QStringLiteral("styles.xml")},
-                                  {QStringLiteral("rIdHeader"), rel + QStringLiteral("header"),
-                                   QStringLiteral("header1.xml")},
-                                  {QStringLiteral("rIdFirstHeader"),
-                                   rel + QStringLiteral("header"), QStringLiteral("header2.xml")}};
-        parts += imageRelationships(book, rel);
-        zip.add(QStringLiteral("word/_rels/document.xml.rels"), relationships(parts));
-        for (int i = 0; i < book.images.size(); ++i)
-            zip.add(QStringLiteral("word/") + imageName(book, i), book.images.at(i).bytes);
-        zip.add(QStringLiteral("word/document.xml"), document);
-        zip.add(QStringLiteral("word/styles.xml"), stylesXml(book, options));
-        zip.add(QStringLiteral("word/header1.xml"), headerXml(book, true));
-        zip.add(QStringLiteral("word/header2.xml"), headerXml(book, false));
-        zip.add(QStringLiteral("docProps/core.xml"), coreProperties(book));
-        return zip.finish(file, error);
     }
 
-private:
-    struct Relationship
+    void chapterTitle(const QString &title) override
     {
-        QString id, type, target;
-    };
-
-    static void titlePage(QXmlStreamWriter &xml, const ULManuscript &book)
-    {
-        QStringList contact;
-        if (!book.author.isEmpty())
-            contact << book.author;
-        contact << book.contactLines;
-        if (contact.isEmpty())
-            contact << QString();
-        for (qsizetype i = 0; i < contact.size(); ++i)
-            paragraph(xml, QStringLiteral("ContactBlock"), [&] {
-                run(xml, contact.at(i));
-                if (i > 0)
-                    return;
-                xml.writeStartElement(W, QStringLiteral("r"));
-                element(xml, QStringLiteral("tab"));
-                xml.writeEndElement();
-                run(xml, book.roundedWordCountText());
-            });
-        paragraph(xml, QStringLiteral("Title"), [&] { run(xml, book.title.toUpper()); });
-        if (!book.author.isEmpty())
-            paragraph(xml, QStringLiteral("Author"),
-                      [&] { run(xml, ULManuscriptLayout::byline(book)); });
+        paragraph(m_xml, QStringLiteral("Heading1"), [&] { run(m_xml, title); });
     }
 
-    static QString imageName(const ULManuscript &book, int index)
+    void tableRow(const ULManuscriptBlock &block, bool first) override
     {
-        return QStringLiteral("media/image-%1.%2")
-            .arg(index + 1)
-            .arg(book.images.at(index).extension);
-    }
-
-    static QList<Relationship> imageRelationships(const ULManuscript &book, const QString &rel)
-    {
-        QList<Relationship> list;
-        for (int i = 0; i < book.images.size(); ++i)
-            list.append({QStringLiteral("rIdImage%1").arg(i + 1), rel + QStringLiteral("image"),
-                         imageName(book, i)});
-        return list;
-    }
-
-    // A picture in a paragraph of its own, as wide as it is at 96 dpi but never wider than the
-    // text.
-    static void picture(QXmlStreamWriter &xml, const ULManuscript &book,
-                        const ULManuscriptBlock &block, const ULExportOptions &options,
-                        int *drawing)
-    {
-        if (block.image < 0 || block.image >= book.images.size())
-            return;
-        const ULManuscriptImage &image = book.images.at(block.image);
-        constexpr double EmuPerCm = 360000;
-        const double textWidth =
-            (ULManuscriptLayout::paperMillimetres(book, options).width() / 10 -
-             2 * ULManuscriptLayout::MarginCm) *
-            EmuPerCm;
-        double cx = image.width * 9525.0;
-        double cy = image.height * 9525.0;
-        if (cx > textWidth) {
-            cy *= textWidth / cx;
-            cx = textWidth;
-        }
-        const QString width = QString::number(qint64(cx));
-        const QString height = QString::number(qint64(cy));
-        const QString id = QString::number(++*drawing);
-        const QString alt = ULExporter::xmlSafe(block.plainText());
-        paragraph(xml, QStringLiteral("Figure"), [&] {
-            xml.writeStartElement(W, QStringLiteral("r"));
-            xml.writeStartElement(W, QStringLiteral("drawing"));
-            xml.writeStartElement(Wp, QStringLiteral("inline"));
-            xml.writeEmptyElement(Wp, QStringLiteral("extent"));
-            xml.writeAttribute(QStringLiteral("cx"), width);
-            xml.writeAttribute(QStringLiteral("cy"), height);
-            xml.writeEmptyElement(Wp, QStringLiteral("docPr"));
-            xml.writeAttribute(QStringLiteral("id"), id);
-            xml.writeAttribute(QStringLiteral("name"), QStringLiteral("Image ") + id);
-            xml.writeAttribute(QStringLiteral("descr"), alt);
-            xml.writeStartElement(A, QStringLiteral("graphic"));
-            xml.writeStartElement(A, QStringLiteral("graphicData"));
-            xml.writeAttribute(QStringLiteral("uri"), Pic);
-            xml.writeStartElement(Pic, QStringLiteral("pic"));
-            xml.writeStartElement(Pic, QStringLiteral("nvPicPr"));
-            xml.writeEmptyElement(Pic, QStringLiteral("cNvPr"));
-            xml.writeAttribute(QStringLiteral("id"), id);
-            xml.writeAttribute(QStringLiteral("name"),
-                               imageName(book, block.image).section(u'/', -1));
-            xml.writeAttribute(QStringLiteral("descr"), alt);
-            xml.writeEmptyElement(Pic, QStringLiteral("cNvPicPr"));
-            xml.writeEndElement();
-            xml.writeStartElement(Pic, QStringLiteral("blipFill"));
-            xml.writeEmptyElement(A, QStringLiteral("blip"));
-            xml.writeAttribute(R, QStringLiteral("embed"),
-                               QStringLiteral("rIdImage%1").arg(block.image + 1));
-            xml.writeStartElement(A, QStringLiteral("stretch"));
-            xml.writeEmptyElement(A, QStringLiteral("fillRect"));
-            xml.writeEndElement();
-            xml.writeEndElement();
-            xml.writeStartElement(Pic, QStringLiteral("spPr"));
-            xml.writeStartElement(A, QStringLiteral("xfrm"));
-            xml.writeEmptyElement(A, QStringLiteral("off"));
-            xml.writeAttribute(QStringLiteral("x"), QStringLiteral("0"));
-            xml.writeAttribute(QStringLiteral("y"), QStringLiteral("0"));
-            xml.writeEmptyElement(A, QStringLiteral("ext"));
-            xml.writeAttribute(QStringLiteral("cx"), width);
-            xml.writeAttribute(QStringLiteral("cy"), height);
-            xml.writeEndElement();
-            xml.writeStartElement(A, QStringLiteral("prstGeom"));
-            xml.writeAttribute(QStringLiteral("prst"), QStringLiteral("rect"));
-            xml.writeEmptyElement(A, QStringLiteral("avLst"));
-            xml.writeEndElement();
-            xml.writeEndElement();
-            xml.writeEndElement(); // pic
-            xml.writeEndElement(); // graphicData
-            xml.writeEndElement(); // graphic
-            xml.writeEndElement(); // inline
-            xml.writeEndElement(); // drawing
-            xml.writeEndElement(); // r
-        });
-        if (!block.spans.isEmpty())
-            paragraph(xml, QStringLiteral("Caption"), [&] { spans(xml, block.spans); });
-    }
-
-    static void tableRow(QXmlStreamWriter &xml, const ULManuscriptBlock &block, bool first)
-    {
-        if (first) {
-            xml.writeStartElement(W, QStringLiteral("tbl"));
-            xml.writeStartElement(W, QStringLiteral("tblPr"));
-            element(xml, QStringLiteral("tblW"),
-                    {{"w", QStringLiteral("0")}, {"type", QStringLiteral("auto")}});
-            xml.writeStartElement(W, QStringLiteral("tblBorders"));
-            for (const char *side : {"top", "left", "bottom", "right", "insideH", "insideV"})
-                element(xml, QLatin1String(side),
-                        {{"val", QStringLiteral("single")},
-                         {"sz", QStringLiteral("4")},
-                         {"space", QStringLiteral("0")},
-                         {"color", QStringLiteral("auto")}});
-            xml.writeEndElement();
-            xml.writeEndElement();
-            xml.writeStartElement(W, QStringLiteral("tblGrid"));
-            for (qsizetype i = 0; i < block.cells.size(); ++i)
-                element(xml, QStringLiteral("gridCol"), {{"w", QStringLiteral("2000")}});
-            xml.writeEndElement();
-        }
+        QXmlStreamWriter &xml = m_xml;
+        if (first)
+            tableStart(block.cells.size());
         xml.writeStartElement(W, QStringLiteral("tr"));
         if (block.header) {
             xml.writeStartElement(W, QStringLiteral("trPr"));
@@ -532,77 +406,199 @@ private:
         xml.writeEndElement();
     }
 
-    static void chapter(QXmlStreamWriter &xml, const ULManuscript &book,
-                        const ULManuscriptChapter &chapter, const ULExportOptions &options,
-                        int *drawing)
+    void tableEnd(bool chapterEnds) override
     {
-        paragraph(xml, QStringLiteral("Heading1"), [&] { run(xml, chapter.title); });
-        bool afterBreak = true;
-        bool inTable = false;
-        for (const ULManuscriptBlock &block : chapter.blocks) {
-            if (inTable && block.kind != ULManuscriptBlock::TableRow) {
-                xml.writeEndElement();
-                inTable = false;
-            }
-            switch (block.kind) {
-            case ULManuscriptBlock::TableRow:
-                tableRow(xml, block, !inTable);
-                inTable = true;
-                afterBreak = true;
-                break;
-            case ULManuscriptBlock::Image:
-                picture(xml, book, block, options, drawing);
-                afterBreak = true;
-                break;
-            case ULManuscriptBlock::SceneBreak:
-                paragraph(xml, QStringLiteral("SceneBreak"),
-                          [&] { run(xml, QStringLiteral("#")); });
-                afterBreak = true;
-                break;
-            case ULManuscriptBlock::Heading:
-                paragraph(xml, QStringLiteral("Heading%1").arg(block.level),
-                          [&] { spans(xml, block.spans); });
-                afterBreak = true;
-                break;
-            case ULManuscriptBlock::ListItem:
-                paragraph(xml, QStringLiteral("ListParagraph"), [&] {
-                    const QString mark = block.number > 0
-                                             ? QStringLiteral("%1.\t").arg(block.number)
-                                             : QStringLiteral("–\t");
-                    run(xml, QString(2 * (block.listDepth - 1), u' ') + mark);
-                    spans(xml, block.spans);
-                });
-                afterBreak = false;
-                break;
-            case ULManuscriptBlock::CodeBlock:
-                paragraph(xml, QStringLiteral("SourceCode"), [&] {
-                    const QStringList lines = block.plainText().split(u'\n');
-                    for (qsizetype i = 0; i < lines.size(); ++i) {
-                        if (i > 0) {
-                            xml.writeStartElement(W, QStringLiteral("r"));
-                            element(xml, QStringLiteral("br"));
-                            xml.writeEndElement();
-                        }
-                        run(xml, lines.at(i));
-                    }
-                });
-                afterBreak = false;
-                break;
-            case ULManuscriptBlock::Paragraph:
-                paragraph(xml,
-                          block.quoteDepth > 0 ? QStringLiteral("BlockText")
-                          : afterBreak         ? QStringLiteral("FirstParagraph")
-                                               : QStringLiteral("Normal"),
-                          [&] { spans(xml, block.spans); });
-                afterBreak = false;
-                break;
-            }
-        }
+        m_xml.writeEndElement();
         // A table ends the chapter: the cell's paragraph after it is what the format wants.
-        if (inTable) {
-            xml.writeEndElement();
-            paragraph(xml, QStringLiteral("TableText"));
+        if (chapterEnds)
+            paragraph(m_xml, QStringLiteral("TableText"));
+    }
+
+    // A picture in a paragraph of its own, as wide as it is at 96 dpi but never wider than the
+    // text.
+    void picture(const ULManuscriptBlock &block) override
+    {
+        if (block.image < 0 || block.image >= m_book.images.size())
+            return;
+        const ULManuscriptImage &image = m_book.images.at(block.image);
+        constexpr double EmuPerCm = 360000;
+        const double textWidth =
+            (ULManuscriptLayout::paperMillimetres(m_book, m_options).width() / 10 -
+             2 * ULManuscriptLayout::MarginCm) *
+            EmuPerCm;
+        double cx = image.width * 9525.0;
+        double cy = image.height * 9525.0;
+        if (cx > textWidth) {
+            cy *= textWidth / cx;
+            cx = textWidth;
         }
+        const QString id = QString::number(++m_drawings);
+        paragraph(m_xml, QStringLiteral("Figure"), [&] {
+            m_xml.writeStartElement(W, QStringLiteral("r"));
+            inlinePicture(m_xml, id, imageName(m_book, block.image).section(u'/', -1),
+                          ULExporter::xmlSafe(block.plainText()), QString::number(qint64(cx)),
+                          QString::number(qint64(cy)),
+                          QStringLiteral("rIdImage%1").arg(block.image + 1));
+            m_xml.writeEndElement(); // r
+        });
+        if (!block.spans.isEmpty())
+            paragraph(m_xml, QStringLiteral("Caption"), [&] { spans(m_xml, block.spans); });
+    }
+
+    void sceneBreak() override
+    {
+        paragraph(m_xml, QStringLiteral("SceneBreak"), [&] { run(m_xml, QStringLiteral("#")); });
+    }
+
+    void heading(const ULManuscriptBlock &block) override
+    {
+        paragraph(m_xml, QStringLiteral("Heading%1").arg(block.level),
+                  [&] { spans(m_xml, block.spans); });
+    }
+
+    void listItem(const ULManuscriptBlock &block) override
+    {
+        paragraph(m_xml, QStringLiteral("ListParagraph"), [&] {
+            const QString mark = block.number > 0 ? QStringLiteral("%1.\t").arg(block.number)
+                                                  : QStringLiteral("–\t");
+            run(m_xml, QString(2 * (block.listDepth - 1), u' ') + mark);
+            spans(m_xml, block.spans);
+        });
+    }
+
+    void codeBlock(const ULManuscriptBlock &block) override
+    {
+        paragraph(m_xml, QStringLiteral("SourceCode"), [&] {
+            const QStringList lines = block.plainText().split(u'\n');
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                if (i > 0)
+                    lineBreak(m_xml);
+                run(m_xml, lines.at(i));
+            }
+        });
+    }
+
+    void textParagraph(const ULManuscriptBlock &block, bool opening) override
+    {
+        paragraph(m_xml,
+                  block.quoteDepth > 0 ? QStringLiteral("BlockText")
+                  : opening            ? QStringLiteral("FirstParagraph")
+                                       : QStringLiteral("Normal"),
+                  [&] { spans(m_xml, block.spans); });
+    }
+
+private:
+    void tableStart(qsizetype columns)
+    {
+        QXmlStreamWriter &xml = m_xml;
+        xml.writeStartElement(W, QStringLiteral("tbl"));
+        xml.writeStartElement(W, QStringLiteral("tblPr"));
+        element(xml, QStringLiteral("tblW"),
+                {{"w", QStringLiteral("0")}, {"type", QStringLiteral("auto")}});
+        xml.writeStartElement(W, QStringLiteral("tblBorders"));
+        for (const char *side : {"top", "left", "bottom", "right", "insideH", "insideV"})
+            element(xml, QLatin1String(side),
+                    {{"val", QStringLiteral("single")},
+                     {"sz", QStringLiteral("4")},
+                     {"space", QStringLiteral("0")},
+                     {"color", QStringLiteral("auto")}});
+        xml.writeEndElement();
+        xml.writeEndElement();
+        xml.writeStartElement(W, QStringLiteral("tblGrid"));
+        for (qsizetype i = 0; i < columns; ++i)
+            element(xml, QStringLiteral("gridCol"), {{"w", QStringLiteral("2000")}});
+        xml.writeEndElement();
+    }
+
+    QXmlStreamWriter &m_xml;
+    const ULManuscript &m_book;
+    const ULExportOptions &m_options;
+    int m_drawings = 0;
+};
+
+struct Relationship
+{
+    QString id, type, target;
+};
+
+class DocxWriter : public ULOfficeWriter
+{
+protected:
+    QByteArray document(const ULManuscript &book, const ULExportOptions &options,
+                        const Chapters &chapters) override
+    {
+        return part([&](QXmlStreamWriter &xml) {
+            xml.writeStartElement(QStringLiteral("w:document"));
+            xml.writeNamespace(W, QStringLiteral("w"));
+            xml.writeNamespace(R, QStringLiteral("r"));
+            xml.writeNamespace(Wp, QStringLiteral("wp"));
+            xml.writeNamespace(A, QStringLiteral("a"));
+            xml.writeNamespace(Pic, QStringLiteral("pic"));
+            xml.writeStartElement(W, QStringLiteral("body"));
+            titlePage(xml, book);
+            DocxBlocks blocks(xml, book, options);
+            chapters(blocks);
+            sectionProperties(xml, book, options);
+            xml.writeEndElement();
+            xml.writeEndElement();
+        });
+    }
+
+    QList<Entry> archive(const ULManuscript &book, const ULExportOptions &options,
+                         const QByteArray &document) override
+    {
+        const QString officeDocument =
+            QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/");
+        const QString package =
+            QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships/");
+        const QList<Relationship> packageParts{
+            {QStringLiteral("rId1"), officeDocument + QStringLiteral("officeDocument"),
+             QStringLiteral("word/document.xml")},
+            {QStringLiteral("rId2"), package + QStringLiteral("metadata/core-properties"),
+             QStringLiteral("docProps/core.xml")}};
+        QList<Relationship> documentParts{
+            {QStringLiteral("rIdStyles"), officeDocument + QStringLiteral("styles"),
+             QStringLiteral("styles.xml")},
+            {QStringLiteral("rIdHeader"), officeDocument + QStringLiteral("header"),
+             QStringLiteral("header1.xml")},
+            {QStringLiteral("rIdFirstHeader"), officeDocument + QStringLiteral("header"),
+             QStringLiteral("header2.xml")}};
+        for (int i = 0; i < book.images.size(); ++i)
+            documentParts.append({QStringLiteral("rIdImage%1").arg(i + 1),
+                                  officeDocument + QStringLiteral("image"), imageName(book, i)});
+        QList<Entry> entries{
+            {QStringLiteral("[Content_Types].xml"), contentTypes(book)},
+            {QStringLiteral("_rels/.rels"), relationships(packageParts)},
+            {QStringLiteral("word/_rels/document.xml.rels"), relationships(documentParts)}};
+        for (int i = 0; i < book.images.size(); ++i)
+            entries.append(
+                {QStringLiteral("word/") + imageName(book, i), book.images.at(i).bytes});
+        entries += {{QStringLiteral("word/document.xml"), document},
+                    {QStringLiteral("word/styles.xml"), stylesXml(book, options)},
+                    {QStringLiteral("word/header1.xml"), headerXml(book, true)},
+                    {QStringLiteral("word/header2.xml"), headerXml(book, false)},
+                    {QStringLiteral("docProps/core.xml"), coreProperties(book)}};
+        return entries;
+    }
+
+private:
+    static void titlePage(QXmlStreamWriter &xml, const ULManuscript &book)
+    {
+        const QStringList contact = contactLines(book);
+        for (qsizetype i = 0; i < contact.size(); ++i)
+            paragraph(xml, QStringLiteral("ContactBlock"), [&] {
+                run(xml, contact.at(i));
+                if (i > 0)
+                    return;
+                xml.writeStartElement(W, QStringLiteral("r"));
+                element(xml, QStringLiteral("tab"));
+                xml.writeEndElement();
+                run(xml, book.roundedWordCountText());
+            });
+        paragraph(xml, QStringLiteral("Title"), [&] { run(xml, book.title.toUpper()); });
+        if (!book.author.isEmpty())
+            paragraph(xml, QStringLiteral("Author"),
+                      [&] { run(xml, ULManuscriptLayout::byline(book)); });
     }
 
     static void sectionProperties(QXmlStreamWriter &xml, const ULManuscript &book,

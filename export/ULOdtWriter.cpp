@@ -1,5 +1,6 @@
 #include "ULExportWriters.h"
 #include "ULManuscriptLayout.h"
+#include "ULOfficeWriter.h"
 #include "ULZipArchive.h"
 
 #include <QSizeF>
@@ -113,339 +114,264 @@ void paragraph(QXmlStreamWriter &xml, const QString &style, const std::function<
     xml.writeEndElement();
 }
 
+using Properties = QList<std::pair<QString, QString>>;
+
+// A named style of the document: its paragraph and text properties ("fo:…" or "style:…").
+struct OdtStyle
+{
+    bool textFamily = false; // otherwise of the paragraph family
+    QString name;
+    QString display; // when it is not the name with its spaces
+    QString parent;
+    Properties paragraphProperties;
+    Properties textProperties;
+    QString rightTab; // where a right tab stop stands (the word count's, on the contact line)
+};
+
+std::pair<QString, QString> p(const char *key, const QString &value)
+{
+    return {QLatin1String(key), value};
+}
+
+OdtStyle paragraphStyle(const char *name, const Properties &paragraph, const Properties &text = {},
+                        const char *parent = "Standard")
+{
+    OdtStyle style;
+    style.name = QLatin1String(name);
+    style.parent = QLatin1String(parent);
+    style.paragraphProperties = paragraph;
+    style.textProperties = text;
+    return style;
+}
+
+OdtStyle textStyle(const char *name, const Properties &text, const char *display = "")
+{
+    OdtStyle style;
+    style.textFamily = true;
+    style.name = QLatin1String(name);
+    style.display = QLatin1String(display);
+    style.textProperties = text;
+    return style;
+}
+
+// The body's paragraph style: the font, double spacing, the language of the hyphenation.
+OdtStyle standardStyle(const ULManuscript &book, const ULExportOptions &options)
+{
+    Properties text{p("style:font-name", ULManuscriptLayout::fontFamily(options)),
+                    p("fo:font-size", QStringLiteral("12pt")),
+                    p("fo:language", book.language.section(u'-', 0, 0))};
+    if (!book.language.section(u'-', 1, 1).isEmpty())
+        text.append(p("fo:country", book.language.section(u'-', 1, 1)));
+    return paragraphStyle("Standard",
+                          {p("fo:line-height", QStringLiteral("200%")),
+                           p("fo:margin-top", QStringLiteral("0cm")),
+                           p("fo:margin-bottom", QStringLiteral("0cm")),
+                           p("fo:text-indent", cm(ULManuscriptLayout::IndentCm))},
+                          text, "");
+}
+
+QList<OdtStyle> namedStyles(const ULManuscript &book, const ULExportOptions &options)
+{
+    const QString indent = cm(ULManuscriptLayout::IndentCm);
+    const auto noIndent = p("fo:text-indent", QStringLiteral("0cm"));
+    const auto centred = p("fo:text-align", QStringLiteral("center"));
+    const auto single = p("fo:line-height", QStringLiteral("100%"));
+    const auto keepNext = p("fo:keep-with-next", QStringLiteral("always"));
+    const auto italic = p("fo:font-style", QStringLiteral("italic"));
+    const auto bold = p("fo:font-weight", QStringLiteral("bold"));
+    const auto courier = p("style:font-name", QStringLiteral("Courier New"));
+    const auto drop = p("fo:margin-top", cm(ULManuscriptLayout::chapterDropCm(book, options)));
+    const auto newPage = p("fo:break-before", QStringLiteral("page"));
+    QList<OdtStyle> styles{
+        standardStyle(book, options),
+        paragraphStyle("Text_20_body", {}),
+        paragraphStyle("First_20_Paragraph", {noIndent}, {}, "Text_20_body"),
+        paragraphStyle("Heading_20_1", {noIndent, centred, newPage, drop, keepNext}),
+    };
+    for (int level = 2; level <= 6; ++level) {
+        styles.append(paragraphStyle("Heading_20_", {noIndent, keepNext}));
+        styles.last().name += QString::number(level);
+    }
+    // The word count stands on the author's line, against the right margin.
+    OdtStyle contact = paragraphStyle("Contact_20_Block", {noIndent, single});
+    contact.rightTab = cm(ULManuscriptLayout::paperMillimetres(book, options).width() / 10 -
+                          2 * ULManuscriptLayout::MarginCm);
+    const auto left = p("fo:margin-left", indent);
+    const auto right = p("fo:margin-right", indent);
+    styles += {
+        paragraphStyle("Scene_20_Break", {noIndent, centred}),
+        paragraphStyle("Quotations", {noIndent, left, right}),
+        paragraphStyle("List_20_Paragraph",
+                       {left, p("fo:text-indent", QStringLiteral("-0.635cm"))}),
+        paragraphStyle("Preformatted_20_Text", {noIndent, single}, {courier}),
+        contact,
+        paragraphStyle("Title", {noIndent, centred, p("fo:margin-top", cm(7))}),
+        paragraphStyle("Author", {noIndent, centred}),
+        paragraphStyle("Header", {noIndent, single, p("fo:text-align", QStringLiteral("end"))}),
+        textStyle("Emphasis", {italic}),
+        textStyle("Strong_20_Emphasis_20_Only", {bold}, "Strong"),
+        textStyle("Strong_20_Emphasis", {italic, bold}),
+        textStyle("Strike", {p("style:text-line-through-style", QStringLiteral("solid"))}),
+        textStyle("Superscript", {p("style:text-position", QStringLiteral("super 58%"))}),
+        paragraphStyle("Figure",
+                       {noIndent, centred, single, p("fo:margin-top", cm(0.4)), keepNext}),
+        paragraphStyle("Caption", {noIndent, centred}, {italic}),
+        paragraphStyle("Table_20_Contents", {noIndent, single}),
+        paragraphStyle("Table_20_Heading", {}, {bold}, "Table_20_Contents"),
+        textStyle("Source_20_Text", {courier}),
+    };
+    return styles;
+}
+
+void writeProperties(QXmlStreamWriter &xml, const char *element, const Properties &list,
+                     const QString &rightTab = QString())
+{
+    if (list.isEmpty())
+        return;
+    if (rightTab.isEmpty())
+        xml.writeEmptyElement(Style, QLatin1String(element));
+    else
+        xml.writeStartElement(Style, QLatin1String(element));
+    for (const auto &[key, value] : list)
+        xml.writeAttribute(key.startsWith(u"style:") ? Style : Fo, key.section(u':', 1), value);
+    if (rightTab.isEmpty())
+        return;
+    xml.writeStartElement(Style, QStringLiteral("tab-stops"));
+    xml.writeEmptyElement(Style, QStringLiteral("tab-stop"));
+    xml.writeAttribute(Style, QStringLiteral("position"), rightTab);
+    xml.writeAttribute(Style, QStringLiteral("type"), QStringLiteral("right"));
+    xml.writeEndElement();
+    xml.writeEndElement();
+}
+
+void writeStyle(QXmlStreamWriter &xml, const OdtStyle &style)
+{
+    xml.writeStartElement(Style, QStringLiteral("style"));
+    xml.writeAttribute(Style, QStringLiteral("name"), style.name);
+    xml.writeAttribute(
+        Style, QStringLiteral("display-name"),
+        style.display.isEmpty()
+            ? QString(style.name).replace(QStringLiteral("_20_"), QStringLiteral(" "))
+            : style.display);
+    xml.writeAttribute(Style, QStringLiteral("family"),
+                       style.textFamily ? QStringLiteral("text") : QStringLiteral("paragraph"));
+    if (!style.parent.isEmpty())
+        xml.writeAttribute(Style, QStringLiteral("parent-style-name"), style.parent);
+    writeProperties(xml, "paragraph-properties", style.paragraphProperties, style.rightTab);
+    writeProperties(xml, "text-properties", style.textProperties);
+    xml.writeEndElement();
+}
+
+void writeFontFaces(QXmlStreamWriter &xml, const ULExportOptions &options)
+{
+    xml.writeStartElement(Office, QStringLiteral("font-face-decls"));
+    for (const QString &face :
+         {ULManuscriptLayout::fontFamily(options), QStringLiteral("Courier New")}) {
+        xml.writeEmptyElement(Style, QStringLiteral("font-face"));
+        xml.writeAttribute(Style, QStringLiteral("name"), face);
+        xml.writeAttribute(Svg, QStringLiteral("font-family"), QLatin1Char('\'') + face + u'\'');
+    }
+    xml.writeEndElement();
+}
+
+// `topMargin`: what the page keeps above its text, the header's room taken out of it.
+void writePageLayout(QXmlStreamWriter &xml, const QString &name, const QSizeF &paper,
+                     double topMargin)
+{
+    xml.writeStartElement(Style, QStringLiteral("page-layout"));
+    xml.writeAttribute(Style, QStringLiteral("name"), name);
+    xml.writeEmptyElement(Style, QStringLiteral("page-layout-properties"));
+    xml.writeAttribute(Fo, QStringLiteral("page-width"), cm(paper.width() / 10));
+    xml.writeAttribute(Fo, QStringLiteral("page-height"), cm(paper.height() / 10));
+    for (const char *side : {"margin-top", "margin-bottom", "margin-left", "margin-right"})
+        xml.writeAttribute(
+            Fo, QLatin1String(side),
+            cm(std::string_view(side) == "margin-top" ? topMargin : ULManuscriptLayout::MarginCm));
+}
+
+void writePageLayouts(QXmlStreamWriter &xml, const QSizeF &paper)
+{
+    xml.writeStartElement(Office, QStringLiteral("automatic-styles"));
+    writePageLayout(xml, QStringLiteral("Manuscript"), paper, ULManuscriptLayout::MarginCm - 1.25);
+    xml.writeStartElement(Style, QStringLiteral("header-style"));
+    xml.writeEmptyElement(Style, QStringLiteral("header-footer-properties"));
+    xml.writeAttribute(Fo, QStringLiteral("min-height"), cm(0.6));
+    xml.writeAttribute(Fo, QStringLiteral("margin-bottom"), cm(0.65));
+    xml.writeEndElement();
+    xml.writeEndElement();
+    // The title page has no header to make room for: its text starts at the margin itself.
+    writePageLayout(xml, QStringLiteral("TitlePage"), paper, ULManuscriptLayout::MarginCm);
+    xml.writeEndElement();
+    xml.writeEndElement();
+}
+
+void writeMasterPages(QXmlStreamWriter &xml, const ULManuscript &book)
+{
+    xml.writeStartElement(Office, QStringLiteral("master-styles"));
+    // The title page has a master of its own, without the running header.
+    xml.writeStartElement(Style, QStringLiteral("master-page"));
+    xml.writeAttribute(Style, QStringLiteral("name"), QStringLiteral("First_20_Page"));
+    xml.writeAttribute(Style, QStringLiteral("display-name"), QStringLiteral("First Page"));
+    xml.writeAttribute(Style, QStringLiteral("page-layout-name"), QStringLiteral("TitlePage"));
+    xml.writeAttribute(Style, QStringLiteral("next-style-name"), QStringLiteral("Standard"));
+    xml.writeEndElement();
+    xml.writeStartElement(Style, QStringLiteral("master-page"));
+    xml.writeAttribute(Style, QStringLiteral("name"), QStringLiteral("Standard"));
+    xml.writeAttribute(Style, QStringLiteral("page-layout-name"), QStringLiteral("Manuscript"));
+    xml.writeStartElement(Style, QStringLiteral("header"));
+    paragraph(xml, QStringLiteral("Header"), [&] {
+        xml.writeCharacters(ULManuscriptLayout::runningHeader(book));
+        xml.writeStartElement(Text, QStringLiteral("page-number"));
+        xml.writeAttribute(Text, QStringLiteral("select-page"), QStringLiteral("current"));
+        xml.writeCharacters(QStringLiteral("2"));
+        xml.writeEndElement();
+    });
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeEndElement();
+}
+
 QByteArray stylesXml(const ULManuscript &book, const ULExportOptions &options)
 {
-    const QString font = ULManuscriptLayout::fontFamily(options);
-    const QSizeF paper = ULManuscriptLayout::paperMillimetres(book, options);
-    const QString language = book.language.section(u'-', 0, 0);
-    const QString country = book.language.section(u'-', 1, 1);
     return part(QStringLiteral("document-styles"), [&](QXmlStreamWriter &xml) {
-        xml.writeStartElement(Office, QStringLiteral("font-face-decls"));
-        for (const QString &face : {font, QStringLiteral("Courier New")}) {
-            xml.writeEmptyElement(Style, QStringLiteral("font-face"));
-            xml.writeAttribute(Style, QStringLiteral("name"), face);
-            xml.writeAttribute(Svg, QStringLiteral("font-family"),
-                               QLatin1Char('\'') + face + u'\'');
-        }
-        xml.writeEndElement();
-
+        writeFontFaces(xml, options);
         xml.writeStartElement(Office, QStringLiteral("styles"));
-        // One style: family, name, parent, then its paragraph and text properties.
-        const auto style = [&xml](const QString &family, const QString &name,
-                                  const QString &display, const QString &parent,
-                                  const QList<std::pair<QString, QString>> &paragraphProps,
-                                  const QList<std::pair<QString, QString>> &textProps) {
-            xml.writeStartElement(Style, QStringLiteral("style"));
-            xml.writeAttribute(Style, QStringLiteral("name"), name);
-            xml.writeAttribute(Style, QStringLiteral("display-name"), display);
-            xml.writeAttribute(Style, QStringLiteral("family"), family);
-            if (!parent.isEmpty())
-                xml.writeAttribute(Style, QStringLiteral("parent-style-name"), parent);
-            const auto props = [&xml](const char *element,
-                                      const QList<std::pair<QString, QString>> &list) {
-                if (list.isEmpty())
-                    return;
-                xml.writeEmptyElement(Style, QLatin1String(element));
-                for (const auto &[key, value] : list) {
-                    const QString ns = key.startsWith(u"fo:")      ? Fo
-                                       : key.startsWith(u"style:") ? Style
-                                                                   : Fo;
-                    xml.writeAttribute(ns, key.section(u':', 1), value);
-                }
-            };
-            props("paragraph-properties", paragraphProps);
-            props("text-properties", textProps);
-            xml.writeEndElement();
-        };
-        const QString paragraphFamily = QStringLiteral("paragraph");
-        const QString indent = cm(ULManuscriptLayout::IndentCm);
-        QList<std::pair<QString, QString>> standardText{
-            {QStringLiteral("style:font-name"), font},
-            {QStringLiteral("fo:font-size"), QStringLiteral("12pt")},
-            {QStringLiteral("fo:language"), language},
-        };
-        if (!country.isEmpty())
-            standardText.append({QStringLiteral("fo:country"), country});
-        style(paragraphFamily, QStringLiteral("Standard"), QStringLiteral("Standard"), QString(),
-              {{QStringLiteral("fo:line-height"), QStringLiteral("200%")},
-               {QStringLiteral("fo:margin-top"), QStringLiteral("0cm")},
-               {QStringLiteral("fo:margin-bottom"), QStringLiteral("0cm")},
-               {QStringLiteral("fo:text-indent"), indent}},
-              standardText);
-        const QString standard = QStringLiteral("Standard");
-        const QList<std::pair<QString, QString>> none;
-        const std::pair<QString, QString> noIndent{QStringLiteral("fo:text-indent"),
-                                                   QStringLiteral("0cm")};
-        const std::pair<QString, QString> centred{QStringLiteral("fo:text-align"),
-                                                  QStringLiteral("center")};
-        const std::pair<QString, QString> single{QStringLiteral("fo:line-height"),
-                                                 QStringLiteral("100%")};
-        style(paragraphFamily, QStringLiteral("Text_20_body"), QStringLiteral("Text body"),
-              standard, none, none);
-        style(paragraphFamily, QStringLiteral("First_20_Paragraph"),
-              QStringLiteral("First Paragraph"), QStringLiteral("Text_20_body"), {noIndent}, none);
-        style(paragraphFamily, QStringLiteral("Heading_20_1"), QStringLiteral("Heading 1"),
-              standard,
-              {noIndent,
-               centred,
-               {QStringLiteral("fo:break-before"), QStringLiteral("page")},
-               {QStringLiteral("fo:margin-top"),
-                cm(ULManuscriptLayout::chapterDropCm(book, options))},
-               {QStringLiteral("fo:keep-with-next"), QStringLiteral("always")}},
-              none);
-        for (int level = 2; level <= 6; ++level)
-            style(paragraphFamily, QStringLiteral("Heading_20_%1").arg(level),
-                  QStringLiteral("Heading %1").arg(level), standard,
-                  {noIndent, {QStringLiteral("fo:keep-with-next"), QStringLiteral("always")}},
-                  none);
-        style(paragraphFamily, QStringLiteral("Scene_20_Break"), QStringLiteral("Scene Break"),
-              standard, {noIndent, centred}, none);
-        style(paragraphFamily, QStringLiteral("Quotations"), QStringLiteral("Quotations"),
-              standard,
-              {noIndent,
-               {QStringLiteral("fo:margin-left"), indent},
-               {QStringLiteral("fo:margin-right"), indent}},
-              none);
-        style(paragraphFamily, QStringLiteral("List_20_Paragraph"),
-              QStringLiteral("List Paragraph"), standard,
-              {{QStringLiteral("fo:margin-left"), indent},
-               {QStringLiteral("fo:text-indent"), QStringLiteral("-0.635cm")}},
-              none);
-        style(paragraphFamily, QStringLiteral("Preformatted_20_Text"),
-              QStringLiteral("Preformatted Text"), standard, {noIndent, single},
-              {{QStringLiteral("style:font-name"), QStringLiteral("Courier New")}});
-        // The word count stands on the author's line, against the right margin.
-        xml.writeStartElement(Style, QStringLiteral("style"));
-        xml.writeAttribute(Style, QStringLiteral("name"), QStringLiteral("Contact_20_Block"));
-        xml.writeAttribute(Style, QStringLiteral("display-name"), QStringLiteral("Contact Block"));
-        xml.writeAttribute(Style, QStringLiteral("family"), paragraphFamily);
-        xml.writeAttribute(Style, QStringLiteral("parent-style-name"), standard);
-        xml.writeStartElement(Style, QStringLiteral("paragraph-properties"));
-        xml.writeAttribute(Fo, QStringLiteral("text-indent"), QStringLiteral("0cm"));
-        xml.writeAttribute(Fo, QStringLiteral("line-height"), QStringLiteral("100%"));
-        xml.writeStartElement(Style, QStringLiteral("tab-stops"));
-        xml.writeEmptyElement(Style, QStringLiteral("tab-stop"));
-        xml.writeAttribute(Style, QStringLiteral("position"),
-                           cm(paper.width() / 10 - 2 * ULManuscriptLayout::MarginCm));
-        xml.writeAttribute(Style, QStringLiteral("type"), QStringLiteral("right"));
+        for (const OdtStyle &style : namedStyles(book, options))
+            writeStyle(xml, style);
         xml.writeEndElement();
-        xml.writeEndElement();
-        xml.writeEndElement();
-        style(paragraphFamily, QStringLiteral("Title"), QStringLiteral("Title"), standard,
-              {noIndent, centred, {QStringLiteral("fo:margin-top"), cm(7)}}, none);
-        style(paragraphFamily, QStringLiteral("Author"), QStringLiteral("Author"), standard,
-              {noIndent, centred}, none);
-        style(paragraphFamily, QStringLiteral("Header"), QStringLiteral("Header"), standard,
-              {noIndent, single, {QStringLiteral("fo:text-align"), QStringLiteral("end")}}, none);
-        const QString textFamily = QStringLiteral("text");
-        const std::pair<QString, QString> italic{QStringLiteral("fo:font-style"),
-                                                 QStringLiteral("italic")};
-        const std::pair<QString, QString> bold{QStringLiteral("fo:font-weight"),
-                                               QStringLiteral("bold")};
-        style(textFamily, QStringLiteral("Emphasis"), QStringLiteral("Emphasis"), QString(), none,
-              {italic});
-        style(textFamily, QStringLiteral("Strong_20_Emphasis_20_Only"), QStringLiteral("Strong"),
-              QString(), none, {bold});
-        style(textFamily, QStringLiteral("Strong_20_Emphasis"), QStringLiteral("Strong Emphasis"),
-              QString(), none, {italic, bold});
-        style(textFamily, QStringLiteral("Strike"), QStringLiteral("Strike"), QString(), none,
-              {{QStringLiteral("style:text-line-through-style"), QStringLiteral("solid")}});
-        style(textFamily, QStringLiteral("Superscript"), QStringLiteral("Superscript"), QString(),
-              none, {{QStringLiteral("style:text-position"), QStringLiteral("super 58%")}});
-        style(paragraphFamily, QStringLiteral("Figure"), QStringLiteral("Figure"), standard,
-              {noIndent,
-               centred,
-               single,
-               {QStringLiteral("fo:margin-top"), cm(0.4)},
-               {QStringLiteral("fo:keep-with-next"), QStringLiteral("always")}},
-              none);
-        style(paragraphFamily, QStringLiteral("Caption"), QStringLiteral("Caption"), standard,
-              {noIndent, centred}, {italic});
-        style(paragraphFamily, QStringLiteral("Table_20_Contents"),
-              QStringLiteral("Table Contents"), standard, {noIndent, single}, none);
-        style(paragraphFamily, QStringLiteral("Table_20_Heading"), QStringLiteral("Table Heading"),
-              QStringLiteral("Table_20_Contents"), none, {bold});
-        style(textFamily, QStringLiteral("Source_20_Text"), QStringLiteral("Source Text"),
-              QString(), none,
-              {{QStringLiteral("style:font-name"), QStringLiteral("Courier New")}});
-        xml.writeEndElement();
-
-        xml.writeStartElement(Office, QStringLiteral("automatic-styles"));
-        xml.writeStartElement(Style, QStringLiteral("page-layout"));
-        xml.writeAttribute(Style, QStringLiteral("name"), QStringLiteral("Manuscript"));
-        xml.writeEmptyElement(Style, QStringLiteral("page-layout-properties"));
-        xml.writeAttribute(Fo, QStringLiteral("page-width"), cm(paper.width() / 10));
-        xml.writeAttribute(Fo, QStringLiteral("page-height"), cm(paper.height() / 10));
-        for (const char *side : {"margin-top", "margin-bottom", "margin-left", "margin-right"})
-            xml.writeAttribute(Fo, QLatin1String(side),
-                               cm(std::string_view(side) == "margin-top"
-                                      ? ULManuscriptLayout::MarginCm - 1.25
-                                      : ULManuscriptLayout::MarginCm));
-        xml.writeStartElement(Style, QStringLiteral("header-style"));
-        xml.writeEmptyElement(Style, QStringLiteral("header-footer-properties"));
-        xml.writeAttribute(Fo, QStringLiteral("min-height"), cm(0.6));
-        xml.writeAttribute(Fo, QStringLiteral("margin-bottom"), cm(0.65));
-        xml.writeEndElement();
-        xml.writeEndElement();
-        // The title page has no header to make room for: its text starts at the margin itself.
-        xml.writeStartElement(Style, QStringLiteral("page-layout"));
-        xml.writeAttribute(Style, QStringLiteral("name"), QStringLiteral("TitlePage"));
-        xml.writeEmptyElement(Style, QStringLiteral("page-layout-properties"));
-        xml.writeAttribute(Fo, QStringLiteral("page-width"), cm(paper.width() / 10));
-        xml.writeAttribute(Fo, QStringLiteral("page-height"), cm(paper.height() / 10));
-        for (const char *side : {"margin-top", "margin-bottom", "margin-left", "margin-right"})
-            xml.writeAttribute(Fo, QLatin1String(side), cm(ULManuscriptLayout::MarginCm));
-        xml.writeEndElement();
-        xml.writeEndElement();
-
-        xml.writeStartElement(Office, QStringLiteral("master-styles"));
-        // The title page has a master of its own, without the running header.
-        xml.writeStartElement(Style, QStringLiteral("master-page"));
-        xml.writeAttribute(Style, QStringLiteral("name"), QStringLiteral("First_20_Page"));
-        xml.writeAttribute(Style, QStringLiteral("display-name"), QStringLiteral("First Page"));
-        xml.writeAttribute(Style, QStringLiteral("page-layout-name"), QStringLiteral("TitlePage"));
-        xml.writeAttribute(Style, QStringLiteral("next-style-name"), QStringLiteral("Standard"));
-        xml.writeEndElement();
-        xml.writeStartElement(Style, QStringLiteral("master-page"));
-        xml.writeAttribute(Style, QStringLiteral("name"), QStringLiteral("Standard"));
-        xml.writeAttribute(Style, QStringLiteral("page-layout-name"),
-                           QStringLiteral("Manuscript"));
-        xml.writeStartElement(Style, QStringLiteral("header"));
-        paragraph(xml, QStringLiteral("Header"), [&] {
-            xml.writeCharacters(ULManuscriptLayout::runningHeader(book));
-            xml.writeStartElement(Text, QStringLiteral("page-number"));
-            xml.writeAttribute(Text, QStringLiteral("select-page"), QStringLiteral("current"));
-            xml.writeCharacters(QStringLiteral("2"));
-            xml.writeEndElement();
-        });
-        xml.writeEndElement();
-        xml.writeEndElement();
-        xml.writeEndElement();
+        writePageLayouts(xml, ULManuscriptLayout::paperMillimetres(book, options));
+        writeMasterPages(xml, book);
     });
 }
 
-class OdtWriter : public ULExportWriter
+QString imageName(const ULManuscript &book, int index)
+{
+    return QStringLiteral("Pictures/image-%1.%2")
+        .arg(index + 1)
+        .arg(book.images.at(index).extension);
+}
+
+class OdtBlocks : public ULOfficeBlocks
 {
 public:
-    bool write(const ULManuscript &book, const ULExportOptions &options, QByteArray *file,
-               ULError *error, const ULExportProgress &progress) override
+    OdtBlocks(QXmlStreamWriter &xml, const ULManuscript &book, const ULExportOptions &options)
+        : m_xml(xml), m_book(book), m_options(options)
     {
-        bool cancelled = false;
-        int tables = 0;
-        const QByteArray content =
-            part(QStringLiteral("document-content"), [&](QXmlStreamWriter &xml) {
-                xml.writeStartElement(Office, QStringLiteral("automatic-styles"));
-                // Only the first paragraph carries the title page's master.
-                xml.writeStartElement(Style, QStringLiteral("style"));
-                xml.writeAttribute(Style, QStringLiteral("name"),
-                                   QStringLiteral("TitlePageStart"));
-                xml.writeAttribute(Style, QStringLiteral("family"), QStringLiteral("paragraph"));
-                xml.writeAttribute(Style, QStringLiteral("parent-style-name"),
-                                   QStringLiteral("Contact_20_Block"));
-                xml.writeAttribute(Style, QStringLiteral("master-page-name"),
-                                   QStringLiteral("First_20_Page"));
-                xml.writeEndElement();
-                xml.writeEndElement();
-                xml.writeStartElement(Office, QStringLiteral("body"));
-                xml.writeStartElement(Office, QStringLiteral("text"));
-                QStringList contact;
-                if (!book.author.isEmpty())
-                    contact << book.author;
-                contact << book.contactLines;
-                if (contact.isEmpty())
-                    contact << QString();
-                for (qsizetype i = 0; i < contact.size(); ++i)
-                    paragraph(xml,
-                              i == 0 ? QStringLiteral("TitlePageStart")
-                                     : QStringLiteral("Contact_20_Block"),
-                              [&] {
-                                  textWithSpaces(xml, contact.at(i));
-                                  if (i > 0)
-                                      return;
-                                  xml.writeEmptyElement(Text, QStringLiteral("tab"));
-                                  xml.writeCharacters(book.roundedWordCountText());
-                              });
-                paragraph(xml, QStringLiteral("Title"),
-                          [&] { xml.writeCharacters(ULExporter::xmlSafe(book.title.toUpper())); });
-                if (!book.author.isEmpty())
-                    paragraph(xml, QStringLiteral("Author"),
-                              [&] { xml.writeCharacters(ULManuscriptLayout::byline(book)); });
-                const int total = int(book.chapters.size());
-                for (int i = 0; i < total && !cancelled; ++i) {
-                    chapter(xml, book, book.chapters.at(i), options, &tables);
-                    cancelled = progress && !progress(i + 1, total);
-                }
-                xml.writeEndElement();
-                xml.writeEndElement();
-            });
-        if (cancelled) {
-            ULSetError(error, ULError());
-            return false;
-        }
-        ULZipArchive zip;
-        const QByteArray type = QByteArrayLiteral("application/vnd.oasis.opendocument.text");
-        zip.add(QStringLiteral("mimetype"), type, true);
-        zip.add(QStringLiteral("META-INF/manifest.xml"), manifest(type, book));
-        for (int i = 0; i < book.images.size(); ++i)
-            zip.add(imageName(book, i), book.images.at(i).bytes);
-        zip.add(QStringLiteral("content.xml"), content);
-        zip.add(QStringLiteral("styles.xml"), stylesXml(book, options));
-        zip.add(QStringLiteral("meta.xml"), meta(book));
-        return zip.finish(file, error);
     }
 
-private:
-    static QString imageName(const ULManuscript &book, int index)
+    void chapterTitle(const QString &title) override
     {
-        return QStringLiteral("Pictures/image-%1.%2")
-            .arg(index + 1)
-            .arg(book.images.at(index).extension);
+        paragraph(
+            m_xml, QStringLiteral("Heading_20_1"), [&] { textWithSpaces(m_xml, title); }, "h", 1);
     }
 
-    // A picture in a paragraph of its own, as wide as it is at 96 dpi but never wider than the
-    // text, its caption below it.
-    static void picture(QXmlStreamWriter &xml, const ULManuscript &book,
-                        const ULManuscriptBlock &block, const ULExportOptions &options)
+    void tableRow(const ULManuscriptBlock &block, bool first) override
     {
-        if (block.image < 0 || block.image >= book.images.size())
-            return;
-        const ULManuscriptImage &image = book.images.at(block.image);
-        const double textWidth = ULManuscriptLayout::paperMillimetres(book, options).width() / 10 -
-                                 2 * ULManuscriptLayout::MarginCm;
-        double width = image.width * 2.54 / 96;
-        double height = image.height * 2.54 / 96;
-        if (width > textWidth) {
-            height *= textWidth / width;
-            width = textWidth;
-        }
-        paragraph(xml, QStringLiteral("Figure"), [&] {
-            xml.writeStartElement(Draw, QStringLiteral("frame"));
-            xml.writeAttribute(Draw, QStringLiteral("name"),
-                               QStringLiteral("Image %1").arg(block.image + 1));
-            xml.writeAttribute(Text, QStringLiteral("anchor-type"), QStringLiteral("as-char"));
-            xml.writeAttribute(Svg, QStringLiteral("width"), cm(width));
-            xml.writeAttribute(Svg, QStringLiteral("height"), cm(height));
-            xml.writeEmptyElement(Draw, QStringLiteral("image"));
-            xml.writeAttribute(XLink, QStringLiteral("href"), imageName(book, block.image));
-            xml.writeAttribute(XLink, QStringLiteral("type"), QStringLiteral("simple"));
-            xml.writeAttribute(XLink, QStringLiteral("show"), QStringLiteral("embed"));
-            xml.writeAttribute(XLink, QStringLiteral("actuate"), QStringLiteral("onLoad"));
-            if (!block.spans.isEmpty())
-                xml.writeTextElement(Svg, QStringLiteral("desc"),
-                                     ULExporter::xmlSafe(block.plainText()));
-            xml.writeEndElement();
-        });
-        if (!block.spans.isEmpty())
-            paragraph(xml, QStringLiteral("Caption"), [&] { spans(xml, block.spans); });
-    }
-
-    static void tableRow(QXmlStreamWriter &xml, const ULManuscriptBlock &block, bool first,
-                         int *tables)
-    {
+        QXmlStreamWriter &xml = m_xml;
         if (first) {
             xml.writeStartElement(Table, QStringLiteral("table"));
             xml.writeAttribute(Table, QStringLiteral("name"),
-                               QStringLiteral("Tableau%1").arg(++*tables));
+                               QStringLiteral("Tableau%1").arg(++m_tables));
             xml.writeEmptyElement(Table, QStringLiteral("table-column"));
             xml.writeAttribute(Table, QStringLiteral("number-columns-repeated"),
                                QString::number(std::max<qsizetype>(1, block.cells.size())));
@@ -465,73 +391,158 @@ private:
         xml.writeEndElement();
     }
 
-    static void chapter(QXmlStreamWriter &xml, const ULManuscript &book,
-                        const ULManuscriptChapter &chapter, const ULExportOptions &options,
-                        int *tables)
+    void tableEnd(bool) override { m_xml.writeEndElement(); }
+
+    // A picture in a paragraph of its own, as wide as it is at 96 dpi but never wider than the
+    // text, its caption below it.
+    void picture(const ULManuscriptBlock &block) override
+    {
+        if (block.image < 0 || block.image >= m_book.images.size())
+            return;
+        QXmlStreamWriter &xml = m_xml;
+        const ULManuscriptImage &image = m_book.images.at(block.image);
+        const double textWidth =
+            ULManuscriptLayout::paperMillimetres(m_book, m_options).width() / 10 -
+            2 * ULManuscriptLayout::MarginCm;
+        double width = image.width * 2.54 / 96;
+        double height = image.height * 2.54 / 96;
+        if (width > textWidth) {
+            height *= textWidth / width;
+            width = textWidth;
+        }
+        paragraph(xml, QStringLiteral("Figure"), [&] {
+            xml.writeStartElement(Draw, QStringLiteral("frame"));
+            xml.writeAttribute(Draw, QStringLiteral("name"),
+                               QStringLiteral("Image %1").arg(block.image + 1));
+            xml.writeAttribute(Text, QStringLiteral("anchor-type"), QStringLiteral("as-char"));
+            xml.writeAttribute(Svg, QStringLiteral("width"), cm(width));
+            xml.writeAttribute(Svg, QStringLiteral("height"), cm(height));
+            xml.writeEmptyElement(Draw, QStringLiteral("image"));
+            xml.writeAttribute(XLink, QStringLiteral("href"), imageName(m_book, block.image));
+            xml.writeAttribute(XLink, QStringLiteral("type"), QStringLiteral("simple"));
+            xml.writeAttribute(XLink, QStringLiteral("show"), QStringLiteral("embed"));
+            xml.writeAttribute(XLink, QStringLiteral("actuate"), QStringLiteral("onLoad"));
+            if (!block.spans.isEmpty())
+                xml.writeTextElement(Svg, QStringLiteral("desc"),
+                                     ULExporter::xmlSafe(block.plainText()));
+            xml.writeEndElement();
+        });
+        if (!block.spans.isEmpty())
+            paragraph(xml, QStringLiteral("Caption"), [&] { spans(xml, block.spans); });
+    }
+
+    void sceneBreak() override
+    {
+        paragraph(m_xml, QStringLiteral("Scene_20_Break"),
+                  [&] { m_xml.writeCharacters(QStringLiteral("#")); });
+    }
+
+    void heading(const ULManuscriptBlock &block) override
     {
         paragraph(
-            xml, QStringLiteral("Heading_20_1"), [&] { textWithSpaces(xml, chapter.title); }, "h",
-            1);
-        bool afterBreak = true;
-        bool inTable = false;
-        for (const ULManuscriptBlock &block : chapter.blocks) {
-            if (inTable && block.kind != ULManuscriptBlock::TableRow) {
-                xml.writeEndElement();
-                inTable = false;
+            m_xml, QStringLiteral("Heading_20_%1").arg(block.level),
+            [&] { spans(m_xml, block.spans); }, "h", block.level);
+    }
+
+    void listItem(const ULManuscriptBlock &block) override
+    {
+        paragraph(m_xml, QStringLiteral("List_20_Paragraph"), [&] {
+            textWithSpaces(m_xml, block.number > 0 ? QStringLiteral("%1.\t").arg(block.number)
+                                                   : QStringLiteral("–\t"));
+            spans(m_xml, block.spans);
+        });
+    }
+
+    void codeBlock(const ULManuscriptBlock &block) override
+    {
+        paragraph(m_xml, QStringLiteral("Preformatted_20_Text"), [&] {
+            const QStringList lines = block.plainText().split(u'\n');
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                if (i > 0)
+                    m_xml.writeEmptyElement(Text, QStringLiteral("line-break"));
+                textWithSpaces(m_xml, lines.at(i));
             }
-            switch (block.kind) {
-            case ULManuscriptBlock::TableRow:
-                tableRow(xml, block, !inTable, tables);
-                inTable = true;
-                afterBreak = true;
-                break;
-            case ULManuscriptBlock::Image:
-                picture(xml, book, block, options);
-                afterBreak = true;
-                break;
-            case ULManuscriptBlock::SceneBreak:
-                paragraph(xml, QStringLiteral("Scene_20_Break"),
-                          [&] { xml.writeCharacters(QStringLiteral("#")); });
-                afterBreak = true;
-                break;
-            case ULManuscriptBlock::Heading:
-                paragraph(
-                    xml, QStringLiteral("Heading_20_%1").arg(block.level),
-                    [&] { spans(xml, block.spans); }, "h", block.level);
-                afterBreak = true;
-                break;
-            case ULManuscriptBlock::ListItem:
-                paragraph(xml, QStringLiteral("List_20_Paragraph"), [&] {
-                    textWithSpaces(xml, block.number > 0
-                                            ? QStringLiteral("%1.\t").arg(block.number)
-                                            : QStringLiteral("–\t"));
-                    spans(xml, block.spans);
-                });
-                afterBreak = false;
-                break;
-            case ULManuscriptBlock::CodeBlock:
-                paragraph(xml, QStringLiteral("Preformatted_20_Text"), [&] {
-                    const QStringList lines = block.plainText().split(u'\n');
-                    for (qsizetype i = 0; i < lines.size(); ++i) {
-                        if (i > 0)
-                            xml.writeEmptyElement(Text, QStringLiteral("line-break"));
-                        textWithSpaces(xml, lines.at(i));
-                    }
-                });
-                afterBreak = false;
-                break;
-            case ULManuscriptBlock::Paragraph:
-                paragraph(xml,
-                          block.quoteDepth > 0 ? QStringLiteral("Quotations")
-                          : afterBreak         ? QStringLiteral("First_20_Paragraph")
-                                               : QStringLiteral("Text_20_body"),
-                          [&] { spans(xml, block.spans); });
-                afterBreak = false;
-                break;
-            }
-        }
-        if (inTable)
+        });
+    }
+
+    void textParagraph(const ULManuscriptBlock &block, bool opening) override
+    {
+        paragraph(m_xml,
+                  block.quoteDepth > 0 ? QStringLiteral("Quotations")
+                  : opening            ? QStringLiteral("First_20_Paragraph")
+                                       : QStringLiteral("Text_20_body"),
+                  [&] { spans(m_xml, block.spans); });
+    }
+
+private:
+    QXmlStreamWriter &m_xml;
+    const ULManuscript &m_book;
+    const ULExportOptions &m_options;
+    int m_tables = 0;
+};
+
+class OdtWriter : public ULOfficeWriter
+{
+protected:
+    QByteArray document(const ULManuscript &book, const ULExportOptions &options,
+                        const Chapters &chapters) override
+    {
+        return part(QStringLiteral("document-content"), [&](QXmlStreamWriter &xml) {
+            xml.writeStartElement(Office, QStringLiteral("automatic-styles"));
+            // Only the first paragraph carries the title page's master.
+            xml.writeStartElement(Style, QStringLiteral("style"));
+            xml.writeAttribute(Style, QStringLiteral("name"), QStringLiteral("TitlePageStart"));
+            xml.writeAttribute(Style, QStringLiteral("family"), QStringLiteral("paragraph"));
+            xml.writeAttribute(Style, QStringLiteral("parent-style-name"),
+                               QStringLiteral("Contact_20_Block"));
+            xml.writeAttribute(Style, QStringLiteral("master-page-name"),
+                               QStringLiteral("First_20_Page"));
             xml.writeEndElement();
+            xml.writeEndElement();
+            xml.writeStartElement(Office, QStringLiteral("body"));
+            xml.writeStartElement(Office, QStringLiteral("text"));
+            titlePage(xml, book);
+            OdtBlocks blocks(xml, book, options);
+            chapters(blocks);
+            xml.writeEndElement();
+            xml.writeEndElement();
+        });
+    }
+
+    QList<Entry> archive(const ULManuscript &book, const ULExportOptions &options,
+                         const QByteArray &document) override
+    {
+        const QByteArray type = QByteArrayLiteral("application/vnd.oasis.opendocument.text");
+        QList<Entry> entries{{QStringLiteral("mimetype"), type, true},
+                             {QStringLiteral("META-INF/manifest.xml"), manifest(type, book)}};
+        for (int i = 0; i < book.images.size(); ++i)
+            entries.append({imageName(book, i), book.images.at(i).bytes});
+        entries.append({QStringLiteral("content.xml"), document});
+        entries.append({QStringLiteral("styles.xml"), stylesXml(book, options)});
+        entries.append({QStringLiteral("meta.xml"), meta(book)});
+        return entries;
+    }
+
+private:
+    static void titlePage(QXmlStreamWriter &xml, const ULManuscript &book)
+    {
+        const QStringList contact = contactLines(book);
+        for (qsizetype i = 0; i < contact.size(); ++i)
+            paragraph(xml,
+                      i == 0 ? QStringLiteral("TitlePageStart")
+                             : QStringLiteral("Contact_20_Block"),
+                      [&] {
+                          textWithSpaces(xml, contact.at(i));
+                          if (i > 0)
+                              return;
+                          xml.writeEmptyElement(Text, QStringLiteral("tab"));
+                          xml.writeCharacters(book.roundedWordCountText());
+                      });
+        paragraph(xml, QStringLiteral("Title"),
+                  [&] { xml.writeCharacters(ULExporter::xmlSafe(book.title.toUpper())); });
+        if (!book.author.isEmpty())
+            paragraph(xml, QStringLiteral("Author"),
+                      [&] { xml.writeCharacters(ULManuscriptLayout::byline(book)); });
     }
 
     static QByteArray manifest(const QByteArray &type, const ULManuscript &book)

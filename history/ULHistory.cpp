@@ -177,6 +177,38 @@ bool ULHistory::stillSound(ULError *error)
     return verdict == ULHistoryGuard::Verdict::Sound && ULHistoryGuard::configIsOwn(m_path);
 }
 
+namespace {
+
+// Whether a reference found (`result` of its lookup, 0 when found) leads to a tree; a
+// reference not there is whole when `absentIsWhole` says so.
+bool reachesTree(git_reference *reference, int result, bool absentIsWhole)
+{
+    if (result != 0)
+        return absentIsWhole;
+    git_object *tree = nullptr;
+    const bool whole = git_reference_peel(&tree, reference, GIT_OBJECT_TREE) == 0;
+    git_object_free(tree);
+    git_reference_free(reference);
+    return whole;
+}
+
+// The head and this computer's own branch lead to their trees. The own branch was written
+// here: objects of its missing are damage, where another computer's may simply not have been
+// copied yet.
+bool headsReachTheirTrees(git_repository *repository, const QByteArray &branch)
+{
+    git_reference *head = nullptr;
+    const int headResult = git_repository_head(&head, repository);
+    if (!reachesTree(head, headResult,
+                     headResult == GIT_EUNBORNBRANCH || headResult == GIT_ENOTFOUND))
+        return false;
+    git_reference *own = nullptr;
+    const int ownResult = git_reference_lookup(&own, repository, branch.constData());
+    return reachesTree(own, ownResult, ownResult == GIT_ENOTFOUND);
+}
+
+} // namespace
+
 bool ULHistory::open(bool create, ULError *error)
 {
     if (m_repository) {
@@ -230,33 +262,9 @@ bool ULHistory::open(bool create, ULError *error)
     }
     bool unreadable = false;
     if (!outside && !damaged) {
-        damaged = git_repository_open_bare(&m_repository, ULFileSystem::encodedPath(m_path)) != 0;
-        if (!damaged) {
-            git_reference *reference = nullptr;
-            const int result = git_repository_head(&reference, m_repository);
-            if (result == 0) {
-                git_object *tree = nullptr;
-                damaged = git_reference_peel(&tree, reference, GIT_OBJECT_TREE) != 0;
-                git_object_free(tree);
-                git_reference_free(reference);
-            } else {
-                damaged = result != GIT_EUNBORNBRANCH && result != GIT_ENOTFOUND;
-            }
-        }
-        if (!damaged) {
-            // This computer's own branch was written here: objects of its missing are damage,
-            // where another computer's may simply not have been copied yet.
-            git_reference *own = nullptr;
-            const int result = git_reference_lookup(&own, m_repository, m_branch.constData());
-            if (result == 0) {
-                git_object *tree = nullptr;
-                damaged = git_reference_peel(&tree, own, GIT_OBJECT_TREE) != 0;
-                git_object_free(tree);
-                git_reference_free(own);
-            } else {
-                damaged = result != GIT_ENOTFOUND;
-            }
-        }
+        damaged =
+            git_repository_open_bare(&m_repository, ULFileSystem::encodedPath(m_path)) != 0 ||
+            !headsReachTheirTrees(m_repository, m_branch);
         if (!damaged) {
             m_folder = ULFileSystem::stampOf(m_path);
             return true;
@@ -485,6 +493,35 @@ bool ULHistory::snapshot(const QList<Change> &requested, const QString &what, bo
     return applyChanges(requested, what, parent.p, base.p, made, error);
 }
 
+namespace {
+
+bool makeEmptyTree(git_repository *repository, git_tree **tree)
+{
+    git_treebuilder *builder = nullptr;
+    git_oid empty;
+    const bool built = git_treebuilder_new(&builder, repository, nullptr) == 0 &&
+                       git_treebuilder_write(&empty, builder) == 0 &&
+                       git_tree_lookup(tree, repository, &empty) == 0;
+    git_treebuilder_free(builder);
+    return built;
+}
+
+// The one page the changes concern, which the subject names (a rename names its new path);
+// empty when they concern several.
+QString pageConcerned(const QList<ULHistory::Change> &changes)
+{
+    QStringList named;
+    for (const ULHistory::Change &change : changes) {
+        if (!change.removed)
+            named.append(change.path);
+    }
+    if (named.isEmpty() && changes.size() == 1)
+        named.append(changes.first().path);
+    return named.size() == 1 ? named.first() : QString();
+}
+
+} // namespace
+
 bool ULHistory::applyChanges(const QList<Change> &changes, const QString &what, git_commit *parent,
                              git_tree *baseline, bool *made, ULError *error)
 {
@@ -531,13 +568,8 @@ bool ULHistory::applyChanges(const QList<Change> &changes, const QString &what, 
         updates.push_back(update);
     }
     if (!base) {
-        git_treebuilder *builder = nullptr;
-        git_oid empty;
-        const bool built = git_treebuilder_new(&builder, m_repository, nullptr) == 0 &&
-                           git_treebuilder_write(&empty, builder) == 0 &&
-                           git_tree_lookup(&emptyTree.p, m_repository, &empty) == 0;
+        const bool built = makeEmptyTree(m_repository, &emptyTree.p);
         base = emptyTree.p;
-        git_treebuilder_free(builder);
         if (!built) {
             ULSetError(error, lastError(QString()));
             return false;
@@ -551,24 +583,17 @@ bool ULHistory::applyChanges(const QList<Change> &changes, const QString &what, 
     }
     if (parent && git_oid_equal(&treeId, git_tree_id(base)))
         return true;
-    // The subject names the page when one page is concerned (a rename names its new path).
-    QStringList named;
-    for (const Change &change : requested) {
-        if (!change.removed)
-            named.append(change.path);
-    }
-    if (named.isEmpty() && requested.size() == 1)
-        named.append(requested.first().path);
-    QString message = what;
-    if (named.size() == 1)
-        message += QStringLiteral(": ") + ULFileSystem::readablePath(named.first());
-    if (!commitTree(treeId, parent, message, error))
+    const QString page = pageConcerned(requested);
+    if (!commitTree(
+            treeId, parent,
+            page.isEmpty() ? what : what + QStringLiteral(": ") + ULFileSystem::readablePath(page),
+            error))
         return false;
     if (made)
         *made = true;
     // The words of a page saved are counted once, now, for every list of its versions.
-    if (named.size() == 1)
-        keepWords(byPath.value(ULFileSystem::encodedPath(named.first())).bytes);
+    if (!page.isEmpty())
+        keepWords(byPath.value(ULFileSystem::encodedPath(page)).bytes);
     return true;
 }
 

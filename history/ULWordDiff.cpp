@@ -1,5 +1,8 @@
 #include "ULWordDiff.h"
 
+#include <functional>
+#include <optional>
+
 #include <dtl/dtl.hpp>
 
 #include <QHash>
@@ -218,38 +221,44 @@ QList<ULWordDiff::Segment> ULWordDiff::compare(const QString &before, const QStr
     return compare(before, after, LineBreaks::Kept, cancelled);
 }
 
-QList<ULWordDiff::Segment> ULWordDiff::compare(const QString &before, const QString &after,
-                                               LineBreaks lineBreaks,
-                                               const std::atomic<bool> *cancelled)
+namespace {
+
+using Cancelled = std::function<bool()>;
+
+// Each distinct token as a number, the same number for the same token in either text, so that
+// the comparison runs on numbers; stops early (short) when cancelled.
+std::vector<int> numbered(const Tokens &list, QHash<QString, int> *numbers, const Cancelled &given)
 {
-    const auto given = [cancelled] { return cancelled && cancelled->load(); };
-    const Tokens tokensA = tokensOf(before, lineBreaks);
-    const Tokens tokensB = tokensOf(after, lineBreaks);
-    const QStringList &a = tokensA.text;
-    const QStringList &b = tokensB.text;
-    const std::vector<bool> &spaceB = tokensB.space;
-    // Each distinct token becomes a number; the comparison then runs on numbers.
-    QHash<QString, int> numbers;
-    auto numbered = [&numbers, &given](const Tokens &list) {
-        std::vector<int> out;
-        out.reserve(size_t(list.text.size()));
-        for (qsizetype t = 0; t < list.text.size(); ++t) {
-            if (out.size() % 1024 == 0 && given())
-                break;
-            const QString key = list.space[size_t(t)]
-                                    ? QStringLiteral(" ")
-                                    : list.text.at(t).normalized(QString::NormalizationForm_C);
-            auto it = numbers.constFind(key);
-            if (it == numbers.constEnd())
-                it = numbers.insert(key, int(numbers.size()));
-            out.push_back(*it);
-        }
-        return out;
-    };
-    const std::vector<int> na = numbered(tokensA);
-    const std::vector<int> nb = numbered(tokensB);
-    if (given())
-        return {};
+    std::vector<int> out;
+    out.reserve(size_t(list.text.size()));
+    for (qsizetype t = 0; t < list.text.size(); ++t) {
+        if (out.size() % 1024 == 0 && given())
+            break;
+        const QString key = list.space[size_t(t)]
+                                ? QStringLiteral(" ")
+                                : list.text.at(t).normalized(QString::NormalizationForm_C);
+        auto it = numbers->constFind(key);
+        if (it == numbers->constEnd())
+            it = numbers->insert(key, int(numbers->size()));
+        out.push_back(*it);
+    }
+    return out;
+}
+
+// One token of the edit: kept, removed (an index in the text before) or added (in the text
+// after; a kept token's index is in the text after too).
+struct Edit
+{
+    ULWordDiff::Kind kind;
+    qsizetype index;
+};
+
+// The shortest edit from one list of numbers to the other; nullopt when cancelled.
+std::optional<std::vector<Edit>> editsBetween(const std::vector<int> &na,
+                                              const std::vector<int> &nb,
+                                              const std::atomic<bool> *cancelled)
+{
+    using Kind = ULWordDiff::Kind;
     // What both share at the start and the end costs nothing to compare.
     size_t head = 0;
     while (head < na.size() && head < nb.size() && na[head] == nb[head])
@@ -259,12 +268,7 @@ QList<ULWordDiff::Segment> ULWordDiff::compare(const QString &before, const QStr
            na[na.size() - 1 - tail] == nb[nb.size() - 1 - tail])
         ++tail;
 
-    struct Token
-    {
-        ULWordDiff::Kind kind;
-        qsizetype index;
-    };
-    std::vector<Token> sequence;
+    std::vector<Edit> sequence;
     for (size_t i = 0; i < head; ++i)
         sequence.push_back({Kind::Same, qsizetype(i)});
     const std::vector<int> middleA(na.begin() + qsizetype(head), na.end() - qsizetype(tail));
@@ -280,8 +284,8 @@ QList<ULWordDiff::Segment> ULWordDiff::compare(const QString &before, const QStr
         if (middleA.size() + middleB.size() > HugeTokenCount)
             diff.onHuge();
         diff.compose();
-        if (given())
-            return {};
+        if (cancelled && cancelled->load())
+            return std::nullopt;
         for (const auto &element : diff.getSes().getSequence()) {
             const dtl::elemInfo &info = element.second;
             if (info.type == dtl::SES_DELETE)
@@ -294,10 +298,19 @@ QList<ULWordDiff::Segment> ULWordDiff::compare(const QString &before, const QStr
     }
     for (size_t i = 0; i < tail; ++i)
         sequence.push_back({Kind::Same, qsizetype(nb.size() - tail + i)});
+    return sequence;
+}
 
-    // Runs of changes, with the blanks between two changes taken into them, become one removed
-    // and one added segment; what both texts share stays as the writer has it now.
-    QList<Segment> segments;
+// Runs of changes, with the blanks between two changes taken into them, become one removed
+// and one added segment; what both texts share stays as the writer has it now. Empty when
+// cancelled.
+QList<ULWordDiff::Segment> segmentsOf(const std::vector<Edit> &sequence, const Tokens &tokensA,
+                                      const Tokens &tokensB, const Cancelled &given)
+{
+    using Kind = ULWordDiff::Kind;
+    const QStringList &a = tokensA.text;
+    const QStringList &b = tokensB.text;
+    QList<ULWordDiff::Segment> segments;
     size_t i = 0;
     while (i < sequence.size()) {
         if (given())
@@ -312,7 +325,7 @@ QList<ULWordDiff::Segment> ULWordDiff::compare(const QString &before, const QStr
         QString removed;
         QString added;
         while (i < sequence.size()) {
-            const Token &token = sequence[i];
+            const Edit &token = sequence[i];
             if (token.kind == Kind::Removed) {
                 removed += a.at(token.index);
             } else if (token.kind == Kind::Added) {
@@ -321,7 +334,7 @@ QList<ULWordDiff::Segment> ULWordDiff::compare(const QString &before, const QStr
                 // A blank shared between two changes joins them; anything else ends the run.
                 const QString &text = b.at(token.index);
                 const bool blank =
-                    !text.isEmpty() && (isBlank(text.at(0)) || spaceB[size_t(token.index)]);
+                    !text.isEmpty() && (isBlank(text.at(0)) || tokensB.space[size_t(token.index)]);
                 if (!blank || i + 1 >= sequence.size() || sequence[i + 1].kind == Kind::Same)
                     break;
                 removed += text;
@@ -334,7 +347,27 @@ QList<ULWordDiff::Segment> ULWordDiff::compare(const QString &before, const QStr
         if (!added.isEmpty())
             segments.append({Kind::Added, added});
     }
-    return joinedAcrossMarks(segments);
+    return segments;
+}
+
+} // namespace
+
+QList<ULWordDiff::Segment> ULWordDiff::compare(const QString &before, const QString &after,
+                                               LineBreaks lineBreaks,
+                                               const std::atomic<bool> *cancelled)
+{
+    const Cancelled given = [cancelled] { return cancelled && cancelled->load(); };
+    const Tokens tokensA = tokensOf(before, lineBreaks);
+    const Tokens tokensB = tokensOf(after, lineBreaks);
+    QHash<QString, int> numbers;
+    const std::vector<int> na = numbered(tokensA, &numbers, given);
+    const std::vector<int> nb = numbered(tokensB, &numbers, given);
+    if (given())
+        return {};
+    const std::optional<std::vector<Edit>> sequence = editsBetween(na, nb, cancelled);
+    if (!sequence)
+        return {};
+    return joinedAcrossMarks(segmentsOf(*sequence, tokensA, tokensB, given));
 }
 
 ULWordDiff::WordCounts ULWordDiff::countWords(const QList<Segment> &segments)

@@ -184,6 +184,29 @@ bool ULManuscriptImport::ruleNamed(const QString &name, ULSplitRule *rule)
     return false;
 }
 
+namespace {
+
+// What comes before the first cut, less the lines that repeat the title and the author.
+QList<ULImportBlock> preludeOf(const ULImportedDocument &document, qsizetype firstCut)
+{
+    QList<ULImportBlock> prelude;
+    for (qsizetype i = 0; i < firstCut; ++i) {
+        const ULImportBlock &b = document.blocks.at(i);
+        const QString plain = b.plain.simplified();
+        const bool repeats =
+            !plain.isEmpty() &&
+            (plain.compare(document.title.simplified(), Qt::CaseInsensitive) == 0 ||
+             (!document.author.isEmpty() &&
+              plain.endsWith(document.author.simplified(), Qt::CaseInsensitive) &&
+              plain.size() <= document.author.size() + 4));
+        if (!repeats)
+            prelude << b;
+    }
+    return prelude;
+}
+
+} // namespace
+
 QList<ULImportedChapter> ULManuscriptImport::chapters(const ULImportedDocument &document,
                                                       ULSplitRule rule, ULSplitRule *used)
 {
@@ -217,21 +240,8 @@ QList<ULImportedChapter> ULManuscriptImport::chapters(const ULImportedDocument &
         out.append(chapter);
     };
 
-    // What comes before the first cut, less the lines that repeat the title and the author.
-    QList<ULImportBlock> prelude;
-    const qsizetype first = cuts.isEmpty() ? blocks.size() : cuts.first();
-    for (qsizetype i = 0; i < first; ++i) {
-        const ULImportBlock &b = blocks.at(i);
-        const QString plain = b.plain.simplified();
-        const bool repeats =
-            !plain.isEmpty() &&
-            (plain.compare(document.title.simplified(), Qt::CaseInsensitive) == 0 ||
-             (!document.author.isEmpty() &&
-              plain.endsWith(document.author.simplified(), Qt::CaseInsensitive) &&
-              plain.size() <= document.author.size() + 4));
-        if (!repeats)
-            prelude << b;
-    }
+    const QList<ULImportBlock> prelude =
+        preludeOf(document, cuts.isEmpty() ? blocks.size() : cuts.first());
     if (hasText(prelude)) {
         if (cuts.isEmpty()) {
             add(document.title, prelude);

@@ -130,8 +130,12 @@ bool ULManuscriptReader::read(const QString &path, ULImportedDocument *document,
     return done;
 }
 
-void ULManuscriptReader::readText(const QString &source, bool markdown,
-                                  ULImportedDocument *document)
+namespace {
+
+// The text's lines once its line ends are plain line feeds, its byte order mark gone, and a
+// Markdown text's front matter or title block ("% Title", "% Author") taken as its title and
+// author.
+QStringList textLines(const QString &source, bool markdown, ULImportedDocument *document)
 {
     QString text = source;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -150,74 +154,57 @@ void ULManuscriptReader::readText(const QString &source, bool markdown,
         }
     }
     QStringList lines = text.split(u'\n');
-    // A title block: "% Title" and "% Author" as the first lines.
     if (markdown && !lines.isEmpty() && lines.first().startsWith(QLatin1String("% "))) {
         document->title = lines.takeFirst().mid(2).trimmed();
         if (!lines.isEmpty() && lines.first().startsWith(QLatin1String("% ")))
             document->author = lines.takeFirst().mid(2).trimmed();
     }
+    return lines;
+}
 
-    static const QRegularExpression atx(QStringLiteral(R"(^\s{0,3}(#{1,6})\s+(.*?)\s*#*\s*$)"));
-    static const QRegularExpression setext(QStringLiteral(R"(^\s{0,3}(=+|-+)\s*$)"));
-    static const QRegularExpression footnote(QStringLiteral(R"(^\[\^([^\]\s]+)\]:\s*(.*)$)"));
-    QStringList paragraph;
-    bool verbatim = false;
-    bool fenced = false;
-    const auto flush = [&]() {
-        if (paragraph.isEmpty())
-            return;
-        ULImportBlock block;
-        if (verbatim) {
-            block.markdown = paragraph.join(u'\n');
-        } else {
-            QString joined;
-            for (qsizetype i = 0; i < paragraph.size(); ++i) {
-                const QString &line = paragraph.at(i);
-                const bool hardBreak =
-                    markdown && (line.endsWith(QLatin1String("  ")) || line.endsWith(u'\\'));
-                joined += markdown ? line.trimmed() : ULMarkdownRuns::escaped(line.trimmed());
-                if (hardBreak && line.endsWith(u'\\'))
-                    joined.chop(1);
-                if (i + 1 < paragraph.size())
-                    joined += hardBreak ? QStringLiteral("\\\n") : QStringLiteral(" ");
-            }
-            block.markdown = joined;
-        }
-        block.plain =
-            markdown ? plainOfMarkdown(block.markdown) : paragraph.join(u' ').simplified();
-        if (!verbatim && paragraph.size() == 1 && isSceneBreak(paragraph.first()))
-            block.kind = ULImportBlock::SceneBreak;
-        if (!markdown && block.kind == ULImportBlock::Paragraph)
-            block.markdown = ULMarkdownRuns::guardedStart(block.markdown);
-        document->blocks.append(block);
-        paragraph.clear();
-        verbatim = false;
-    };
-    // A plain text that opens with a few short lines, a chapter line nowhere among them: its
-    // title and its author.
-    if (!markdown && document->title.isEmpty()) {
-        qsizetype start = 0;
-        while (start < lines.size() && lines.at(start).trimmed().isEmpty())
-            ++start;
-        qsizetype end = start;
-        while (end < lines.size() && !lines.at(end).trimmed().isEmpty())
-            ++end;
-        static const QRegularExpression sentenceEnd(QStringLiteral(R"([.,;:!?…]\s*$)"));
-        bool heading = end > start && end - start <= 3 && end < lines.size();
-        for (qsizetype i = start; heading && i < end; ++i) {
-            const QString line = lines.at(i).trimmed();
-            heading = line.size() <= 60 && !sentenceEnd.match(line).hasMatch() &&
-                      !ULManuscriptImport::isChapterLine(line);
-        }
-        if (heading) {
-            document->title = lines.at(start).trimmed();
-            if (end - start >= 2)
-                document->author = lines.at(start + 1).trimmed();
-            lines = lines.mid(end);
-        }
+// A plain text that opens with a few short lines, a chapter line nowhere among them: its title
+// and its author, taken off the lines.
+void takePlainTitle(QStringList *lines, ULImportedDocument *document)
+{
+    qsizetype start = 0;
+    while (start < lines->size() && lines->at(start).trimmed().isEmpty())
+        ++start;
+    qsizetype end = start;
+    while (end < lines->size() && !lines->at(end).trimmed().isEmpty())
+        ++end;
+    static const QRegularExpression sentenceEnd(QStringLiteral(R"([.,;:!?…]\s*$)"));
+    bool heading = end > start && end - start <= 3 && end < lines->size();
+    for (qsizetype i = start; heading && i < end; ++i) {
+        const QString line = lines->at(i).trimmed();
+        heading = line.size() <= 60 && !sentenceEnd.match(line).hasMatch() &&
+                  !ULManuscriptImport::isChapterLine(line);
     }
-    for (const QString &rawLine : lines) {
-        QString line = rawLine;
+    if (!heading)
+        return;
+    document->title = lines->at(start).trimmed();
+    if (end - start >= 2)
+        document->author = lines->at(start + 1).trimmed();
+    *lines = lines->mid(end);
+}
+
+bool isFence(const QString &line)
+{
+    return line.trimmed().startsWith(QLatin1String("```")) ||
+           line.trimmed().startsWith(QLatin1String("~~~"));
+}
+
+// The walk over a text's lines: the lines of the paragraph being read, each blank line, page
+// break or structure ending it as a block of the document.
+struct TextWalk
+{
+    ULImportedDocument *document = nullptr;
+    bool markdown = false;
+    QStringList paragraph;
+    bool verbatim = false; // the paragraph keeps its lines as they are (code, lists, tables)
+    bool fenced = false;   // inside a fenced code block
+
+    void take(QString line)
+    {
         while (line.startsWith(u'\f')) {
             flush();
             document->blocks.append({ULImportBlock::PageBreak, 0, {}, {}});
@@ -225,60 +212,119 @@ void ULManuscriptReader::readText(const QString &source, bool markdown,
         }
         if (fenced) {
             paragraph << line;
-            if (line.trimmed().startsWith(QLatin1String("```")) ||
-                line.trimmed().startsWith(QLatin1String("~~~"))) {
+            if (isFence(line)) {
                 fenced = false;
                 flush();
             }
-            continue;
+            return;
         }
         if (line.trimmed().isEmpty()) {
             flush();
-            continue;
+            return;
         }
-        if (markdown) {
-            const QRegularExpressionMatch h = atx.match(line);
-            if (h.hasMatch()) {
-                flush();
-                ULImportBlock block;
-                block.kind = ULImportBlock::Heading;
-                block.level = int(h.capturedLength(1));
-                block.markdown = h.captured(2);
-                block.plain = plainOfMarkdown(block.markdown);
-                document->blocks.append(block);
-                continue;
-            }
-            if (paragraph.size() == 1 && !verbatim && setext.match(line).hasMatch()) {
-                ULImportBlock block;
-                block.kind = ULImportBlock::Heading;
-                block.level = line.trimmed().startsWith(u'=') ? 1 : 2;
-                block.markdown = paragraph.takeFirst().trimmed();
-                block.plain = plainOfMarkdown(block.markdown);
-                document->blocks.append(block);
-                continue;
-            }
-            const QRegularExpressionMatch f = footnote.match(line);
-            if (f.hasMatch() && paragraph.isEmpty()) {
-                document->footnotes.insert(f.captured(1), f.captured(2).trimmed());
-                continue;
-            }
-            if (paragraph.isEmpty() && isSceneBreak(line)) {
-                paragraph << line;
-                flush();
-                continue;
-            }
-            if (line.trimmed().startsWith(QLatin1String("```")) ||
-                line.trimmed().startsWith(QLatin1String("~~~"))) {
-                flush();
-                fenced = true;
-                verbatim = true;
-                paragraph << line;
-                continue;
-            }
-            if (isStructureLine(line))
-                verbatim = true;
-        }
+        if (markdown && markdownLine(line))
+            return;
         paragraph << line;
     }
-    flush();
+
+    // A heading, a footnote, a scene break or a fence, taken; false for a line of the paragraph.
+    bool markdownLine(const QString &line)
+    {
+        static const QRegularExpression atx(
+            QStringLiteral(R"(^\s{0,3}(#{1,6})\s+(.*?)\s*#*\s*$)"));
+        static const QRegularExpression setext(QStringLiteral(R"(^\s{0,3}(=+|-+)\s*$)"));
+        static const QRegularExpression footnote(QStringLiteral(R"(^\[\^([^\]\s]+)\]:\s*(.*)$)"));
+        const QRegularExpressionMatch h = atx.match(line);
+        if (h.hasMatch()) {
+            flush();
+            heading(int(h.capturedLength(1)), h.captured(2));
+            return true;
+        }
+        if (paragraph.size() == 1 && !verbatim && setext.match(line).hasMatch()) {
+            heading(line.trimmed().startsWith(u'=') ? 1 : 2, paragraph.takeFirst().trimmed());
+            return true;
+        }
+        const QRegularExpressionMatch f = footnote.match(line);
+        if (f.hasMatch() && paragraph.isEmpty()) {
+            document->footnotes.insert(f.captured(1), f.captured(2).trimmed());
+            return true;
+        }
+        if (paragraph.isEmpty() && ULManuscriptReader::isSceneBreak(line)) {
+            paragraph << line;
+            flush();
+            return true;
+        }
+        if (isFence(line)) {
+            flush();
+            fenced = true;
+            verbatim = true;
+            paragraph << line;
+            return true;
+        }
+        if (isStructureLine(line))
+            verbatim = true;
+        return false;
+    }
+
+    void heading(int level, const QString &text)
+    {
+        ULImportBlock block;
+        block.kind = ULImportBlock::Heading;
+        block.level = level;
+        block.markdown = text;
+        block.plain = plainOfMarkdown(block.markdown);
+        document->blocks.append(block);
+    }
+
+    // The paragraph's lines as one block: joined into one line of Markdown (hard breaks kept),
+    // or kept line by line when verbatim.
+    void flush()
+    {
+        if (paragraph.isEmpty())
+            return;
+        ULImportBlock block;
+        block.markdown = verbatim ? paragraph.join(u'\n') : joinedLines();
+        block.plain =
+            markdown ? plainOfMarkdown(block.markdown) : paragraph.join(u' ').simplified();
+        if (!verbatim && paragraph.size() == 1 &&
+            ULManuscriptReader::isSceneBreak(paragraph.first()))
+            block.kind = ULImportBlock::SceneBreak;
+        if (!markdown && block.kind == ULImportBlock::Paragraph)
+            block.markdown = ULMarkdownRuns::guardedStart(block.markdown);
+        document->blocks.append(block);
+        paragraph.clear();
+        verbatim = false;
+    }
+
+    QString joinedLines() const
+    {
+        QString joined;
+        for (qsizetype i = 0; i < paragraph.size(); ++i) {
+            const QString &line = paragraph.at(i);
+            const bool hardBreak =
+                markdown && (line.endsWith(QLatin1String("  ")) || line.endsWith(u'\\'));
+            joined += markdown ? line.trimmed() : ULMarkdownRuns::escaped(line.trimmed());
+            if (hardBreak && line.endsWith(u'\\'))
+                joined.chop(1);
+            if (i + 1 < paragraph.size())
+                joined += hardBreak ? QStringLiteral("\\\n") : QStringLiteral(" ");
+        }
+        return joined;
+    }
+};
+
+} // namespace
+
+void ULManuscriptReader::readText(const QString &source, bool markdown,
+                                  ULImportedDocument *document)
+{
+    QStringList lines = textLines(source, markdown, document);
+    if (!markdown && document->title.isEmpty())
+        takePlainTitle(&lines, document);
+    TextWalk walk;
+    walk.document = document;
+    walk.markdown = markdown;
+    for (const QString &line : std::as_const(lines))
+        walk.take(line);
+    walk.flush();
 }

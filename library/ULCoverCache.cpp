@@ -45,7 +45,8 @@ QString keyOf(const QString &path)
     const QFileInfo info(path);
     if (!info.exists())
         return path + QStringLiteral("|absent");
-    // Seconds since 2001, as the cache entries of earlier versions counted them.
+    // Seconds since the start of 2001: any fixed origin would do, and another one would only
+    // make every cover already in the cache be decoded again once.
     constexpr double ReferenceDateOffset = 978307200.0;
     const double seconds = info.lastModified().toMSecsSinceEpoch() / 1000.0 - ReferenceDateOffset;
     return path + u'|' + QString::number(seconds, 'f', 6) + u'|' + QString::number(info.size());
@@ -105,7 +106,6 @@ QImage load(const QString &path, const QString &key)
     image = decode(path);
     if (image.isNull())
         return image;
-    // A cache that cannot be written only means decoding again next time.
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

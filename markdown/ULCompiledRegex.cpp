@@ -1,5 +1,8 @@
 #include "ULCompiledRegex.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <unicode/utext.h>
 
 #include <algorithm>
@@ -16,6 +19,22 @@ Cache &cache()
     return entries;
 }
 
+// The cache and each entry's matcher are shared without a lock, which a conversion at every
+// pause in typing could not afford: they are the main thread's alone. Checked in debug builds,
+// and wherever UL_CHECK_THREADS is set (every test run), so that a worker converting Markdown
+// stops the suite instead of corrupting a matcher now and then.
+void checkMainThread()
+{
+#ifdef QT_NO_DEBUG
+    static const bool wanted = qEnvironmentVariableIsSet("UL_CHECK_THREADS");
+    if (!wanted)
+        return;
+#endif
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread())
+        qFatal("The cache of compiled expressions used off the main thread");
+}
+
 } // namespace
 
 ULCompiledRegex::ULCompiledRegex(std::unique_ptr<icu::RegexPattern> pattern,
@@ -29,6 +48,7 @@ ULCompiledRegex::ULCompiledRegex(std::unique_ptr<icu::RegexPattern> pattern,
 
 ULCompiledRegex *ULCompiledRegex::cached(const QString &pattern)
 {
+    checkMainThread();
     Cache &entries = cache();
     const auto found = entries.find(pattern);
     if (found != entries.end())
@@ -53,6 +73,7 @@ ULCompiledRegex *ULCompiledRegex::cached(const QString &pattern)
 
 void ULCompiledRegex::resetOnto(QStringView text)
 {
+    checkMainThread();
     // The matcher keeps a shallow clone of this UText, which points at the QString's own code
     // units; it is only used until the next reset, while the caller still holds the text.
     UErrorCode status = U_ZERO_ERROR;

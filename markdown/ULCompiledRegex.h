@@ -11,7 +11,9 @@
 // One pattern of the process-wide expression cache, compiled once, with a matcher of its own that
 // is reset onto each text instead of being created for it: the preview converts a whole page on
 // every pause in typing, and a fresh matcher per line would cost more than the match. The text is
-// read in place, never copied, so every index is a code unit of the QString.
+// read in place, never copied, so every index is a code unit of the QString. Neither the cache
+// nor an entry takes a lock: both are for the main thread only (checked in debug builds and
+// tests).
 class ULCompiledRegex
 {
 public:

@@ -118,59 +118,64 @@ quint64 ULSearchWorker::start(const QList<ULSearchPage> &pages, const QString &q
     // A call is queued to the worker only while it exists (under the shared lock), and one it
     // has not run when it goes is dropped with it.
     for (int t = 0; t < threads; ++t) {
-        m_pool->start([run, shared] {
-            ULSearchMatcher matcher(run->query, run->options, run->language);
-            matcher.setTimeLimit(run->timeLimit);
-            const auto current = [&] { return shared->generation.load() == run->generation; };
-            matcher.setCancelCheck([&] { return !current(); });
-            QList<ULPageResult> batch;
-            QElapsedTimer sinceSent;
-            sinceSent.start();
-            bool sentOnce = false;
-            const auto send = [&] {
-                if (batch.isEmpty() || !current())
-                    return;
-                // Sent from the worker's own thread, and only while the search is the current
-                // one: a batch queued before a new keystroke never reaches the list.
-                const std::lock_guard<std::mutex> lock(shared->mutex);
-                if (ULSearchWorker *self = shared->owner) {
-                    QMetaObject::invokeMethod(
-                        self,
-                        [self, shared, generation = run->generation, results = batch] {
-                            if (shared->generation.load() == generation)
-                                emit self->resultsFound(generation, results);
-                        },
-                        Qt::QueuedConnection);
-                }
-                batch.clear();
-                sinceSent.restart();
-            };
-            for (int i = run->next++; i < run->pages.size() && current(); i = run->next++) {
-                ULPageResult result =
-                    ULNotebookSearch::searchPage(matcher, run->pages.at(i), i, run->keptMatches);
-                if (!result.isEmpty())
-                    batch.append(std::move(result));
-                // The first match goes out alone: it is what tells the writer the search works.
-                if (!batch.isEmpty() && (!sentOnce || sinceSent.elapsed() >= BatchMilliseconds)) {
-                    send();
-                    sentOnce = true;
-                }
-            }
-            send();
-            if (--run->working == 0 && current()) {
-                const std::lock_guard<std::mutex> lock(shared->mutex);
-                if (ULSearchWorker *self = shared->owner) {
-                    QMetaObject::invokeMethod(
-                        self,
-                        [self, shared, generation = run->generation,
-                         count = int(run->pages.size())] {
-                            if (shared->generation.load() == generation)
-                                emit self->finished(generation, count);
-                        },
-                        Qt::QueuedConnection);
-                }
-            }
-        });
+        m_pool->start([run, shared] { searchPages(run, shared); });
     }
     return generation;
+}
+
+// One thread's part of a search: the pages it takes in turn, their results sent in batches
+// while the search is the current one, and the end told by the last thread done.
+void ULSearchWorker::searchPages(const std::shared_ptr<Run> &run,
+                                 const std::shared_ptr<Shared> &shared)
+{
+    ULSearchMatcher matcher(run->query, run->options, run->language);
+    matcher.setTimeLimit(run->timeLimit);
+    const auto current = [&] { return shared->generation.load() == run->generation; };
+    matcher.setCancelCheck([&] { return !current(); });
+    QList<ULPageResult> batch;
+    QElapsedTimer sinceSent;
+    sinceSent.start();
+    bool sentOnce = false;
+    const auto send = [&] {
+        if (batch.isEmpty() || !current())
+            return;
+        // Sent from the worker's own thread, and only while the search is the current
+        // one: a batch queued before a new keystroke never reaches the list.
+        const std::lock_guard<std::mutex> lock(shared->mutex);
+        if (ULSearchWorker *self = shared->owner) {
+            QMetaObject::invokeMethod(
+                self,
+                [self, shared, generation = run->generation, results = batch] {
+                    if (shared->generation.load() == generation)
+                        emit self->resultsFound(generation, results);
+                },
+                Qt::QueuedConnection);
+        }
+        batch.clear();
+        sinceSent.restart();
+    };
+    for (int i = run->next++; i < run->pages.size() && current(); i = run->next++) {
+        ULPageResult result =
+            ULNotebookSearch::searchPage(matcher, run->pages.at(i), i, run->keptMatches);
+        if (!result.isEmpty())
+            batch.append(std::move(result));
+        // The first match goes out alone: it is what tells the writer the search works.
+        if (!batch.isEmpty() && (!sentOnce || sinceSent.elapsed() >= BatchMilliseconds)) {
+            send();
+            sentOnce = true;
+        }
+    }
+    send();
+    if (--run->working == 0 && current()) {
+        const std::lock_guard<std::mutex> lock(shared->mutex);
+        if (ULSearchWorker *self = shared->owner) {
+            QMetaObject::invokeMethod(
+                self,
+                [self, shared, generation = run->generation, count = int(run->pages.size())] {
+                    if (shared->generation.load() == generation)
+                        emit self->finished(generation, count);
+                },
+                Qt::QueuedConnection);
+        }
+    }
 }

@@ -53,6 +53,8 @@ signals:
 private:
     struct Shared;
     struct Run;
+    static void searchPages(const std::shared_ptr<Run> &run,
+                            const std::shared_ptr<Shared> &shared);
     std::shared_ptr<Shared> m_shared;
     QThreadPool *m_pool;
     int m_keptMatches = -1;

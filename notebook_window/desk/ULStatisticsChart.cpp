@@ -267,7 +267,6 @@ void ULStatisticsChart::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.fillRect(rect(), paper);
     painter.setFont(labelFont());
-    const QFontMetricsF metrics(painter.font());
     const QRectF plot = plotArea();
 
     const QString placeholder = placeholderText();
@@ -279,8 +278,20 @@ void ULStatisticsChart::paintEvent(QPaintEvent *)
         painter.drawText(plot, Qt::AlignCenter | Qt::TextWordWrap, placeholder);
         return;
     }
+    paintValueAxis(painter, plot, grid, faint);
+    paintDates(painter, plot, faint);
+    if (m_kind == Kind::WordsPerDay)
+        paintBars(painter, book, faint);
+    else
+        paintBookLine(painter, book);
+    paintGoal(painter, plot, ink);
+}
 
-    // The value axis: a faint line at every step, its value on the left.
+// A faint line at every step, its value on the left.
+void ULStatisticsChart::paintValueAxis(QPainter &painter, const QRectF &plot, const QColor &grid,
+                                       const QColor &faint) const
+{
+    const QFontMetricsF metrics(painter.font());
     for (qint64 value = m_axisMinimum; value <= m_axisMaximum; value += m_axisStep) {
         const qreal y = std::round(yOfValue(value)) + 0.5;
         painter.setPen(QPen(value == 0 ? faint : grid, 1));
@@ -291,8 +302,13 @@ void ULStatisticsChart::paintEvent(QPaintEvent *)
             QRectF(0, y - metrics.height() / 2, plot.left() - LabelGap, metrics.height()),
             Qt::AlignRight | Qt::AlignVCenter, text);
     }
+}
 
-    // The days: one date a week (every two weeks over a longer range), today always named.
+// One date a week (every two weeks over a longer range), today always named.
+void ULStatisticsChart::paintDates(QPainter &painter, const QRectF &plot,
+                                   const QColor &faint) const
+{
+    const QFontMetricsF metrics(painter.font());
     const int count = int(m_statistics.days.size());
     const int every = count <= 31 ? 7 : 14;
     const QLocale locale = interfaceLocale();
@@ -307,69 +323,78 @@ void ULStatisticsChart::paintEvent(QPaintEvent *)
                          QPointF(slot.center().x(), plot.bottom() + 4));
         painter.drawText(QPointF(x, plot.bottom() + LabelGap + metrics.ascent()), text);
     }
+}
 
-    if (m_kind == Kind::WordsPerDay) {
-        // Crisp bars: edges on whole pixels.
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        for (int i = 0; i < count; ++i) {
-            const QRectF bar = barRect(i);
-            if (bar.isEmpty())
-                continue;
-            const bool cut = m_statistics.days.at(i).wordsWritten < 0;
-            painter.fillRect(bar.toRect(), cut ? faint : book);
-        }
-    } else {
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        QPainterPath path;
-        bool started = false;
-        QList<QPointF> points;
-        for (int i = 0; i < count; ++i) {
-            const std::optional<QPointF> point = linePoint(i);
-            if (!point)
-                continue;
-            points.append(*point);
-            if (started) {
-                path.lineTo(*point);
-            } else {
-                path.moveTo(*point);
-                started = true;
-            }
-        }
-        QColor fill = book;
-        fill.setAlphaF(0.12f);
-        if (points.size() > 1) {
-            QPainterPath area = path;
-            area.lineTo(points.last().x(), yOfValue(qMax<qint64>(0, m_axisMinimum)));
-            area.lineTo(points.first().x(), yOfValue(qMax<qint64>(0, m_axisMinimum)));
-            area.closeSubpath();
-            painter.fillPath(area, fill);
-        }
-        painter.setPen(QPen(book, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.drawPath(path);
-        // A lone day or a short range: each known day marked.
-        if (points.size() == 1 || count <= 31) {
-            painter.setBrush(book);
-            painter.setPen(Qt::NoPen);
-            for (const QPointF &point : points)
-                painter.drawEllipse(point, 2.5, 2.5);
+void ULStatisticsChart::paintBars(QPainter &painter, const QColor &book, const QColor &faint) const
+{
+    // Crisp bars: edges on whole pixels.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (int i = 0; i < m_statistics.days.size(); ++i) {
+        const QRectF bar = barRect(i);
+        if (bar.isEmpty())
+            continue;
+        const bool cut = m_statistics.days.at(i).wordsWritten < 0;
+        painter.fillRect(bar.toRect(), cut ? faint : book);
+    }
+}
+
+// The known days joined by a line over a pale area down to the axis.
+void ULStatisticsChart::paintBookLine(QPainter &painter, const QColor &book) const
+{
+    const int count = int(m_statistics.days.size());
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    QPainterPath path;
+    bool started = false;
+    QList<QPointF> points;
+    for (int i = 0; i < count; ++i) {
+        const std::optional<QPointF> point = linePoint(i);
+        if (!point)
+            continue;
+        points.append(*point);
+        if (started) {
+            path.lineTo(*point);
+        } else {
+            path.moveTo(*point);
+            started = true;
         }
     }
-
-    if (const std::optional<qreal> goal = goalY()) {
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        const QPen dashed(ink, 1, Qt::DashLine);
-        const qreal y = std::round(*goal) + 0.5;
-        painter.setPen(dashed);
-        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-        // Its legend above the plot, where it hides no bar.
-        const QString text =
-            ULFormat(ULLocalizedString("Objectif : %@"), {valueText(goalValue())});
-        const qreal textWidth = metrics.horizontalAdvance(text);
-        const qreal legendY = std::round(plot.top() - LabelGap / 2 - metrics.height() / 2) + 0.5;
-        const qreal textLeft = plot.right() - textWidth;
-        painter.drawLine(QPointF(textLeft - 26, legendY), QPointF(textLeft - 6, legendY));
-        painter.setPen(ink);
-        painter.drawText(QPointF(textLeft, legendY - metrics.height() / 2 + metrics.ascent()),
-                         text);
+    QColor fill = book;
+    fill.setAlphaF(0.12f);
+    if (points.size() > 1) {
+        QPainterPath area = path;
+        area.lineTo(points.last().x(), yOfValue(qMax<qint64>(0, m_axisMinimum)));
+        area.lineTo(points.first().x(), yOfValue(qMax<qint64>(0, m_axisMinimum)));
+        area.closeSubpath();
+        painter.fillPath(area, fill);
     }
+    painter.setPen(QPen(book, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(path);
+    // A lone day or a short range: each known day marked.
+    if (points.size() == 1 || count <= 31) {
+        painter.setBrush(book);
+        painter.setPen(Qt::NoPen);
+        for (const QPointF &point : points)
+            painter.drawEllipse(point, 2.5, 2.5);
+    }
+}
+
+// The goal as a dashed line across the plot, its legend above the plot, where it hides no bar.
+void ULStatisticsChart::paintGoal(QPainter &painter, const QRectF &plot, const QColor &ink) const
+{
+    const std::optional<qreal> goal = goalY();
+    if (!goal)
+        return;
+    const QFontMetricsF metrics(painter.font());
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const QPen dashed(ink, 1, Qt::DashLine);
+    const qreal y = std::round(*goal) + 0.5;
+    painter.setPen(dashed);
+    painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+    const QString text = ULFormat(ULLocalizedString("Objectif : %@"), {valueText(goalValue())});
+    const qreal textWidth = metrics.horizontalAdvance(text);
+    const qreal legendY = std::round(plot.top() - LabelGap / 2 - metrics.height() / 2) + 0.5;
+    const qreal textLeft = plot.right() - textWidth;
+    painter.drawLine(QPointF(textLeft - 26, legendY), QPointF(textLeft - 6, legendY));
+    painter.setPen(ink);
+    painter.drawText(QPointF(textLeft, legendY - metrics.height() / 2 + metrics.ascent()), text);
 }

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class QPainter;
+
 // One chart of the Statistics window, drawn with QPainter on the page's paper: the words written
 // each day as bars with the daily goal as a dashed line, or the Book section's total over the
 // same days as a line with the book's goal. Colours and fonts are asked of ULTheme at every
@@ -60,6 +62,12 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    void paintValueAxis(QPainter &painter, const QRectF &plot, const QColor &grid,
+                        const QColor &faint) const;
+    void paintDates(QPainter &painter, const QRectF &plot, const QColor &faint) const;
+    void paintBars(QPainter &painter, const QColor &book, const QColor &faint) const;
+    void paintBookLine(QPainter &painter, const QColor &book) const;
+    void paintGoal(QPainter &painter, const QRectF &plot, const QColor &ink) const;
     void computeAxis();
     qint64 goalValue() const;
     QString valueText(qint64 value) const;

@@ -75,6 +75,8 @@ private slots:
     void oversizedJournalIsSetAsideUnread_data();
     void oversizedJournalIsSetAsideUnread();
     void deskWorksOnTheJournalOnItsOwnThread();
+    void wordsOutsideTheBookAreNotBookWords_data();
+    void wordsOutsideTheBookAreNotBookWords();
     void goalProgress_data();
     void goalProgress();
     void goalText_data();
@@ -516,6 +518,68 @@ void tst_Journal::deskWorksOnTheJournalOnItsOwnThread()
     desk.reloadJournal();
     QVERIFY(desk.waitForJournal());
     QCOMPARE(changed, 1);
+}
+
+void tst_Journal::wordsOutsideTheBookAreNotBookWords_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("section");
+    QTest::addColumn<bool>("inBook");
+
+    QTest::newRow("a chapter") << u"Livre/02 - La tempête.md"_qs << int(ULSectionBook) << true;
+    QTest::newRow("a character") << u"Personnages/Yann.md"_qs << int(ULSectionCharacters) << false;
+    QTest::newRow("a place") << u"Lieux/Le phare.md"_qs << int(ULSectionPlaces) << false;
+    QTest::newRow("a sheet") << u"Fiches/Chronologie.md"_qs << int(ULSectionSheets) << false;
+    QTest::newRow("a note") << u"Notes/Phares bretons.md"_qs << int(ULSectionNotes) << false;
+}
+
+void tst_Journal::wordsOutsideTheBookAreNotBookWords()
+{
+    QFETCH(QString, page);
+    QFETCH(int, section);
+    QFETCH(bool, inBook);
+    HandClock clock;
+    const QDate today = clock.time.date();
+    ULProject project(m_notebook);
+    // The Book's pages counted one by one, whatever the desk sums.
+    ULPageWordCounts counts;
+    qint64 bookBefore = 0;
+    for (const ULProjectItemPtr &item : project.itemsInSection(ULSectionBook))
+        bookBefore += counts.wordsOfPage(item->filePath());
+    QVERIFY(bookBefore > 0);
+
+    ULWritingDesk desk(project, A, clock.clock());
+    QVERIFY(desk.waitForJournal());
+    QCOMPARE(desk.bookWords(), bookBefore);
+    ULWritingGoals goals;
+    goals.bookWords = 80000;
+    QVERIFY(desk.setGoals(goals));
+    const QString path = m_notebook + u'/' + page;
+    const qint64 before = counts.wordsOfPage(path);
+    QVERIFY(
+        ULTestFiles::writeBytes(path, ULTestFiles::readBytes(path) + " cinq mots de plus ici"));
+    const ULProjectItemPtr item = ULProjectItem::itemWithPath(path, ULSection(section));
+    desk.pageSaved(*item, before, before + 5);
+    QVERIFY(desk.waitForJournal());
+
+    const qint64 book = bookBefore + (inBook ? 5 : 0);
+    const qint64 bookWritten = inBook ? 5 : 0;
+    QCOMPARE(desk.bookWords(), book);
+    QCOMPARE(desk.journal().wordsWritten(today), qint64(5));
+    QCOMPARE(desk.journal().bookWritten(today), bookWritten);
+    const ULGoalProgress progress = desk.progress();
+    QCOMPARE(progress.writtenToday, qint64(5));
+    QCOMPARE(progress.bookWords, book);
+    QCOMPARE(progress.bookRemaining, 80000 - book);
+    const Entry onDisk = ULJournal::read(m_notebook)->days.value(today).value(A);
+    QCOMPARE(onDisk.words, qint64(5));
+    QCOMPARE(onDisk.bookWritten, bookWritten);
+    QCOMPARE(onDisk.bookWords, book);
+    // Counted again from the pages, and in the Statistics window, the same.
+    desk.recountBook();
+    QCOMPARE(desk.bookWords(), book);
+    ULError error;
+    QCOMPARE(ULComputeWritingStatistics(project, 1, today, &error).bookWords, book);
 }
 
 void tst_Journal::goalProgress_data()

@@ -43,6 +43,8 @@ private Q_SLOTS:
     void defaultOrder();
     void savedOrder_data();
     void savedOrder();
+    void handEditedOrderEntries_data();
+    void handEditedOrderEntries();
     void writeProtectedNotebookKeepsNoOrder();
     void oversizedOrderFileIsNotRead();
 
@@ -575,6 +577,39 @@ void tst_Manuscript::savedOrder()
         names << (page.included ? QString() : u"-"_qs) + page.fileName;
     QCOMPARE(names, expected);
     QCOMPARE(read.format, u"odt"_qs);
+}
+
+void tst_Manuscript::handEditedOrderEntries_data()
+{
+    QTest::addColumn<QByteArray>("entry"); // of "02 - Deux.md", after "01 - Un.md" unchecked
+    QTest::addColumn<bool>("included");
+
+    QTest::newRow("no check box: included") << QByteArray(R"({"file": "02 - Deux.md"})") << true;
+    QTest::newRow("checked") << QByteArray(R"({"file": "02 - Deux.md", "included": true})")
+                             << true;
+    QTest::newRow("unchecked") << QByteArray(R"({"file": "02 - Deux.md", "included": false})")
+                               << false;
+    QTest::newRow("null: included")
+        << QByteArray(R"({"file": "02 - Deux.md", "included": null})") << true;
+    QTest::newRow("no boolean: included")
+        << QByteArray(R"({"file": "02 - Deux.md", "included": "non"})") << true;
+}
+
+// An export.json written by hand or by an older version: only an explicit false leaves a page
+// out of the book.
+void tst_Manuscript::handEditedOrderEntries()
+{
+    QFETCH(QByteArray, entry);
+    QFETCH(bool, included);
+    const QList<ULExportPage> pages{{u"01 - Un.md"_qs, u"Un"_qs, true},
+                                    {u"02 - Deux.md"_qs, u"Deux"_qs, true}};
+    const QByteArray file =
+        R"({"pages": [{"file": "01 - Un.md", "included": false}, )" + entry + "]}";
+    const QList<ULExportPage> order = ULExportOrder::applied(pages, file);
+    QCOMPARE(order.size(), 2);
+    QCOMPARE(order.at(0).included, false);
+    QCOMPARE(order.at(1).fileName, u"02 - Deux.md"_qs);
+    QCOMPARE(order.at(1).included, included);
 }
 
 void tst_Manuscript::writeProtectedNotebookKeepsNoOrder()

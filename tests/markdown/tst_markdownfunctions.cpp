@@ -1,5 +1,6 @@
 #include "ULMarkdownFunctions.h"
 
+#include <QProcess>
 #include <QTest>
 
 // The helpers on their own: escaping, and the regular-expression functions with ICU's meaning of
@@ -16,6 +17,8 @@ private slots:
     void match_data();
     void match();
     void regexCache();
+    void regexCacheIsTheMainThreads_data();
+    void regexCacheIsTheMainThreads();
 };
 
 void tst_MarkdownFunctions::escapeHTML_data()
@@ -146,6 +149,39 @@ void tst_MarkdownFunctions::regexCache()
     QVERIFY(!ULRegex(u"(?<=a+)b"_qs));
     QVERIFY(!ULRegex(u"(?<=a+)b"_qs));
     QVERIFY(!ULRegex(u"("_qs));
+}
+
+void tst_MarkdownFunctions::regexCacheIsTheMainThreads_data()
+{
+    QTest::addColumn<QString>("thread");
+    QTest::addColumn<bool>("stops");
+    QTest::newRow("main thread") << u"main"_qs << false;
+    QTest::newRow("worker") << u"worker"_qs << true;
+}
+
+// The cache and its matchers take no lock: a conversion off the main thread is stopped where
+// the checks are on (debug builds, tests), before it can corrupt a matcher that the preview
+// uses at the same moment.
+void tst_MarkdownFunctions::regexCacheIsTheMainThreads()
+{
+    QFETCH(QString, thread);
+    QFETCH(bool, stops);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"UL_CHECK_THREADS"_qs, u"1"_qs);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(UL_MARKDOWN_ON_THREAD), {thread});
+    QVERIFY(process.waitForFinished(30000));
+    if (stops) {
+        QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+        QVERIFY2(process.readAllStandardError().contains("off the main thread"),
+                 "stopped for another reason");
+    } else {
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(process.readAllStandardOutput(),
+                 QByteArray("<p><em>un</em> <strong>deux</strong></p>\n"));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_MarkdownFunctions)

@@ -37,6 +37,7 @@ private Q_SLOTS:
     void fault_data();
     void fault();
     void shortWritesStillWriteEverything();
+    void saveReachesTheDiskInOrder();
 };
 
 void tst_StorageFaults::initTestCase()
@@ -164,6 +165,53 @@ void tst_StorageFaults::shortWritesStillWriteEverything()
         QVERIFY(written);
     }
     QCOMPARE(*item->readContents(), text);
+}
+
+namespace {
+
+// What a save does to the disk, in order: each fsync and rename with the page's text on disk at
+// that moment, so that the file's own fsync (old text still in place) is told from the folder's
+// (new text in place).
+struct DiskEvent
+{
+    QByteArray call;
+    QByteArray pageOnDisk;
+};
+QList<DiskEvent> diskEvents;
+QString observedPage;
+
+int recordDiskEvent(const char *name, int *, void **, unsigned int *)
+{
+    QFile file(observedPage);
+    const QByteArray text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const QByteArray call(name);
+    diskEvents.append({call.mid(call.lastIndexOf('/') + 1), text});
+    return 0; // observed, never failed
+}
+
+} // namespace
+
+void tst_StorageFaults::saveReachesTheDiskInOrder()
+{
+    // A crash at any moment leaves the old or the new page: the new bytes reach the disk before
+    // the rename makes them the page, and the folder's entry after it, or the rename itself may
+    // be lost with the power.
+    QTemporaryDir dir;
+    observedPage = dir.filePath(u"page.md"_qs);
+    QVERIFY(write(observedPage, "ancien\n"));
+    auto item = ULProjectItem::itemWithPath(observedPage, ULSectionNotes);
+    diskEvents.clear();
+    fiu_enable_external("posix/io/sync/fsync", 1, nullptr, 0, recordDiskEvent);
+    fiu_enable_external("posix/io/dir/rename", 1, nullptr, 0, recordDiskEvent);
+    const bool written = item->writeContents(u"nouveau\n"_qs);
+    fiu_disable("posix/io/dir/rename");
+    fiu_disable("posix/io/sync/fsync");
+    QVERIFY(written);
+
+    QStringList seen;
+    for (const DiskEvent &event : std::as_const(diskEvents))
+        seen << QString::fromLatin1(event.call + ' ' + event.pageOnDisk.trimmed());
+    QCOMPARE(seen, QStringList({u"fsync ancien"_qs, u"rename ancien"_qs, u"fsync nouveau"_qs}));
 }
 
 QTEST_GUILESS_MAIN(tst_StorageFaults)
