@@ -526,11 +526,12 @@ void tst_Journal::wordsOutsideTheBookAreNotBookWords_data()
     QTest::addColumn<int>("section");
     QTest::addColumn<bool>("inBook");
 
-    QTest::newRow("a chapter") << u"Livre/02 - La tempête.md"_qs << int(ULSectionBook) << true;
-    QTest::newRow("a character") << u"Personnages/Yann.md"_qs << int(ULSectionCharacters) << false;
-    QTest::newRow("a place") << u"Lieux/Le phare.md"_qs << int(ULSectionPlaces) << false;
-    QTest::newRow("a sheet") << u"Fiches/Chronologie.md"_qs << int(ULSectionSheets) << false;
-    QTest::newRow("a note") << u"Notes/Phares bretons.md"_qs << int(ULSectionNotes) << false;
+    QTest::newRow("a chapter") << u"Livre/02 - La tempête.md"_qs << int(ULSection::Book) << true;
+    QTest::newRow("a character") << u"Personnages/Yann.md"_qs << int(ULSection::Characters)
+                                 << false;
+    QTest::newRow("a place") << u"Lieux/Le phare.md"_qs << int(ULSection::Places) << false;
+    QTest::newRow("a sheet") << u"Fiches/Chronologie.md"_qs << int(ULSection::Sheets) << false;
+    QTest::newRow("a note") << u"Notes/Phares bretons.md"_qs << int(ULSection::Notes) << false;
 }
 
 void tst_Journal::wordsOutsideTheBookAreNotBookWords()
@@ -544,7 +545,7 @@ void tst_Journal::wordsOutsideTheBookAreNotBookWords()
     // The Book's pages counted one by one, whatever the desk sums.
     ULPageWordCounts counts;
     qint64 bookBefore = 0;
-    for (const ULProjectItemPtr &item : project.itemsInSection(ULSectionBook))
+    for (const ULProjectItemPtr &item : project.itemsInSection(ULSection::Book))
         bookBefore += counts.wordsOfPage(item->filePath());
     QVERIFY(bookBefore > 0);
 

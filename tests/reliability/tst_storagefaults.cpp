@@ -199,7 +199,7 @@ void tst_StorageFaults::saveReachesTheDiskInOrder()
     QTemporaryDir dir;
     observedPage = dir.filePath(u"page.md"_qs);
     QVERIFY(write(observedPage, "ancien\n"));
-    auto item = ULProjectItem::itemWithPath(observedPage, ULSectionNotes);
+    auto item = ULProjectItem::itemWithPath(observedPage, ULSection::Notes);
     diskEvents.clear();
     fiu_enable_external("posix/io/sync/fsync", 1, nullptr, 0, recordDiskEvent);
     fiu_enable_external("posix/io/dir/rename", 1, nullptr, 0, recordDiskEvent);
