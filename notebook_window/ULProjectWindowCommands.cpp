@@ -168,7 +168,7 @@ void ULProjectWindowController::finishTitleEditing(const ULProjectItemPtr &page,
     // The page's text, and its undo history, now go by the new file.
     textView()->renameKeptPage(oldPath, page->filePath());
     if (isOpen)
-        setCurrentItem(page);
+        m_pageEditor->setCurrentItem(page);
     updateWindowTitle();
     m_pendingRename = page;
     m_pendingRenameOfNewPage = newPage;
@@ -219,8 +219,8 @@ void ULProjectWindowController::trashSelectedItem(QAction *sender)
     recordTrashInHistory(*page, isOpen);
     if (isOpen) {
         // The user throws the page away: its unsaved changes go with it.
-        closeCurrentItem();
-        setDocumentEdited(false);
+        m_pageEditor->closeCurrentItem();
+        m_pageEditor->setDocumentEdited(false);
     }
     ULError error;
     if (m_project->trashItem(*page, &error)) {
@@ -311,7 +311,7 @@ bool ULProjectWindowController::validateMenuItem(QAction *item)
         item->setChecked(m_editorView->isPreviewVisible());
         return true;
     }
-    if (action == "saveDocument" || action == "showPageHistory")
+    if (action == "showPageHistory")
         return currentItem() != nullptr;
     if (action == "renameTagEverywhere")
         return targetObjectForSender(item).kind() == ULSidebarObject::Tag;
@@ -332,12 +332,6 @@ bool ULProjectWindowController::validateMenuItem(QAction *item)
                              .toBool());
         return true;
     }
-    if (action == "increaseTextSize")
-        return textView()->textSize() < ULPageTextView::MaximumTextSize;
-    if (action == "decreaseTextSize")
-        return textView()->textSize() > ULPageTextView::MinimumTextSize;
-    if (action == "resetTextSize")
-        return textView()->textSize() != ULPageTextView::standardTextSize();
     if (action == "chooseLineBreaks") {
         item->setChecked(
             ULMarkdown::lineBreaksOfField(item->property("ulLineBreaks").toString()) ==

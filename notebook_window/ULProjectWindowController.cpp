@@ -65,23 +65,28 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
 {
     m_desk = std::make_unique<ULWritingDesk>(*m_project);
     m_tagCache = std::make_unique<ULPageTagCache>();
-    m_session = new ULPageSession(m_project->folderPath(), autosaveDelayForNewWindows(), this);
-    m_session->setWritingDesk(m_desk.get());
+    m_pageEditor = new ULPageEditor(this, m_project->folderPath(), autosaveDelayForNewWindows());
+    pageSession()->setWritingDesk(m_desk.get());
     m_desk->whenJournalChanged([this] { journalChanged(); });
-    connect(m_session, &ULPageSession::autosaveDue, this, &ULProjectWindowController::autosaveDue);
-    connect(m_session, &ULPageSession::reloaded, this, &ULProjectWindowController::pageReloaded);
-    connect(m_session, &ULPageSession::followedRename, this,
-            &ULProjectWindowController::pageFollowedRename);
+    connect(m_pageEditor, &ULPageEditor::pageWillBeLeft, this,
+            &ULProjectWindowController::leaveCurrentPageInHistory);
+    connect(m_pageEditor, &ULPageEditor::pageChanged, this,
+            &ULProjectWindowController::updateConflictNotice);
+    connect(m_pageEditor, &ULPageEditor::titleChanged, this,
+            &ULProjectWindowController::updateWindowTitle);
+    connect(m_pageEditor, &ULPageEditor::pageSaved, this,
+            &ULProjectWindowController::updateDayProgress);
+    connect(m_pageEditor, &ULPageEditor::saveFailed, this, [this] { m_lastSaveFailed = true; });
     setUpHistory();
     m_refreshTimer = singleShotTimer(this, 0);
     connect(m_refreshTimer, &QTimer::timeout, this, &ULProjectWindowController::refreshSidebar);
+    connect(m_pageEditor, &ULPageEditor::notebookChanged, m_refreshTimer,
+            qOverload<>(&QTimer::start));
     m_renameTimer = singleShotTimer(this, 0);
     connect(m_renameTimer, &QTimer::timeout, this, &ULProjectWindowController::finishRename);
     m_activationTimer = singleShotTimer(this, 0);
     connect(m_activationTimer, &QTimer::timeout, this,
             &ULProjectWindowController::refreshAfterActivation);
-    m_saveRetryTimer = singleShotTimer(this, SaveRetryInterval);
-    connect(m_saveRetryTimer, &QTimer::timeout, this, &ULProjectWindowController::retrySave);
 
     m_window = new QMainWindow;
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -97,15 +102,15 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
     connect(m_backups, &ULNotebookBackups::backupFinished, this,
             [this](bool, const QString &error) {
                 if (error.isEmpty())
-                    m_noticeBar->dismiss(QStringLiteral("backup"));
+                    noticeBar()->dismiss(QStringLiteral("backup"));
                 else
-                    m_noticeBar->showNotice(
+                    noticeBar()->showNotice(
                         QStringLiteral("backup"),
                         ULLocalizedString("La sauvegarde du carnet a échoué : %1").arg(error));
             });
     connect(m_backups, &ULNotebookBackups::becameReadOnly, this, [this]() {
-        savePage(false);
-        applyReadOnlyState();
+        m_pageEditor->saveQuietly();
+        m_pageEditor->applyReadOnlyState();
     });
     setUpFocusMode();
     reloadSidebarSelectingPath(QString(), -1);
@@ -170,11 +175,11 @@ void ULProjectWindowController::answerJoinLinesOffer(bool join)
 
 ULProjectWindowController::~ULProjectWindowController()
 {
-    disconnect(m_session, nullptr, this, nullptr);
-    m_session->setWritingDesk(nullptr);
+    disconnect(pageSession(), nullptr, this, nullptr);
+    pageSession()->setWritingDesk(nullptr);
     if (!m_backups->isReadOnly())
         m_history->flush(QStringLiteral("close"));
-    m_session->close();
+    pageSession()->close();
     m_window->removeEventFilter(this);
     if (isInFocusMode()) {
         textView()->removeEventFilter(this);
@@ -183,6 +188,7 @@ ULProjectWindowController::~ULProjectWindowController()
     // The window's views must not call back into a controller that is going away.
     m_editorView->setTagFieldDelegate(nullptr);
     disconnect(m_editorView, nullptr, this, nullptr);
+    disconnect(m_editorView, nullptr, m_pageEditor, nullptr);
     disconnect(m_outlineView, nullptr, this, nullptr);
     if (m_outlineView->selectionModel())
         disconnect(m_outlineView->selectionModel(), nullptr, this, nullptr);
@@ -195,16 +201,6 @@ ULProjectWindowController::~ULProjectWindowController()
 void ULProjectWindowController::setAutosaveDelayForNewWindows(int milliseconds)
 {
     autosaveDelayForNewWindows() = milliseconds > 0 ? milliseconds : AutosaveDelay;
-}
-
-ULProjectItemPtr ULProjectWindowController::currentItem() const
-{
-    return m_session->item();
-}
-
-bool ULProjectWindowController::isDirty() const
-{
-    return m_session->isDirty();
 }
 
 QWidget *ULProjectWindowController::window() const
@@ -336,29 +332,22 @@ QWidget *ULProjectWindowController::buildEditor()
     m_editorView->setTextLanguage(m_project->language());
     m_editorView->setJoinsLines(ULMarkdown::lineBreaksOfField(m_project->lineBreaks()) ==
                                 ULMarkdown::LineBreaks::Joined);
-    m_editorView->setTagFieldDelegate(this);
-    connect(m_editorView, &ULEditorView::textDidChange, this,
-            &ULProjectWindowController::contentDidChange);
-    connect(m_editorView, &ULEditorView::tagsDidChange, this,
-            &ULProjectWindowController::contentDidChange);
-    connect(m_editorView, &ULEditorView::tagsDidEndEditing, this,
-            &ULProjectWindowController::tagsDidChange);
     connect(m_editorView, &ULEditorView::wordCountDidChange, this,
             &ULProjectWindowController::updateDayProgress);
 
-    m_placeholderLabel = ULMakeLabel(QRect(), m_paperView);
-    m_placeholderLabel->setObjectName(QStringLiteral("placeholderLabel"));
-    m_placeholderLabel->setAlignment(Qt::AlignCenter);
-    m_placeholderLabel->setFont(ULTheme::sidebarFont());
-    m_placeholderLabel->setWordWrap(true);
-    const auto colourPlaceholder = [label = m_placeholderLabel, paper = m_paperView] {
+    QLabel *placeholder = ULMakeLabel(QRect(), m_paperView);
+    placeholder->setObjectName(QStringLiteral("placeholderLabel"));
+    placeholder->setAlignment(Qt::AlignCenter);
+    placeholder->setFont(ULTheme::sidebarFont());
+    placeholder->setWordWrap(true);
+    const auto colourPlaceholder = [label = placeholder, paper = m_paperView] {
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, ULTheme::faintInkColor());
         label->setPalette(palette);
         paper->update();
     };
     colourPlaceholder();
-    ULTheme::whenChanged(m_placeholderLabel, colourPlaceholder);
+    ULTheme::whenChanged(placeholder, colourPlaceholder);
     // The notice of another version stands above the editor, the editor under it.
     auto *pageColumn = new QWidget(m_paperView);
     auto *pageLayout = new QVBoxLayout(pageColumn);
@@ -375,7 +364,7 @@ QWidget *ULProjectWindowController::buildEditor()
             &ULProjectWindowController::keepOtherVersion);
     connect(m_conflictNotice, &ULConflictNotice::keepBothRequested, this,
             &ULProjectWindowController::keepBothVersions);
-    m_paperView->setContent(pageColumn, m_placeholderLabel);
+    m_paperView->setContent(pageColumn, placeholder);
     pageColumn->lower();
 
     // The notices of problems found in the background go above the paper, whatever it shows:
@@ -385,9 +374,10 @@ QWidget *ULProjectWindowController::buildEditor()
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_noticeBar = new ULNoticeBar(column);
-    layout->addWidget(m_noticeBar);
+    auto *notices = new ULNoticeBar(column);
+    layout->addWidget(notices);
     layout->addWidget(m_paperView, 1);
+    m_pageEditor->setViews(m_editorView, placeholder, notices);
     return column;
 }
 
@@ -399,11 +389,6 @@ void ULProjectWindowController::updateWindowTitle()
     // "[*]" is where the edited mark goes; a literal one in a title is written twice.
     title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     m_window->setWindowTitle(QStringLiteral("[*]") + title);
-}
-
-void ULProjectWindowController::setDocumentEdited(bool edited)
-{
-    m_window->setWindowModified(edited);
 }
 
 void ULProjectWindowController::showWindow()
@@ -450,6 +435,38 @@ void ULProjectWindowController::outlineDoubleClicked(const QModelIndex &index)
     const ULSidebarObject::Kind kind = m_model->objectAtIndex(index).kind();
     if (kind == ULSidebarObject::Page || kind == ULSidebarObject::Reference)
         textView()->setFocus(Qt::OtherFocusReason);
+}
+
+void ULProjectWindowController::selectionChanged()
+{
+    const ULSidebarObject node = selectedObject();
+    if (!m_pageEditor->showObject(node)) {
+        keepCurrentPageSelected();
+        return;
+    }
+    if (node.kind() == ULSidebarObject::Tag)
+        m_outlineView->expand(m_model->indexForObject(node));
+}
+
+// Leaving a page whose changes could not be written would throw them away: the page stays open,
+// with its row selected again when it still has one.
+void ULProjectWindowController::keepCurrentPageSelected()
+{
+    const ULProjectItemPtr row =
+        currentItem() ? sectionItemForPath(currentItem()->filePath()) : nullptr;
+    if (row)
+        m_pageEditor->setCurrentItem(row);
+    m_reloading = true;
+    const QModelIndex index = m_model->indexForObject(row);
+    if (index.isValid()) {
+        m_outlineView->selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_outlineView->scrollTo(index);
+    } else {
+        m_outlineView->selectionModel()->clear();
+    }
+    m_reloading = false;
+    updateWindowTitle();
 }
 
 void ULProjectWindowController::togglePreview()
@@ -515,10 +532,10 @@ void ULProjectWindowController::windowDidBecomeKey()
 
 void ULProjectWindowController::refreshAfterActivation()
 {
-    if (m_editingName || sections().isEmpty() || m_saving || m_alertDepth > 0)
+    if (m_editingName || sections().isEmpty() || m_pageEditor->isSaving() || m_alertDepth > 0)
         return;
     // Another program may have written the open page while the window was away.
-    m_session->checkOutside();
+    pageSession()->checkOutside();
     // The folders are watched: what came, went or was renamed meanwhile is known already, and
     // a page changed in place shows in its file's stamp. A notebook of 100,000 pages is not
     // rebuilt for nothing at every return to the front.
@@ -532,7 +549,7 @@ void ULProjectWindowController::windowDidResignKey()
     m_deactivatedByOwnBox =
         m_alertDepth > 0 || (active && active != m_window && active->parentWidget() &&
                              active->parentWidget()->window() == m_window);
-    savePage(false);
+    m_pageEditor->saveQuietly();
 }
 
 bool ULProjectWindowController::windowShouldClose()
@@ -551,8 +568,7 @@ bool ULProjectWindowController::windowShouldClose()
 
 void ULProjectWindowController::windowWillClose()
 {
-    m_session->stopAutosave();
-    m_saveRetryTimer->stop();
+    m_pageEditor->stopSaving();
     if (!m_backups->isReadOnly())
         m_history->flush(QStringLiteral("close"));
     m_backups->windowClosing();

@@ -295,18 +295,3 @@ void ULProjectWindowController::toggleDimOtherParagraphs()
                             !preference(DimOtherParagraphsKey));
     applyFocusAids();
 }
-
-void ULProjectWindowController::increaseTextSize()
-{
-    ULPageTextView::setPreferredTextSize(ULPageTextView::largerTextSize(textView()->textSize()));
-}
-
-void ULProjectWindowController::decreaseTextSize()
-{
-    ULPageTextView::setPreferredTextSize(ULPageTextView::smallerTextSize(textView()->textSize()));
-}
-
-void ULProjectWindowController::resetTextSize()
-{
-    ULPageTextView::setPreferredTextSize(ULPageTextView::standardTextSize());
-}

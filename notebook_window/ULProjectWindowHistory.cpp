@@ -23,14 +23,14 @@ void ULProjectWindowController::setUpHistory()
     m_history = new ULNotebookHistory(m_project->folderPath(), m_project->author(),
                                       ULHistory::Clock(), this);
     m_history->notebookOpened();
-    connect(m_session, &ULPageSession::contentsRead, this,
+    connect(pageSession(), &ULPageSession::contentsRead, this,
             [this](const QByteArray &bytes, bool reloaded) {
                 if (currentItem())
                     m_history->pageRead(currentItem()->filePath(), bytes,
                                         reloaded ? QStringLiteral("reload")
                                                  : QStringLiteral("found"));
             });
-    connect(m_session, &ULPageSession::contentsWritten, this, [this](const QByteArray &bytes) {
+    connect(pageSession(), &ULPageSession::contentsWritten, this, [this](const QByteArray &bytes) {
         ++m_pageSaves;
         m_lastSaveFailed = false;
         if (currentItem())
@@ -59,7 +59,7 @@ void ULProjectWindowController::setUpHistory()
     connect(m_history, &ULNotebookHistory::recovered, this,
             [this] { m_historyFailedAtSave = -1; });
     connect(m_history, &ULNotebookHistory::startedAfresh, this, [this](const ULError &error) {
-        m_noticeBar->showNotice(
+        noticeBar()->showNotice(
             QStringLiteral("historyAfresh"),
             ULFormat(ULLocalizedString(QStringLiteral(
                          "L'historique des versions de ce carnet a été recommencé : %@")),
@@ -97,7 +97,7 @@ void ULProjectWindowController::recordRenameInHistory(const QString &from,
 void ULProjectWindowController::recordTrashInHistory(const ULProjectItem &page, bool isOpen)
 {
     // What is thrown away unsaved stays in the history, where Deleted Pages finds it.
-    if (isOpen && m_session->isDirty() && !m_session->isReadOnly()) {
+    if (isOpen && pageSession()->isDirty() && !pageSession()->isReadOnly()) {
         m_history->snapshotNow(page.filePath(), currentPageBytes(), QStringLiteral("leave"));
         return;
     }
@@ -124,7 +124,7 @@ void ULProjectWindowController::tellOfHistoryProblem(const ULError &error)
     if (m_pageSaves == m_historyFailedAtSave)
         return;
     m_historyTold = true;
-    m_noticeBar->showNotice(
+    noticeBar()->showNotice(
         QStringLiteral("history"),
         ULFormat(ULLocalizedString(QStringLiteral(
                      "L'historique des versions de ce carnet a rencontré un problème : %@\n"
@@ -158,26 +158,6 @@ void ULProjectWindowController::showPageHistory()
             &ULPageHistoryWindow::showComparison);
     m_pageHistoryWindow = window;
     window->show();
-}
-
-bool ULProjectWindowController::restorePageVersion(const QByteArray &bytes)
-{
-    if (!currentItem() || m_session->isReadOnly()) {
-        ULAlert::beep();
-        return false;
-    }
-    if (!saveCurrentItem())
-        return false;
-    const QString path = currentItem()->filePath();
-    m_history->snapshotNow(path, currentPageBytes(), QStringLiteral("before restore"));
-    const QString body = ULHistoryPresentation::bodyOfBytes(bytes);
-    if (!m_editorView->replaceRange({0, textView()->textLength()}, body, {0, 0}))
-        return false;
-    m_session->markForSave();
-    if (!saveCurrentItem())
-        return false;
-    m_history->snapshotNow(path, currentPageBytes(), QStringLiteral("restore"));
-    return true;
 }
 
 namespace {

@@ -156,8 +156,8 @@ void ULProjectWindowController::finishRewrite(const ULNotebookReplace::Outcome &
         emit pagesRewritten(written, what);
     m_searchPanel->setUndoAvailable(!m_lastRewrite.isEmpty());
     // The open page shows its new text, as after a change made by another program.
-    if (m_session->item())
-        m_session->checkOutside();
+    if (pageSession()->item())
+        pageSession()->checkOutside();
     refreshSidebar();
     if (m_searchPanel->isShowingResults())
         m_searchPanel->searchAgain();

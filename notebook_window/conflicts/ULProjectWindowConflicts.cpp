@@ -101,7 +101,7 @@ void ULProjectWindowController::updateConflictNotice()
                                  {name});
         m_conflictNotice->showFor(ULConflictNotice::Kind::ConflictCopy, detail);
         // A page that cannot be written cannot take the other text.
-        m_conflictNotice->keepOtherButton()->setEnabled(!m_session->isReadOnly());
+        m_conflictNotice->keepOtherButton()->setEnabled(!pageSession()->isReadOnly());
         return;
     }
     const QString original = originalOfOtherVersion();
@@ -222,7 +222,7 @@ void ULProjectWindowController::keepThisVersion()
 void ULProjectWindowController::keepOtherVersion()
 {
     const QString copy = pendingConflictCopy();
-    if (copy.isEmpty() || m_session->isReadOnly()) {
+    if (copy.isEmpty() || pageSession()->isReadOnly()) {
         ULAlert::beep();
         return;
     }
@@ -243,7 +243,7 @@ void ULProjectWindowController::keepOtherVersion()
         tagsDidChange();
     }
     // Only once the page holds the other text is its copy thrown away.
-    if (m_session->isDirty())
+    if (pageSession()->isDirty())
         return;
     if (trashConflictCopy(copy))
         conflictCopyResolved(copy);

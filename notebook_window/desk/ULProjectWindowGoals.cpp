@@ -22,8 +22,8 @@ void ULProjectWindowController::updateDayProgress()
         return;
     // Words typed count before their save: the bar follows the writer, the journal the disk.
     qint64 unsaved = 0;
-    if (currentItem() && !m_session->isReadOnly() && m_session->isDirty())
-        unsaved = qint64(textView()->wordCount()) - m_session->wordsOnDisk();
+    if (currentItem() && !pageSession()->isReadOnly() && pageSession()->isDirty())
+        unsaved = qint64(textView()->wordCount()) - pageSession()->wordsOnDisk();
     const qint64 unsavedBook =
         currentItem() && currentItem()->section() == ULSectionBook ? unsaved : 0;
     const ULWritingGoals goals = m_desk->goals();
@@ -69,14 +69,14 @@ void ULProjectWindowController::tellOfJournal()
     const ULError error = m_desk->journalError();
     if (error.isNull()) {
         if (!m_journalToldError.isEmpty())
-            m_noticeBar->dismiss(QStringLiteral("journal"));
+            noticeBar()->dismiss(QStringLiteral("journal"));
         m_journalToldError.clear();
         return;
     }
     if (error.description == m_journalToldError)
         return;
     m_journalToldError = error.description;
-    m_noticeBar->showNotice(
+    noticeBar()->showNotice(
         QStringLiteral("journal"),
         ULFormat(ULLocalizedString(QStringLiteral(
                      "Le journal d'écriture de ce carnet ne peut pas être enregistré : %@\n"

@@ -62,7 +62,7 @@ void ULProjectWindowController::showStatistics()
     window->setAttribute(Qt::WA_DeleteOnClose);
     // While it is open it follows the writing: each save of the page is counted on the next
     // pass, once the save has finished with the journal.
-    connect(m_session, &ULPageSession::contentsWritten, window, &ULStatisticsWindow::refresh,
+    connect(pageSession(), &ULPageSession::contentsWritten, window, &ULStatisticsWindow::refresh,
             Qt::QueuedConnection);
     m_statisticsWindow = window;
     window->show();

@@ -243,19 +243,34 @@ public:
     // The title editor of the sidebar, while one is open.
     QLineEdit *titleEditor() const { return outline()->viewport()->findChild<QLineEdit *>(); }
 
+    // The controller, or the part of it that answers the command, as the responder chain
+    // finds them: the controller first, then its children that take commands.
+    QObject *commandTarget(const char *action) const
+    {
+        const QByteArray slot = QByteArray(action) + "()";
+        if (controller->metaObject()->indexOfMethod(slot.constData()) >= 0)
+            return controller.get();
+        for (QObject *part : controller->children()) {
+            if (part->property("ulCommands").toBool() &&
+                part->metaObject()->indexOfMethod(slot.constData()) >= 0)
+                return part;
+        }
+        return controller.get();
+    }
     // Sends one of the window's menu items, as the menu bar does.
     void send(const char *action)
     {
-        QAction item;
-        item.setProperty("ulAction", QByteArray(action));
-        if (controller->validateMenuItem(&item))
-            QMetaObject::invokeMethod(controller.get(), action);
+        if (isEnabled(action))
+            QMetaObject::invokeMethod(commandTarget(action), action);
     }
     bool isEnabled(const char *action) const
     {
         QAction item;
         item.setProperty("ulAction", QByteArray(action));
-        return controller->validateMenuItem(&item);
+        bool enabled = false;
+        QMetaObject::invokeMethod(commandTarget(action), "validateMenuItem", Qt::DirectConnection,
+                                  Q_RETURN_ARG(bool, enabled), Q_ARG(QAction *, &item));
+        return enabled;
     }
 
     // Takes the window away from the front and gives it back, as switching to another program
