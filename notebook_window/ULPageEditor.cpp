@@ -18,7 +18,11 @@
 #include "ULPageTextView.h"
 #include "ULTokenField.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QLabel>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <QUrl>
 
@@ -48,11 +52,45 @@ QString trimmedOfSpacesAndTabs(const QString &text)
     return text.mid(start, end - start);
 }
 
+// The first character of the line at the top of the view.
+int firstVisibleIn(const ULPageTextView *view)
+{
+    const QPoint top(view->viewport()->width() / 2, 1);
+    const int hit = view->cursorForPosition(top).position();
+    const QTextBlock block = view->document()->findBlock(hit);
+    if (!block.isValid() || !block.layout())
+        return hit;
+    const QTextLine line = block.layout()->lineForTextPosition(hit - block.position());
+    return line.isValid() ? block.position() + line.textStart() : block.position();
+}
+
+// Scrolls so that the line of `position` is the first in view; the start of the page keeps
+// the room above its first line.
+void scrollToPosition(ULPageTextView *view, int position)
+{
+    QTextDocument *document = view->document();
+    const int bounded = qBound(0, position, std::max(0, document->characterCount() - 1));
+    const QTextBlock block = document->findBlock(bounded);
+    if (bounded == 0 || !block.isValid()) {
+        view->verticalScrollBar()->setValue(0);
+        return;
+    }
+    // Lays the text out through the block, so that its place is known.
+    const QRectF rect = document->documentLayout()->blockBoundingRect(block);
+    qreal y = rect.top();
+    if (QTextLayout *layout = block.layout()) {
+        const QTextLine line = layout->lineForTextPosition(bounded - block.position());
+        if (line.isValid())
+            y += line.y();
+    }
+    view->verticalScrollBar()->setValue(int(std::lround(y)));
+}
+
 } // namespace
 
 ULPageEditor::ULPageEditor(ULProjectWindowController *controller, const QString &notebookFolder,
                            int autosaveDelay)
-    : QObject(controller), m_controller(controller)
+    : QObject(controller), m_controller(controller), m_places(notebookFolder)
 {
     setProperty("ulCommands", true);
     m_session = new ULPageSession(notebookFolder, autosaveDelay, this);
@@ -63,6 +101,14 @@ ULPageEditor::ULPageEditor(ULProjectWindowController *controller, const QString 
     m_saveRetryTimer->setSingleShot(true);
     m_saveRetryTimer->setInterval(SaveRetryInterval);
     connect(m_saveRetryTimer, &QTimer::timeout, this, &ULPageEditor::retrySave);
+    m_places.load();
+    m_placeTimer = new QTimer(this);
+    m_placeTimer->setSingleShot(true);
+    m_placeTimer->setInterval(PlaceDelay);
+    connect(m_placeTimer, &QTimer::timeout, this, [this] {
+        recordPlace();
+        writePlaces();
+    });
 }
 
 ULPageEditor::~ULPageEditor() = default;
@@ -77,6 +123,16 @@ void ULPageEditor::setViews(ULEditorView *editorView, QLabel *placeholderLabel,
     connect(m_editorView, &ULEditorView::textDidChange, this, &ULPageEditor::contentDidChange);
     connect(m_editorView, &ULEditorView::tagsDidChange, this, &ULPageEditor::contentDidChange);
     connect(m_editorView, &ULEditorView::tagsDidEndEditing, this, &ULPageEditor::tagsDidChange);
+    // A move of the caret or of the scroll is kept a few seconds later, never at every key.
+    ULPageTextView *text = m_editorView->textView();
+    const auto placeMoved = [this] {
+        if (!m_placePage.isEmpty() && !m_placeTimer->isActive())
+            m_placeTimer->start();
+    };
+    connect(text, &QTextEdit::cursorPositionChanged, this, placeMoved);
+    connect(text->verticalScrollBar(), &QScrollBar::valueChanged, this, placeMoved);
+    text->installEventFilter(this);
+    text->viewport()->installEventFilter(this);
 }
 
 ULProjectItemPtr ULPageEditor::currentItem() const
@@ -173,8 +229,13 @@ void ULPageEditor::openItem(const ULProjectItemPtr &page)
     ULError error;
     m_missingDeferred = false;
     m_noticeBar->dismiss(QStringLiteral("missing"));
+    recordPlace();
+    m_placePage.clear();
+    m_pendingTop = -1;
     emit pageWillBeLeft();
     if (!m_session->open(page, &error)) {
+        m_places.setOpenPage(QString());
+        writePlaces();
         setDocumentEdited(false);
         showPlaceholder(true);
         emit titleChanged();
@@ -189,18 +250,29 @@ void ULPageEditor::openItem(const ULProjectItemPtr &page)
     applyReadOnlyState();
     setDocumentEdited(false);
     showPlaceholder(false);
+    m_placePage = page->filePath();
+    m_places.setOpenPage(m_placePage);
+    restorePlace();
+    writePlaces();
     emit pageChanged();
     emit titleChanged();
 }
 
 void ULPageEditor::setCurrentItem(const ULProjectItemPtr &page)
 {
+    if (page && !m_placePage.isEmpty() && page->filePath() != m_placePage)
+        pageRenamed(m_placePage, page->filePath());
     m_session->setItem(page);
     emit pageChanged();
 }
 
 void ULPageEditor::closeCurrentItem()
 {
+    recordPlace();
+    m_placePage.clear();
+    m_pendingTop = -1;
+    m_places.setOpenPage(QString());
+    writePlaces();
     emit pageWillBeLeft();
     m_session->close();
     m_missingDeferred = false;
@@ -230,6 +302,8 @@ void ULPageEditor::pageReloaded()
 
 void ULPageEditor::pageFollowedRename()
 {
+    if (currentItem() && !m_placePage.isEmpty())
+        pageRenamed(m_placePage, currentItem()->filePath());
     emit titleChanged();
     emit notebookChanged();
 }
@@ -252,10 +326,92 @@ void ULPageEditor::saveQuietly()
     savePage(false);
 }
 
-void ULPageEditor::stopSaving()
+void ULPageEditor::windowClosing()
 {
     m_session->stopAutosave();
     m_saveRetryTimer->stop();
+    m_placeTimer->stop();
+    recordPlace();
+    writePlaces();
+}
+
+void ULPageEditor::pageRenamed(const QString &from, const QString &to)
+{
+    m_places.pageRenamed(from, to);
+    if (from == m_placePage)
+        m_placePage = to;
+    if (m_places.hasChanges() && !m_placeTimer->isActive())
+        m_placeTimer->start();
+}
+
+int ULPageEditor::firstVisiblePosition() const
+{
+    if (m_pendingTop >= 0)
+        return m_pendingTop;
+    return firstVisibleIn(m_editorView->textView());
+}
+
+void ULPageEditor::recordPlace()
+{
+    const ULPageTextView *text = m_editorView ? m_editorView->textView() : nullptr;
+    if (m_placePage.isEmpty() || !text || text->pageKey() != m_placePage)
+        return;
+    const QTextCursor cursor = text->textCursor();
+    m_places.setPlace(m_placePage, {cursor.anchor(), cursor.position(), firstVisiblePosition()});
+}
+
+void ULPageEditor::writePlaces()
+{
+    // Another program holds the notebook, or its folder takes no writing: its places are read,
+    // never written. A place that cannot be written is no news for the writer.
+    const ULNotebookBackups *backups = m_controller->backups();
+    if ((backups && backups->isReadOnly()) || !m_places.hasChanges() ||
+        !ULFileSystem::isWritable(m_controller->project()->folderPath()))
+        return;
+    (void)m_places.save();
+}
+
+// A page come back fresh (its text read again, or never shown in this window) takes the place
+// it had when left; one the text view kept comes back as it was already.
+void ULPageEditor::restorePlace()
+{
+    ULPageTextView *text = m_editorView->textView();
+    const std::optional<ULPagePlaces::Place> place = m_places.place(m_placePage);
+    if (!place || text->textCursor().position() != 0 || text->textCursor().anchor() != 0 ||
+        text->verticalScrollBar()->value() != 0)
+        return;
+    const int length = text->textLength();
+    QTextCursor cursor(text->document());
+    cursor.setPosition(qBound(0, place->anchor, length));
+    cursor.setPosition(qBound(0, place->position, length), QTextCursor::KeepAnchor);
+    text->setTextCursor(cursor);
+    m_pendingTop = qBound(0, place->firstVisible, length);
+    scrollToPosition(text, m_pendingTop);
+}
+
+bool ULPageEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_pendingTop < 0 || !m_editorView)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Resize:
+    case QEvent::Show:
+        // Once the text has its new width: its lines are laid out again by then.
+        QTimer::singleShot(0, this, [this] {
+            if (m_pendingTop >= 0)
+                scrollToPosition(m_editorView->textView(), m_pendingTop);
+        });
+        break;
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+    case QEvent::InputMethod:
+        m_pendingTop = -1;
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 bool ULPageEditor::savePage(bool ask)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ULPagePlaces.h"
 #include "ULPageSession.h"
 #include "ULProjectItem.h"
 #include "ULSidebarObject.h"
@@ -35,6 +36,9 @@ public:
     // While a save keeps failing (a full disk, a stick pulled out), it is tried again this
     // often, without waiting for the next key.
     static constexpr int SaveRetryInterval = 3000;
+    // The caret and the scroll of the open page are kept at most this often while the writer
+    // works in it, and at once when the page or the window is left.
+    static constexpr int PlaceDelay = 5000;
 
     ULPageEditor(ULProjectWindowController *controller, const QString &notebookFolder,
                  int autosaveDelay);
@@ -70,8 +74,17 @@ public:
     // The same without a question: a file gone missing is told above the page (leaving the
     // window for another program, the notebook becoming read-only).
     void saveQuietly();
-    // The window closes: no autosave nor retry any more.
-    void stopSaving();
+    // The window closes: no autosave nor retry any more, and the page's place is kept.
+    void windowClosing();
+
+    // Each page's caret and scroll, and the page that was open (see ULPagePlaces).
+    const ULPagePlaces &places() const { return m_places; }
+    // The page open when the notebook was last left; empty when none was.
+    QString lastOpenPage() const { return m_places.openPage(); }
+    // A page's file took another name or went to another folder: its place follows.
+    void pageRenamed(const QString &from, const QString &to);
+    // The first character of the open page in view, as its place keeps it.
+    int firstVisiblePosition() const;
 
     // The editing cycle.
     void contentDidChange();
@@ -88,6 +101,9 @@ public:
     bool restorePageVersion(const QByteArray &bytes);
 
     Q_INVOKABLE bool validateMenuItem(QAction *item);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 public slots:
     void saveDocument();
@@ -129,6 +145,11 @@ private:
     void tellOfOtherVersion(const QString &title, const QString &otherTitle);
     void tellOfFailedSave(const QString &title, const ULError &error);
     void retrySave();
+    // The open page's place into the places, and the places to their file unless the notebook
+    // is read-only.
+    void recordPlace();
+    void writePlaces();
+    void restorePlace();
 
     ULProjectWindowController *m_controller;
     ULPageSession *m_session = nullptr;
@@ -139,4 +160,11 @@ private:
     bool m_saving = false;
     // The writer chose "not now" for a page whose file went missing.
     bool m_missingDeferred = false;
+    ULPagePlaces m_places;
+    QTimer *m_placeTimer = nullptr;
+    // The page whose place is kept: the open page, followed through its renames.
+    QString m_placePage;
+    // The first character to bring back into view once the page has its width (the window
+    // may not be shown yet), until the writer moves.
+    int m_pendingTop = -1;
 };

@@ -167,6 +167,7 @@ void ULProjectWindowController::finishTitleEditing(const ULProjectItemPtr &page,
     recordRenameInHistory(oldPath, *page);
     // The page's text, and its undo history, now go by the new file.
     textView()->renameKeptPage(oldPath, page->filePath());
+    m_pageEditor->pageRenamed(oldPath, page->filePath());
     if (isOpen)
         m_pageEditor->setCurrentItem(page);
     updateWindowTitle();

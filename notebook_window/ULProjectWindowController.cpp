@@ -114,7 +114,11 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
     });
     setUpFocusMode();
     reloadSidebarSelectingPath(QString(), -1);
-    selectFirstChapter();
+    // The page that was open when the notebook was left, else the first chapter.
+    if (const ULProjectItemPtr last = sectionItemForPath(m_pageEditor->lastOpenPage()))
+        selectSidebarObject(ULSidebarObject(last));
+    else
+        selectFirstChapter();
     updateDayProgress();
     setUpFolderWatch();
     m_window->installEventFilter(this);
@@ -175,6 +179,7 @@ void ULProjectWindowController::answerJoinLinesOffer(bool join)
 
 ULProjectWindowController::~ULProjectWindowController()
 {
+    m_pageEditor->windowClosing();
     disconnect(pageSession(), nullptr, this, nullptr);
     pageSession()->setWritingDesk(nullptr);
     if (!m_backups->isReadOnly())
@@ -568,7 +573,7 @@ bool ULProjectWindowController::windowShouldClose()
 
 void ULProjectWindowController::windowWillClose()
 {
-    m_pageEditor->stopSaving();
+    m_pageEditor->windowClosing();
     if (!m_backups->isReadOnly())
         m_history->flush(QStringLiteral("close"));
     m_backups->windowClosing();
