@@ -64,17 +64,15 @@ int firstVisibleIn(const ULPageTextView *view)
     return line.isValid() ? block.position() + line.textStart() : block.position();
 }
 
-// Scrolls so that the line of `position` is the first in view; the start of the page keeps
-// the room above its first line.
+// Scrolls so that the line of `position` is the first in view.
 void scrollToPosition(ULPageTextView *view, int position)
 {
     QTextDocument *document = view->document();
     const int bounded = qBound(0, position, std::max(0, document->characterCount() - 1));
     const QTextBlock block = document->findBlock(bounded);
-    if (bounded == 0 || !block.isValid()) {
-        view->verticalScrollBar()->setValue(0);
+    // The start of the page stays as the page opens, the room above its first line in view.
+    if (bounded == 0 || !block.isValid())
         return;
-    }
     // Lays the text out through the block, so that its place is known.
     const QRectF rect = document->documentLayout()->blockBoundingRect(block);
     qreal y = rect.top();
@@ -268,11 +266,14 @@ void ULPageEditor::setCurrentItem(const ULProjectItemPtr &page)
 
 void ULPageEditor::closeCurrentItem()
 {
-    recordPlace();
-    m_placePage.clear();
+    // No page open now: the notebook opens on its first chapter next time.
+    if (!m_placePage.isEmpty()) {
+        recordPlace();
+        m_placePage.clear();
+        m_places.setOpenPage(QString());
+        writePlaces();
+    }
     m_pendingTop = -1;
-    m_places.setOpenPage(QString());
-    writePlaces();
     emit pageWillBeLeft();
     m_session->close();
     m_missingDeferred = false;
@@ -371,14 +372,13 @@ void ULPageEditor::writePlaces()
     (void)m_places.save();
 }
 
-// A page come back fresh (its text read again, or never shown in this window) takes the place
-// it had when left; one the text view kept comes back as it was already.
+// A page come back fresh, its caret at the start (its text read again, or never shown in this
+// window), takes the place it had when left; one the text view kept comes back as it was.
 void ULPageEditor::restorePlace()
 {
     ULPageTextView *text = m_editorView->textView();
     const std::optional<ULPagePlaces::Place> place = m_places.place(m_placePage);
-    if (!place || text->textCursor().position() != 0 || text->textCursor().anchor() != 0 ||
-        text->verticalScrollBar()->value() != 0)
+    if (!place || text->textCursor().position() != 0 || text->textCursor().anchor() != 0)
         return;
     const int length = text->textLength();
     QTextCursor cursor(text->document());
