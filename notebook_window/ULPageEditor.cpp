@@ -121,10 +121,16 @@ void ULPageEditor::setViews(ULEditorView *editorView, QLabel *placeholderLabel,
     connect(m_editorView, &ULEditorView::textDidChange, this, &ULPageEditor::contentDidChange);
     connect(m_editorView, &ULEditorView::tagsDidChange, this, &ULPageEditor::contentDidChange);
     connect(m_editorView, &ULEditorView::tagsDidEndEditing, this, &ULPageEditor::tagsDidChange);
-    // A move of the caret or of the scroll is kept a few seconds later, never at every key.
+    // A move of the caret or of the scroll is kept once the writer pauses, never at every key,
+    // so that the write does not come in the middle of a sentence; a writer who never pauses
+    // gets it written all the same after a while.
     ULPageTextView *text = m_editorView->textView();
     const auto placeMoved = [this] {
-        if (!m_placePage.isEmpty() && !m_placeTimer->isActive())
+        if (m_placePage.isEmpty())
+            return;
+        if (!m_placeTimer->isActive())
+            m_placeMoved.start();
+        if (m_placeMoved.elapsed() < LongestPlaceDelay)
             m_placeTimer->start();
     };
     connect(text, &QTextEdit::cursorPositionChanged, this, placeMoved);
@@ -341,8 +347,10 @@ void ULPageEditor::pageRenamed(const QString &from, const QString &to)
     m_places.pageRenamed(from, to);
     if (from == m_placePage)
         m_placePage = to;
-    if (m_places.hasChanges() && !m_placeTimer->isActive())
+    if (m_places.hasChanges() && !m_placeTimer->isActive()) {
+        m_placeMoved.start();
         m_placeTimer->start();
+    }
 }
 
 int ULPageEditor::firstVisiblePosition() const

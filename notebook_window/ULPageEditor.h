@@ -6,6 +6,7 @@
 #include "ULSidebarObject.h"
 #include "ULTokenFieldDelegate.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -36,9 +37,10 @@ public:
     // While a save keeps failing (a full disk, a stick pulled out), it is tried again this
     // often, without waiting for the next key.
     static constexpr int SaveRetryInterval = 3000;
-    // The caret and the scroll of the open page are kept at most this often while the writer
-    // works in it, and at once when the page or the window is left.
+    // The caret and the scroll of the open page are kept this long after the writer's last
+    // move, at most this long after the first, and at once when the page or the window is left.
     static constexpr int PlaceDelay = 5000;
+    static constexpr int LongestPlaceDelay = 30000;
 
     ULPageEditor(ULProjectWindowController *controller, const QString &notebookFolder,
                  int autosaveDelay);
@@ -162,6 +164,7 @@ private:
     bool m_missingDeferred = false;
     ULPagePlaces m_places;
     QTimer *m_placeTimer = nullptr;
+    QElapsedTimer m_placeMoved;
     // The page whose place is kept: the open page, followed through its renames.
     QString m_placePage;
     // The first character to bring back into view once the page has its width (the window
