@@ -167,8 +167,9 @@ void ULProjectWindowController::finishTitleEditing(const ULProjectItemPtr &page,
     recordRenameInHistory(oldPath, *page);
     // The page's text, and its undo history, now go by the new file.
     textView()->renameKeptPage(oldPath, page->filePath());
+    m_pageEditor->pageRenamed(oldPath, page->filePath());
     if (isOpen)
-        setCurrentItem(page);
+        m_pageEditor->setCurrentItem(page);
     updateWindowTitle();
     m_pendingRename = page;
     m_pendingRenameOfNewPage = newPage;
@@ -219,8 +220,8 @@ void ULProjectWindowController::trashSelectedItem(QAction *sender)
     recordTrashInHistory(*page, isOpen);
     if (isOpen) {
         // The user throws the page away: its unsaved changes go with it.
-        closeCurrentItem();
-        setDocumentEdited(false);
+        m_pageEditor->closeCurrentItem();
+        m_pageEditor->setDocumentEdited(false);
     }
     ULError error;
     if (m_project->trashItem(*page, &error)) {
@@ -335,14 +336,6 @@ bool ULProjectWindowController::validateMenuItem(QAction *item)
         item->setChecked(m_editorView->isPreviewVisible());
         return true;
     }
-    if (action == "saveDocument")
-        return currentItem() != nullptr;
-    if (action == "increaseTextSize")
-        return textView()->textSize() < ULPageTextView::MaximumTextSize;
-    if (action == "decreaseTextSize")
-        return textView()->textSize() > ULPageTextView::MinimumTextSize;
-    if (action == "resetTextSize")
-        return textView()->textSize() != ULPageTextView::standardTextSize();
     if (action == "chooseLineBreaks") {
         item->setChecked(
             ULMarkdown::lineBreaksOfField(item->property("ulLineBreaks").toString()) ==

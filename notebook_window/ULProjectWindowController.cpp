@@ -71,25 +71,29 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
     : QObject(parent), m_project(std::move(project))
 {
     m_tagCache = std::make_unique<ULPageTagCache>();
-    m_session = new ULPageSession(m_project->folderPath(), autosaveDelayForNewWindows(), this);
+    m_pageEditor = new ULPageEditor(this, m_project->folderPath(), autosaveDelayForNewWindows());
     m_windowDesk = new ULWindowDesk(this);
-    m_session->setWritingDesk(m_windowDesk->desk());
-    connect(m_session, &ULPageSession::autosaveDue, this, &ULProjectWindowController::autosaveDue);
-    connect(m_session, &ULPageSession::reloaded, this, &ULProjectWindowController::pageReloaded);
-    connect(m_session, &ULPageSession::followedRename, this,
-            &ULProjectWindowController::pageFollowedRename);
+    pageSession()->setWritingDesk(m_windowDesk->desk());
+    connect(m_pageEditor, &ULPageEditor::pageWillBeLeft, this,
+            &ULProjectWindowController::leaveCurrentPageInHistory);
+    connect(m_pageEditor, &ULPageEditor::pageChanged, this,
+            &ULProjectWindowController::updateConflictNotice);
+    connect(m_pageEditor, &ULPageEditor::titleChanged, this,
+            &ULProjectWindowController::updateWindowTitle);
+    connect(m_pageEditor, &ULPageEditor::pageSaved, this,
+            &ULProjectWindowController::updateDayProgress);
     m_windowHistory = new ULWindowHistory(this);
     m_windowSearch = new ULWindowSearch(this);
     m_windowConflicts = new ULWindowConflicts(this, m_windowHistory);
     m_refreshTimer = singleShotTimer(this, 0);
     connect(m_refreshTimer, &QTimer::timeout, this, &ULProjectWindowController::refreshSidebar);
+    connect(m_pageEditor, &ULPageEditor::notebookChanged, m_refreshTimer,
+            qOverload<>(&QTimer::start));
     m_renameTimer = singleShotTimer(this, 0);
     connect(m_renameTimer, &QTimer::timeout, this, &ULProjectWindowController::finishRename);
     m_activationTimer = singleShotTimer(this, 0);
     connect(m_activationTimer, &QTimer::timeout, this,
             &ULProjectWindowController::refreshAfterActivation);
-    m_saveRetryTimer = singleShotTimer(this, SaveRetryInterval);
-    connect(m_saveRetryTimer, &QTimer::timeout, this, &ULProjectWindowController::retrySave);
 
     m_window = new QMainWindow;
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -100,8 +104,8 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
     buildWindow();
     m_windowBackups = new ULWindowBackups(this, m_window);
     connect(backups(), &ULNotebookBackups::becameReadOnly, this, [this]() {
-        savePage(false);
-        applyReadOnlyState();
+        m_pageEditor->saveQuietly();
+        m_pageEditor->applyReadOnlyState();
     });
     m_focusMode = new ULFocusMode({m_window, m_splitView, m_sidebarView, m_paperView, m_editorView,
                                    m_frameAutosave,
@@ -112,7 +116,11 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
                                   this);
     m_windowExport = new ULWindowExport(this);
     reloadSidebarSelectingPath(QString(), std::nullopt);
-    selectFirstChapter();
+    // The page that was open when the notebook was left, else the first chapter.
+    if (const ULProjectItemPtr last = sectionItemForPath(m_pageEditor->lastOpenPage()))
+        selectSidebarObject(ULSidebarObject(last));
+    else
+        selectFirstChapter();
     updateDayProgress();
     setUpFolderWatch();
     m_window->installEventFilter(this);
@@ -173,10 +181,11 @@ void ULProjectWindowController::answerJoinLinesOffer(bool join)
 
 ULProjectWindowController::~ULProjectWindowController()
 {
-    m_session->setWritingDesk(nullptr);
+    m_pageEditor->windowClosing();
+    pageSession()->setWritingDesk(nullptr);
     if (!backups()->isReadOnly())
         history()->flush(QStringLiteral("close"));
-    m_session->close();
+    pageSession()->close();
     m_window->removeEventFilter(this);
     m_editorView->setTagFieldDelegate(nullptr);
     if (m_window->isVisible()) {
@@ -186,8 +195,13 @@ ULProjectWindowController::~ULProjectWindowController()
         // destroyed has nothing left to say.
         m_window->hide();
     }
-    // The parts go before the window they work on, newest first, and their connections with
-    // them.
+    // The window's widgets have nothing left to tell a controller that is going: what they
+    // would say as they are taken apart (a selection emptied, a text cleared) never reaches it
+    // or its parts. The parts then go before the window they work on, newest first, and their
+    // connections with them.
+    m_window->blockSignals(true);
+    for (QObject *object : m_window->findChildren<QObject *>())
+        object->blockSignals(true);
     const QObjectList children = this->children();
     for (auto child = children.crbegin(); child != children.crend(); ++child) {
         if ((*child)->property("ulCommands").toBool())
@@ -199,16 +213,6 @@ ULProjectWindowController::~ULProjectWindowController()
 void ULProjectWindowController::setAutosaveDelayForNewWindows(int milliseconds)
 {
     autosaveDelayForNewWindows() = milliseconds > 0 ? milliseconds : AutosaveDelay;
-}
-
-ULProjectItemPtr ULProjectWindowController::currentItem() const
-{
-    return m_session->item();
-}
-
-bool ULProjectWindowController::isDirty() const
-{
-    return m_session->isDirty();
 }
 
 QWidget *ULProjectWindowController::window() const
@@ -340,29 +344,22 @@ QWidget *ULProjectWindowController::buildEditor()
     m_editorView->setTextLanguage(m_project->language());
     m_editorView->setJoinsLines(ULMarkdown::lineBreaksOfField(m_project->lineBreaks()) ==
                                 ULMarkdown::LineBreaks::Joined);
-    m_editorView->setTagFieldDelegate(this);
-    connect(m_editorView, &ULEditorView::textDidChange, this,
-            &ULProjectWindowController::contentDidChange);
-    connect(m_editorView, &ULEditorView::tagsDidChange, this,
-            &ULProjectWindowController::contentDidChange);
-    connect(m_editorView, &ULEditorView::tagsDidEndEditing, this,
-            &ULProjectWindowController::tagsDidChange);
     connect(m_editorView, &ULEditorView::wordCountDidChange, this,
             &ULProjectWindowController::updateDayProgress);
 
-    m_placeholderLabel = ULMakeLabel(QRect(), m_paperView);
-    m_placeholderLabel->setObjectName(QStringLiteral("placeholderLabel"));
-    m_placeholderLabel->setAlignment(Qt::AlignCenter);
-    m_placeholderLabel->setFont(ULTheme::sidebarFont());
-    m_placeholderLabel->setWordWrap(true);
-    const auto colourPlaceholder = [label = m_placeholderLabel, paper = m_paperView] {
+    QLabel *placeholder = ULMakeLabel(QRect(), m_paperView);
+    placeholder->setObjectName(QStringLiteral("placeholderLabel"));
+    placeholder->setAlignment(Qt::AlignCenter);
+    placeholder->setFont(ULTheme::sidebarFont());
+    placeholder->setWordWrap(true);
+    const auto colourPlaceholder = [label = placeholder, paper = m_paperView] {
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, ULTheme::faintInkColor());
         label->setPalette(palette);
         paper->update();
     };
     colourPlaceholder();
-    ULTheme::whenChanged(m_placeholderLabel, colourPlaceholder);
+    ULTheme::whenChanged(placeholder, colourPlaceholder);
     // The notice of another version stands above the editor, the editor under it.
     auto *pageColumn = new QWidget(m_paperView);
     auto *pageLayout = new QVBoxLayout(pageColumn);
@@ -370,7 +367,7 @@ QWidget *ULProjectWindowController::buildEditor()
     pageLayout->setSpacing(0);
     pageLayout->addWidget(m_windowConflicts->buildNotice(pageColumn));
     pageLayout->addWidget(m_editorView, 1);
-    m_paperView->setContent(pageColumn, m_placeholderLabel);
+    m_paperView->setContent(pageColumn, placeholder);
     pageColumn->lower();
 
     // The notices of problems found in the background go above the paper, whatever it shows:
@@ -380,9 +377,10 @@ QWidget *ULProjectWindowController::buildEditor()
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_noticeBar = new ULNoticeBar(column);
-    layout->addWidget(m_noticeBar);
+    auto *notices = new ULNoticeBar(column);
+    layout->addWidget(notices);
     layout->addWidget(m_paperView, 1);
+    m_pageEditor->setViews(m_editorView, placeholder, notices);
     return column;
 }
 
@@ -394,11 +392,6 @@ void ULProjectWindowController::updateWindowTitle()
     // "[*]" is where the edited mark goes; a literal one in a title is written twice.
     title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     m_window->setWindowTitle(QStringLiteral("[*]") + title);
-}
-
-void ULProjectWindowController::setDocumentEdited(bool edited)
-{
-    m_window->setWindowModified(edited);
 }
 
 void ULProjectWindowController::showWindow()
@@ -447,24 +440,41 @@ void ULProjectWindowController::outlineDoubleClicked(const QModelIndex &index)
         textView()->setFocus(Qt::OtherFocusReason);
 }
 
+void ULProjectWindowController::selectionChanged()
+{
+    const ULSidebarObject node = selectedObject();
+    if (!m_pageEditor->showObject(node)) {
+        keepCurrentPageSelected();
+        return;
+    }
+    if (node.kind() == ULSidebarObject::Tag)
+        m_outlineView->expand(m_model->indexForObject(node));
+}
+
+// Leaving a page whose changes could not be written would throw them away: the page stays open,
+// with its row selected again when it still has one.
+void ULProjectWindowController::keepCurrentPageSelected()
+{
+    const ULProjectItemPtr row =
+        currentItem() ? sectionItemForPath(currentItem()->filePath()) : nullptr;
+    if (row)
+        m_pageEditor->setCurrentItem(row);
+    m_reloading = true;
+    const QModelIndex index = m_model->indexForObject(row);
+    if (index.isValid()) {
+        m_outlineView->selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_outlineView->scrollTo(index);
+    } else {
+        m_outlineView->selectionModel()->clear();
+    }
+    m_reloading = false;
+    updateWindowTitle();
+}
+
 void ULProjectWindowController::togglePreview()
 {
     m_editorView->togglePreview();
-}
-
-void ULProjectWindowController::increaseTextSize()
-{
-    ULPageTextView::setPreferredTextSize(ULPageTextView::largerTextSize(textView()->textSize()));
-}
-
-void ULProjectWindowController::decreaseTextSize()
-{
-    ULPageTextView::setPreferredTextSize(ULPageTextView::smallerTextSize(textView()->textSize()));
-}
-
-void ULProjectWindowController::resetTextSize()
-{
-    ULPageTextView::setPreferredTextSize(ULPageTextView::standardTextSize());
 }
 
 bool ULProjectWindowController::eventFilter(QObject *watched, QEvent *event)
@@ -508,10 +518,10 @@ void ULProjectWindowController::windowDidBecomeKey()
 
 void ULProjectWindowController::refreshAfterActivation()
 {
-    if (m_editingName || sections().isEmpty() || m_saving || m_alertDepth > 0)
+    if (m_editingName || sections().isEmpty() || m_pageEditor->isSaving() || m_alertDepth > 0)
         return;
     // Another program may have written the open page while the window was away.
-    m_session->checkOutside();
+    pageSession()->checkOutside();
     // The folders are watched: what came, went or was renamed meanwhile is known already, and
     // a page changed in place shows in its file's stamp. A notebook of 100,000 pages is not
     // rebuilt for nothing at every return to the front.
@@ -525,7 +535,7 @@ void ULProjectWindowController::windowDidResignKey()
     m_deactivatedByOwnBox =
         m_alertDepth > 0 || (active && active != m_window && active->parentWidget() &&
                              active->parentWidget()->window() == m_window);
-    savePage(false);
+    m_pageEditor->saveQuietly();
 }
 
 bool ULProjectWindowController::windowShouldClose()
@@ -544,8 +554,7 @@ bool ULProjectWindowController::windowShouldClose()
 
 void ULProjectWindowController::windowWillClose()
 {
-    m_session->stopAutosave();
-    m_saveRetryTimer->stop();
+    m_pageEditor->windowClosing();
     if (!backups()->isReadOnly())
         history()->flush(QStringLiteral("close"));
     backups()->windowClosing();
@@ -602,11 +611,6 @@ ULPageHistoryWindow *ULProjectWindowController::pageHistoryWindow() const
 ULDeletedPagesWindow *ULProjectWindowController::deletedPagesWindow() const
 {
     return m_windowHistory->deletedPagesWindow();
-}
-
-bool ULProjectWindowController::restorePageVersion(const QByteArray &bytes)
-{
-    return m_windowHistory->restorePageVersion(bytes);
 }
 
 bool ULProjectWindowController::restoreDeletedPage(const QString &page, const QByteArray &bytes)

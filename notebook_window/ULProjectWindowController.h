@@ -4,10 +4,10 @@
 #include "ULFocusMode.h"
 #include "ULFrontMatter.h"
 #include "ULNotebookReplace.h"
+#include "ULPageEditor.h"
 #include "ULPageSession.h"
 #include "ULProject.h"
 #include "ULSidebarObject.h"
-#include "ULTokenFieldDelegate.h"
 
 #include <QObject>
 #include <QPersistentModelIndex>
@@ -54,13 +54,14 @@ class ULWritingDesk;
 struct ULError;
 
 // One notebook window: the sidebar of sections, pages and tags on the left, the paper pane with
-// the editor on the right. It owns its notebook and the editing state of the open page, which it
-// writes two seconds after the last change and whenever the user leaves the page, the window or
-// the application. The public slots are the window's commands, named after the menu actions
-// that reach them (the window's "ulController" property names this controller); the features'
-// commands are answered by its parts, children marked "ulCommands" that the responder chain
-// asks after it (focus mode, history, conflict copies, writing desk, export, backups, search).
-class ULProjectWindowController : public QObject, public ULTokenFieldDelegate
+// the editor on the right. It owns its notebook and builds the window from parts, children marked
+// "ulCommands" that answer their own commands after it in the responder chain: the open page
+// (ULPageEditor, which writes it two seconds after the last change and whenever the user leaves
+// the page, the window or the application), focus mode, the history, the conflict copies, the
+// writing desk, the export, the backups and the search. Its public slots are the window's other
+// commands, named after the menu actions that reach them (the window's "ulController" property
+// names this controller).
+class ULProjectWindowController : public QObject
 {
     Q_OBJECT
 
@@ -79,9 +80,7 @@ public:
     // The two aids of focus mode, kept in the preferences for every window.
     static constexpr const char *TypewriterScrollingKey = ULFocusMode::TypewriterScrollingKey;
     static constexpr const char *DimOtherParagraphsKey = ULFocusMode::DimOtherParagraphsKey;
-    // While a save keeps failing (a full disk, a stick pulled out), it is tried again this
-    // often, without waiting for the next key.
-    static constexpr int SaveRetryInterval = 3000;
+    static constexpr int SaveRetryInterval = ULPageEditor::SaveRetryInterval;
     // A change in the notebook's folders is looked at once this long has passed without
     // another: a sync client brings a chapter in several steps.
     static constexpr int FolderChangeDelay = 250;
@@ -96,10 +95,8 @@ public:
     QWidget *window() const;
     QString frameAutosaveName() const;
 
-    // Writes the open page if it has changes. False only when the write failed (the user has
-    // been told), the page's file went missing and the user chose to keep the text unsaved for
-    // now, or another save is under way.
-    bool saveCurrentItem();
+    // Writes the open page if it has changes (see ULPageEditor::saveCurrentItem).
+    bool saveCurrentItem() { return m_pageEditor->saveCurrentItem(); }
     // The autosave delay of the windows made afterwards (AutosaveDelay unless a test asks for
     // a shorter one); zero or less restores it.
     static void setAutosaveDelayForNewWindows(int milliseconds);
@@ -112,16 +109,17 @@ public:
     ULPaperView *paperView() const { return m_paperView; }
     ULEditorView *editorView() const { return m_editorView; }
     ULPageTextView *textView() const;
-    QLabel *placeholderLabel() const { return m_placeholderLabel; }
+    QLabel *placeholderLabel() const { return m_pageEditor->placeholderLabel(); }
     QMenu *contextMenu() const { return m_contextMenu; }
     ULNotebookSearchPanel *searchPanel() const;
     // What the window met in the background, above the page; it never takes the keyboard.
-    ULNoticeBar *noticeBar() const { return m_noticeBar; }
+    ULNoticeBar *noticeBar() const { return m_pageEditor->noticeBar(); }
 
-    // The editing state.
-    ULProjectItemPtr currentItem() const;
-    bool isDirty() const;
-    ULPageSession *pageSession() const { return m_session; }
+    // The open page, its session and its saves.
+    ULPageEditor *pageEditor() const { return m_pageEditor; }
+    ULProjectItemPtr currentItem() const { return m_pageEditor->currentItem(); }
+    bool isDirty() const { return m_pageEditor->isDirty(); }
+    ULPageSession *pageSession() const { return m_pageEditor->session(); }
     // The journal of the words written and the goals (see ULWritingDesk).
     ULWritingDesk *writingDesk() const;
     const QStringList &allTags() const { return m_allTags; }
@@ -148,17 +146,28 @@ public:
     void lookForHardWrappedPages();
     void answerJoinLinesOffer(bool join);
 
-    // The editing cycle.
+    // The editing cycle: the sidebar's choice shown in the paper pane, the rest in the page
+    // editor.
     void selectionChanged();
-    void contentDidChange();
-    QString composedFileContents();
-    void tagsDidChange();
-    // The notebook's own spelling of a tag, found ignoring letter case and accents.
-    std::optional<QString> knownTagMatching(const QString &tag) const;
+    void contentDidChange() { m_pageEditor->contentDidChange(); }
+    QString composedFileContents() { return m_pageEditor->composedFileContents(); }
+    void tagsDidChange() { m_pageEditor->tagsDidChange(); }
+    std::optional<QString> knownTagMatching(const QString &tag) const
+    {
+        return m_pageEditor->knownTagMatching(tag);
+    }
     QStringList tokenFieldCompletions(ULTokenField *field, const QString &substring,
-                                      int tokenIndex, int *selectedIndex) override;
+                                      int tokenIndex, int *selectedIndex)
+    {
+        return m_pageEditor->tokenFieldCompletions(field, substring, tokenIndex, selectedIndex);
+    }
     QStringList tokenFieldShouldAddTokens(ULTokenField *field, const QStringList &tokens,
-                                          int index) override;
+                                          int index)
+    {
+        return m_pageEditor->tokenFieldShouldAddTokens(field, tokens, index);
+    }
+    // The Save command (see ULPageEditor).
+    void saveDocument() { m_pageEditor->saveDocument(); }
 
     // The page commands.
     void createItemInSection(ULSection section);
@@ -191,6 +200,7 @@ public:
         --m_alertDepth;
         return answer;
     }
+    bool isShowingAlert() const { return m_alertDepth > 0; }
 
     // Forwarders to the parts, for the callers from before the parts.
     bool isInFocusMode() const { return m_focusMode->isActive(); }
@@ -200,7 +210,11 @@ public:
     ULNotebookBackups *backups() const;
     ULPageHistoryWindow *pageHistoryWindow() const;
     ULDeletedPagesWindow *deletedPagesWindow() const;
-    bool restorePageVersion(const QByteArray &bytes);
+    // Puts a version's text in the open page (see ULPageEditor::restorePageVersion).
+    bool restorePageVersion(const QByteArray &bytes)
+    {
+        return m_pageEditor->restorePageVersion(bytes);
+    }
     bool restoreDeletedPage(const QString &page, const QByteArray &bytes);
     ULStatisticsWindow *statisticsWindow() const;
     ULConflictNotice *conflictNotice() const;
@@ -231,7 +245,6 @@ public slots:
     void newSheet();
     void newNote();
     void addItemInSection(ULSection section);
-    void saveDocument();
     void renameSelectedItem(QAction *sender = nullptr);
     void showInFileManager(QAction *sender = nullptr);
     // The item's property "ulLanguage" becomes the language of the notebook's text.
@@ -241,11 +254,6 @@ public slots:
     void chooseLineBreaks(QAction *sender);
     void trashSelectedItem(QAction *sender = nullptr);
     void togglePreview();
-    // The View menu: the size of the page text in every window (larger, smaller, back to the
-    // editor font's own size).
-    void increaseTextSize();
-    void decreaseTextSize();
-    void resetTextSize();
 
 signals:
     // Emitted before a command rewrites pages of the notebook (Replace All, its undo, a tag
@@ -274,30 +282,8 @@ private:
     void showContextMenu(const QModelIndex &index, const QPoint &globalPosition);
     void outlineDoubleClicked(const QModelIndex &index);
 
-    // Editing.
-    void showPlaceholder(bool flag);
-    void openItem(const ULProjectItemPtr &page);
-    void setCurrentItem(const ULProjectItemPtr &page);
-    void closeCurrentItem();
-    void applyReadOnlyState();
-    void pageReloaded();
-    void pageFollowedRename();
-    void autosaveDue();
-    // `ask`: whether a page whose file went missing asks again after "not now" (leaving the
-    // page, closing, the Save command), or keeps its text quietly (autosave, another window).
-    bool savePage(bool ask);
-    // What follows a write (or a failed one); `ask`: the writer asked for it.
-    bool finishSave(ULPageSession::SaveResult result, const QString &title, const ULError &error,
-                    bool ask);
-    bool askToSaveMissingPage();
-    void tellOfMissingPage();
-    void saveMissingPageAgain();
-    void tellOfOtherVersion(const QString &title, const QString &otherTitle);
-    void tellOfFailedSave(const QString &title, const ULError &error);
-    void retrySave();
-    void placeholderForNode(const ULSidebarObject &node);
+    // Leaving a page that could not be written: its row selected again.
     void keepCurrentPageSelected();
-    void setDocumentEdited(bool edited);
     void outlineExpansionChanged(const QModelIndex &index, bool expanded);
 
     QWidget *buildSearchPanel();
@@ -341,7 +327,7 @@ private:
     std::unique_ptr<ULProject> m_project;
     // The pages' tags as last read, for the rebuilds of the sidebar.
     std::unique_ptr<ULPageTagCache> m_tagCache;
-    ULPageSession *m_session = nullptr;
+    ULPageEditor *m_pageEditor = nullptr;
     // The parts, children of the controller made in this order (the responder chain asks them
     // so), and deleted before the window they work on.
     ULWindowDesk *m_windowDesk = nullptr;
@@ -351,12 +337,9 @@ private:
     ULWindowBackups *m_windowBackups = nullptr;
     ULFocusMode *m_focusMode = nullptr;
     ULWindowExport *m_windowExport = nullptr;
-    // The writer chose "not now" for a page whose file went missing.
-    bool m_missingDeferred = false;
     QStringList m_allTags;
     QSet<QString> m_expandedTags;
     bool m_reloading = false;
-    bool m_saving = false;
     bool m_editingName = false;
     // The title being edited is a new page's.
     bool m_namingNewPage = false;
@@ -369,10 +352,7 @@ private:
     ULSidebarModel *m_model = nullptr;
     ULPaperView *m_paperView = nullptr;
     ULEditorView *m_editorView = nullptr;
-    QLabel *m_placeholderLabel = nullptr;
     QMenu *m_contextMenu = nullptr;
-    ULNoticeBar *m_noticeBar = nullptr;
-    QTimer *m_saveRetryTimer = nullptr;
     QFileSystemWatcher *m_folderWatcher = nullptr;
     QTimer *m_folderTimer = nullptr;
     QSet<QString> m_changedFolders;

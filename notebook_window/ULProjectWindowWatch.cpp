@@ -107,7 +107,7 @@ bool ULProjectWindowController::sectionListingChanged(ULSection section) const
 void ULProjectWindowController::refreshAfterFolderChange()
 {
     // Never under a title being typed, a save or one of the window's questions: later, then.
-    if (m_editingName || m_saving || m_alertDepth > 0 || m_reloading) {
+    if (m_editingName || m_pageEditor->isSaving() || m_alertDepth > 0 || m_reloading) {
         m_folderTimer->start();
         return;
     }

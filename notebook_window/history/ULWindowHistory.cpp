@@ -183,23 +183,7 @@ void ULWindowHistory::showPageHistory()
 
 bool ULWindowHistory::restorePageVersion(const QByteArray &bytes)
 {
-    if (!m_controller->currentItem() || m_controller->pageSession()->isReadOnly()) {
-        ULAlert::beep();
-        return false;
-    }
-    if (!m_controller->saveCurrentItem())
-        return false;
-    const QString path = m_controller->currentItem()->filePath();
-    m_history->snapshotNow(path, currentPageBytes(), QStringLiteral("before restore"));
-    const QString body = ULHistoryPresentation::bodyOfBytes(bytes);
-    ULEditorView *editor = m_controller->editorView();
-    if (!editor->replaceRange({0, editor->textView()->textLength()}, body, {0, 0}))
-        return false;
-    m_controller->pageSession()->markForSave();
-    if (!m_controller->saveCurrentItem())
-        return false;
-    m_history->snapshotNow(path, currentPageBytes(), QStringLiteral("restore"));
-    return true;
+    return m_controller->pageEditor()->restorePageVersion(bytes);
 }
 
 void ULWindowHistory::showDeletedPages()

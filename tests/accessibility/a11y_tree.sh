@@ -32,6 +32,8 @@ dbus-run-session -- bash -c '
     status=0
     timeout 170 /usr/bin/python3 "$3/a11y_tree.py" "Le Phare d'"'"'Ouessant" "$2/titles" \
         "Le bateau de Brest accosta" "Le bateau de Brest accosta" || status=$?
+    # The program writes as it quits (the open page, its place): the folder goes only after.
     kill $program 2>/dev/null
+    wait $program 2>/dev/null || true
     exit $status
 ' _ "$program" "$work" "$here" 2> >(grep -v -e "dbus-daemon" -e "SpiRegistry" >&2)

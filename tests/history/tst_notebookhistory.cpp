@@ -130,6 +130,9 @@ void tst_NotebookHistory::closingTakesEveryPendingPage()
         ULNotebookHistory history(m_notebook, QStringLiteral("Marie"), m_clock.function());
         history.pageSaved(m_page, "un");
         history.pageSaved(other, "a");
+        // The repository is made first, so that what is left for the destructor is the last
+        // snapshots alone, which it takes within its bound even on a loaded machine.
+        history.waitForIdle();
         m_clock.advanceMinutes(1);
         history.pageSaved(m_page, "deux");
         history.pageSaved(other, "b");

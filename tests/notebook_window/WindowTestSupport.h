@@ -246,31 +246,31 @@ public:
     // The title editor of the sidebar, while one is open.
     QLineEdit *titleEditor() const { return outline()->viewport()->findChild<QLineEdit *>(); }
 
-    // Sends one of the window's menu items, as the menu bar does: to the controller, or to
-    // the part of it (a child marked "ulCommands") that answers the item.
+    // The controller, or the part of it that answers the command, as the responder chain
+    // finds them: the controller first, then its children that take commands.
+    QObject *commandTarget(const char *action) const
+    {
+        const QByteArray slot = QByteArray(action) + "()";
+        if (controller->metaObject()->indexOfMethod(slot.constData()) >= 0)
+            return controller.get();
+        for (QObject *part : controller->children()) {
+            if (part->property("ulCommands").toBool() &&
+                part->metaObject()->indexOfMethod(slot.constData()) >= 0)
+                return part;
+        }
+        return controller.get();
+    }
+    // Sends one of the window's menu items, as the menu bar does.
     void send(const char *action)
     {
-        QAction item;
-        item.setProperty("ulAction", QByteArray(action));
-        if (!controller->validateMenuItem(&item))
-            return;
-        QObject *receiver = controller.get();
-        const QByteArray slot = QByteArray(action) + "()";
-        if (receiver->metaObject()->indexOfSlot(slot.constData()) < 0) {
-            for (QObject *part : controller->children()) {
-                if (part->property("ulCommands").toBool() &&
-                    part->metaObject()->indexOfMethod(slot.constData()) >= 0) {
-                    receiver = part;
-                    break;
-                }
-            }
-        }
-        QMetaObject::invokeMethod(receiver, action);
+        if (isEnabled(action))
+            QMetaObject::invokeMethod(commandTarget(action), action);
     }
     bool isEnabled(const char *action) const
     {
         QAction item;
         item.setProperty("ulAction", QByteArray(action));
+        // The controller gives the answer of the part that takes the item.
         return controller->validateMenuItem(&item);
     }
 

@@ -1,12 +1,19 @@
 // The editing cycle: what the paper pane shows, the autosave, the composed page file written
 // byte for byte, the tag field, and what happens when a write fails for real.
+#include "ULNotebookBackups.h"
+#include "ULNotebookLock.h"
 #include "ULNoticeBar.h"
 #include "ULPageLayout.h"
+#include "ULPagePlaces.h"
 #include "WindowTestSupport.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 using namespace WindowTest;
@@ -42,6 +49,14 @@ private slots:
     void failedWriteKeepsPageWhenLeaving();
     void closeAfterFailedWrite();
     void closeWritesPage();
+    // The place in the text: the caret and the scroll of each page, the page that was open.
+    void placeKeptAfterRestart();
+    void placeKeptWhenComingBack();
+    void reopensOnLastPage_data();
+    void reopensOnLastPage();
+    void renamedPageKeepsItsPlace();
+    void placesNotWrittenWhenReadOnly_data();
+    void placesNotWrittenWhenReadOnly();
 };
 
 void tst_PageEditing::autosaveTwoSecondsAfterLastChange()
@@ -653,6 +668,226 @@ void tst_PageEditing::closeWritesPage()
     QVERIFY(alerts.shown.isEmpty());
     QCOMPARE(closing.count(), 1);
     QVERIFY(readBytes(f.path("Livre/01 - L'arrivée.md")).startsWith("Fin# L'arrivée"));
+}
+
+namespace {
+
+// The first chapter, long enough to scroll far.
+QString writeLongChapter(const Fixture &f)
+{
+    QString text;
+    for (int i = 0; i < 400; ++i)
+        text += QStringLiteral("Paragraphe %1 : le vent tournait sur la lande et les barques "
+                               "rentraient une à une vers le port.\n\n")
+                    .arg(i);
+    const QString path = f.path("Livre/01 - L'arrivée.md");
+    if (!writeBytes(path, text.toUtf8()))
+        return QString();
+    return path;
+}
+
+// Leaves the caret and the scroll somewhere in the middle of the page; the first character
+// in view is returned.
+int moveSomewhere(Fixture &f, int anchor, int position)
+{
+    ULPageTextView *view = f.textView();
+    QTextCursor cursor(view->document());
+    cursor.setPosition(anchor);
+    cursor.setPosition(position, QTextCursor::KeepAnchor);
+    view->setTextCursor(cursor);
+    QScrollBar *bar = view->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    return f.controller->pageEditor()->firstVisiblePosition();
+}
+
+// Whether the character at `position` is on the first line in view.
+bool isAtTopOfView(ULPageTextView *view, int position)
+{
+    QTextCursor cursor(view->document());
+    cursor.setPosition(position);
+    const QRect caret = view->cursorRect(cursor);
+    return caret.top() >= -caret.height() && caret.top() <= caret.height();
+}
+
+void openPage(Fixture &f, const char *relative)
+{
+    f.controller->selectSidebarObject(
+        ULSidebarObject(f.controller->sectionItemForPath(f.path(relative))));
+}
+
+} // namespace
+
+void tst_PageEditing::placeKeptAfterRestart()
+{
+    Fixture f;
+    const QString path = writeLongChapter(f);
+    f.open();
+    QCOMPARE(f.controller->currentItem()->filePath(), path);
+    const int top = moveSomewhere(f, 9000, 9040);
+    QVERIFY(top > 5000);
+    // The window is closed, and the program with it.
+    f.controller.reset();
+    QVERIFY(QFile::exists(f.path(".umberleaf/places.json")));
+
+    f.open();
+    QCOMPARE(f.controller->currentItem()->filePath(), path);
+    ULPageTextView *view = f.textView();
+    QCOMPARE(view->textCursor().anchor(), 9000);
+    QCOMPARE(view->textCursor().position(), 9040);
+    QTRY_VERIFY2(isAtTopOfView(view, top), qPrintable(QString::number(top)));
+    QVERIFY(view->verticalScrollBar()->value() > 0);
+
+    // The same page in a window opened but not shown yet: the line comes to the top once the
+    // window has its size.
+    f.controller.reset();
+    f.open(false);
+    f.controller->showWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(f.controller->window()));
+    QTRY_VERIFY(isAtTopOfView(f.textView(), top));
+}
+
+void tst_PageEditing::placeKeptWhenComingBack()
+{
+    Fixture f;
+    const QString path = writeLongChapter(f);
+    f.open();
+    moveSomewhere(f, 7000, 7000);
+    // Typing moves the caret at every key; the places are written later, not at every key.
+    const QString places = f.path(".umberleaf/places.json");
+    const QString before = fileStamp(places);
+    QVERIFY(!before.isEmpty());
+    typeText(f.textView(), QStringLiteral("Des mots."));
+    QCOMPARE(fileStamp(places), before);
+    const int top = f.controller->pageEditor()->firstVisiblePosition();
+    openPage(f, "Personnages/Yann.md");
+    QVERIFY(fileStamp(places) != before);
+    QCOMPARE(f.controller->currentItem()->filePath(), f.path("Personnages/Yann.md"));
+    // Past the pages the text view keeps whole, as after a day of going from page to page.
+    f.textView()->forgetKeptPage(path);
+    openPage(f, "Livre/01 - L'arrivée.md");
+    QCOMPARE(f.controller->currentItem()->filePath(), path);
+    QCOMPARE(f.textView()->textCursor().position(), 7000 + 9);
+    QTRY_VERIFY(isAtTopOfView(f.textView(), top));
+}
+
+void tst_PageEditing::reopensOnLastPage_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<int>("position");
+    const QString yann = QStringLiteral("Personnages/Yann.md");
+    const QString first = QStringLiteral("Livre/01 - L'arrivée.md");
+    QTest::newRow("the page is there") << QString() << yann << 12;
+    QTest::newRow("the page is gone") << QStringLiteral("remove") << first << 0;
+    QTest::newRow("no page was open") << QStringLiteral("section") << first << 0;
+    QTest::newRow("a page out of the notebook") << QStringLiteral("outside") << first << 0;
+    QTest::newRow("garbage") << QStringLiteral("garbage") << first << 0;
+    QTest::newRow("places past the end") << QStringLiteral("past end") << yann << -1;
+}
+
+void tst_PageEditing::reopensOnLastPage()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, opened);
+    QFETCH(int, position);
+    AlertRecorder alerts;
+    Fixture f;
+    QVERIFY(writeBytes(f.folder + QStringLiteral("/../Dehors.md"), "# Dehors\n"));
+    f.open();
+    openPage(f, "Personnages/Yann.md");
+    QTextCursor cursor = f.textView()->textCursor();
+    cursor.setPosition(12);
+    f.textView()->setTextCursor(cursor);
+    if (change == QLatin1String("section"))
+        f.controller->selectSidebarObject(
+            f.controller->sections().at(ULSectionIndex(ULSection::Places)));
+    f.controller.reset();
+
+    const QString places = f.path(".umberleaf/places.json");
+    if (change == QLatin1String("remove")) {
+        QVERIFY(QFile::remove(f.path("Personnages/Yann.md")));
+    } else if (change == QLatin1String("outside")) {
+        QVERIFY(writeBytes(places, R"({"open": "../Dehors.md", "pages": {"../Dehors.md": {}}})"));
+    } else if (change == QLatin1String("garbage")) {
+        QVERIFY(writeBytes(places, QByteArray(5000, '\xff')));
+    } else if (change == QLatin1String("past end")) {
+        QVERIFY(writeBytes(places, R"({"open": "Personnages/Yann.md", "pages": {
+            "Personnages/Yann.md": {"anchor": 1e12, "position": 99999999, "top": 88888888}}})"));
+    }
+    f.open();
+    QVERIFY(alerts.shown.isEmpty());
+    QCOMPARE(f.controller->currentItem()->filePath(), f.path(opened));
+    const int length = f.textView()->textLength();
+    QCOMPARE(f.textView()->textCursor().position(), position < 0 ? length : position);
+    QCOMPARE(f.textView()->textCursor().anchor(), position < 0 ? length : position);
+}
+
+void tst_PageEditing::renamedPageKeepsItsPlace()
+{
+    Fixture f;
+    writeLongChapter(f);
+    f.open();
+    const int top = moveSomewhere(f, 5000, 5000);
+    f.send("renameSelectedItem");
+    QLineEdit *editor = f.titleEditor();
+    QVERIFY(editor);
+    editor->selectAll();
+    typeText(editor, QStringLiteral("Au phare"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    const QString renamed = f.path("Livre/01 - Au phare.md");
+    QTRY_COMPARE(f.controller->currentItem()->filePath(), renamed);
+    f.controller.reset();
+
+    f.open();
+    QCOMPARE(f.controller->currentItem()->filePath(), renamed);
+    QCOMPARE(f.textView()->textCursor().position(), 5000);
+    QTRY_VERIFY(isAtTopOfView(f.textView(), top));
+}
+
+void tst_PageEditing::placesNotWrittenWhenReadOnly_data()
+{
+    QTest::addColumn<bool>("heldElsewhere");
+    QTest::newRow("held by another computer") << true;
+    QTest::newRow("a folder that takes no writing") << false;
+}
+
+void tst_PageEditing::placesNotWrittenWhenReadOnly()
+{
+    QFETCH(bool, heldElsewhere);
+    AlertRecorder alerts;
+    Fixture f;
+    writeLongChapter(f);
+    if (heldElsewhere) {
+        const QJsonObject theirs{
+            {"host", "portable-de-lea"},
+            {"user", "lea"},
+            {"pid", 4242},
+            {"heartbeat", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
+            {"token", "leur"}};
+        QVERIFY(writeBytes(ULNotebookLock::pathFor(f.folder), QJsonDocument(theirs).toJson()));
+        alerts.answers = {int(ULAlert::FirstButton)};
+    }
+    // A notebook on a medium that takes no writing: every folder of it read-only.
+    QStringList folders{f.folder, f.path(".umberleaf")};
+    for (const char *section : {"Livre", "Personnages", "Lieux", "Fiches", "Notes"})
+        folders.append(f.path(section));
+    QVERIFY(QDir().mkpath(f.path(".umberleaf")));
+    for (const QString &folder : std::as_const(folders)) {
+        if (!heldElsewhere)
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    const auto restore = qScopeGuard([&] {
+        for (const QString &folder : std::as_const(folders))
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    f.open();
+    QVERIFY(heldElsewhere ? f.controller->backups()->isReadOnly()
+                          : f.controller->pageSession()->isReadOnly());
+    moveSomewhere(f, 3000, 3000);
+    openPage(f, "Personnages/Yann.md");
+    QVERIFY(f.controller->window()->close());
+    f.controller.reset();
+    QVERIFY(!QFile::exists(f.path(".umberleaf/places.json")));
 }
 
 QTEST_MAIN(tst_PageEditing)

@@ -1,23 +1,32 @@
-// The editing cycle of a notebook window: what the paper pane shows for the selected node, reading
+// The open page of a notebook window: what the paper pane shows for the selected node, reading
 // a page into the editor, and writing it back two seconds after the last change or whenever the
-// user leaves it.
-#include "ULProjectWindowController.h"
+// writer leaves it.
+#include "ULPageEditor.h"
 
 #include "ULNotebookBackups.h"
+#include "ULProjectWindowController.h"
 
 #include "ULAlert.h"
 #include "ULEditorView.h"
 #include "ULFileSystem.h"
 #include "ULFormat.h"
+#include "ULHistoryPresentation.h"
 #include "ULLocalization.h"
+#include "ULMenuAction.h"
+#include "ULNotebookHistory.h"
 #include "ULNoticeBar.h"
 #include "ULPageSession.h"
 #include "ULSections.h"
 #include "ULSidebarModel.h"
 #include "ULSidebarView.h"
+#include "ULPageTextView.h"
 #include "ULTokenField.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QLabel>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <QUrl>
 
@@ -47,11 +56,105 @@ QString trimmedOfSpacesAndTabs(const QString &text)
     return text.mid(start, end - start);
 }
 
+// The first character of the line at the top of the view.
+int firstVisibleIn(const ULPageTextView *view)
+{
+    const QPoint top(view->viewport()->width() / 2, 1);
+    const int hit = view->cursorForPosition(top).position();
+    const QTextBlock block = view->document()->findBlock(hit);
+    if (!block.isValid() || !block.layout())
+        return hit;
+    const QTextLine line = block.layout()->lineForTextPosition(hit - block.position());
+    return line.isValid() ? block.position() + line.textStart() : block.position();
+}
+
+// Scrolls so that the line of `position` is the first in view.
+void scrollToPosition(ULPageTextView *view, int position)
+{
+    QTextDocument *document = view->document();
+    const int bounded = qBound(0, position, std::max(0, document->characterCount() - 1));
+    const QTextBlock block = document->findBlock(bounded);
+    // The start of the page stays as the page opens, the room above its first line in view.
+    if (bounded == 0 || !block.isValid())
+        return;
+    // Lays the text out through the block, so that its place is known.
+    const QRectF rect = document->documentLayout()->blockBoundingRect(block);
+    qreal y = rect.top();
+    if (QTextLayout *layout = block.layout()) {
+        const QTextLine line = layout->lineForTextPosition(bounded - block.position());
+        if (line.isValid())
+            y += line.y();
+    }
+    view->verticalScrollBar()->setValue(int(std::lround(y)));
+}
+
 } // namespace
 
-void ULProjectWindowController::selectionChanged()
+ULPageEditor::ULPageEditor(ULProjectWindowController *controller, const QString &notebookFolder,
+                           int autosaveDelay)
+    : QObject(controller), m_controller(controller), m_places(notebookFolder)
 {
-    const ULSidebarObject node = selectedObject();
+    setProperty("ulCommands", true);
+    m_session = new ULPageSession(notebookFolder, autosaveDelay, this);
+    connect(m_session, &ULPageSession::autosaveDue, this, [this] { savePage(false); });
+    connect(m_session, &ULPageSession::reloaded, this, &ULPageEditor::pageReloaded);
+    connect(m_session, &ULPageSession::followedRename, this, &ULPageEditor::pageFollowedRename);
+    m_saveRetryTimer = new QTimer(this);
+    m_saveRetryTimer->setSingleShot(true);
+    m_saveRetryTimer->setInterval(SaveRetryInterval);
+    connect(m_saveRetryTimer, &QTimer::timeout, this, &ULPageEditor::retrySave);
+    m_places.load();
+    m_placeTimer = new QTimer(this);
+    m_placeTimer->setSingleShot(true);
+    m_placeTimer->setInterval(PlaceDelay);
+    connect(m_placeTimer, &QTimer::timeout, this, [this] {
+        recordPlace();
+        writePlaces();
+    });
+}
+
+ULPageEditor::~ULPageEditor() = default;
+
+void ULPageEditor::setViews(ULEditorView *editorView, QLabel *placeholderLabel,
+                            ULNoticeBar *noticeBar)
+{
+    m_editorView = editorView;
+    m_placeholderLabel = placeholderLabel;
+    m_noticeBar = noticeBar;
+    m_editorView->setTagFieldDelegate(this);
+    connect(m_editorView, &ULEditorView::textDidChange, this, &ULPageEditor::contentDidChange);
+    connect(m_editorView, &ULEditorView::tagsDidChange, this, &ULPageEditor::contentDidChange);
+    connect(m_editorView, &ULEditorView::tagsDidEndEditing, this, &ULPageEditor::tagsDidChange);
+    // A move of the caret or of the scroll is kept once the writer pauses, never at every key,
+    // so that the write does not come in the middle of a sentence; a writer who never pauses
+    // gets it written all the same after a while.
+    ULPageTextView *text = m_editorView->textView();
+    const auto placeMoved = [this] {
+        if (m_placePage.isEmpty())
+            return;
+        if (!m_placeTimer->isActive())
+            m_placeMoved.start();
+        if (m_placeMoved.elapsed() < LongestPlaceDelay)
+            m_placeTimer->start();
+    };
+    connect(text, &QTextEdit::cursorPositionChanged, this, placeMoved);
+    connect(text->verticalScrollBar(), &QScrollBar::valueChanged, this, placeMoved);
+    text->installEventFilter(this);
+    text->viewport()->installEventFilter(this);
+}
+
+ULProjectItemPtr ULPageEditor::currentItem() const
+{
+    return m_session->item();
+}
+
+bool ULPageEditor::isDirty() const
+{
+    return m_session->isDirty();
+}
+
+bool ULPageEditor::showObject(const ULSidebarObject &node)
+{
     ULProjectItemPtr page = node.page();
     if (node.kind() == ULSidebarObject::Reference)
         page = node.reference()->referencedItem;
@@ -60,53 +163,27 @@ void ULProjectWindowController::selectionChanged()
         if (page->isSameFileAsItem(currentItem().get())) {
             // The same file from a newer tree: nothing is read, the text and its changes stay.
             setCurrentItem(page);
-            updateWindowTitle();
-            return;
+            emit titleChanged();
+            return true;
         }
-        if (!saveCurrentItem()) {
-            keepCurrentPageSelected();
-            return;
-        }
+        if (!saveCurrentItem())
+            return false;
         openItem(page);
-        return;
+        return true;
     }
-    if (!saveCurrentItem()) {
-        keepCurrentPageSelected();
-        return;
-    }
+    if (!saveCurrentItem())
+        return false;
     closeCurrentItem();
     placeholderForNode(node);
     showPlaceholder(true);
-    updateWindowTitle();
+    emit titleChanged();
+    return true;
 }
-
-// Leaving a page whose changes could not be written would throw them away: the page stays open,
-// with its row selected again when it still has one.
-void ULProjectWindowController::keepCurrentPageSelected()
-{
-    const ULProjectItemPtr row =
-        currentItem() ? sectionItemForPath(currentItem()->filePath()) : nullptr;
-    if (row)
-        setCurrentItem(row);
-    m_reloading = true;
-    const QModelIndex index = m_model->indexForObject(row);
-    if (index.isValid()) {
-        m_outlineView->selectionModel()->setCurrentIndex(
-            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        m_outlineView->scrollTo(index);
-    } else {
-        m_outlineView->selectionModel()->clear();
-    }
-    m_reloading = false;
-    updateWindowTitle();
-}
-
-void ULProjectWindowController::placeholderForNode(const ULSidebarObject &node)
+void ULPageEditor::placeholderForNode(const ULSidebarObject &node)
 {
     QString text;
     switch (node.kind()) {
     case ULSidebarObject::Tag: {
-        m_outlineView->expand(m_model->indexForObject(node));
         const quint64 count = quint64(node.tag()->references.size());
         text = ULFormat(
             ULLocalizedString(QStringLiteral("Le tag « %@ » est porté par %lu élément%@.\n"
@@ -148,23 +225,28 @@ void ULProjectWindowController::placeholderForNode(const ULSidebarObject &node)
     m_placeholderLabel->setText(text);
 }
 
-void ULProjectWindowController::showPlaceholder(bool flag)
+void ULPageEditor::showPlaceholder(bool flag)
 {
     m_editorView->setVisible(!flag);
     m_placeholderLabel->setVisible(flag);
 }
 
-void ULProjectWindowController::openItem(const ULProjectItemPtr &page)
+void ULPageEditor::openItem(const ULProjectItemPtr &page)
 {
     ULError error;
     m_missingDeferred = false;
     m_noticeBar->dismiss(QStringLiteral("missing"));
-    leaveCurrentPageInHistory();
+    recordPlace();
+    m_placePage.clear();
+    m_pendingTop = -1;
+    emit pageWillBeLeft();
     if (!m_session->open(page, &error)) {
+        m_places.setOpenPage(QString());
+        writePlaces();
         setDocumentEdited(false);
         showPlaceholder(true);
-        updateWindowTitle();
-        presentError(error);
+        emit titleChanged();
+        m_controller->presentError(error);
         return;
     }
     // Keyed by its file, the page keeps its undo history while the window shows others.
@@ -175,29 +257,43 @@ void ULProjectWindowController::openItem(const ULProjectItemPtr &page)
     applyReadOnlyState();
     setDocumentEdited(false);
     showPlaceholder(false);
-    updateConflictNotice();
-    updateWindowTitle();
+    m_placePage = page->filePath();
+    m_places.setOpenPage(m_placePage);
+    restorePlace();
+    writePlaces();
+    emit pageChanged();
+    emit titleChanged();
 }
 
-void ULProjectWindowController::setCurrentItem(const ULProjectItemPtr &page)
+void ULPageEditor::setCurrentItem(const ULProjectItemPtr &page)
 {
+    if (page && !m_placePage.isEmpty() && page->filePath() != m_placePage)
+        pageRenamed(m_placePage, page->filePath());
     m_session->setItem(page);
-    updateConflictNotice();
+    emit pageChanged();
 }
 
-void ULProjectWindowController::closeCurrentItem()
+void ULPageEditor::closeCurrentItem()
 {
-    leaveCurrentPageInHistory();
+    // No page open now: the notebook opens on its first chapter next time.
+    if (!m_placePage.isEmpty()) {
+        recordPlace();
+        m_placePage.clear();
+        m_places.setOpenPage(QString());
+        writePlaces();
+    }
+    m_pendingTop = -1;
+    emit pageWillBeLeft();
     m_session->close();
     m_missingDeferred = false;
-    updateConflictNotice();
+    emit pageChanged();
     m_noticeBar->dismiss(QStringLiteral("missing"));
 }
 
-void ULProjectWindowController::applyReadOnlyState()
+void ULPageEditor::applyReadOnlyState()
 {
     QString notice = ULPageSession::noticeForReason(m_session->readOnlyReason());
-    if (notice.isEmpty() && backups() && backups()->isReadOnly())
+    if (notice.isEmpty() && m_controller->backups() && m_controller->backups()->isReadOnly())
         notice =
             ULLocalizedString("Lecture seule : ce carnet est ouvert sur un autre ordinateur.");
     m_editorView->setReadOnlyNotice(notice);
@@ -205,22 +301,24 @@ void ULProjectWindowController::applyReadOnlyState()
 
 // Changed by another program while nothing was unsaved here: the window shows the new text
 // where the writer was reading.
-void ULProjectWindowController::pageReloaded()
+void ULPageEditor::pageReloaded()
 {
     if (m_editorView->text() != m_session->shownBody())
         m_editorView->replaceTextKeepingPlace(m_session->shownBody());
     m_editorView->setTags(m_session->tags());
     applyReadOnlyState();
-    m_refreshTimer->start();
+    emit notebookChanged();
 }
 
-void ULProjectWindowController::pageFollowedRename()
+void ULPageEditor::pageFollowedRename()
 {
-    updateWindowTitle();
-    m_refreshTimer->start();
+    if (currentItem() && !m_placePage.isEmpty())
+        pageRenamed(m_placePage, currentItem()->filePath());
+    emit titleChanged();
+    emit notebookChanged();
 }
 
-void ULProjectWindowController::contentDidChange()
+void ULPageEditor::contentDidChange()
 {
     if (!currentItem() || m_session->isReadOnly())
         return;
@@ -228,17 +326,106 @@ void ULProjectWindowController::contentDidChange()
     setDocumentEdited(true);
 }
 
-void ULProjectWindowController::autosaveDue()
-{
-    savePage(false);
-}
-
-bool ULProjectWindowController::saveCurrentItem()
+bool ULPageEditor::saveCurrentItem()
 {
     return savePage(true);
 }
 
-bool ULProjectWindowController::savePage(bool ask)
+void ULPageEditor::saveQuietly()
+{
+    savePage(false);
+}
+
+void ULPageEditor::windowClosing()
+{
+    m_session->stopAutosave();
+    m_saveRetryTimer->stop();
+    m_placeTimer->stop();
+    recordPlace();
+    writePlaces();
+}
+
+void ULPageEditor::pageRenamed(const QString &from, const QString &to)
+{
+    m_places.pageRenamed(from, to);
+    if (from == m_placePage)
+        m_placePage = to;
+    if (m_places.hasChanges() && !m_placeTimer->isActive()) {
+        m_placeMoved.start();
+        m_placeTimer->start();
+    }
+}
+
+int ULPageEditor::firstVisiblePosition() const
+{
+    if (m_pendingTop >= 0)
+        return m_pendingTop;
+    return firstVisibleIn(m_editorView->textView());
+}
+
+void ULPageEditor::recordPlace()
+{
+    const ULPageTextView *text = m_editorView ? m_editorView->textView() : nullptr;
+    if (m_placePage.isEmpty() || !text || text->pageKey() != m_placePage)
+        return;
+    const QTextCursor cursor = text->textCursor();
+    m_places.setPlace(m_placePage, {cursor.anchor(), cursor.position(), firstVisiblePosition()});
+}
+
+void ULPageEditor::writePlaces()
+{
+    // Another program holds the notebook, or its folder takes no writing: its places are read,
+    // never written. A place that cannot be written is no news for the writer.
+    const ULNotebookBackups *backups = m_controller->backups();
+    if ((backups && backups->isReadOnly()) || !m_places.hasChanges() ||
+        !ULFileSystem::isWritable(m_controller->project()->folderPath()))
+        return;
+    (void)m_places.save();
+}
+
+// A page come back fresh, its caret at the start (its text read again, or never shown in this
+// window), takes the place it had when left; one the text view kept comes back as it was.
+void ULPageEditor::restorePlace()
+{
+    ULPageTextView *text = m_editorView->textView();
+    const std::optional<ULPagePlaces::Place> place = m_places.place(m_placePage);
+    if (!place || text->textCursor().position() != 0 || text->textCursor().anchor() != 0)
+        return;
+    const int length = text->textLength();
+    QTextCursor cursor(text->document());
+    cursor.setPosition(qBound(0, place->anchor, length));
+    cursor.setPosition(qBound(0, place->position, length), QTextCursor::KeepAnchor);
+    text->setTextCursor(cursor);
+    m_pendingTop = qBound(0, place->firstVisible, length);
+    scrollToPosition(text, m_pendingTop);
+}
+
+bool ULPageEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_pendingTop < 0 || !m_editorView)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Resize:
+    case QEvent::Show:
+        // Once the text has its new width: its lines are laid out again by then.
+        QTimer::singleShot(0, this, [this] {
+            if (m_pendingTop >= 0)
+                scrollToPosition(m_editorView->textView(), m_pendingTop);
+        });
+        break;
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+    case QEvent::InputMethod:
+        m_pendingTop = -1;
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool ULPageEditor::savePage(bool ask)
 {
     m_session->stopAutosave();
     if (!currentItem() || !m_session->isDirty()) {
@@ -271,13 +458,13 @@ bool ULProjectWindowController::savePage(bool ask)
         m_noticeBar->dismiss(QStringLiteral("missing"));
         result = m_session->saveAgain(m_editorView->text(), m_editorView->tags(), &error);
         if (result != ULPageSession::SaveResult::Failed)
-            m_refreshTimer->start();
+            emit notebookChanged();
     }
     return finishSave(result, title, error, ask);
 }
 
-bool ULProjectWindowController::finishSave(ULPageSession::SaveResult result, const QString &title,
-                                           const ULError &error, bool ask)
+bool ULPageEditor::finishSave(ULPageSession::SaveResult result, const QString &title,
+                              const ULError &error, bool ask)
 {
     switch (result) {
     case ULPageSession::SaveResult::Saved:
@@ -289,7 +476,7 @@ bool ULProjectWindowController::finishSave(ULPageSession::SaveResult result, con
         const ULProjectItemPtr other =
             ULProjectItem::itemWithPath(m_session->otherVersionPath(), currentItem()->section());
         QTimer::singleShot(0, this, [this, title, other] {
-            refreshSidebar();
+            m_controller->refreshSidebar();
             tellOfOtherVersion(title, other->title());
         });
         break;
@@ -299,6 +486,7 @@ bool ULProjectWindowController::finishSave(ULPageSession::SaveResult result, con
         // stick back, is enough, with no key to press.
         tellOfFailedSave(title, error);
         m_saveRetryTimer->start();
+        emit saveFailed();
         if (ask) {
             ULAlert alert;
             alert.style = ULAlert::Warning;
@@ -309,7 +497,7 @@ bool ULProjectWindowController::finishSave(ULPageSession::SaveResult result, con
                     "%@\n\nSi le carnet est sur une clé USB, vérifiez qu'elle est bien branchée. "
                     "Votre texte reste affiché tant que la fenêtre est ouverte.")),
                 {error.description});
-            runAlert(alert);
+            m_controller->runAlert(alert);
         }
         m_saving = false;
         return false;
@@ -319,11 +507,11 @@ bool ULProjectWindowController::finishSave(ULPageSession::SaveResult result, con
     m_saveRetryTimer->stop();
     m_noticeBar->dismiss(QStringLiteral("save"));
     setDocumentEdited(false);
-    updateDayProgress();
+    emit pageSaved();
     return true;
 }
 
-void ULProjectWindowController::tellOfFailedSave(const QString &title, const ULError &error)
+void ULPageEditor::tellOfFailedSave(const QString &title, const ULError &error)
 {
     const QString text = ULFormat(
         ULLocalizedString(QStringLiteral(
@@ -337,10 +525,10 @@ void ULProjectWindowController::tellOfFailedSave(const QString &title, const ULE
                               }}});
 }
 
-void ULProjectWindowController::retrySave()
+void ULPageEditor::retrySave()
 {
     // Never under a question of the window, nor while another save runs; soon after, then.
-    if (m_alertDepth > 0 || m_saving || m_editingName) {
+    if (m_controller->isShowingAlert() || m_saving || m_controller->isEditingName()) {
         m_saveRetryTimer->start();
         return;
     }
@@ -351,7 +539,7 @@ void ULProjectWindowController::retrySave()
     savePage(false);
 }
 
-void ULProjectWindowController::tellOfMissingPage()
+void ULPageEditor::tellOfMissingPage()
 {
     const QString text = ULFormat(
         ULLocalizedString(QStringLiteral(
@@ -363,7 +551,7 @@ void ULProjectWindowController::tellOfMissingPage()
                               [this] { saveMissingPageAgain(); }}});
 }
 
-void ULProjectWindowController::saveMissingPageAgain()
+void ULPageEditor::saveMissingPageAgain()
 {
     if (!currentItem() || !m_session->isDirty() || m_saving)
         return;
@@ -374,13 +562,13 @@ void ULProjectWindowController::saveMissingPageAgain()
     const ULPageSession::SaveResult result =
         m_session->saveAgain(m_editorView->text(), m_editorView->tags(), &error);
     if (result != ULPageSession::SaveResult::Failed)
-        m_refreshTimer->start();
+        emit notebookChanged();
     finishSave(result, title, error, false);
 }
 
 // The page's file is no longer in its folder (renamed or removed by another program): nothing
 // is re-created behind the writer's back, and nothing typed is dropped.
-bool ULProjectWindowController::askToSaveMissingPage()
+bool ULPageEditor::askToSaveMissingPage()
 {
     ULAlert alert;
     alert.style = ULAlert::Warning;
@@ -392,10 +580,10 @@ bool ULProjectWindowController::askToSaveMissingPage()
                        "affiché : voulez-vous l'enregistrer à nouveau sous son nom ?"));
     alert.buttons = {ULLocalizedString(QStringLiteral("Enregistrer à nouveau")),
                      ULLocalizedString(QStringLiteral("Plus tard"))};
-    return runAlert(alert) == ULAlert::FirstButton;
+    return m_controller->runAlert(alert) == ULAlert::FirstButton;
 }
 
-void ULProjectWindowController::tellOfOtherVersion(const QString &title, const QString &otherTitle)
+void ULPageEditor::tellOfOtherVersion(const QString &title, const QString &otherTitle)
 {
     const QString text = ULFormat(
         ULLocalizedString(QStringLiteral(
@@ -406,18 +594,18 @@ void ULProjectWindowController::tellOfOtherVersion(const QString &title, const Q
     m_noticeBar->showNotice(QStringLiteral("otherVersion"), text);
 }
 
-QString ULProjectWindowController::composedFileContents()
+QString ULPageEditor::composedFileContents() const
 {
     return m_session->compose(m_editorView->text(), m_editorView->tags());
 }
 
-void ULProjectWindowController::saveDocument()
+void ULPageEditor::saveDocument()
 {
     m_session->markForSave();
     saveCurrentItem();
 }
 
-void ULProjectWindowController::tagsDidChange()
+void ULPageEditor::tagsDidChange()
 {
     if (!currentItem() || m_session->isReadOnly())
         return;
@@ -428,29 +616,28 @@ void ULProjectWindowController::tagsDidChange()
     m_session->markForSave();
     setDocumentEdited(true);
     if (saveCurrentItem())
-        m_refreshTimer->start();
+        emit notebookChanged();
 }
 
-std::optional<QString> ULProjectWindowController::knownTagMatching(const QString &tag) const
+std::optional<QString> ULPageEditor::knownTagMatching(const QString &tag) const
 {
     const QString wanted = foldedForComparison(tag);
-    for (const QString &known : m_allTags) {
+    for (const QString &known : m_controller->allTags()) {
         if (foldedForComparison(known) == wanted)
             return known;
     }
     return std::nullopt;
 }
 
-QStringList ULProjectWindowController::tokenFieldCompletions(ULTokenField *field,
-                                                             const QString &substring, int,
-                                                             int *selectedIndex)
+QStringList ULPageEditor::tokenFieldCompletions(ULTokenField *field, const QString &substring, int,
+                                                int *selectedIndex)
 {
     const QString prefix = foldedForComparison(trimmedOfSpacesAndTabs(substring));
     QSet<QString> excluded;
     for (const QString &token : field->tokens())
         excluded.insert(token.toLower());
     QStringList completions;
-    for (const QString &tag : m_allTags) {
+    for (const QString &tag : m_controller->allTags()) {
         if (excluded.contains(tag.toLower()))
             continue;
         if (prefix.isEmpty() || foldedForComparison(tag).startsWith(prefix))
@@ -461,8 +648,7 @@ QStringList ULProjectWindowController::tokenFieldCompletions(ULTokenField *field
     return completions;
 }
 
-QStringList ULProjectWindowController::tokenFieldShouldAddTokens(ULTokenField *,
-                                                                 const QStringList &tokens, int)
+QStringList ULPageEditor::tokenFieldShouldAddTokens(ULTokenField *, const QStringList &tokens, int)
 {
     // The editor reports the tokens once they are in the field (tagsDidChange), which marks
     // the page changed; a second, later report would mark it again after a save of the tags.
@@ -470,4 +656,64 @@ QStringList ULProjectWindowController::tokenFieldShouldAddTokens(ULTokenField *,
     for (const QString &token : ULProjectItem::normalizedTags(tokens))
         added.append(knownTagMatching(token).value_or(token));
     return added;
+}
+
+void ULPageEditor::setDocumentEdited(bool edited)
+{
+    m_controller->window()->setWindowModified(edited);
+}
+
+bool ULPageEditor::restorePageVersion(const QByteArray &bytes)
+{
+    if (!currentItem() || m_session->isReadOnly()) {
+        ULAlert::beep();
+        return false;
+    }
+    if (!saveCurrentItem())
+        return false;
+    const QString path = currentItem()->filePath();
+    ULNotebookHistory *history = m_controller->history();
+    history->snapshotNow(path, ULProjectItem::encodedContents(composedFileContents()),
+                         QStringLiteral("before restore"));
+    const QString body = ULHistoryPresentation::bodyOfBytes(bytes);
+    if (!m_editorView->replaceRange({0, m_editorView->textView()->textLength()}, body, {0, 0}))
+        return false;
+    m_session->markForSave();
+    if (!saveCurrentItem())
+        return false;
+    history->snapshotNow(path, ULProjectItem::encodedContents(composedFileContents()),
+                         QStringLiteral("restore"));
+    return true;
+}
+
+bool ULPageEditor::validateMenuItem(QAction *item)
+{
+    const QByteArray action = ULActionName(item);
+    const ULPageTextView *text = m_editorView->textView();
+    if (action == "saveDocument")
+        return currentItem() != nullptr;
+    if (action == "increaseTextSize")
+        return text->textSize() < ULPageTextView::MaximumTextSize;
+    if (action == "decreaseTextSize")
+        return text->textSize() > ULPageTextView::MinimumTextSize;
+    if (action == "resetTextSize")
+        return text->textSize() != ULPageTextView::standardTextSize();
+    return true;
+}
+
+void ULPageEditor::increaseTextSize()
+{
+    ULPageTextView::setPreferredTextSize(
+        ULPageTextView::largerTextSize(m_editorView->textView()->textSize()));
+}
+
+void ULPageEditor::decreaseTextSize()
+{
+    ULPageTextView::setPreferredTextSize(
+        ULPageTextView::smallerTextSize(m_editorView->textView()->textSize()));
+}
+
+void ULPageEditor::resetTextSize()
+{
+    ULPageTextView::setPreferredTextSize(ULPageTextView::standardTextSize());
 }
