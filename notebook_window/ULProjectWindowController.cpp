@@ -21,6 +21,7 @@
 #include "ULPageTextView.h"
 #include "ULPaperView.h"
 #include "ULPreferences.h"
+#include "ULSidebarController.h"
 #include "ULSidebarModel.h"
 #include "ULSidebarRowDelegate.h"
 #include "ULSidebarView.h"
@@ -64,7 +65,6 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
     : QObject(parent), m_project(std::move(project))
 {
     m_desk = std::make_unique<ULWritingDesk>(*m_project);
-    m_tagCache = std::make_unique<ULPageTagCache>();
     m_session = new ULPageSession(m_project->folderPath(), autosaveDelayForNewWindows(), this);
     m_session->setWritingDesk(m_desk.get());
     m_desk->whenJournalChanged([this] { journalChanged(); });
@@ -73,10 +73,7 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
     connect(m_session, &ULPageSession::followedRename, this,
             &ULProjectWindowController::pageFollowedRename);
     setUpHistory();
-    m_refreshTimer = singleShotTimer(this, 0);
-    connect(m_refreshTimer, &QTimer::timeout, this, &ULProjectWindowController::refreshSidebar);
-    m_renameTimer = singleShotTimer(this, 0);
-    connect(m_renameTimer, &QTimer::timeout, this, &ULProjectWindowController::finishRename);
+    m_sidebar = new ULSidebarController(this);
     m_activationTimer = singleShotTimer(this, 0);
     connect(m_activationTimer, &QTimer::timeout, this,
             &ULProjectWindowController::refreshAfterActivation);
@@ -108,10 +105,10 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
         applyReadOnlyState();
     });
     setUpFocusMode();
-    reloadSidebarSelectingPath(QString(), -1);
-    selectFirstChapter();
+    m_sidebar->reloadSidebarSelectingPath(QString(), -1);
+    m_sidebar->selectFirstChapter();
     updateDayProgress();
-    setUpFolderWatch();
+    m_sidebar->setUpFolderWatch();
     m_window->installEventFilter(this);
     lookForHardWrappedPages();
 }
@@ -183,10 +180,8 @@ ULProjectWindowController::~ULProjectWindowController()
     // The window's views must not call back into a controller that is going away.
     m_editorView->setTagFieldDelegate(nullptr);
     disconnect(m_editorView, nullptr, this, nullptr);
-    disconnect(m_outlineView, nullptr, this, nullptr);
-    if (m_outlineView->selectionModel())
-        disconnect(m_outlineView->selectionModel(), nullptr, this, nullptr);
-    disconnect(m_outlineView->rowDelegate(), nullptr, this, nullptr);
+    // The sidebar goes before the window, whose views would call it back.
+    delete m_sidebar;
     if (m_window->isVisible())
         m_frameAutosave->save();
     delete m_window;
@@ -262,69 +257,9 @@ void ULProjectWindowController::buildWindow()
 
 QWidget *ULProjectWindowController::buildSidebar()
 {
-    m_sidebarView = new QWidget;
-    m_sidebarView->setObjectName(QStringLiteral("sidebarView"));
-    auto *layout = new QVBoxLayout(m_sidebarView);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    // The divider stops at 170 and 420 points; the editor side keeps at least 320.
-    m_sidebarView->setMinimumWidth(MinimumSidebarWidth);
-    m_sidebarView->setMaximumWidth(MaximumSidebarWidth);
-
-    m_outlineView = new ULSidebarView(m_sidebarView);
-    m_model = new ULSidebarModel(this);
-    m_outlineView->setModel(m_model);
-    layout->addWidget(buildSearchPanel());
-    layout->addWidget(m_outlineView, 1);
-    m_contextMenu = buildContextMenu();
-
-    connect(m_outlineView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (!m_reloading)
-            selectionChanged();
-    });
-    connect(m_outlineView, &QTreeView::expanded, this,
-            [this](const QModelIndex &index) { outlineExpansionChanged(index, true); });
-    connect(m_outlineView, &QTreeView::collapsed, this,
-            [this](const QModelIndex &index) { outlineExpansionChanged(index, false); });
-    connect(m_outlineView, &QAbstractItemView::doubleClicked, this,
-            &ULProjectWindowController::outlineDoubleClicked);
-    connect(m_outlineView, &ULSidebarView::contextMenuRequested, this,
-            &ULProjectWindowController::showContextMenu);
-    // Delete in the sidebar throws the chosen page away, after its question; only there, as in
-    // the text and in a title being renamed the key deletes characters.
-    auto *trashKey = new QAction(m_outlineView);
-    trashKey->setShortcut(QKeySequence::Delete);
-    trashKey->setShortcutContext(Qt::WidgetShortcut);
-    m_outlineView->addAction(trashKey);
-    connect(trashKey, &QAction::triggered, this, [this] { trashSelectedItem(); });
-    ULSidebarRowDelegate *rows = m_outlineView->rowDelegate();
-    connect(rows, &ULSidebarRowDelegate::addButtonClicked, this,
-            &ULProjectWindowController::addItemInSection);
-    connect(rows, &ULSidebarRowDelegate::titleEditingStarted, this,
-            &ULProjectWindowController::titleEditingStarted);
-    connect(rows, &ULSidebarRowDelegate::titleEditingEnded, this,
-            &ULProjectWindowController::titleEditingEnded);
-    return m_sidebarView;
-}
-
-QMenu *ULProjectWindowController::buildContextMenu()
-{
-    auto *menu = new QMenu(ULLocalizedString(QStringLiteral("Élément")), m_outlineView);
-    const auto addItem = [this, menu](const char *title, const char *action,
-                                      void (ULProjectWindowController::*slot)(QAction *)) {
-        QAction *item = menu->addAction(ULLocalizedString(QString::fromUtf8(title)));
-        item->setProperty("ulAction", QByteArray(action));
-        connect(item, &QAction::triggered, this, [this, item, slot] { (this->*slot)(item); });
-    };
-    addItem("Renommer", "renameSelectedItem", &ULProjectWindowController::renameSelectedItem);
-    addItem("Afficher dans le gestionnaire de fichiers", "showInFileManager",
-            &ULProjectWindowController::showInFileManager);
-    addItem("Renommer le tag partout…", "renameTagEverywhere",
-            &ULProjectWindowController::renameTagEverywhere);
-    menu->addSeparator();
-    addItem("Mettre à la corbeille", "trashSelectedItem",
-            &ULProjectWindowController::trashSelectedItem);
-    return menu;
+    QWidget *column = m_sidebar->buildSidebar();
+    qobject_cast<QVBoxLayout *>(column->layout())->insertWidget(0, buildSearchPanel());
+    return column;
 }
 
 QWidget *ULProjectWindowController::buildEditor()
@@ -422,34 +357,17 @@ void ULProjectWindowController::showWindow()
     if (first) {
         // The selection was scrolled to while the sidebar had no size yet: it opens at its top,
         // the Book heading in view, unless the selected row is further down than that shows.
-        m_outlineView->scrollToTop();
-        const QModelIndex selected = m_outlineView->selectedIndex();
+        ULSidebarView *outline = m_sidebar->outlineView();
+        outline->scrollToTop();
+        const QModelIndex selected = outline->selectedIndex();
         if (selected.isValid() &&
-            !m_outlineView->viewport()->rect().contains(m_outlineView->visualRect(selected)))
-            m_outlineView->scrollTo(selected);
+            !outline->viewport()->rect().contains(outline->visualRect(selected)))
+            outline->scrollTo(selected);
         // The writer opened the notebook to write: the first key goes into the open page, and
         // the Format items answer at once.
         if (currentItem() && textView() && textView()->isVisible())
             textView()->setFocus(Qt::ActiveWindowFocusReason);
     }
-}
-
-void ULProjectWindowController::showContextMenu(const QModelIndex &, const QPoint &position)
-{
-    for (QAction *item : m_contextMenu->actions()) {
-        if (!item->isSeparator())
-            item->setEnabled(validateMenuItem(item));
-    }
-    m_outlineView->setContextMenuOpen(true);
-    m_contextMenu->exec(position);
-    m_outlineView->setContextMenuOpen(false);
-}
-
-void ULProjectWindowController::outlineDoubleClicked(const QModelIndex &index)
-{
-    const ULSidebarObject::Kind kind = m_model->objectAtIndex(index).kind();
-    if (kind == ULSidebarObject::Page || kind == ULSidebarObject::Reference)
-        textView()->setFocus(Qt::OtherFocusReason);
 }
 
 void ULProjectWindowController::togglePreview()
@@ -515,15 +433,15 @@ void ULProjectWindowController::windowDidBecomeKey()
 
 void ULProjectWindowController::refreshAfterActivation()
 {
-    if (m_editingName || sections().isEmpty() || m_saving || m_alertDepth > 0)
+    if (m_sidebar->isEditingName() || sections().isEmpty() || m_saving || m_alertDepth > 0)
         return;
     // Another program may have written the open page while the window was away.
     m_session->checkOutside();
     // The folders are watched: what came, went or was renamed meanwhile is known already, and
     // a page changed in place shows in its file's stamp. A notebook of 100,000 pages is not
     // rebuilt for nothing at every return to the front.
-    if (sidebarMayBeStale())
-        refreshSidebar();
+    if (m_sidebar->sidebarMayBeStale())
+        m_sidebar->refreshSidebar();
 }
 
 void ULProjectWindowController::windowDidResignKey()
@@ -572,4 +490,95 @@ void ULProjectWindowController::presentError(const ULError &error)
     ++m_alertDepth;
     ULAlert::presentError(error, m_window);
     --m_alertDepth;
+}
+
+// The sidebar's, kept here for their callers while the window's parts settle.
+QWidget *ULProjectWindowController::sidebarView() const
+{
+    return m_sidebar->sidebarView();
+}
+ULSidebarView *ULProjectWindowController::outlineView() const
+{
+    return m_sidebar->outlineView();
+}
+ULSidebarModel *ULProjectWindowController::sidebarModel() const
+{
+    return m_sidebar->model();
+}
+QMenu *ULProjectWindowController::contextMenu() const
+{
+    return m_sidebar->contextMenu();
+}
+const QStringList &ULProjectWindowController::allTags() const
+{
+    return m_sidebar->allTags();
+}
+const QSet<QString> &ULProjectWindowController::expandedTags() const
+{
+    return m_sidebar->expandedTags();
+}
+bool ULProjectWindowController::isEditingName() const
+{
+    return m_sidebar->isEditingName();
+}
+const QList<ULSidebarSectionPtr> &ULProjectWindowController::sections() const
+{
+    return m_sidebar->sections();
+}
+void ULProjectWindowController::reloadSidebarData()
+{
+    m_sidebar->reloadSidebarData();
+}
+ULSidebarSectionPtr
+ULProjectWindowController::buildTagSectionFromSections(const QList<ULSidebarSectionPtr> &nodes)
+{
+    return m_sidebar->buildTagSectionFromSections(nodes);
+}
+ULSidebarSectionPtr ULProjectWindowController::tagSection() const
+{
+    return m_sidebar->tagSection();
+}
+ULSidebarTagPtr ULProjectWindowController::sidebarTagNamed(const QString &name) const
+{
+    return m_sidebar->sidebarTagNamed(name);
+}
+ULProjectItemPtr ULProjectWindowController::sectionItemForPath(const QString &path) const
+{
+    return m_sidebar->sectionItemForPath(path);
+}
+ULSidebarObject ULProjectWindowController::selectedObject() const
+{
+    return m_sidebar->selectedObject();
+}
+void ULProjectWindowController::selectSidebarObject(const ULSidebarObject &object)
+{
+    m_sidebar->selectSidebarObject(object);
+}
+void ULProjectWindowController::reloadSidebarSelectingPath(const QString &path, ULSection section)
+{
+    m_sidebar->reloadSidebarSelectingPath(path, section);
+}
+void ULProjectWindowController::refreshSidebar()
+{
+    m_sidebar->refreshSidebar();
+}
+void ULProjectWindowController::selectFirstChapter()
+{
+    m_sidebar->selectFirstChapter();
+}
+void ULProjectWindowController::createItemInSection(ULSection section)
+{
+    m_sidebar->createItemInSection(section);
+}
+ULSidebarObject ULProjectWindowController::targetObjectForSender(QAction *sender) const
+{
+    return m_sidebar->targetObjectForSender(sender);
+}
+ULProjectItemPtr ULProjectWindowController::targetItemForSender(QAction *sender) const
+{
+    return m_sidebar->targetItemForSender(sender);
+}
+void ULProjectWindowController::trashSelectedItem(QAction *sender)
+{
+    m_sidebar->trashSelectedItem(sender);
 }

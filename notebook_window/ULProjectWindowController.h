@@ -5,6 +5,7 @@
 #include "ULNotebookReplace.h"
 #include "ULPageSession.h"
 #include "ULProject.h"
+#include "ULSidebarController.h"
 #include "ULSidebarObject.h"
 #include "ULTokenFieldDelegate.h"
 
@@ -20,7 +21,6 @@
 #include <optional>
 
 class QAction;
-class QFileSystemWatcher;
 class QLabel;
 class QMainWindow;
 class QMenu;
@@ -40,8 +40,8 @@ class ULEditorView;
 class ULNotebookSearchPanel;
 class ULFrameAutosave;
 class ULPageTextView;
-class ULPageTagCache;
 class ULPaperView;
+class ULSidebarController;
 class ULSidebarModel;
 class ULSidebarView;
 class ULTokenField;
@@ -75,9 +75,7 @@ public:
     // While a save keeps failing (a full disk, a stick pulled out), it is tried again this
     // often, without waiting for the next key.
     static constexpr int SaveRetryInterval = 3000;
-    // A change in the notebook's folders is looked at once this long has passed without
-    // another: a sync client brings a chapter in several steps.
-    static constexpr int FolderChangeDelay = 250;
+    static constexpr int FolderChangeDelay = ULSidebarController::FolderChangeDelay;
 
     explicit ULProjectWindowController(std::unique_ptr<ULProject> project,
                                        QObject *parent = nullptr);
@@ -99,14 +97,16 @@ public:
 
     // The parts of the window.
     QSplitter *splitView() const { return m_splitView; }
-    QWidget *sidebarView() const { return m_sidebarView; }
-    ULSidebarView *outlineView() const { return m_outlineView; }
-    ULSidebarModel *sidebarModel() const { return m_model; }
+    // The sidebar: its tree, its selection, its page commands, the watch of the folders.
+    ULSidebarController *sidebar() const { return m_sidebar; }
+    QWidget *sidebarView() const;
+    ULSidebarView *outlineView() const;
+    ULSidebarModel *sidebarModel() const;
     ULPaperView *paperView() const { return m_paperView; }
     ULEditorView *editorView() const { return m_editorView; }
     ULPageTextView *textView() const;
     QLabel *placeholderLabel() const { return m_placeholderLabel; }
-    QMenu *contextMenu() const { return m_contextMenu; }
+    QMenu *contextMenu() const;
     ULNotebookSearchPanel *searchPanel() const { return m_searchPanel; }
     // What the window met in the background, above the page; it never takes the keyboard.
     ULNoticeBar *noticeBar() const { return m_noticeBar; }
@@ -117,23 +117,20 @@ public:
     ULPageSession *pageSession() const { return m_session; }
     // The journal of the words written and the goals (see ULWritingDesk).
     ULWritingDesk *writingDesk() const { return m_desk.get(); }
-    const QStringList &allTags() const { return m_allTags; }
-    const QSet<QString> &expandedTags() const { return m_expandedTags; }
-    bool isEditingName() const { return m_editingName; }
+    const QStringList &allTags() const;
+    const QSet<QString> &expandedTags() const;
+    bool isEditingName() const;
 
-    // The sidebar tree: rebuilt whole from the folder at every change.
+    // The sidebar tree (see ULSidebarController).
     const QList<ULSidebarSectionPtr> &sections() const;
     void reloadSidebarData();
     ULSidebarSectionPtr buildTagSectionFromSections(const QList<ULSidebarSectionPtr> &sections);
     ULSidebarSectionPtr tagSection() const;
     ULSidebarTagPtr sidebarTagNamed(const QString &name) const;
-    // The page of the current tree, under its section, that is the file at `path`.
     ULProjectItemPtr sectionItemForPath(const QString &path) const;
     ULSidebarObject selectedObject() const;
     void selectSidebarObject(const ULSidebarObject &object);
-    // Rebuilds, then selects the page at `path`, else the section `section` (0..4), else nothing.
     void reloadSidebarSelectingPath(const QString &path, ULSection section);
-    // Rebuilds and selects the same thing again, found by file, tag name and section.
     void refreshSidebar();
     void selectFirstChapter();
     // Looks, on a worker, whether the Book's pages are hard-wrapped, when the notebook says
@@ -153,13 +150,28 @@ public:
     QStringList tokenFieldShouldAddTokens(ULTokenField *field, const QStringList &tokens,
                                           int index) override;
 
-    // The page commands.
+    // The page commands (see ULSidebarController).
     void createItemInSection(ULSection section);
-    // The node a command applies to: the right-clicked row for the context menu's items, the
-    // selection otherwise.
     ULSidebarObject targetObjectForSender(QAction *sender) const;
     ULProjectItemPtr targetItemForSender(QAction *sender) const;
+    void trashSelectedItem(QAction *sender = nullptr);
     Q_INVOKABLE bool validateMenuItem(QAction *item);
+
+    // What the window's parts call of the controller and of one another.
+    bool isSaving() const { return m_saving; }
+    bool isShowingAlert() const { return m_alertDepth > 0; }
+    // Every question and error box of the window, so that a refresh never runs under one.
+    int runAlert(const ULAlert &alert);
+    void presentError(const ULError &error);
+    void updateWindowTitle();
+    void updateDayProgress();
+    void leaveFocusModeForSidebar();
+    void setCurrentItem(const ULProjectItemPtr &page);
+    void closeCurrentItem();
+    void setDocumentEdited(bool edited);
+    void keepCurrentPageSelected();
+    void recordRenameInHistory(const QString &from, const ULProjectItem &page);
+    void recordTrashInHistory(const ULProjectItem &page, bool isOpen);
 
     // Focus mode: the window full screen with the page alone on it, centred at its column's
     // width; the sidebar, the format and tag bars, the find bar, the preview and the menu bar
@@ -194,21 +206,12 @@ public:
     ULConflictComparisonWindow *conflictComparisonWindow() const;
 
 public slots:
-    void newChapter();
-    void newCharacter();
-    void newPlace();
-    void newSheet();
-    void newNote();
-    void addItemInSection(ULSection section);
     void saveDocument();
-    void renameSelectedItem(QAction *sender = nullptr);
-    void showInFileManager(QAction *sender = nullptr);
     // The item's property "ulLanguage" becomes the language of the notebook's text.
     void chooseTextLanguage(QAction *sender);
     // The item's property "ulLineBreaks" ("gardés" or "joints") becomes the notebook's line
     // breaks, in projet.md, the preview and the export.
     void chooseLineBreaks(QAction *sender);
-    void trashSelectedItem(QAction *sender = nullptr);
     void togglePreview();
     // The search across the notebook.
     void findInNotebook();
@@ -257,17 +260,11 @@ private:
     // Layout.
     void buildWindow();
     QWidget *buildSidebar();
-    QMenu *buildContextMenu();
     QWidget *buildEditor();
-    void updateWindowTitle();
-    void showContextMenu(const QModelIndex &index, const QPoint &globalPosition);
-    void outlineDoubleClicked(const QModelIndex &index);
 
     // Editing.
     void showPlaceholder(bool flag);
     void openItem(const ULProjectItemPtr &page);
-    void setCurrentItem(const ULProjectItemPtr &page);
-    void closeCurrentItem();
     void applyReadOnlyState();
     void pageReloaded();
     void pageFollowedRename();
@@ -285,9 +282,6 @@ private:
     void tellOfFailedSave(const QString &title, const ULError &error);
     void retrySave();
     void placeholderForNode(const ULSidebarObject &node);
-    void keepCurrentPageSelected();
-    void setDocumentEdited(bool edited);
-    void outlineExpansionChanged(const QModelIndex &index, bool expanded);
 
     // Search.
     QWidget *buildSearchPanel();
@@ -297,19 +291,6 @@ private:
     void rewritePages(const QList<ULNotebookReplace::PlanEntry> &plan);
     void finishRewrite(const ULNotebookReplace::Outcome &outcome, const QString &what);
 
-    // The notebook's folders, watched so that pages another program adds, removes or renames
-    // (a sync client) reach the sidebar and the search without waiting for the window to come
-    // back to the front.
-    void setUpFolderWatch();
-    void watchFolders();
-    void folderChanged(const QString &path);
-    void refreshAfterFolderChange();
-    // Whether the section's page files on disk are other than those of the sidebar.
-    bool sectionListingChanged(ULSection section) const;
-    // Whether the sidebar may be out of date: a folder changed (or cannot be watched), or a
-    // page's file changed in place since it was read.
-    bool sidebarMayBeStale() const;
-
     // Window events.
     void windowDidBecomeKey();
     void windowDidResignKey();
@@ -317,22 +298,9 @@ private:
     bool windowShouldClose();
     void windowWillClose();
 
-    // Title editing and commands.
-    void titleEditingStarted();
-    void titleEditingEnded(const QPersistentModelIndex &index, const QString &text,
-                           bool committed);
-    void finishTitleEditing(const ULProjectItemPtr &page, const QString &text, bool committed,
-                            bool newPage);
-    void finishRename();
-    // The keyboard back to the sidebar after a rename, to the text of a page just made.
-    void focusAfterNaming(const ULProjectItemPtr &page, bool newPage);
-    void startEditingTitleOfSelectedRow();
-
     // History.
     void setUpHistory();
     void leaveCurrentPageInHistory();
-    void recordRenameInHistory(const QString &from, const ULProjectItem &page);
-    void recordTrashInHistory(const ULProjectItem &page, bool isOpen);
     void tellOfHistoryProblem(const ULError &error);
     QByteArray currentPageBytes();
 
@@ -348,7 +316,6 @@ private:
     void conflictCopyResolved(const QString &path);
 
     // The writing desk: today's progress beside the word count.
-    void updateDayProgress();
     void tellOfJournal();
     // What another computer wrote reached the journal, or the journal's state changed.
     void journalChanged();
@@ -377,19 +344,12 @@ private:
     };
     void setUpFocusMode();
     void applyFocusAids();
-    void leaveFocusModeForSidebar();
     void restoreFocusLayout();
     void escapeInFocusMode();
     void focusModeInput(QObject *watched, QEvent *event);
 
-    // Every question and error box of the window, so that a refresh never runs under one.
-    int runAlert(const ULAlert &alert);
-    void presentError(const ULError &error);
-
     std::unique_ptr<ULProject> m_project;
     std::unique_ptr<ULWritingDesk> m_desk;
-    // The pages' tags as last read, for the rebuilds of the sidebar.
-    std::unique_ptr<ULPageTagCache> m_tagCache;
     ULPageSession *m_session = nullptr;
     ULNotebookHistory *m_history = nullptr;
     // The backups and the lock of the notebook (read-only when another program holds it).
@@ -408,42 +368,24 @@ private:
     bool m_lastSaveFailed = false;
     // The writer chose "not now" for a page whose file went missing.
     bool m_missingDeferred = false;
-    QStringList m_allTags;
-    QSet<QString> m_expandedTags;
-    bool m_reloading = false;
     bool m_saving = false;
-    bool m_editingName = false;
-    // The title being edited is a new page's.
-    bool m_namingNewPage = false;
-    bool m_pendingRenameOfNewPage = false;
 
     QMainWindow *m_window = nullptr;
     ULDividerSplitter *m_splitView = nullptr;
-    QWidget *m_sidebarView = nullptr;
-    ULSidebarView *m_outlineView = nullptr;
-    ULSidebarModel *m_model = nullptr;
+    ULSidebarController *m_sidebar = nullptr;
     ULPaperView *m_paperView = nullptr;
     ULEditorView *m_editorView = nullptr;
     QLabel *m_placeholderLabel = nullptr;
-    QMenu *m_contextMenu = nullptr;
     ULNotebookSearchPanel *m_searchPanel = nullptr;
     ULNoticeBar *m_noticeBar = nullptr;
     QTimer *m_saveRetryTimer = nullptr;
-    QFileSystemWatcher *m_folderWatcher = nullptr;
-    QTimer *m_folderTimer = nullptr;
-    QSet<QString> m_changedFolders;
-    // Every folder that should be watched is (the system may run out of watches).
-    bool m_watchingAll = false;
     // The journal's failure last told in the notice bar.
     QString m_journalToldError;
     QList<ULNotebookReplace::Written> m_lastRewrite;
 
     // Requests for the next pass of the event loop; restarting one cancels the pending one.
-    QTimer *m_refreshTimer = nullptr;
-    QTimer *m_renameTimer = nullptr;
     QTimer *m_activationTimer = nullptr;
     ULFrameAutosave *m_frameAutosave = nullptr;
-    ULProjectItemPtr m_pendingRename;
     bool m_frameRestored = false;
     bool m_shownOnce = false;
     // The first activation follows the building of the tree: nothing to refresh yet.

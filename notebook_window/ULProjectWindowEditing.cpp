@@ -87,16 +87,7 @@ void ULProjectWindowController::keepCurrentPageSelected()
         currentItem() ? sectionItemForPath(currentItem()->filePath()) : nullptr;
     if (row)
         setCurrentItem(row);
-    m_reloading = true;
-    const QModelIndex index = m_model->indexForObject(row);
-    if (index.isValid()) {
-        m_outlineView->selectionModel()->setCurrentIndex(
-            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        m_outlineView->scrollTo(index);
-    } else {
-        m_outlineView->selectionModel()->clear();
-    }
-    m_reloading = false;
+    m_sidebar->selectRowQuietly(row);
     updateWindowTitle();
 }
 
@@ -105,7 +96,7 @@ void ULProjectWindowController::placeholderForNode(const ULSidebarObject &node)
     QString text;
     switch (node.kind()) {
     case ULSidebarObject::Tag: {
-        m_outlineView->expand(m_model->indexForObject(node));
+        outlineView()->expand(sidebarModel()->indexForObject(node));
         const quint64 count = quint64(node.tag()->references.size());
         text = ULFormat(
             ULLocalizedString(QStringLiteral("Le tag « %@ » est porté par %lu élément%@.\n"
@@ -211,13 +202,13 @@ void ULProjectWindowController::pageReloaded()
         m_editorView->replaceTextKeepingPlace(m_session->shownBody());
     m_editorView->setTags(m_session->tags());
     applyReadOnlyState();
-    m_refreshTimer->start();
+    m_sidebar->refreshSoon();
 }
 
 void ULProjectWindowController::pageFollowedRename()
 {
     updateWindowTitle();
-    m_refreshTimer->start();
+    m_sidebar->refreshSoon();
 }
 
 void ULProjectWindowController::contentDidChange()
@@ -271,7 +262,7 @@ bool ULProjectWindowController::savePage(bool ask)
         m_noticeBar->dismiss(QStringLiteral("missing"));
         result = m_session->saveAgain(m_editorView->text(), m_editorView->tags(), &error);
         if (result != ULPageSession::SaveResult::Failed)
-            m_refreshTimer->start();
+            m_sidebar->refreshSoon();
     }
     return finishSave(result, title, error, ask);
 }
@@ -341,7 +332,7 @@ void ULProjectWindowController::tellOfFailedSave(const QString &title, const ULE
 void ULProjectWindowController::retrySave()
 {
     // Never under a question of the window, nor while another save runs; soon after, then.
-    if (m_alertDepth > 0 || m_saving || m_editingName) {
+    if (m_alertDepth > 0 || m_saving || isEditingName()) {
         m_saveRetryTimer->start();
         return;
     }
@@ -375,7 +366,7 @@ void ULProjectWindowController::saveMissingPageAgain()
     const ULPageSession::SaveResult result =
         m_session->saveAgain(m_editorView->text(), m_editorView->tags(), &error);
     if (result != ULPageSession::SaveResult::Failed)
-        m_refreshTimer->start();
+        m_sidebar->refreshSoon();
     finishSave(result, title, error, false);
 }
 
@@ -429,13 +420,13 @@ void ULProjectWindowController::tagsDidChange()
     m_session->markForSave();
     setDocumentEdited(true);
     if (saveCurrentItem())
-        m_refreshTimer->start();
+        m_sidebar->refreshSoon();
 }
 
 std::optional<QString> ULProjectWindowController::knownTagMatching(const QString &tag) const
 {
     const QString wanted = foldedForComparison(tag);
-    for (const QString &known : m_allTags) {
+    for (const QString &known : allTags()) {
         if (foldedForComparison(known) == wanted)
             return known;
     }
@@ -451,7 +442,7 @@ QStringList ULProjectWindowController::tokenFieldCompletions(ULTokenField *field
     for (const QString &token : field->tokens())
         excluded.insert(token.toLower());
     QStringList completions;
-    for (const QString &tag : m_allTags) {
+    for (const QString &tag : allTags()) {
         if (excluded.contains(tag.toLower()))
             continue;
         if (prefix.isEmpty() || foldedForComparison(tag).startsWith(prefix))

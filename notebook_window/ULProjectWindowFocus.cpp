@@ -115,7 +115,7 @@ void ULProjectWindowController::setFocusMode(bool on)
         state->windowStates = m_window->windowState();
         state->frame = m_window->saveGeometry();
         state->geometry = m_window->geometry();
-        state->sidebarShown = !m_sidebarView->isHidden();
+        state->sidebarShown = !sidebarView()->isHidden();
         state->formatBarShown = !m_editorView->formatBar()->isHidden();
         state->tagBarShown = !m_editorView->tagBar()->isHidden();
         state->findBarShown = !m_editorView->findBar()->isHidden();
@@ -138,7 +138,7 @@ void ULProjectWindowController::setFocusMode(bool on)
         // The stored frame stays the one the window will come back to, even if the window is
         // closed full screen.
         m_frameAutosave->holdFrame(m_focusState->frame);
-        m_sidebarView->hide();
+        sidebarView()->hide();
         // Now, not on the next pass: the divider goes with the sidebar.
         m_splitView->refresh();
         m_editorView->formatBar()->hide();
@@ -186,7 +186,7 @@ void ULProjectWindowController::setFocusMode(bool on)
     }
     if (QWidget *menuBar = m_window->menuWidget())
         setMenuBarMaximumHeight(menuBar, state->menuBarMaximumHeight);
-    m_sidebarView->setVisible(state->sidebarShown);
+    sidebarView()->setVisible(state->sidebarShown);
     m_splitView->refresh();
     m_editorView->formatBar()->setVisible(state->formatBarShown);
     m_editorView->tagBar()->setVisible(state->tagBarShown);

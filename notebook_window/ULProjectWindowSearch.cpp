@@ -23,15 +23,15 @@
 
 QWidget *ULProjectWindowController::buildSearchPanel()
 {
-    m_searchPanel = new ULNotebookSearchPanel(m_sidebarView);
+    m_searchPanel = new ULNotebookSearchPanel(sidebarView());
     m_searchPanel->setLanguage(ULNotebookSearch::languageOfNotebook(m_project->folderPath()));
     m_searchPanel->setPagesProvider([this] { return pagesToSearch(true); });
     // A field emptied by typing keeps the keyboard for the next query; Escape gives it back to
     // the sidebar, where the writer was before the search.
-    connect(m_searchPanel, &ULNotebookSearchPanel::resultsShownChanged, m_outlineView,
-            [this](bool shown) { m_outlineView->setVisible(!shown); });
-    connect(m_searchPanel, &ULNotebookSearchPanel::dismissedFromKeyboard, m_outlineView,
-            [this] { m_outlineView->setFocus(Qt::OtherFocusReason); });
+    connect(m_searchPanel, &ULNotebookSearchPanel::resultsShownChanged, outlineView(),
+            [this](bool shown) { outlineView()->setVisible(!shown); });
+    connect(m_searchPanel, &ULNotebookSearchPanel::dismissedFromKeyboard, outlineView(),
+            [this] { outlineView()->setFocus(Qt::OtherFocusReason); });
     connect(m_searchPanel, &ULNotebookSearchPanel::resultActivated, this,
             &ULProjectWindowController::openSearchResult);
     connect(m_searchPanel, &ULNotebookSearchPanel::replaceAllRequested, this,

@@ -205,7 +205,7 @@ void ULProjectWindowController::conflictCopyResolved(const QString &path)
     if (m_conflictComparison)
         m_conflictComparison->close();
     updateConflictNotice();
-    m_refreshTimer->start();
+    m_sidebar->refreshSoon();
 }
 
 void ULProjectWindowController::keepThisVersion()

@@ -243,19 +243,41 @@ public:
     // The title editor of the sidebar, while one is open.
     QLineEdit *titleEditor() const { return outline()->viewport()->findChild<QLineEdit *>(); }
 
+    // The part of the window that answers a menu item, as the menu bar finds it: the controller,
+    // then its parts that take commands.
+    QObject *answerer(const char *action) const
+    {
+        QList<QObject *> parts{controller.get()};
+        for (QObject *part : controller->children()) {
+            if (part->property("ulCommands").toBool())
+                parts.append(part);
+        }
+        for (QObject *part : std::as_const(parts)) {
+            const QMetaObject *meta = part->metaObject();
+            if (meta->indexOfMethod(QByteArray(action) + "()") >= 0 ||
+                meta->indexOfMethod(QByteArray(action) + "(QAction*)") >= 0)
+                return part;
+        }
+        return nullptr;
+    }
     // Sends one of the window's menu items, as the menu bar does.
     void send(const char *action)
     {
         QAction item;
         item.setProperty("ulAction", QByteArray(action));
-        if (controller->validateMenuItem(&item))
-            QMetaObject::invokeMethod(controller.get(), action);
+        if (isEnabled(action))
+            QMetaObject::invokeMethod(answerer(action), action);
     }
     bool isEnabled(const char *action) const
     {
         QAction item;
         item.setProperty("ulAction", QByteArray(action));
-        return controller->validateMenuItem(&item);
+        QObject *part = answerer(action);
+        bool enabled = false;
+        if (part)
+            QMetaObject::invokeMethod(part, "validateMenuItem", Qt::DirectConnection,
+                                      Q_RETURN_ARG(bool, enabled), Q_ARG(QAction *, &item));
+        return enabled;
     }
 
     // Takes the window away from the front and gives it back, as switching to another program
