@@ -394,6 +394,8 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
               ULLocalization::isEnglish() ? QStringLiteral("Undo") : QStringLiteral("Annuler"),
               "undo", QStringLiteral("z"), ctrl);
     ULAddItem(edit, ULLocalizedString("Rétablir"), "redo", QStringLiteral("z"), ctrlShift);
+    // The last move, split or join of this window's pages; its text names which.
+    ULAddItem(edit, ULLocalizedString("Annuler le déplacement"), "undoBookShape");
     edit->addSeparator();
     ULAddItem(edit, ULLocalizedString("Couper"), "cut", QStringLiteral("x"), ctrl);
     ULAddItem(edit, ULLocalizedString("Copier"), "copy", QStringLiteral("c"), ctrl);
@@ -489,6 +491,14 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
     notebook->addSeparator();
     // Delete in the sidebar, not here: in the text it deletes characters.
     ULAddItem(notebook, ULLocalizedString("Mettre à la corbeille"), "trashSelectedItem");
+    notebook->addSeparator();
+    // Alt+Up and Alt+Down move the chapter chosen in the sidebar, or the open one.
+    ULAddItem(notebook, ULLocalizedString("Monter"), "movePageUp")
+        ->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Up));
+    ULAddItem(notebook, ULLocalizedString("Descendre"), "movePageDown")
+        ->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Down));
+    ULAddItem(notebook, ULLocalizedString("Scinder la page ici"), "splitPageHere");
+    ULAddItem(notebook, ULLocalizedString("Joindre à la page suivante"), "joinNextPage");
     notebook->addSeparator();
     ULAddItem(notebook, ULLocalizedString("Historique de la page…"), "showPageHistory",
               QStringLiteral("h"), ctrlAlt);

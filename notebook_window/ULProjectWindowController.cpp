@@ -3,6 +3,7 @@
 #include "ULNotebookBackups.h"
 
 #include "ULAlert.h"
+#include "ULBookShape.h"
 #include "ULConflictNotice.h"
 #include "ULDividerSplitter.h"
 #include "ULEditorView.h"
@@ -74,6 +75,7 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
             &ULProjectWindowController::pageFollowedRename);
     setUpHistory();
     m_sidebar = new ULSidebarController(this);
+    m_bookShape = new ULBookShape(this);
     m_activationTimer = singleShotTimer(this, 0);
     connect(m_activationTimer, &QTimer::timeout, this,
             &ULProjectWindowController::refreshAfterActivation);

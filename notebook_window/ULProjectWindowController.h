@@ -41,6 +41,7 @@ class ULNotebookSearchPanel;
 class ULFrameAutosave;
 class ULPageTextView;
 class ULPaperView;
+class ULBookShape;
 class ULSidebarController;
 class ULSidebarModel;
 class ULSidebarView;
@@ -99,6 +100,8 @@ public:
     QSplitter *splitView() const { return m_splitView; }
     // The sidebar: its tree, its selection, its page commands, the watch of the folders.
     ULSidebarController *sidebar() const { return m_sidebar; }
+    // Chapters moved, pages moved between sections, split and joined, and the undo of it.
+    ULBookShape *bookShape() const { return m_bookShape; }
     QWidget *sidebarView() const;
     ULSidebarView *outlineView() const;
     ULSidebarModel *sidebarModel() const;
@@ -373,6 +376,7 @@ private:
     QMainWindow *m_window = nullptr;
     ULDividerSplitter *m_splitView = nullptr;
     ULSidebarController *m_sidebar = nullptr;
+    ULBookShape *m_bookShape = nullptr;
     ULPaperView *m_paperView = nullptr;
     ULEditorView *m_editorView = nullptr;
     QLabel *m_placeholderLabel = nullptr;

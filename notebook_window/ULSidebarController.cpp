@@ -6,6 +6,7 @@
 #include "ULSidebarController.h"
 
 #include "ULAlert.h"
+#include "ULBookShape.h"
 #include "ULFileBrowser.h"
 #include "ULFileSystem.h"
 #include "ULFormat.h"
@@ -94,6 +95,17 @@ QWidget *ULSidebarController::buildSidebar()
             &ULSidebarController::outlineDoubleClicked);
     connect(m_outlineView, &ULSidebarView::contextMenuRequested, this,
             &ULSidebarController::showContextMenu);
+    // A chapter moved by the keyboard or dropped at a new place.
+    connect(m_outlineView, &ULSidebarView::moveRequested, this, [this](int offset) {
+        if (offset < 0)
+            m_controller->bookShape()->movePageUp();
+        else
+            m_controller->bookShape()->movePageDown();
+    });
+    connect(m_model, &ULSidebarModel::pageDropped, this,
+            [this](const QString &path, ULSection section, int row) {
+                m_controller->bookShape()->pageDropped(path, section, row);
+            });
     // Delete in the sidebar throws the chosen page away, after its question; only there, as in
     // the text and in a title being renamed the key deletes characters.
     auto *trashKey = new QAction(m_outlineView);
@@ -129,20 +141,29 @@ QMenu *ULSidebarController::buildContextMenu()
 {
     auto *menu = new QMenu(ULLocalizedString(QStringLiteral("Élément")), m_outlineView);
     // Each item goes to the part of the window that answers it, as the menu bar's do.
-    const auto addItem = [this, menu](const char *title, const char *action) {
-        QAction *item = menu->addAction(ULLocalizedString(QString::fromUtf8(title)));
+    const auto addItem = [this](QMenu *to, const QString &title, const char *action) {
+        QAction *item = to->addAction(title);
         item->setProperty("ulAction", QByteArray(action));
         connect(item, &QAction::triggered, this, [this, item, action] {
             if (QObject *answerer = answererOf(action))
                 QMetaObject::invokeMethod(answerer, action, Qt::DirectConnection,
                                           Q_ARG(QAction *, item));
         });
+        return item;
     };
-    addItem("Renommer", "renameSelectedItem");
-    addItem("Afficher dans le gestionnaire de fichiers", "showInFileManager");
-    addItem("Renommer le tag partout…", "renameTagEverywhere");
+    addItem(menu, ULLocalizedString("Renommer"), "renameSelectedItem");
+    addItem(menu, ULLocalizedString("Afficher dans le gestionnaire de fichiers"),
+            "showInFileManager");
+    addItem(menu, ULLocalizedString("Renommer le tag partout…"), "renameTagEverywhere");
     menu->addSeparator();
-    addItem("Mettre à la corbeille", "trashSelectedItem");
+    addItem(menu, ULLocalizedString("Monter"), "movePageUp");
+    addItem(menu, ULLocalizedString("Descendre"), "movePageDown");
+    QMenu *moveTo = menu->addMenu(ULLocalizedString("Déplacer vers"));
+    for (ULSection section = 0; section < ULSectionCount; ++section)
+        addItem(moveTo, ULProject::displayNameForSection(section), "moveToSection")
+            ->setProperty("ulSection", section);
+    menu->addSeparator();
+    addItem(menu, ULLocalizedString("Mettre à la corbeille"), "trashSelectedItem");
     return menu;
 }
 
@@ -151,11 +172,29 @@ void ULSidebarController::showContextMenu(const QModelIndex &, const QPoint &pos
     for (QAction *item : m_contextMenu->actions()) {
         if (item->isSeparator())
             continue;
+        if (item->menu())
+            continue;
         bool enabled = false;
         if (QObject *answerer = answererOf(ULActionName(item)))
             QMetaObject::invokeMethod(answerer, "validateMenuItem", Qt::DirectConnection,
                                       Q_RETURN_ARG(bool, enabled), Q_ARG(QAction *, item));
         item->setEnabled(enabled);
+    }
+    // A submenu is there when one of its items is.
+    for (QAction *item : m_contextMenu->actions()) {
+        if (!item->menu())
+            continue;
+        bool any = false;
+        for (QAction *inner : item->menu()->actions()) {
+            bool enabled = false;
+            if (QObject *answerer = answererOf(ULActionName(inner)))
+                QMetaObject::invokeMethod(answerer, "validateMenuItem", Qt::DirectConnection,
+                                          Q_RETURN_ARG(bool, enabled), Q_ARG(QAction *, inner));
+            inner->setVisible(enabled);
+            inner->setEnabled(enabled);
+            any = any || enabled;
+        }
+        item->setEnabled(any);
     }
     m_outlineView->setContextMenuOpen(true);
     m_contextMenu->exec(position);
@@ -429,7 +468,10 @@ void ULSidebarController::startEditingTitleOfSelectedRow()
 
 ULSidebarObject ULSidebarController::targetObjectForSender(QAction *sender) const
 {
-    if (sender && m_contextMenu->actions().contains(sender)) {
+    const bool fromContextMenu =
+        sender && (m_contextMenu->actions().contains(sender) ||
+                   (sender->parent() && sender->parent()->parent() == m_contextMenu));
+    if (fromContextMenu) {
         const QModelIndex clicked = m_outlineView->clickedIndex();
         if (clicked.isValid())
             return m_model->objectAtIndex(clicked);

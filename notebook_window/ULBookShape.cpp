@@ -1,0 +1,399 @@
+// The shape of the book: chapters moved and renumbered, pages moved between sections, and the
+// one step that takes the last of these back.
+#include "ULBookShape.h"
+
+#include "ULAlert.h"
+#include "ULExportOrder.h"
+#include "ULExportOrderMoves.h"
+#include "ULFileSystem.h"
+#include "ULLocalization.h"
+#include "ULMenuAction.h"
+#include "ULNotebookBackups.h"
+#include "ULNotebookHistory.h"
+#include "ULPageSession.h"
+#include "ULPageTextView.h"
+#include "ULProject.h"
+#include "ULProjectWindowController.h"
+#include "ULSidebarController.h"
+
+#include <QAction>
+#include <QSet>
+#include <QTimer>
+
+namespace {
+
+// Where a file of the notebook is after the renames.
+QString renamed(const QList<ULPageMoves::Rename> &renames, const QString &path)
+{
+    for (const ULPageMoves::Rename &r : renames) {
+        if (r.from == path)
+            return r.to;
+    }
+    return path;
+}
+
+QList<ULPageMoves::Rename> inverseOf(const QList<ULPageMoves::Rename> &renames)
+{
+    QList<ULPageMoves::Rename> inverse;
+    for (auto it = renames.crbegin(); it != renames.crend(); ++it)
+        inverse.append({it->to, it->from});
+    return inverse;
+}
+
+} // namespace
+
+ULBookShape::ULBookShape(ULProjectWindowController *controller)
+    : QObject(controller), m_controller(controller)
+{
+    setProperty("ulCommands", true);
+}
+
+QString ULBookShape::absolute(const QString &relative) const
+{
+    return m_controller->project()->folderPath() + u'/' + relative;
+}
+
+QString ULBookShape::relative(const QString &path) const
+{
+    return m_controller->history()->relativePath(path);
+}
+
+void ULBookShape::refuse(const QString &message, const QString &detail)
+{
+    ULAlert alert;
+    alert.style = ULAlert::Warning;
+    alert.messageText = message;
+    alert.informativeText = detail;
+    m_controller->runAlert(alert);
+}
+
+bool ULBookShape::saveOpenPageFirst()
+{
+    if (!m_controller->currentItem() || m_controller->saveCurrentItem())
+        return true;
+    refuse(ULLocalizedString(QStringLiteral("La page ouverte n'a pas pu être enregistrée.")),
+           ULLocalizedString(QStringLiteral("Les pages ne changent pas de place tant que ses "
+                                            "modifications ne sont pas écrites.")));
+    return false;
+}
+
+ULProjectItemPtr ULBookShape::targetPage(QAction *sender) const
+{
+    return m_controller->sidebar()->targetItemForSender(sender);
+}
+
+bool ULBookShape::performRenames(const QList<ULPageMoves::Rename> &renames)
+{
+    ULProject &project = *m_controller->project();
+    const QString notebook = project.folderPath();
+    const QList<ULExportPage> exportBefore = ULExportOrder::currentOrder(notebook);
+    const QList<ULExportPage> defaultBefore = ULExportOrder::defaultOrder(notebook);
+    const ULProjectItemPtr open = m_controller->currentItem();
+    const QString openPath = open ? relative(open->filePath()) : QString();
+    ULError error;
+    if (!ULPageMoves::perform(notebook, renames, &error)) {
+        m_controller->presentError(error);
+        m_controller->refreshSidebar();
+        return false;
+    }
+    // The texts kept with their undo histories go by the new names, through names of their
+    // own first: a chapter may take the name another one leaves.
+    ULPageTextView *text = m_controller->textView();
+    for (const ULPageMoves::Rename &r : renames)
+        text->renameKeptPage(absolute(r.from), absolute(r.to) + QStringLiteral("\n"));
+    for (const ULPageMoves::Rename &r : renames)
+        text->renameKeptPage(absolute(r.to) + QStringLiteral("\n"), absolute(r.to));
+    if (!ULExportOrderFollowMoves(notebook, exportBefore, defaultBefore, renames, &error))
+        m_controller->presentError(error);
+    m_controller->reloadSidebarData();
+    if (open) {
+        // The open page follows its file: same text, same caret, same undo history.
+        const ULProjectItemPtr moved =
+            m_controller->sectionItemForPath(absolute(renamed(renames, openPath)));
+        if (moved) {
+            m_controller->setCurrentItem(moved);
+            m_controller->sidebar()->selectRowQuietly(moved);
+        }
+        m_controller->updateWindowTitle();
+    }
+    return true;
+}
+
+void ULBookShape::recordInHistory(const Operation &operation)
+{
+    QList<std::pair<QString, QByteArray>> pages;
+    QStringList gone;
+    for (auto it = operation.after.cbegin(); it != operation.after.cend(); ++it) {
+        if (it.value())
+            pages.append({absolute(it.key()), *it.value()});
+        else
+            gone.append(absolute(it.key()));
+    }
+    m_controller->history()->pagesChanged(pages, gone, operation.what);
+}
+
+void ULBookShape::finishOperation(Operation operation)
+{
+    QSet<QString> touched;
+    for (const ULPageMoves::Rename &r : std::as_const(operation.renames))
+        touched << r.from << r.to;
+    for (const Write &w : std::as_const(operation.writes))
+        touched << renamed(operation.renames, w.path);
+    for (const QString &path : std::as_const(touched)) {
+        QByteArray bytes;
+        if (ULFileSystem::readFile(absolute(path), &bytes))
+            operation.after.insert(path, bytes);
+        else
+            operation.after.insert(path, std::nullopt);
+    }
+    recordInHistory(operation);
+    m_last = std::move(operation);
+}
+
+bool ULBookShape::filesAreAsLeft(const Operation &operation) const
+{
+    // A page only renamed may have been written since: the undo renames it back with its new
+    // text. One the operation wrote must hold what it wrote, or the undo would lose text.
+    QSet<QString> written;
+    for (const Write &w : operation.writes)
+        written.insert(renamed(operation.renames, w.path));
+    for (auto it = operation.after.cbegin(); it != operation.after.cend(); ++it) {
+        const QString path = absolute(it.key());
+        if (!it.value()) {
+            if (ULFileSystem::exists(path))
+                return false;
+            continue;
+        }
+        if (ULFileSystem::kindOfEntry(path) != ULFileSystem::EntryKind::File)
+            return false;
+        QByteArray bytes;
+        if (written.contains(it.key()) &&
+            (!ULFileSystem::readFile(path, &bytes) || bytes != *it.value()))
+            return false;
+    }
+    return true;
+}
+
+bool ULBookShape::movePageInBook(const ULProjectItemPtr &page, qsizetype index)
+{
+    if (!page || m_controller->backups()->isReadOnly() || !saveOpenPageFirst())
+        return false;
+    ULProject &project = *m_controller->project();
+    const QList<ULPageMoves::Rename> plan =
+        ULPageMoves::bookPlan(project, ULPageMoves::reordered(project, *page, index));
+    if (plan.isEmpty())
+        return false;
+    if (!performRenames(plan))
+        return false;
+    Operation operation;
+    operation.what = QStringLiteral("move");
+    operation.renames = plan;
+    finishOperation(std::move(operation));
+    return true;
+}
+
+bool ULBookShape::movePageToSection(const ULProjectItemPtr &page, ULSection section)
+{
+    if (!page || page->section() == section || m_controller->backups()->isReadOnly() ||
+        !saveOpenPageFirst())
+        return false;
+    const std::optional<ULPageMoves::Rename> rename =
+        ULPageMoves::sectionPlan(*m_controller->project(), *page, section);
+    if (!rename || !performRenames({*rename}))
+        return false;
+    Operation operation;
+    operation.what = QStringLiteral("move");
+    operation.renames = {*rename};
+    finishOperation(std::move(operation));
+    return true;
+}
+
+void ULBookShape::pageDropped(const QString &path, ULSection section, int row)
+{
+    const ULProjectItemPtr page = m_controller->sectionItemForPath(path);
+    if (!page)
+        return;
+    if (section != ULSectionBook) {
+        movePageToSection(page, section);
+        return;
+    }
+    const QList<ULProjectItemPtr> book = m_controller->project()->itemsInSection(ULSectionBook);
+    qsizetype index = row < 0 ? book.size() : row;
+    // The row is counted with the page still in its place.
+    for (qsizetype i = 0; i < book.size() && i < row; ++i) {
+        if (book.at(i)->isSameFileAsItem(page.get()))
+            --index;
+    }
+    movePageInBook(page, index);
+}
+
+void ULBookShape::moveBy(QAction *sender, int offset)
+{
+    const ULProjectItemPtr page = targetPage(sender);
+    if (!page || page->section() != ULSectionBook) {
+        ULAlert::beep();
+        return;
+    }
+    const QList<ULProjectItemPtr> book = m_controller->project()->itemsInSection(ULSectionBook);
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < book.size(); ++i) {
+        if (book.at(i)->isSameFileAsItem(page.get()))
+            at = i;
+    }
+    const qsizetype to = at + offset;
+    if (at < 0 || to < 0 || to >= book.size()) {
+        ULAlert::beep();
+        return;
+    }
+    movePageInBook(page, to);
+}
+
+void ULBookShape::movePageUp(QAction *sender)
+{
+    moveBy(sender, -1);
+}
+
+void ULBookShape::movePageDown(QAction *sender)
+{
+    moveBy(sender, 1);
+}
+
+void ULBookShape::moveToSection(QAction *sender)
+{
+    if (!sender)
+        return;
+    movePageToSection(targetPage(sender), sender->property("ulSection").value<ULSection>());
+}
+
+QString ULBookShape::undoableOperation() const
+{
+    return m_last ? m_last->what : QString();
+}
+
+void ULBookShape::undoBookShape()
+{
+    if (!m_last || m_controller->backups()->isReadOnly()) {
+        ULAlert::beep();
+        return;
+    }
+    if (!saveOpenPageFirst())
+        return;
+    if (!filesAreAsLeft(*m_last)) {
+        m_last.reset();
+        refuse(ULLocalizedString(QStringLiteral("Cette opération ne peut plus être annulée.")),
+               ULLocalizedString(QStringLiteral("Des pages qu'elle a déplacées ou écrites ont "
+                                                "changé depuis.")));
+        return;
+    }
+    const Operation done = std::move(*m_last);
+    m_last.reset();
+    // A page that the operation made and the undo takes away is left first; its text is the
+    // operation's own, found again where it came from.
+    if (const ULProjectItemPtr open = m_controller->currentItem()) {
+        const QString openPath = relative(open->filePath());
+        for (const Write &w : done.writes) {
+            if (!w.before && renamed(done.renames, w.path) == openPath) {
+                m_controller->closeCurrentItem();
+                m_controller->setDocumentEdited(false);
+            }
+        }
+    }
+    const QList<ULPageMoves::Rename> inverse = inverseOf(done.renames);
+    if (!performRenames(inverse))
+        return;
+    ULError error;
+    for (auto it = done.writes.crbegin(); it != done.writes.crend(); ++it) {
+        const QString path = absolute(it->path);
+        const bool ok = it->before ? ULFileSystem::writeFileAtomically(path, *it->before, &error)
+                                   : ULFileSystem::removeFile(path, &error);
+        if (!ok) {
+            m_controller->presentError(error);
+            break;
+        }
+    }
+    if (!done.writes.isEmpty()) {
+        // The open page shows what its file holds again, where the writer was reading.
+        m_controller->pageSession()->checkOutside();
+        m_controller->refreshSidebar();
+    }
+    Operation undone;
+    undone.what = QStringLiteral("undo ") + done.what;
+    undone.renames = inverse;
+    for (const Write &w : done.writes)
+        undone.writes.append({w.path, std::nullopt});
+    QSet<QString> touched;
+    for (const ULPageMoves::Rename &r : inverse)
+        touched << r.from << r.to;
+    for (const Write &w : done.writes)
+        touched << w.path;
+    for (const QString &path : std::as_const(touched)) {
+        QByteArray bytes;
+        if (ULFileSystem::readFile(absolute(path), &bytes))
+            undone.after.insert(path, bytes);
+        else
+            undone.after.insert(path, std::nullopt);
+    }
+    recordInHistory(undone);
+}
+
+bool ULBookShape::validateMenuItem(QAction *item)
+{
+    const QByteArray action = ULActionName(item);
+    if (m_controller->backups()->isReadOnly())
+        return false;
+    if (action == "undoBookShape") {
+        const QString what = undoableOperation();
+        item->setText(what == u"split"  ? ULLocalizedString("Annuler la scission")
+                      : what == u"join" ? ULLocalizedString("Annuler la jonction")
+                                        : ULLocalizedString("Annuler le déplacement"));
+        return m_last.has_value();
+    }
+    const ULProjectItemPtr page = targetPage(item);
+    if (action == "movePageUp" || action == "movePageDown") {
+        if (!page || page->section() != ULSectionBook)
+            return false;
+        const QList<ULProjectItemPtr> book =
+            m_controller->project()->itemsInSection(ULSectionBook);
+        const qsizetype end = action == "movePageUp" ? 0 : book.size() - 1;
+        return !book.isEmpty() && !book.at(end)->isSameFileAsItem(page.get());
+    }
+    if (action == "moveToSection")
+        return page && page->section() != item->property("ulSection").value<ULSection>();
+    if (action == "splitPageHere") {
+        const ULProjectItemPtr open = m_controller->currentItem();
+        return open && !m_controller->pageSession()->isReadOnly();
+    }
+    if (action == "joinNextPage")
+        return page && nextPage(*page) != nullptr;
+    return true;
+}
+
+ULProjectItemPtr ULBookShape::nextPage(const ULProjectItem &page) const
+{
+    const QList<ULProjectItemPtr> pages = m_controller->project()->itemsInSection(page.section());
+    for (qsizetype i = 0; i + 1 < pages.size(); ++i) {
+        if (pages.at(i)->isSameFileAsItem(&page))
+            return pages.at(i + 1);
+    }
+    return nullptr;
+}
+
+void ULBookShape::splitPageHere()
+{
+    ULAlert::beep();
+}
+
+void ULBookShape::joinNextPage(QAction *)
+{
+    ULAlert::beep();
+}
+
+bool ULBookShape::splitOpenPage(int)
+{
+    return false;
+}
+
+bool ULBookShape::joinWithNextPage(const ULProjectItemPtr &)
+{
+    return false;
+}
