@@ -187,7 +187,7 @@ void tst_BookShape::moves_data()
     QTest::newRow("chapter leaving loses its number")
         << "menu"
         << "Livre/02 - Deux.md"
-        << "Notes" << QStringList{"01 - Un.md", "03 - Trois.md"} << "Notes"
+        << "Notes de recherche" << QStringList{"01 - Un.md", "03 - Trois.md"} << "Notes"
         << QStringList{"Deux.md", "Idée.md"};
 }
 
@@ -228,7 +228,7 @@ void tst_BookShape::moves()
         const bool section = target != u"Monter" && target != u"Descendre";
         f.contextCommand(f.pageRow(page), target, section ? u"Déplacer vers"_qs : QString());
     }
-    QTRY_COMPARE(f.files(u"Livre"_qs), book);
+    QTRY_COMPARE_WITH_TIMEOUT(f.files(u"Livre"_qs), book, 2000);
     QCOMPARE(f.files(other), otherFiles);
     QVERIFY2(recorder.shown.isEmpty(), qPrintable(recorder.messages().join(u'\n')));
     // The whole move is one snapshot.
