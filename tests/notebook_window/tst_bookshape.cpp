@@ -4,6 +4,7 @@
 #include "WindowTestSupport.h"
 
 #include "ULBookShape.h"
+#include "ULExportOrder.h"
 #include "ULNotebookHistory.h"
 #include "ULPageSession.h"
 
@@ -115,6 +116,7 @@ private slots:
     void openPageKeptThroughMoveAndUndo();
     void undoRefusedWhenFilesChanged();
     void dropWhereNothingGoes();
+    void exportOrderFollows();
 };
 
 void tst_BookShape::moves_data()
@@ -337,6 +339,39 @@ void tst_BookShape::dropWhereNothingGoes()
            above(f.outline()->visualRect(f.pageRow(u"Livre/01 - Un.md"_qs))));
     QCOMPARE(f.files(u"Livre"_qs), QStringList({"01 - Un.md", "02 - Deux.md", "03 - Trois.md"}));
     QVERIFY(!f.isEnabled("undoBookShape"));
+    QVERIFY(recorder.shown.isEmpty());
+}
+
+// The export order follows the Book's new order, unless the writer chose another one, which
+// keeps its order under the pages' new names.
+void tst_BookShape::exportOrderFollows()
+{
+    AlertRecorder recorder;
+    BookFixture f;
+    const auto names = [&f] {
+        QStringList list;
+        for (const ULExportPage &page : ULExportOrder::currentOrder(f.folder))
+            list.append(page.fileName);
+        return list;
+    };
+    // The writer put the third chapter first and left the second out.
+    QList<ULExportPage> chosen = ULExportOrder::defaultOrder(f.folder);
+    QCOMPARE(chosen.size(), 3);
+    chosen.move(2, 0);
+    chosen[2].included = false;
+    QVERIFY(ULExportOrder::save(f.folder, chosen, ULExportSettings()));
+    f.open();
+    f.click(f.pageRow(u"Livre/01 - Un.md"_qs));
+    f.outline()->setFocus();
+    QTest::keyClick(f.outline(), Qt::Key_Down, Qt::AltModifier);
+    QCOMPARE(f.files(u"Livre"_qs), QStringList({"01 - Deux.md", "02 - Un.md", "03 - Trois.md"}));
+    QCOMPARE(names(), QStringList({"03 - Trois.md", "02 - Un.md", "01 - Deux.md"}));
+    QCOMPARE(ULExportOrder::currentOrder(f.folder).at(2).included, false);
+
+    // Without a choice of the writer's, the export takes the Book's order.
+    QVERIFY(QFile::remove(ULExportOrder::orderFileOfNotebook(f.folder)));
+    QTest::keyClick(f.outline(), Qt::Key_Down, Qt::AltModifier);
+    QCOMPARE(names(), QStringList({"01 - Deux.md", "02 - Trois.md", "03 - Un.md"}));
     QVERIFY(recorder.shown.isEmpty());
 }
 
