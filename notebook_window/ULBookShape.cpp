@@ -3,10 +3,14 @@
 #include "ULBookShape.h"
 
 #include "ULAlert.h"
+#include "ULEditorView.h"
 #include "ULExportOrder.h"
 #include "ULExportOrderMoves.h"
 #include "ULFileSystem.h"
+#include "ULFormat.h"
+#include "ULFrontMatter.h"
 #include "ULLocalization.h"
+#include "ULMarkdownCommands.h"
 #include "ULMenuAction.h"
 #include "ULNotebookBackups.h"
 #include "ULNotebookHistory.h"
@@ -14,7 +18,9 @@
 #include "ULPageTextView.h"
 #include "ULProject.h"
 #include "ULProjectWindowController.h"
+#include "ULSanitizedFileName.h"
 #include "ULSidebarController.h"
+#include "ULTextEncoding.h"
 
 #include <QAction>
 #include <QSet>
@@ -380,20 +386,199 @@ ULProjectItemPtr ULBookShape::nextPage(const ULProjectItem &page) const
 
 void ULBookShape::splitPageHere()
 {
-    ULAlert::beep();
+    if (!splitOpenPage(m_controller->textView()->selectedRange().location))
+        ULAlert::beep();
 }
 
-void ULBookShape::joinNextPage(QAction *)
+void ULBookShape::joinNextPage(QAction *sender)
 {
-    ULAlert::beep();
+    if (!joinWithNextPage(targetPage(sender)))
+        ULAlert::beep();
 }
 
-bool ULBookShape::splitOpenPage(int)
+namespace {
+
+const QString TagsField = QStringLiteral("tags");
+const QString SceneBreakLine = QStringLiteral("* * *");
+
+// The text of a page cut at `position`: a scene break there is the cut itself, and goes (the
+// join puts it back as it was); elsewhere the text is cut as it stands.
+std::pair<QString, QString> cutText(const QString &text, int position)
 {
-    return false;
+    const qsizetype lineStart = text.lastIndexOf(u'\n', std::max(position - 1, 0)) + 1;
+    const qsizetype start = position == 0 ? 0 : lineStart;
+    qsizetype lineEnd = text.indexOf(u'\n', start);
+    if (lineEnd < 0)
+        lineEnd = text.size();
+    const bool onBreak = QStringView(text).mid(start, lineEnd - start).trimmed() == SceneBreakLine;
+    if (!onBreak || !(start == 0 || text.left(start).endsWith(QStringLiteral("\n\n"))))
+        return {text.left(position), text.mid(position)};
+    QString before = text.left(start);
+    if (!before.isEmpty())
+        before.chop(1);
+    QString rest = text.mid(lineEnd);
+    if (rest.startsWith(QStringLiteral("\n\n")))
+        rest.remove(0, 2);
+    return {before, rest};
 }
 
-bool ULBookShape::joinWithNextPage(const ULProjectItemPtr &)
+// The title of the page that the rest of a split becomes: its first heading when it opens
+// with one, else the page's own title followed by "(suite)".
+QString titleOfRest(const QString &rest, const QString &title)
 {
-    return false;
+    const QString opening = rest.trimmed().section(u'\n', 0, 0);
+    if (opening.startsWith(u'#')) {
+        qsizetype level = 0;
+        while (level < opening.size() && opening.at(level) == u'#')
+            ++level;
+        const QString heading = opening.mid(level).trimmed();
+        if (level <= 6 && !heading.isEmpty() && opening.at(level).isSpace())
+            return heading;
+    }
+    return ULFormat(ULLocalizedString(QStringLiteral("%@ (suite)")), {title});
+}
+
+} // namespace
+
+bool ULBookShape::splitOpenPage(int position)
+{
+    const ULProjectItemPtr page = m_controller->currentItem();
+    if (!page || m_controller->pageSession()->isReadOnly() ||
+        m_controller->backups()->isReadOnly() || !saveOpenPageFirst())
+        return false;
+    const QString text = m_controller->editorView()->text();
+    const auto [first, rest] = cutText(text, std::clamp(position, 0, int(text.size())));
+    if (first.trimmed().isEmpty() || rest.trimmed().isEmpty()) {
+        refuse(ULLocalizedString(QStringLiteral("La page ne peut pas être scindée ici.")),
+               ULLocalizedString(QStringLiteral("L'une des deux pages serait vide : placez le "
+                                                "curseur à l'endroit où la suite commence.")));
+        return true;
+    }
+    ULProject &project = *m_controller->project();
+    QByteArray original;
+    ULError error;
+    if (!ULFileSystem::readFile(page->filePath(), &original, &error)) {
+        m_controller->presentError(error);
+        return true;
+    }
+    QStringList keys;
+    const ULFrontMatter::Fields fields =
+        ULFrontMatter::fieldsFromString(ULTextEncoding::decodePage(original), nullptr, &keys);
+    // The rest keeps the page's tags; it comes in as a page without a number, then takes its
+    // place after the page when the Book is renumbered.
+    const ULSection section = page->section();
+    const QString restPath = ULProject::availablePathInFolder(
+        project.pathForSection(section),
+        ULSanitizedFileName(
+            titleOfRest(rest, page->title()),
+            ULProject::reservedNameBytes(section == ULSectionBook ? 999 : 0, section)),
+        0, section);
+    const QStringList restKeys =
+        fields.value(TagsField).isEmpty() ? QStringList() : QStringList{TagsField};
+    const QString restContents = ULFrontMatter::stringWithKeys(restKeys, fields, rest);
+    const QString firstContents = ULFrontMatter::stringWithKeys(keys, fields, first);
+    if (!ULFileSystem::writeFileAtomically(restPath, ULProjectItem::encodedContents(restContents),
+                                           &error) ||
+        !ULFileSystem::writeFileAtomically(
+            page->filePath(), ULProjectItem::encodedContents(firstContents), &error)) {
+        (void)ULFileSystem::removeFile(restPath);
+        m_controller->presentError(error);
+        return true;
+    }
+    // The open page shows its first half, where the writer was.
+    m_controller->pageSession()->checkOutside();
+    Operation operation;
+    operation.what = QStringLiteral("split");
+    operation.writes = {{relative(page->filePath()), original},
+                        {relative(restPath), std::nullopt}};
+    if (section == ULSectionBook) {
+        QList<ULProjectItemPtr> order = project.itemsInSection(ULSectionBook);
+        ULProjectItemPtr restItem;
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            if (ULFileSystem::standardizedPath(order.at(i)->filePath()) ==
+                ULFileSystem::standardizedPath(restPath))
+                restItem = order.takeAt(i);
+        }
+        for (qsizetype i = 0; restItem && i < order.size(); ++i) {
+            if (order.at(i)->isSameFileAsItem(page.get())) {
+                order.insert(i + 1, restItem);
+                break;
+            }
+        }
+        operation.renames = ULPageMoves::bookPlan(project, order);
+        performRenames(operation.renames);
+    } else {
+        m_controller->refreshSidebar();
+    }
+    finishOperation(std::move(operation));
+    return true;
+}
+
+bool ULBookShape::joinWithNextPage(const ULProjectItemPtr &page)
+{
+    if (!page || m_controller->backups()->isReadOnly())
+        return false;
+    const ULProjectItemPtr next = nextPage(*page);
+    if (!next || !saveOpenPageFirst())
+        return false;
+    QByteArray firstBytes;
+    QByteArray nextBytes;
+    ULError error;
+    if (!ULFileSystem::readFile(page->filePath(), &firstBytes, &error) ||
+        !ULFileSystem::readFile(next->filePath(), &nextBytes, &error)) {
+        m_controller->presentError(error);
+        return true;
+    }
+    QString firstBody;
+    QString nextBody;
+    QStringList keys;
+    QStringList nextKeys;
+    ULFrontMatter::Fields fields =
+        ULFrontMatter::fieldsFromString(ULTextEncoding::decodePage(firstBytes), &firstBody, &keys);
+    const ULFrontMatter::Fields nextFields = ULFrontMatter::fieldsFromString(
+        ULTextEncoding::decodePage(nextBytes), &nextBody, &nextKeys);
+    // The first page's fields stay; those only the next one had come after them; the tags of
+    // both are kept.
+    for (const QString &key : std::as_const(nextKeys)) {
+        if (!keys.contains(key)) {
+            keys.append(key);
+            fields.insert(key, nextFields.value(key));
+        }
+    }
+    QStringList tags = ULProjectItem::tagsFromString(fields.value(TagsField));
+    for (const QString &tag : ULProjectItem::tagsFromString(nextFields.value(TagsField))) {
+        if (!tags.contains(tag, Qt::CaseInsensitive))
+            tags.append(tag);
+    }
+    if (!tags.isEmpty())
+        fields.insert(TagsField, ULProjectItem::stringFromTags(tags));
+    const ULTextEdit sceneBreak =
+        ULMarkdownCommands::sceneBreak(firstBody, {int(firstBody.size()), 0});
+    const QString joined = firstBody + sceneBreak.replacement + nextBody;
+    const bool nextOpen = next->isSameFileAsItem(m_controller->currentItem().get());
+    if (nextOpen) {
+        m_controller->closeCurrentItem();
+        m_controller->setDocumentEdited(false);
+    }
+    if (!ULFileSystem::writeFileAtomically(
+            page->filePath(),
+            ULProjectItem::encodedContents(ULFrontMatter::stringWithKeys(keys, fields, joined)),
+            &error)) {
+        m_controller->presentError(error);
+        return true;
+    }
+    // The next page goes to the trash, as one the writer throws away; the undo writes it back
+    // from what it held.
+    if (m_controller->project()->trashItem(*next, &error))
+        m_controller->textView()->forgetKeptPage(next->filePath());
+    else
+        m_controller->presentError(error);
+    m_controller->pageSession()->checkOutside();
+    m_controller->refreshSidebar();
+    Operation operation;
+    operation.what = QStringLiteral("join");
+    operation.writes = {{relative(page->filePath()), firstBytes},
+                        {relative(next->filePath()), nextBytes}};
+    finishOperation(std::move(operation));
+    return true;
 }

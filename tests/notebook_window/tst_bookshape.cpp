@@ -117,6 +117,11 @@ private slots:
     void undoRefusedWhenFilesChanged();
     void dropWhereNothingGoes();
     void exportOrderFollows();
+    void splitAndJoin_data();
+    void splitAndJoin();
+    void joinKeepsBothFrontMatters();
+    void splitAtEdgesRefused_data();
+    void splitAtEdgesRefused();
 };
 
 void tst_BookShape::moves_data()
@@ -373,6 +378,141 @@ void tst_BookShape::exportOrderFollows()
     QTest::keyClick(f.outline(), Qt::Key_Down, Qt::AltModifier);
     QCOMPARE(names(), QStringList({"01 - Deux.md", "02 - Trois.md", "03 - Un.md"}));
     QVERIFY(recorder.shown.isEmpty());
+}
+
+void tst_BookShape::splitAndJoin_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("cutBefore");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QStringList>("filesAfterSplit");
+    QTest::addColumn<QString>("restPage");
+    QTest::addColumn<QByteArray>("restContents");
+    QTest::addColumn<bool>("joinGivesBack");
+
+    QTest::newRow("chapter at a scene break, rest opening with a heading")
+        << "Livre/02 - Deux.md"
+        << QByteArray("---\ntags: mer, nuit\nstatut: premier jet\n---\n\n# Deux\n\nAvant.\n\n"
+                      "* * *\n\n## La suite\n\nAprès.\n")
+        << "* * *"
+        << "Livre"
+        << QStringList{"01 - Un.md", "02 - Deux.md", "03 - La suite.md", "04 - Trois.md"}
+        << "Livre/03 - La suite.md"
+        << QByteArray("---\ntags: mer, nuit\n---\n\n## La suite\n\nAprès.\n") << true;
+    QTest::newRow("note in mid-paragraph")
+        << "Notes/Idée.md" << QByteArray("Une idée. Et une autre.\n") << "Et une"
+        << "Notes" << QStringList{"Idée (suite).md", "Idée.md"} << "Notes/Idée (suite).md"
+        << QByteArray("Et une autre.\n") << false;
+    QTest::newRow("last chapter, its title taken by another page")
+        << "Livre/03 - Trois.md" << QByteArray("# Trois\n\nDébut.\n\nFin.\n") << "Fin."
+        << "Livre"
+        << QStringList{"01 - Un.md", "02 - Deux.md", "03 - Trois.md", "04 - Trois (suite) 2.md",
+                       "05 - Trois (suite).md"}
+        << "Livre/04 - Trois (suite) 2.md" << QByteArray("Fin.\n") << false;
+}
+
+// A page split at the caret, the rest a new page after it with the same tags; then joined
+// again, or the split undone: the text comes back byte for byte.
+void tst_BookShape::splitAndJoin()
+{
+    QFETCH(QString, page);
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, cutBefore);
+    QFETCH(QString, section);
+    QFETCH(QStringList, filesAfterSplit);
+    QFETCH(QString, restPage);
+    QFETCH(QByteArray, restContents);
+    QFETCH(bool, joinGivesBack);
+
+    AlertRecorder recorder;
+    BookFixture f;
+    writeBytes(f.path(page), contents);
+    // A page without a number stands in the Book under the title a split would take.
+    if (restPage.contains(u"Trois"))
+        writeBytes(f.path(u"Livre/Trois (suite).md"_qs), "Déjà là.\n");
+    f.open();
+    const QStringList before = f.files(section);
+    f.click(f.pageRow(page));
+    const int cut = int(f.editorText().indexOf(cutBefore));
+    QVERIFY(cut > 0);
+    f.textView()->setSelectedRange({cut, 0});
+    QVERIFY(f.isEnabled("splitPageHere"));
+    f.send("splitPageHere");
+    QVERIFY2(recorder.shown.isEmpty(), qPrintable(recorder.messages().join(u'\n')));
+    QCOMPARE(f.files(section), filesAfterSplit);
+    QCOMPARE(readBytes(f.path(restPage)), restContents);
+    // The open page is its first part, under its name after the renumbering.
+    QVERIFY(!f.editorText().contains(cutBefore));
+    QAction undo;
+    undo.setProperty("ulAction", QByteArray("undoBookShape"));
+    QVERIFY(f.controller->bookShape()->validateMenuItem(&undo));
+    QCOMPARE(undo.text(), u"Annuler la scission"_qs);
+
+    // Undone: the page whole again, the rest gone, the Book's numbers back.
+    f.send("undoBookShape");
+    QCOMPARE(f.files(section), before);
+    QCOMPARE(readBytes(f.path(page)), contents);
+    QVERIFY(f.editorText().contains(cutBefore));
+
+    // Split again, then joined: the next page's text after a scene break.
+    f.textView()->setSelectedRange({cut, 0});
+    f.send("splitPageHere");
+    const ULProjectItemPtr first = f.controller->currentItem();
+    QVERIFY(first);
+    f.controller->bookShape()->joinWithNextPage(first);
+    QVERIFY2(recorder.shown.isEmpty(), qPrintable(recorder.messages().join(u'\n')));
+    QVERIFY(!QFile::exists(f.path(restPage)));
+    if (joinGivesBack)
+        QCOMPARE(readBytes(first->filePath()), contents);
+    else
+        QVERIFY(readBytes(first->filePath()).contains("* * *\n\n" + restContents));
+    QVERIFY(f.isEnabled("undoBookShape"));
+    f.controller->bookShape()->validateMenuItem(&undo);
+    QCOMPARE(undo.text(), u"Annuler la jonction"_qs);
+    f.send("undoBookShape");
+    QCOMPARE(readBytes(f.path(restPage)), restContents);
+}
+
+void tst_BookShape::joinKeepsBothFrontMatters()
+{
+    AlertRecorder recorder;
+    BookFixture f;
+    writeBytes(f.path(u"Livre/01 - Un.md"_qs),
+               "---\ntags: mer\nstatut: fini\n---\n\n# Un\n\nLe premier.\n");
+    writeBytes(f.path(u"Livre/02 - Deux.md"_qs),
+               "---\npdv: Yann\ntags: nuit, Mer\nstatut: idée\n---\n\n# Deux\n\nLe deuxième.\n");
+    f.open();
+    f.click(f.pageRow(u"Livre/01 - Un.md"_qs));
+    f.send("joinNextPage");
+    QCOMPARE(readBytes(f.path(u"Livre/01 - Un.md"_qs)),
+             QByteArray("---\ntags: mer, nuit\nstatut: fini\npdv: Yann\n---\n\n# Un\n\nLe "
+                        "premier.\n\n* * *\n\n# Deux\n\nLe deuxième.\n"));
+    QCOMPARE(f.files(u"Livre"_qs), QStringList({"01 - Un.md", "03 - Trois.md"}));
+    QVERIFY(f.editorText().endsWith(u"Le deuxième.\n"_qs));
+    QVERIFY(recorder.shown.isEmpty());
+}
+
+void tst_BookShape::splitAtEdgesRefused_data()
+{
+    QTest::addColumn<bool>("atEnd");
+    QTest::newRow("start") << false;
+    QTest::newRow("end") << true;
+}
+
+void tst_BookShape::splitAtEdgesRefused()
+{
+    QFETCH(bool, atEnd);
+    AlertRecorder recorder;
+    BookFixture f;
+    f.open();
+    f.click(f.pageRow(u"Livre/02 - Deux.md"_qs));
+    f.textView()->setSelectedRange({atEnd ? int(f.editorText().size()) : 0, 0});
+    f.send("splitPageHere");
+    QCOMPARE(recorder.messages(), QStringList({u"La page ne peut pas être scindée ici."_qs}));
+    QCOMPARE(f.files(u"Livre"_qs), QStringList({"01 - Un.md", "02 - Deux.md", "03 - Trois.md"}));
+    QCOMPARE(readBytes(f.path(u"Livre/02 - Deux.md"_qs)), QByteArray("# Deux\n\nLe deuxième.\n"));
+    QVERIFY(!f.isEnabled("undoBookShape"));
 }
 
 QTEST_MAIN(tst_BookShape)
