@@ -4,8 +4,10 @@
 #include "ULTheme.h"
 
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QDragMoveEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -31,13 +33,14 @@ ULSidebarView::ULSidebarView(QWidget *parent)
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
     // Pages are dragged to a new place; the model says where they may go, the window moves
-    // the files. The style's own indicator is replaced by a clearer one (paintEvent).
+    // the files. The view accepts a drop only where it shows an indicator: the style's thin
+    // one is drawn over by a clearer one (paintEvent).
     setDragEnabled(true);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DragDrop);
     setDefaultDropAction(Qt::MoveAction);
-    setDropIndicatorShown(false);
+    setDropIndicatorShown(true);
 
     viewport()->setAutoFillBackground(true);
     applyTheme();
@@ -203,6 +206,34 @@ void ULSidebarView::keyPressEvent(QKeyEvent *event)
         return;
     }
     QTreeView::keyPressEvent(event);
+}
+
+void ULSidebarView::startDrag(Qt::DropActions supportedActions)
+{
+    const QModelIndex index = currentIndex();
+    QMimeData *mime = index.isValid() ? model()->mimeData({index}) : nullptr;
+    if (!mime)
+        return;
+    // The row follows the pointer below and to its right, faded, so that the line where it
+    // would go stays in sight.
+    const QRect rect = visualRect(index);
+    QPixmap pixmap(rect.size() * devicePixelRatioF());
+    pixmap.setDevicePixelRatio(devicePixelRatioF());
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        painter.setOpacity(0.7);
+        painter.fillRect(QRect(QPoint(), rect.size()), ULTheme::coverColor());
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.rect = QRect(QPoint(), rect.size());
+        itemDelegate()->paint(&painter, option, index);
+    }
+    auto *drag = new QDrag(this);
+    drag->setMimeData(mime);
+    drag->setPixmap(pixmap);
+    drag->setHotSpot(QPoint(-14, -10));
+    drag->exec(supportedActions, Qt::MoveAction);
 }
 
 void ULSidebarView::dragMoveEvent(QDragMoveEvent *event)

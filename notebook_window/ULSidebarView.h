@@ -52,6 +52,7 @@ protected:
     // While a page is dragged: a line between the rows where it would go, a ring around the
     // section it would go to, nothing where it cannot go.
     void paintEvent(QPaintEvent *event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;

@@ -57,6 +57,11 @@ struct BookFixture : Fixture
         QApplication::sendEvent(viewport, &enter);
         QDragMoveEvent move(target, Qt::MoveAction, data, Qt::LeftButton, {});
         QApplication::sendEvent(viewport, &move);
+        // A drop arrives only where the view accepted the move.
+        if (!move.isAccepted()) {
+            delete data;
+            return;
+        }
         QDropEvent drop(target, Qt::MoveAction, data, Qt::LeftButton, {});
         QApplication::sendEvent(viewport, &drop);
         delete data;
