@@ -240,6 +240,9 @@ void ULBookShape::moveBy(QAction *sender, int offset)
         ULAlert::beep();
         return;
     }
+    // Written first: its place is counted among the chapters that are on disk.
+    if (!saveOpenPageFirst())
+        return;
     const QList<ULProjectItemPtr> book = m_controller->project()->itemsInSection(ULSectionBook);
     qsizetype at = -1;
     for (qsizetype i = 0; i < book.size(); ++i) {

@@ -120,6 +120,7 @@ private slots:
     void moves();
     void openPageKeptThroughMoveAndUndo();
     void undoRefusedWhenFilesChanged();
+    void moveRefusedWhenOpenPageCannotBeSaved();
     void dropWhereNothingGoes();
     void exportOrderFollows();
     void splitAndJoin_data();
@@ -321,6 +322,27 @@ void tst_BookShape::undoRefusedWhenFilesChanged()
     QCOMPARE(recorder.messages(), QStringList({u"Cette opération ne peut plus être annulée."_qs}));
     QCOMPARE(readBytes(f.path(u"Notes/Idée.md"_qs)), QByteArray("Une autre idée.\n"));
     QCOMPARE(f.files(u"Personnages"_qs), QStringList({"Idée.md", "Yann.md"}));
+    QVERIFY(!f.isEnabled("undoBookShape"));
+}
+
+// The open page's file went missing and the writer keeps its text unsaved for now: no page
+// moves, and the text stays on screen.
+void tst_BookShape::moveRefusedWhenOpenPageCannotBeSaved()
+{
+    AlertRecorder recorder;
+    BookFixture f;
+    f.open();
+    f.click(f.pageRow(u"Livre/02 - Deux.md"_qs));
+    f.typeAtEnd(u"Encore"_qs);
+    QVERIFY(QFile::remove(f.path(u"Livre/02 - Deux.md"_qs)));
+    recorder.answers = {int(ULAlert::SecondButton)};
+    f.outline()->setFocus();
+    QTest::keyClick(f.outline(), Qt::Key_Up, Qt::AltModifier);
+    QCOMPARE(recorder.shown.size(), 2);
+    QCOMPARE(recorder.shown.last().message, u"La page ouverte n'a pas pu être enregistrée."_qs);
+    QCOMPARE(f.files(u"Livre"_qs), QStringList({"01 - Un.md", "03 - Trois.md"}));
+    QVERIFY(f.editorText().endsWith(u"Encore"_qs));
+    QVERIFY(f.controller->isDirty());
     QVERIFY(!f.isEnabled("undoBookShape"));
 }
 
