@@ -373,6 +373,7 @@ enum MenuFlag : unsigned {
 constexpr unsigned Ctrl = ULModifierCtrl;
 constexpr unsigned CtrlShift = ULModifierCtrl | ULModifierShift;
 constexpr unsigned CtrlAlt = ULModifierCtrl | ULModifierAlt;
+constexpr unsigned Alt = ULModifierAlt;
 
 // One line: the menu it goes in (the titles from the bar down, split by "/"), the item's title
 // (none for a separator), its action, its key ("" for none, alternatives split by "|") with
@@ -413,6 +414,8 @@ const MenuLine MenuTable[] = {
 
     {"Édition", "Annuler", "undo", "z", Ctrl},
     {"Édition", "Rétablir", "redo", "z", CtrlShift},
+    // The last move, split or join of this window's pages; its text names which.
+    {"Édition", "Annuler le déplacement", "undoBookShape"},
     {"Édition"},
     {"Édition", "Couper", "cut", "x", Ctrl},
     {"Édition", "Copier", "copy", "c", Ctrl},
@@ -464,6 +467,12 @@ const MenuLine MenuTable[] = {
     {"Carnet"},
     // Delete in the sidebar, not here: in the text it deletes characters.
     {"Carnet", "Mettre à la corbeille", "trashSelectedItem"},
+    {"Carnet"},
+    // Alt+Up and Alt+Down move the chapter chosen in the sidebar, or the open one.
+    {"Carnet", "Monter", "movePageUp", "Up", Alt},
+    {"Carnet", "Descendre", "movePageDown", "Down", Alt},
+    {"Carnet", "Scinder la page ici", "splitPageHere"},
+    {"Carnet", "Joindre à la page suivante", "joinNextPage"},
     {"Carnet"},
     {"Carnet", "Historique de la page…", "showPageHistory", "h", CtrlAlt},
     {"Carnet", "Pages supprimées…", "showDeletedPages"},

@@ -412,6 +412,25 @@ void ULNotebookHistory::pageTrashed(const QString &page)
     enqueue(Snapshot, {{path, {}, true}}, QStringLiteral("trash"));
 }
 
+void ULNotebookHistory::pagesChanged(const QList<std::pair<QString, QByteArray>> &pages,
+                                     const QStringList &gone, const QString &what)
+{
+    QList<ULHistory::Change> changes;
+    for (const auto &[page, bytes] : pages) {
+        const QString path = relativePath(page);
+        m_pending.remove(path);
+        m_lastSnapshot.insert(path, m_clock());
+        changes.append({path, bytes, false});
+    }
+    for (const QString &page : gone) {
+        const QString path = relativePath(page);
+        m_pending.remove(path);
+        m_lastSnapshot.remove(path);
+        changes.append({path, {}, true});
+    }
+    enqueue(Snapshot, changes, what);
+}
+
 void ULNotebookHistory::flush(const QString &what)
 {
     QList<ULHistory::Change> changes;

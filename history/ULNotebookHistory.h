@@ -62,6 +62,11 @@ public:
     void snapshotNow(const QString &page, const QByteArray &bytes, const QString &what);
     void pageRenamed(const QString &from, const QString &to, const QByteArray &bytes);
     void pageTrashed(const QString &page);
+    // Pages renamed (and their bytes written) together, by one operation of the window: a
+    // chapter moved, a page split or joined. One snapshot holds it all: the pages as they
+    // are now, and the names that left (`gone`).
+    void pagesChanged(const QList<std::pair<QString, QByteArray>> &pages, const QStringList &gone,
+                      const QString &what);
     // Every page saved since its last snapshot (the window closes).
     void flush(const QString &what);
     // Blocks until every queued snapshot has been tried, or `milliseconds` have passed (none:

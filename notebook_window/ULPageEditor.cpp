@@ -16,10 +16,10 @@
 #include "ULNotebookHistory.h"
 #include "ULNoticeBar.h"
 #include "ULPageSession.h"
+#include "ULPageTextView.h"
 #include "ULSections.h"
 #include "ULSidebarModel.h"
 #include "ULSidebarView.h"
-#include "ULPageTextView.h"
 #include "ULTokenField.h"
 
 #include <QAbstractTextDocumentLayout>

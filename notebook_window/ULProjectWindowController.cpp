@@ -9,6 +9,7 @@
 #include "ULWindowSearch.h"
 
 #include "ULAlert.h"
+#include "ULBookShape.h"
 #include "ULConflictNotice.h"
 #include "ULDividerSplitter.h"
 #include "ULEditorView.h"
@@ -27,6 +28,7 @@
 #include "ULPageTextView.h"
 #include "ULPaperView.h"
 #include "ULPreferences.h"
+#include "ULSidebarController.h"
 #include "ULSidebarModel.h"
 #include "ULSidebarRowDelegate.h"
 #include "ULSidebarView.h"
@@ -70,7 +72,6 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
                                                      QObject *parent)
     : QObject(parent), m_project(std::move(project))
 {
-    m_tagCache = std::make_unique<ULPageTagCache>();
     m_pageEditor = new ULPageEditor(this, m_project->folderPath(), autosaveDelayForNewWindows());
     m_windowDesk = new ULWindowDesk(this);
     pageSession()->setWritingDesk(m_windowDesk->desk());
@@ -85,12 +86,10 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
     m_windowHistory = new ULWindowHistory(this);
     m_windowSearch = new ULWindowSearch(this);
     m_windowConflicts = new ULWindowConflicts(this, m_windowHistory);
-    m_refreshTimer = singleShotTimer(this, 0);
-    connect(m_refreshTimer, &QTimer::timeout, this, &ULProjectWindowController::refreshSidebar);
-    connect(m_pageEditor, &ULPageEditor::notebookChanged, m_refreshTimer,
-            qOverload<>(&QTimer::start));
-    m_renameTimer = singleShotTimer(this, 0);
-    connect(m_renameTimer, &QTimer::timeout, this, &ULProjectWindowController::finishRename);
+    m_sidebar = new ULSidebarController(this);
+    m_bookShape = new ULBookShape(this);
+    connect(m_pageEditor, &ULPageEditor::notebookChanged, m_sidebar,
+            &ULSidebarController::refreshSoon);
     m_activationTimer = singleShotTimer(this, 0);
     connect(m_activationTimer, &QTimer::timeout, this,
             &ULProjectWindowController::refreshAfterActivation);
@@ -107,7 +106,7 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
         m_pageEditor->saveQuietly();
         m_pageEditor->applyReadOnlyState();
     });
-    m_focusMode = new ULFocusMode({m_window, m_splitView, m_sidebarView, m_paperView, m_editorView,
+    m_focusMode = new ULFocusMode({m_window, m_splitView, sidebarView(), m_paperView, m_editorView,
                                    m_frameAutosave,
                                    [this] {
                                        const ULProjectItemPtr page = currentItem();
@@ -115,14 +114,14 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
                                    }},
                                   this);
     m_windowExport = new ULWindowExport(this);
-    reloadSidebarSelectingPath(QString(), std::nullopt);
+    m_sidebar->reloadSidebarSelectingPath(QString(), std::nullopt);
     // The page that was open when the notebook was left, else the first chapter.
     if (const ULProjectItemPtr last = sectionItemForPath(m_pageEditor->lastOpenPage()))
         selectSidebarObject(ULSidebarObject(last));
     else
-        selectFirstChapter();
+        m_sidebar->selectFirstChapter();
     updateDayProgress();
-    setUpFolderWatch();
+    m_sidebar->setUpFolderWatch();
     m_window->installEventFilter(this);
     lookForHardWrappedPages();
 }
@@ -270,69 +269,9 @@ void ULProjectWindowController::buildWindow()
 
 QWidget *ULProjectWindowController::buildSidebar()
 {
-    m_sidebarView = new QWidget;
-    m_sidebarView->setObjectName(QStringLiteral("sidebarView"));
-    auto *layout = new QVBoxLayout(m_sidebarView);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    // The divider stops at 170 and 420 points; the editor side keeps at least 320.
-    m_sidebarView->setMinimumWidth(MinimumSidebarWidth);
-    m_sidebarView->setMaximumWidth(MaximumSidebarWidth);
-
-    m_outlineView = new ULSidebarView(m_sidebarView);
-    m_model = new ULSidebarModel(this);
-    m_outlineView->setModel(m_model);
-    layout->addWidget(buildSearchPanel());
-    layout->addWidget(m_outlineView, 1);
-    m_contextMenu = buildContextMenu();
-
-    connect(m_outlineView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (!m_reloading)
-            selectionChanged();
-    });
-    connect(m_outlineView, &QTreeView::expanded, this,
-            [this](const QModelIndex &index) { outlineExpansionChanged(index, true); });
-    connect(m_outlineView, &QTreeView::collapsed, this,
-            [this](const QModelIndex &index) { outlineExpansionChanged(index, false); });
-    connect(m_outlineView, &QAbstractItemView::doubleClicked, this,
-            &ULProjectWindowController::outlineDoubleClicked);
-    connect(m_outlineView, &ULSidebarView::contextMenuRequested, this,
-            &ULProjectWindowController::showContextMenu);
-    // Delete in the sidebar throws the chosen page away, after its question; only there, as in
-    // the text and in a title being renamed the key deletes characters.
-    auto *trashKey = new QAction(m_outlineView);
-    trashKey->setShortcut(QKeySequence::Delete);
-    trashKey->setShortcutContext(Qt::WidgetShortcut);
-    m_outlineView->addAction(trashKey);
-    connect(trashKey, &QAction::triggered, this, [this] { trashSelectedItem(); });
-    ULSidebarRowDelegate *rows = m_outlineView->rowDelegate();
-    connect(rows, &ULSidebarRowDelegate::addButtonClicked, this,
-            &ULProjectWindowController::addItemInSection);
-    connect(rows, &ULSidebarRowDelegate::titleEditingStarted, this,
-            &ULProjectWindowController::titleEditingStarted);
-    connect(rows, &ULSidebarRowDelegate::titleEditingEnded, this,
-            &ULProjectWindowController::titleEditingEnded);
-    return m_sidebarView;
-}
-
-QMenu *ULProjectWindowController::buildContextMenu()
-{
-    auto *menu = new QMenu(ULLocalizedString(QStringLiteral("Élément")), m_outlineView);
-    const auto addItem = [this, menu](const char *title, const char *action,
-                                      void (ULProjectWindowController::*slot)(QAction *)) {
-        QAction *item = menu->addAction(ULLocalizedString(QString::fromUtf8(title)));
-        item->setProperty("ulAction", QByteArray(action));
-        connect(item, &QAction::triggered, this, [this, item, slot] { (this->*slot)(item); });
-    };
-    addItem("Renommer", "renameSelectedItem", &ULProjectWindowController::renameSelectedItem);
-    addItem("Afficher dans le gestionnaire de fichiers", "showInFileManager",
-            &ULProjectWindowController::showInFileManager);
-    addItem("Renommer le tag partout…", "renameTagEverywhere",
-            &ULProjectWindowController::renameTagEverywhere);
-    menu->addSeparator();
-    addItem("Mettre à la corbeille", "trashSelectedItem",
-            &ULProjectWindowController::trashSelectedItem);
-    return menu;
+    QWidget *column = m_sidebar->buildSidebar();
+    qobject_cast<QVBoxLayout *>(column->layout())->insertWidget(0, buildSearchPanel());
+    return column;
 }
 
 QWidget *ULProjectWindowController::buildEditor()
@@ -410,34 +349,17 @@ void ULProjectWindowController::showWindow()
     if (first) {
         // The selection was scrolled to while the sidebar had no size yet: it opens at its top,
         // the Book heading in view, unless the selected row is further down than that shows.
-        m_outlineView->scrollToTop();
-        const QModelIndex selected = m_outlineView->selectedIndex();
+        ULSidebarView *outline = m_sidebar->outlineView();
+        outline->scrollToTop();
+        const QModelIndex selected = outline->selectedIndex();
         if (selected.isValid() &&
-            !m_outlineView->viewport()->rect().contains(m_outlineView->visualRect(selected)))
-            m_outlineView->scrollTo(selected);
+            !outline->viewport()->rect().contains(outline->visualRect(selected)))
+            outline->scrollTo(selected);
         // The writer opened the notebook to write: the first key goes into the open page, and
         // the Format items answer at once.
         if (currentItem() && textView() && textView()->isVisible())
             textView()->setFocus(Qt::ActiveWindowFocusReason);
     }
-}
-
-void ULProjectWindowController::showContextMenu(const QModelIndex &, const QPoint &position)
-{
-    for (QAction *item : m_contextMenu->actions()) {
-        if (!item->isSeparator())
-            item->setEnabled(validateMenuItem(item));
-    }
-    m_outlineView->setContextMenuOpen(true);
-    m_contextMenu->exec(position);
-    m_outlineView->setContextMenuOpen(false);
-}
-
-void ULProjectWindowController::outlineDoubleClicked(const QModelIndex &index)
-{
-    const ULSidebarObject::Kind kind = m_model->objectAtIndex(index).kind();
-    if (kind == ULSidebarObject::Page || kind == ULSidebarObject::Reference)
-        textView()->setFocus(Qt::OtherFocusReason);
 }
 
 void ULProjectWindowController::selectionChanged()
@@ -448,7 +370,7 @@ void ULProjectWindowController::selectionChanged()
         return;
     }
     if (node.kind() == ULSidebarObject::Tag)
-        m_outlineView->expand(m_model->indexForObject(node));
+        outlineView()->expand(sidebarModel()->indexForObject(node));
 }
 
 // Leaving a page whose changes could not be written would throw them away: the page stays open,
@@ -459,19 +381,9 @@ void ULProjectWindowController::keepCurrentPageSelected()
         currentItem() ? sectionItemForPath(currentItem()->filePath()) : nullptr;
     if (row)
         m_pageEditor->setCurrentItem(row);
-    m_reloading = true;
-    const QModelIndex index = m_model->indexForObject(row);
-    if (index.isValid()) {
-        m_outlineView->selectionModel()->setCurrentIndex(
-            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        m_outlineView->scrollTo(index);
-    } else {
-        m_outlineView->selectionModel()->clear();
-    }
-    m_reloading = false;
+    m_sidebar->selectRowQuietly(row);
     updateWindowTitle();
 }
-
 void ULProjectWindowController::togglePreview()
 {
     m_editorView->togglePreview();
@@ -518,15 +430,16 @@ void ULProjectWindowController::windowDidBecomeKey()
 
 void ULProjectWindowController::refreshAfterActivation()
 {
-    if (m_editingName || sections().isEmpty() || m_pageEditor->isSaving() || m_alertDepth > 0)
+    if (m_sidebar->isEditingName() || sections().isEmpty() || m_pageEditor->isSaving() ||
+        m_alertDepth > 0)
         return;
     // Another program may have written the open page while the window was away.
     pageSession()->checkOutside();
     // The folders are watched: what came, went or was renamed meanwhile is known already, and
     // a page changed in place shows in its file's stamp. A notebook of 100,000 pages is not
     // rebuilt for nothing at every return to the front.
-    if (sidebarMayBeStale())
-        refreshSidebar();
+    if (m_sidebar->sidebarMayBeStale())
+        m_sidebar->refreshSidebar();
 }
 
 void ULProjectWindowController::windowDidResignKey()
@@ -590,7 +503,7 @@ ULNotebookSearchPanel *ULProjectWindowController::searchPanel() const
 
 QWidget *ULProjectWindowController::buildSearchPanel()
 {
-    return m_windowSearch->buildPanel(m_sidebarView, m_outlineView);
+    return m_windowSearch->buildPanel(sidebarView(), outlineView());
 }
 
 ULNotebookHistory *ULProjectWindowController::history() const
@@ -713,4 +626,96 @@ void ULProjectWindowController::recordRenameInHistory(const QString &from,
 void ULProjectWindowController::recordTrashInHistory(const ULProjectItem &page, bool isOpen)
 {
     m_windowHistory->recordTrash(page, isOpen);
+}
+
+// The sidebar's, kept here for their callers while the window's parts settle.
+QWidget *ULProjectWindowController::sidebarView() const
+{
+    return m_sidebar->sidebarView();
+}
+ULSidebarView *ULProjectWindowController::outlineView() const
+{
+    return m_sidebar->outlineView();
+}
+ULSidebarModel *ULProjectWindowController::sidebarModel() const
+{
+    return m_sidebar->model();
+}
+QMenu *ULProjectWindowController::contextMenu() const
+{
+    return m_sidebar->contextMenu();
+}
+const QStringList &ULProjectWindowController::allTags() const
+{
+    return m_sidebar->allTags();
+}
+const QSet<QString> &ULProjectWindowController::expandedTags() const
+{
+    return m_sidebar->expandedTags();
+}
+bool ULProjectWindowController::isEditingName() const
+{
+    return m_sidebar->isEditingName();
+}
+const QList<ULSidebarSectionPtr> &ULProjectWindowController::sections() const
+{
+    return m_sidebar->sections();
+}
+void ULProjectWindowController::reloadSidebarData()
+{
+    m_sidebar->reloadSidebarData();
+}
+ULSidebarSectionPtr
+ULProjectWindowController::buildTagSectionFromSections(const QList<ULSidebarSectionPtr> &nodes)
+{
+    return m_sidebar->buildTagSectionFromSections(nodes);
+}
+ULSidebarSectionPtr ULProjectWindowController::tagSection() const
+{
+    return m_sidebar->tagSection();
+}
+ULSidebarTagPtr ULProjectWindowController::sidebarTagNamed(const QString &name) const
+{
+    return m_sidebar->sidebarTagNamed(name);
+}
+ULProjectItemPtr ULProjectWindowController::sectionItemForPath(const QString &path) const
+{
+    return m_sidebar->sectionItemForPath(path);
+}
+ULSidebarObject ULProjectWindowController::selectedObject() const
+{
+    return m_sidebar->selectedObject();
+}
+void ULProjectWindowController::selectSidebarObject(const ULSidebarObject &object)
+{
+    m_sidebar->selectSidebarObject(object);
+}
+void ULProjectWindowController::reloadSidebarSelectingPath(const QString &path,
+                                                           std::optional<ULSection> section)
+{
+    m_sidebar->reloadSidebarSelectingPath(path, section);
+}
+void ULProjectWindowController::refreshSidebar()
+{
+    m_sidebar->refreshSidebar();
+}
+void ULProjectWindowController::selectFirstChapter()
+{
+    m_sidebar->selectFirstChapter();
+}
+void ULProjectWindowController::createItemInSection(ULSection section)
+{
+    m_sidebar->createItemInSection(section);
+}
+ULSidebarObject ULProjectWindowController::targetObjectForSender(QAction *sender) const
+{
+    return m_sidebar->targetObjectForSender(sender);
+}
+ULProjectItemPtr ULProjectWindowController::targetItemForSender(QAction *sender) const
+{
+    return m_sidebar->targetItemForSender(sender);
+}
+void ULProjectWindowController::trashSelectedItem(QAction *sender)
+{
+    m_sidebar->trashSelectedItem(sender);
 }

@@ -7,6 +7,7 @@
 #include "ULPageEditor.h"
 #include "ULPageSession.h"
 #include "ULProject.h"
+#include "ULSidebarController.h"
 #include "ULSidebarObject.h"
 
 #include <QObject>
@@ -20,7 +21,6 @@
 #include <optional>
 
 class QAction;
-class QFileSystemWatcher;
 class QLabel;
 class QMainWindow;
 class QMenu;
@@ -45,12 +45,13 @@ class ULEditorView;
 class ULNotebookSearchPanel;
 class ULFrameAutosave;
 class ULPageTextView;
-class ULPageTagCache;
 class ULPaperView;
 class ULSidebarModel;
 class ULSidebarView;
 class ULTokenField;
 class ULWritingDesk;
+class ULBookShape;
+class ULSidebarController;
 struct ULError;
 
 // One notebook window: the sidebar of sections, pages and tags on the left, the paper pane with
@@ -81,9 +82,7 @@ public:
     static constexpr const char *TypewriterScrollingKey = ULFocusMode::TypewriterScrollingKey;
     static constexpr const char *DimOtherParagraphsKey = ULFocusMode::DimOtherParagraphsKey;
     static constexpr int SaveRetryInterval = ULPageEditor::SaveRetryInterval;
-    // A change in the notebook's folders is looked at once this long has passed without
-    // another: a sync client brings a chapter in several steps.
-    static constexpr int FolderChangeDelay = 250;
+    static constexpr int FolderChangeDelay = ULSidebarController::FolderChangeDelay;
 
     explicit ULProjectWindowController(std::unique_ptr<ULProject> project,
                                        QObject *parent = nullptr);
@@ -103,14 +102,18 @@ public:
 
     // The parts of the window.
     QSplitter *splitView() const { return m_splitView; }
-    QWidget *sidebarView() const { return m_sidebarView; }
-    ULSidebarView *outlineView() const { return m_outlineView; }
-    ULSidebarModel *sidebarModel() const { return m_model; }
+    // The sidebar: its tree, its selection, its page commands, the watch of the folders.
+    ULSidebarController *sidebar() const { return m_sidebar; }
+    // Chapters moved, pages moved between sections, split and joined, and the undo of it.
+    ULBookShape *bookShape() const { return m_bookShape; }
+    QWidget *sidebarView() const;
+    ULSidebarView *outlineView() const;
+    ULSidebarModel *sidebarModel() const;
     ULPaperView *paperView() const { return m_paperView; }
     ULEditorView *editorView() const { return m_editorView; }
     ULPageTextView *textView() const;
     QLabel *placeholderLabel() const { return m_pageEditor->placeholderLabel(); }
-    QMenu *contextMenu() const { return m_contextMenu; }
+    QMenu *contextMenu() const;
     ULNotebookSearchPanel *searchPanel() const;
     // What the window met in the background, above the page; it never takes the keyboard.
     ULNoticeBar *noticeBar() const { return m_pageEditor->noticeBar(); }
@@ -122,23 +125,20 @@ public:
     ULPageSession *pageSession() const { return m_pageEditor->session(); }
     // The journal of the words written and the goals (see ULWritingDesk).
     ULWritingDesk *writingDesk() const;
-    const QStringList &allTags() const { return m_allTags; }
-    const QSet<QString> &expandedTags() const { return m_expandedTags; }
-    bool isEditingName() const { return m_editingName; }
+    const QStringList &allTags() const;
+    const QSet<QString> &expandedTags() const;
+    bool isEditingName() const;
 
-    // The sidebar tree: rebuilt whole from the folder at every change.
+    // The sidebar tree (see ULSidebarController).
     const QList<ULSidebarSectionPtr> &sections() const;
     void reloadSidebarData();
     ULSidebarSectionPtr buildTagSectionFromSections(const QList<ULSidebarSectionPtr> &sections);
     ULSidebarSectionPtr tagSection() const;
     ULSidebarTagPtr sidebarTagNamed(const QString &name) const;
-    // The page of the current tree, under its section, that is the file at `path`.
     ULProjectItemPtr sectionItemForPath(const QString &path) const;
     ULSidebarObject selectedObject() const;
     void selectSidebarObject(const ULSidebarObject &object);
-    // Rebuilds, then selects the page at `path`, else the section `section`, else nothing.
     void reloadSidebarSelectingPath(const QString &path, std::optional<ULSection> section);
-    // Rebuilds and selects the same thing again, found by file, tag name and section.
     void refreshSidebar();
     void selectFirstChapter();
     // Looks, on a worker, whether the Book's pages are hard-wrapped, when the notebook says
@@ -169,12 +169,11 @@ public:
     // The Save command (see ULPageEditor).
     void saveDocument() { m_pageEditor->saveDocument(); }
 
-    // The page commands.
+    // The page commands (see ULSidebarController).
     void createItemInSection(ULSection section);
-    // The node a command applies to: the right-clicked row for the context menu's items, the
-    // selection otherwise.
     ULSidebarObject targetObjectForSender(QAction *sender) const;
     ULProjectItemPtr targetItemForSender(QAction *sender) const;
+    void trashSelectedItem(QAction *sender = nullptr);
     // The controller's own items; an item one of its parts answers gets that part's answer
     // (the sidebar's context menu asks here for all of its items).
     Q_INVOKABLE bool validateMenuItem(QAction *item);
@@ -237,22 +236,24 @@ public:
     void leaveCurrentPageInHistory();
     void updateConflictNotice();
     void updateDayProgress();
+    // What the window's parts call of the controller and of one another.
+    bool isSaving() const { return m_pageEditor->isSaving(); }
+    void updateWindowTitle();
+    void leaveFocusModeForSidebar() { m_focusMode->leaveForSidebar(); }
+    void setCurrentItem(const ULProjectItemPtr &page) { m_pageEditor->setCurrentItem(page); }
+    void closeCurrentItem() { m_pageEditor->closeCurrentItem(); }
+    void setDocumentEdited(bool edited) { m_pageEditor->setDocumentEdited(edited); }
+    // Leaving a page that could not be written: its row selected again.
+    void keepCurrentPageSelected();
+    void recordRenameInHistory(const QString &from, const ULProjectItem &page);
+    void recordTrashInHistory(const ULProjectItem &page, bool isOpen);
 
 public slots:
-    void newChapter();
-    void newCharacter();
-    void newPlace();
-    void newSheet();
-    void newNote();
-    void addItemInSection(ULSection section);
-    void renameSelectedItem(QAction *sender = nullptr);
-    void showInFileManager(QAction *sender = nullptr);
     // The item's property "ulLanguage" becomes the language of the notebook's text.
     void chooseTextLanguage(QAction *sender);
     // The item's property "ulLineBreaks" ("gardés" or "joints") becomes the notebook's line
     // breaks, in projet.md, the preview and the export.
     void chooseLineBreaks(QAction *sender);
-    void trashSelectedItem(QAction *sender = nullptr);
     void togglePreview();
 
 signals:
@@ -276,30 +277,9 @@ private:
     // Layout.
     void buildWindow();
     QWidget *buildSidebar();
-    QMenu *buildContextMenu();
     QWidget *buildEditor();
-    void updateWindowTitle();
-    void showContextMenu(const QModelIndex &index, const QPoint &globalPosition);
-    void outlineDoubleClicked(const QModelIndex &index);
-
-    // Leaving a page that could not be written: its row selected again.
-    void keepCurrentPageSelected();
-    void outlineExpansionChanged(const QModelIndex &index, bool expanded);
 
     QWidget *buildSearchPanel();
-
-    // The notebook's folders, watched so that pages another program adds, removes or renames
-    // (a sync client) reach the sidebar and the search without waiting for the window to come
-    // back to the front.
-    void setUpFolderWatch();
-    void watchFolders();
-    void folderChanged(const QString &path);
-    void refreshAfterFolderChange();
-    // Whether the section's page files on disk are other than those of the sidebar.
-    bool sectionListingChanged(ULSection section) const;
-    // Whether the sidebar may be out of date: a folder changed (or cannot be watched), or a
-    // page's file changed in place since it was read.
-    bool sidebarMayBeStale() const;
 
     // Window events.
     void windowDidBecomeKey();
@@ -308,25 +288,7 @@ private:
     bool windowShouldClose();
     void windowWillClose();
 
-    // Title editing and commands.
-    void titleEditingStarted();
-    void titleEditingEnded(const QPersistentModelIndex &index, const QString &text,
-                           bool committed);
-    void finishTitleEditing(const ULProjectItemPtr &page, const QString &text, bool committed,
-                            bool newPage);
-    void finishRename();
-    // The keyboard back to the sidebar after a rename, to the text of a page just made.
-    void focusAfterNaming(const ULProjectItemPtr &page, bool newPage);
-    void startEditingTitleOfSelectedRow();
-
-    // What the page commands tell the parts.
-    void recordRenameInHistory(const QString &from, const ULProjectItem &page);
-    void recordTrashInHistory(const ULProjectItem &page, bool isOpen);
-    void leaveFocusModeForSidebar() { m_focusMode->leaveForSidebar(); }
-
     std::unique_ptr<ULProject> m_project;
-    // The pages' tags as last read, for the rebuilds of the sidebar.
-    std::unique_ptr<ULPageTagCache> m_tagCache;
     ULPageEditor *m_pageEditor = nullptr;
     // The parts, children of the controller made in this order (the responder chain asks them
     // so), and deleted before the window they work on.
@@ -337,34 +299,17 @@ private:
     ULWindowBackups *m_windowBackups = nullptr;
     ULFocusMode *m_focusMode = nullptr;
     ULWindowExport *m_windowExport = nullptr;
-    QStringList m_allTags;
-    QSet<QString> m_expandedTags;
-    bool m_reloading = false;
-    bool m_editingName = false;
-    // The title being edited is a new page's.
-    bool m_namingNewPage = false;
-    bool m_pendingRenameOfNewPage = false;
 
     QMainWindow *m_window = nullptr;
     ULDividerSplitter *m_splitView = nullptr;
-    QWidget *m_sidebarView = nullptr;
-    ULSidebarView *m_outlineView = nullptr;
-    ULSidebarModel *m_model = nullptr;
+    ULSidebarController *m_sidebar = nullptr;
+    ULBookShape *m_bookShape = nullptr;
     ULPaperView *m_paperView = nullptr;
     ULEditorView *m_editorView = nullptr;
-    QMenu *m_contextMenu = nullptr;
-    QFileSystemWatcher *m_folderWatcher = nullptr;
-    QTimer *m_folderTimer = nullptr;
-    QSet<QString> m_changedFolders;
-    // Every folder that should be watched is (the system may run out of watches).
-    bool m_watchingAll = false;
 
     // Requests for the next pass of the event loop; restarting one cancels the pending one.
-    QTimer *m_refreshTimer = nullptr;
-    QTimer *m_renameTimer = nullptr;
     QTimer *m_activationTimer = nullptr;
     ULFrameAutosave *m_frameAutosave = nullptr;
-    ULProjectItemPtr m_pendingRename;
     bool m_frameRestored = false;
     bool m_shownOnce = false;
     // The first activation follows the building of the tree: nothing to refresh yet.

@@ -7,6 +7,8 @@
 #include "ULProject.h"
 #include "ULTheme.h"
 
+#include <QMimeData>
+
 #include <algorithm>
 
 ULSidebarModel::ULSidebarModel(QObject *parent) : QAbstractItemModel(parent) {}
@@ -320,6 +322,74 @@ Qt::ItemFlags ULSidebarModel::flags(const QModelIndex &index) const
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (entry->object.kind() == ULSidebarObject::Page)
-        flags |= Qt::ItemIsEditable;
+        flags |= Qt::ItemIsEditable | Qt::ItemIsDragEnabled;
+    // A page is dropped onto a section's row, or between two pages; never onto a page, so that
+    // the view draws a line between the rows there.
+    if (entry->object.kind() == ULSidebarObject::Section && !entry->object.section()->isTagSection)
+        flags |= Qt::ItemIsDropEnabled;
     return flags;
+}
+
+QStringList ULSidebarModel::mimeTypes() const
+{
+    return {QString::fromLatin1(PageMimeType)};
+}
+
+QMimeData *ULSidebarModel::mimeData(const QModelIndexList &indexes) const
+{
+    if (indexes.size() != 1)
+        return nullptr;
+    const ULSidebarObject node = objectAtIndex(indexes.first());
+    if (node.kind() != ULSidebarObject::Page)
+        return nullptr;
+    auto *data = new QMimeData;
+    data->setData(QString::fromLatin1(PageMimeType), node.page()->filePath().toUtf8());
+    return data;
+}
+
+std::optional<ULSection> ULSidebarModel::dropSection(const QString &path, int row,
+                                                     const QModelIndex &parent) const
+{
+    const ULSidebarObject target = objectAtIndex(parent);
+    if (target.kind() != ULSidebarObject::Section || target.section()->isTagSection)
+        return std::nullopt;
+    const ULSection section = target.section()->section;
+    ULProjectItemPtr page;
+    for (const ULSidebarSectionPtr &node : m_sections) {
+        for (const ULProjectItemPtr &item :
+             node->isTagSection ? QList<ULProjectItemPtr>() : node->items) {
+            if (item->filePath() == path)
+                page = item;
+        }
+    }
+    if (!page)
+        return std::nullopt;
+    // Only the Book has an order of its own: elsewhere a page dropped in its own section
+    // goes nowhere.
+    if (page->section() == section && (section != ULSection::Book || row < 0))
+        return std::nullopt;
+    return section;
+}
+
+bool ULSidebarModel::canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int,
+                                     const QModelIndex &parent) const
+{
+    if (!data || action != Qt::MoveAction || !data->hasFormat(QString::fromLatin1(PageMimeType)))
+        return false;
+    const QString path = QString::fromUtf8(data->data(QString::fromLatin1(PageMimeType)));
+    return dropSection(path, row, parent).has_value();
+}
+
+bool ULSidebarModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int row,
+                                  int column, const QModelIndex &parent)
+{
+    if (!canDropMimeData(data, action, row, column, parent))
+        return false;
+    const QString path = QString::fromUtf8(data->data(QString::fromLatin1(PageMimeType)));
+    const ULSection section = *dropSection(path, row, parent);
+    QMetaObject::invokeMethod(
+        this, [this, path, section, row] { emit pageDropped(path, section, row); },
+        Qt::QueuedConnection);
+    // False: the view removes nothing, the rebuild after the move shows the new order.
+    return false;
 }

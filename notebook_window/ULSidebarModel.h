@@ -7,8 +7,10 @@
 #include <QList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
+class QMimeData;
 class ULPageTagCache;
 class ULProject;
 
@@ -57,7 +59,28 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+    // A page is dragged to a new place among the Book's chapters (between two rows), or onto
+    // another section's row (or between its pages) to go there. The model moves nothing: it
+    // says where the page was dropped, and the window moves the files.
+    static constexpr const char *PageMimeType = "application/x-umberleaf-page";
+    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    bool canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                         const QModelIndex &parent) const override;
+    bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                      const QModelIndex &parent) override;
+
+signals:
+    // `row`: the place among the section's pages, counted with the page still where it was;
+    // -1 for a drop onto the section's row. Queued: the drag is over when it arrives.
+    void pageDropped(const QString &path, ULSection section, int row);
+
 private:
+    // The section a drop at (row, parent) goes to, if it is a place a page may go.
+    std::optional<ULSection> dropSection(const QString &path, int row,
+                                         const QModelIndex &parent) const;
     struct Entry
     {
         ULSidebarObject object;

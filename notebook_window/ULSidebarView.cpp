@@ -4,6 +4,10 @@
 #include "ULTheme.h"
 
 #include <QContextMenuEvent>
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -28,6 +32,15 @@ ULSidebarView::ULSidebarView(QWidget *parent)
     setAnimated(false);
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
+    // Pages are dragged to a new place; the model says where they may go, the window moves
+    // the files. The view accepts a drop only where it shows an indicator: the style's thin
+    // one is drawn over by a clearer one (paintEvent).
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+    setDropIndicatorShown(true);
 
     viewport()->setAutoFillBackground(true);
     applyTheme();
@@ -182,4 +195,99 @@ void ULSidebarView::contextMenuEvent(QContextMenuEvent *event)
         global = viewport()->mapToGlobal(visualRect(selectedIndex()).bottomLeft());
     emit contextMenuRequested(m_clickedIndex, global);
     event->accept();
+}
+
+void ULSidebarView::keyPressEvent(QKeyEvent *event)
+{
+    const bool alt = (event->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier;
+    if (alt && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+        emit moveRequested(event->key() == Qt::Key_Up ? -1 : 1);
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void ULSidebarView::startDrag(Qt::DropActions supportedActions)
+{
+    const QModelIndex index = currentIndex();
+    QMimeData *mime = index.isValid() ? model()->mimeData({index}) : nullptr;
+    if (!mime)
+        return;
+    // The row follows the pointer below and to its right, faded, so that the line where it
+    // would go stays in sight.
+    const QRect rect = visualRect(index);
+    QPixmap pixmap(rect.size() * devicePixelRatioF());
+    pixmap.setDevicePixelRatio(devicePixelRatioF());
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        painter.setOpacity(0.7);
+        painter.fillRect(QRect(QPoint(), rect.size()), ULTheme::coverColor());
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.rect = QRect(QPoint(), rect.size());
+        itemDelegate()->paint(&painter, option, index);
+    }
+    auto *drag = new QDrag(this);
+    drag->setMimeData(mime);
+    drag->setPixmap(pixmap);
+    drag->setHotSpot(QPoint(-14, -10));
+    drag->exec(supportedActions, Qt::MoveAction);
+}
+
+void ULSidebarView::dragMoveEvent(QDragMoveEvent *event)
+{
+    QTreeView::dragMoveEvent(event);
+    // The base class asks the model whether the page may go there.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const bool allowed = event->isAccepted() && index.isValid();
+    const QPersistentModelIndex shown =
+        allowed ? QPersistentModelIndex(index) : QPersistentModelIndex();
+    const DropIndicatorPosition position = allowed ? dropIndicatorPosition() : OnViewport;
+    if (shown != m_dropIndex || position != m_dropPosition) {
+        m_dropIndex = shown;
+        m_dropPosition = position;
+        viewport()->update();
+    }
+}
+
+void ULSidebarView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    m_dropIndex = QPersistentModelIndex();
+    m_dropPosition = OnViewport;
+    viewport()->update();
+    QTreeView::dragLeaveEvent(event);
+}
+
+void ULSidebarView::dropEvent(QDropEvent *event)
+{
+    m_dropIndex = QPersistentModelIndex();
+    m_dropPosition = OnViewport;
+    viewport()->update();
+    QTreeView::dropEvent(event);
+}
+
+void ULSidebarView::paintEvent(QPaintEvent *event)
+{
+    QTreeView::paintEvent(event);
+    if (!m_dropIndex.isValid() || m_dropPosition == OnViewport)
+        return;
+    QRect row = visualRect(m_dropIndex);
+    row.setLeft(m_dropPosition == OnItem ? 2 : row.left());
+    row.setRight(viewport()->width() - 3);
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor accent = palette().color(QPalette::Active, QPalette::Link);
+    if (m_dropPosition == OnItem) {
+        painter.setPen(QPen(accent, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(row).adjusted(1, 1, -1, -1), 5, 5);
+        return;
+    }
+    const qreal y = m_dropPosition == AboveItem ? row.top() : row.bottom() + 1;
+    painter.setPen(QPen(accent, 2, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(row.left() + 6, y), QPointF(row.right(), y));
+    painter.setBrush(accent);
+    painter.drawEllipse(QPointF(row.left() + 3, y), 3, 3);
 }

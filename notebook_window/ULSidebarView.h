@@ -35,6 +35,8 @@ public:
 signals:
     // A context menu for the row at `index` (invalid: no row) at a global position.
     void contextMenuRequested(const QModelIndex &index, const QPoint &globalPosition);
+    // Alt+Up (-1) or Alt+Down (+1): the selected chapter one place up or down the Book.
+    void moveRequested(int offset);
 
 protected:
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option,
@@ -46,6 +48,14 @@ protected:
     void leaveEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    // While a page is dragged: a line between the rows where it would go, a ring around the
+    // section it would go to, nothing where it cannot go.
+    void paintEvent(QPaintEvent *event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 protected slots:
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
@@ -62,4 +72,7 @@ private:
     QPersistentModelIndex m_lastPressIndex;
     QElapsedTimer m_lastPress;
     bool m_pressFollowsPress = false;
+    // Where the page being dragged would go: a row and the side of it, or nothing.
+    QPersistentModelIndex m_dropIndex;
+    DropIndicatorPosition m_dropPosition = OnViewport;
 };

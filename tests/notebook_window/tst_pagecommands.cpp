@@ -552,7 +552,8 @@ void tst_PageCommands::contextMenuItemsFollowClickedRow()
     for (QAction *item : menu->actions())
         titles.append(item->isSeparator() ? QStringLiteral("-") : item->text());
     QCOMPARE(titles, QStringList({"Renommer", "Afficher dans le gestionnaire de fichiers",
-                                  "Renommer le tag partout…", "-", "Mettre à la corbeille"}));
+                                  "Renommer le tag partout…", "-", "Monter", "Descendre",
+                                  "Déplacer vers", "-", "Mettre à la corbeille"}));
 
     // On a section row, rename and trash are off even though a page is selected.
     const QPoint at = f.outline()->visualRect(f.sectionRow(ULSection::Places)).center();
@@ -570,7 +571,7 @@ void tst_PageCommands::contextMenuItemsFollowClickedRow()
     QContextMenuEvent event(QContextMenuEvent::Mouse, at,
                             f.outline()->viewport()->mapToGlobal(at));
     QApplication::sendEvent(f.outline()->viewport(), &event);
-    QCOMPARE(enabled, QList<bool>({false, true, false, true, false}));
+    QCOMPARE(enabled, QList<bool>({false, true, false, true, false, false, false, true, false}));
     QCOMPARE(recorder.revealed, QStringList({f.path("Lieux")}));
     // The main menu still applies to the selection.
     QVERIFY(f.isEnabled("renameSelectedItem"));
