@@ -470,6 +470,10 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
               "toggleDimOtherParagraphs", QStringLiteral("d"), ctrlShift)
         ->setCheckable(true);
     view->addSeparator();
+    // Ctrl+Alt+P is Format's preview already.
+    ULAddItem(view, ULLocalizedString("Plan"), "toggleOutline", QStringLiteral("p"), ctrlShift)
+        ->setCheckable(true);
+    view->addSeparator();
     // Ctrl and "=" too: on many layouts "+" needs Shift, and "=" is the same key without it.
     // The keypad's plus and minus reach these as well: the shortcut map tries them without
     // the keypad's mark.
@@ -498,6 +502,7 @@ QMenuBar *ULBuildMainMenu(QWidget *window)
               ctrlAlt);
     ULAddItem(notebook, ULLocalizedString("Statistiques…"), "showStatistics", QStringLiteral("s"),
               ctrlAlt);
+    ULAddItem(notebook, ULLocalizedString("Modifier les statuts…"), "editStatuses");
     notebook->addSeparator();
     ULAddItem(notebook, ULLocalizedString("Sauvegarder une copie…"), "backUpNotebook");
     notebook->addSeparator();

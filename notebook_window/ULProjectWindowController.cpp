@@ -1,5 +1,7 @@
 #include "ULProjectWindowController.h"
 
+#include "ULBookOutline.h"
+
 #include "ULNotebookBackups.h"
 
 #include "ULAlert.h"
@@ -108,6 +110,7 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
         applyReadOnlyState();
     });
     setUpFocusMode();
+    new ULBookOutline(this); // Affichage > Plan, in the paper's place while shown
     reloadSidebarSelectingPath(QString(), -1);
     selectFirstChapter();
     updateDayProgress();

@@ -1,0 +1,220 @@
+#include "ULBookOutline.h"
+
+#include "ULAlert.h"
+#include "ULLocalization.h"
+#include "ULMenuAction.h"
+#include "ULOutlineModel.h"
+#include "ULOutlineView.h"
+#include "ULPageFields.h"
+#include "ULPageMoves.h"
+#include "ULPageSession.h"
+#include "ULPageTextView.h"
+#include "ULPaperView.h"
+#include "ULProjectWindowController.h"
+#include "ULSidebarModel.h"
+#include "ULStatusesDialog.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLayout>
+#include <QTableView>
+#include <QTimer>
+
+namespace {
+
+// What a field edit is named in the page's history.
+const QString HistoryEvent = QStringLiteral("outline");
+
+} // namespace
+
+ULBookOutline::ULBookOutline(ULProjectWindowController *controller)
+    : QObject(controller), m_controller(controller)
+{
+    setObjectName(QStringLiteral("bookOutline"));
+    setProperty("ulCommands", true);
+    m_model = new ULOutlineModel(this);
+    m_model->setStatuses(ULPageStatuses::ofNotebook(controller->project()->folderPath()));
+    m_model->setFieldEditor([this](const ULProjectItemPtr &page, const QString &key,
+                                   const QString &value) { return writeField(page, key, value); });
+
+    // In the paper's column, in the paper's place: the notices above stay in sight.
+    QWidget *paper = controller->paperView();
+    QWidget *column = paper->parentWidget();
+    m_view = new ULOutlineView(m_model, column);
+    m_view->hide();
+    if (auto *layout = qobject_cast<QBoxLayout *>(column->layout()))
+        layout->insertWidget(layout->indexOf(paper) + 1, m_view, 1);
+
+    m_reloadTimer = new QTimer(this);
+    m_reloadTimer->setSingleShot(true);
+    m_reloadTimer->setInterval(200);
+    connect(m_reloadTimer, &QTimer::timeout, this, &ULBookOutline::reload);
+    // The sidebar is rebuilt at every change of the folders (a page added, renamed, moved):
+    // the outline follows it, as it does the open page's saves.
+    connect(controller->sidebarModel(), &QAbstractItemModel::modelReset, this,
+            &ULBookOutline::scheduleReload);
+    connect(controller->pageSession(), &ULPageSession::contentsWritten, this,
+            &ULBookOutline::scheduleReload);
+    connect(m_view, &ULOutlineView::sectionChosen, this, [this] {
+        m_view->showBookOrder();
+        reload();
+    });
+    connect(m_view, &ULOutlineView::openRequested, this, &ULBookOutline::openPage);
+    connect(m_view, &ULOutlineView::leaveRequested, this, [this] { setShown(false); });
+    connect(m_model, &ULOutlineModel::moveRequested, this, &ULBookOutline::moveRequested);
+    // Until the window has an undoable move of its own, the outline makes the move.
+    connect(this, &ULBookOutline::moveRequested, this, &ULBookOutline::moveChapter);
+}
+
+ULBookOutline::~ULBookOutline() = default;
+
+bool ULBookOutline::isShown() const
+{
+    return !m_view->isHidden();
+}
+
+void ULBookOutline::setShown(bool shown)
+{
+    if (shown == isShown())
+        return;
+    QWidget *paper = m_controller->paperView();
+    if (shown) {
+        reload();
+        paper->hide();
+        m_view->show();
+        const ULProjectItemPtr open = m_controller->currentItem();
+        m_view->focusRow(open ? open->filePath() : QString());
+        return;
+    }
+    m_view->hide();
+    paper->show();
+    if (m_controller->textView() && m_controller->currentItem())
+        m_controller->textView()->setFocus(Qt::OtherFocusReason);
+}
+
+void ULBookOutline::scheduleReload()
+{
+    if (isShown())
+        m_reloadTimer->start();
+}
+
+void ULBookOutline::reload()
+{
+    m_reloadTimer->stop();
+    const ULSection section = m_view->section();
+    QList<ULProjectItemPtr> pages;
+    // The sidebar's pages, already listed: nothing is read from the folder here.
+    const auto &sections = m_controller->sections();
+    if (section >= 0 && section < sections.size() && sections.at(section))
+        pages = sections.at(section)->items;
+    m_model->setPages(section, pages, m_controller->project()->folderPath());
+}
+
+void ULBookOutline::toggleOutline()
+{
+    setShown(!isShown());
+}
+
+bool ULBookOutline::validateMenuItem(QAction *item)
+{
+    const QByteArray action = ULActionName(item);
+    if (action == "toggleOutline") {
+        item->setCheckable(true);
+        item->setChecked(isShown());
+        return !m_controller->isInFocusMode();
+    }
+    return true;
+}
+
+bool ULBookOutline::writeField(const ULProjectItemPtr &page, const QString &key,
+                               const QString &value)
+{
+    const QString folder = m_controller->project()->folderPath();
+    ULError error;
+    const ULProjectItemPtr open = m_controller->currentItem();
+    if (open && open->isSameFileAsItem(page.get())) {
+        // The open page: its unsaved text written first, then the field through its session,
+        // which takes the file so changed as its own.
+        ULPageSession *session = m_controller->pageSession();
+        if (session->isDirty() && !m_controller->saveCurrentItem())
+            return false;
+        if (!session->writeField(key, value, &error)) {
+            ULAlert::presentError(error, m_view->window());
+            return false;
+        }
+    } else {
+        const QStringList paths{page->filePath()};
+        emit m_controller->pagesWillBeRewritten(paths);
+        if (!ULPageFields::writeField(page->filePath(), folder, key, value, &error)) {
+            ULAlert::presentError(error, m_view->window());
+            return false;
+        }
+        emit m_controller->pagesRewritten(paths, HistoryEvent);
+    }
+    // The sidebar's marks show the statuses.
+    if (key == QLatin1String(ULPageFields::Status))
+        QTimer::singleShot(0, m_controller, [c = m_controller] { c->refreshSidebar(); });
+    return true;
+}
+
+bool ULBookOutline::moveChapter(const ULProjectItemPtr &page, qsizetype index)
+{
+    if (!page || !m_controller->saveCurrentItem())
+        return false;
+    const ULProjectItemPtr open = m_controller->currentItem();
+    QList<ULPageMoves::Rename> done;
+    ULError error;
+    if (!ULPageMoves::moveInBook(*m_controller->project(), *page, index, &done, &error)) {
+        ULAlert::presentError(error, m_view->window());
+        m_controller->refreshSidebar();
+        return false;
+    }
+    // The open page under its new name, its text and caret kept: the session follows the file
+    // before the sidebar finds it there.
+    QString openPath = open ? open->filePath() : QString();
+    const QString folder = m_controller->project()->folderPath();
+    for (const ULPageMoves::Rename &rename : std::as_const(done)) {
+        if (open && ULFileSystem::standardizedPath(folder + u'/' + rename.from) ==
+                        ULFileSystem::standardizedPath(openPath)) {
+            openPath = folder + u'/' + rename.to;
+            ULProjectItemPtr moved = ULProjectItem::itemWithPath(openPath, open->section());
+            moved->setNotebookFolder(open->notebookFolder());
+            m_controller->pageSession()->setItem(moved);
+            break;
+        }
+    }
+    m_controller->reloadSidebarSelectingPath(openPath, ULSectionBook);
+    reload();
+    return true;
+}
+
+void ULBookOutline::openPage(const ULProjectItemPtr &page)
+{
+    if (!page)
+        return;
+    const QString path = page->filePath();
+    setShown(false);
+    const ULProjectItemPtr row = m_controller->sectionItemForPath(path);
+    if (row)
+        m_controller->selectSidebarObject(row);
+    if (m_controller->textView())
+        m_controller->textView()->setFocus(Qt::OtherFocusReason);
+}
+
+void ULBookOutline::editStatuses()
+{
+    const QString folder = m_controller->project()->folderPath();
+    ULStatusesDialog dialog(ULPageStatuses::ofNotebook(folder), m_view->window());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QStringList statuses = dialog.statuses();
+    ULError error;
+    if (!ULPageStatuses::write(folder, statuses, &error)) {
+        ULAlert::presentError(error, m_view->window());
+        return;
+    }
+    m_model->setStatuses(ULPageStatuses::ofNotebook(folder));
+    m_view->update();
+    m_view->table()->viewport()->update();
+    emit statusesChanged(m_model->statuses());
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "ULProjectItem.h"
+#include "ULSection.h"
+
+#include <QObject>
+
+class QAction;
+class QTimer;
+class ULOutlineModel;
+class ULOutlineView;
+class ULProjectWindowController;
+
+// The outline of a notebook window (Affichage > Plan): the book's chapters as a table of their
+// synopses, statuses, points of view, words and targets, in place of the paper while it is
+// shown. A part of the window's controller: it answers its own menu commands, writes the
+// fields a writer edits in it (the open page's through its session, so that its unsaved text
+// stays and no other version is made of it), and moves a chapter dragged in it.
+class ULBookOutline : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Takes its place beside the controller's paper, out of sight until asked for.
+    explicit ULBookOutline(ULProjectWindowController *controller);
+    ~ULBookOutline() override;
+
+    bool isShown() const;
+    void setShown(bool shown);
+    ULOutlineView *view() const { return m_view; }
+    ULOutlineModel *model() const { return m_model; }
+
+    // Writes one field of a page; false (the writer told why) when it could not be written.
+    bool writeField(const ULProjectItemPtr &page, const QString &key, const QString &value);
+    // Moves a chapter to `index` of the book, renumbering it; the open page is saved first and
+    // stays open.
+    bool moveChapter(const ULProjectItemPtr &page, qsizetype index);
+    // Leaves the outline for the page, open in the editor.
+    void openPage(const ULProjectItemPtr &page);
+
+    Q_INVOKABLE bool validateMenuItem(QAction *item);
+
+public slots:
+    // Affichage > Plan: the outline in place of the page, or the page again.
+    void toggleOutline();
+    // Carnet > Modifier les statuts…
+    void editStatuses();
+
+signals:
+    // A chapter dragged to another place of the book. The outline carries the move out itself
+    // for now (moveChapter); a window with an undoable move may take it over.
+    void moveRequested(const ULProjectItemPtr &page, qsizetype index);
+    // The notebook's statuses changed (written in projet.md).
+    void statusesChanged(const QStringList &statuses);
+
+private:
+    void reload();
+    void scheduleReload();
+
+    ULProjectWindowController *m_controller;
+    ULOutlineModel *m_model = nullptr;
+    ULOutlineView *m_view = nullptr;
+    QTimer *m_reloadTimer = nullptr;
+};
