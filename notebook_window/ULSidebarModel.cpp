@@ -1,5 +1,7 @@
 #include "ULSidebarModel.h"
 
+#include "ULStatusColors.h"
+
 #include "ULFileOrder.h"
 #include "ULFormat.h"
 #include "ULLocalization.h"
@@ -288,6 +290,14 @@ QVariant ULSidebarModel::data(const QModelIndex &index, int role) const
         }
         case SectionRole:
             return page.section();
+        case StatusColorRole:
+            return ULStatusColor(m_statuses, m_statusOfPath.value(page.filePath()));
+        case Qt::AccessibleDescriptionRole: {
+            const QString status = m_statusOfPath.value(page.filePath());
+            if (status.isEmpty())
+                return {};
+            return ULLocalizedString(QStringLiteral("Statut : %1")).arg(status);
+        }
         default:
             return {};
         }
@@ -311,6 +321,22 @@ QVariant ULSidebarModel::data(const QModelIndex &index, int role) const
         break;
     }
     return {};
+}
+
+void ULSidebarModel::setPageStatuses(const QHash<QString, QString> &statusOfPath,
+                                     const QStringList &statuses)
+{
+    if (statusOfPath == m_statusOfPath && statuses == m_statuses)
+        return;
+    m_statusOfPath = statusOfPath;
+    m_statuses = statuses;
+    for (int section = 0; section < rowCount(); ++section) {
+        const QModelIndex parent = index(section, 0);
+        const int rows = rowCount(parent);
+        if (rows > 0)
+            emit dataChanged(index(0, 0, parent), index(rows - 1, 0, parent),
+                             {StatusColorRole, Qt::AccessibleDescriptionRole});
+    }
 }
 
 Qt::ItemFlags ULSidebarModel::flags(const QModelIndex &index) const

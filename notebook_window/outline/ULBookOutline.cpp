@@ -12,12 +12,15 @@
 #include "ULPaperView.h"
 #include "ULProjectWindowController.h"
 #include "ULSidebarModel.h"
+#include "ULSidebarSection.h"
 #include "ULStatusesDialog.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLayout>
+#include <QPointer>
 #include <QTableView>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace {
@@ -53,6 +56,8 @@ ULBookOutline::ULBookOutline(ULProjectWindowController *controller)
     // the outline follows it, as it does the open page's saves.
     connect(controller->sidebarModel(), &QAbstractItemModel::modelReset, this,
             &ULBookOutline::scheduleReload);
+    connect(controller->sidebarModel(), &QAbstractItemModel::modelReset, this,
+            &ULBookOutline::readSidebarStatuses);
     connect(controller->pageSession(), &ULPageSession::contentsWritten, this,
             &ULBookOutline::scheduleReload);
     connect(m_view, &ULOutlineView::sectionChosen, this, [this] {
@@ -66,7 +71,58 @@ ULBookOutline::ULBookOutline(ULProjectWindowController *controller)
     connect(this, &ULBookOutline::moveRequested, this, &ULBookOutline::moveChapter);
 }
 
-ULBookOutline::~ULBookOutline() = default;
+ULBookOutline::~ULBookOutline()
+{
+    if (m_statusCancel)
+        *m_statusCancel = true;
+}
+
+void ULBookOutline::readSidebarStatuses()
+{
+    QList<ULProjectItemPtr> pages;
+    for (const ULSidebarSectionPtr &section : m_controller->sections()) {
+        if (section && !section->isTagSection)
+            pages += section->items;
+    }
+    if (m_statusCancel)
+        *m_statusCancel = true;
+    auto cancel = std::make_shared<std::atomic_bool>(false);
+    m_statusCancel = cancel;
+    const quint64 generation = ++m_statusGeneration;
+    QPointer<ULBookOutline> guard(this);
+    QThreadPool::globalInstance()->start([pages, known = m_knownStatuses, cancel, guard,
+                                          generation] {
+        QHash<QString, KnownStatus> found;
+        found.reserve(pages.size());
+        for (const ULProjectItemPtr &page : pages) {
+            if (*cancel)
+                return;
+            const QString path = page->filePath();
+            KnownStatus status{ULFileSystem::stampOf(path), QString()};
+            const auto there = known.constFind(path);
+            if (there != known.constEnd() && there->stamp == status.stamp && status.stamp.exists)
+                status.status = there->status;
+            else if (status.stamp.exists)
+                status.status = page->readFrontMatter().value(QLatin1String(ULPageFields::Status));
+            found.insert(path, status);
+        }
+        QMetaObject::invokeMethod(
+            guard.data(),
+            [guard, generation, found] {
+                if (!guard || generation != guard->m_statusGeneration)
+                    return;
+                guard->m_knownStatuses = found;
+                QHash<QString, QString> statusOfPath;
+                for (auto it = found.cbegin(); it != found.cend(); ++it) {
+                    if (!it->status.isEmpty())
+                        statusOfPath.insert(it.key(), it->status);
+                }
+                guard->m_controller->sidebarModel()->setPageStatuses(statusOfPath,
+                                                                     guard->m_model->statuses());
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 bool ULBookOutline::isShown() const
 {
@@ -153,7 +209,7 @@ bool ULBookOutline::writeField(const ULProjectItemPtr &page, const QString &key,
     }
     // The sidebar's marks show the statuses.
     if (key == QLatin1String(ULPageFields::Status))
-        QTimer::singleShot(0, m_controller, [c = m_controller] { c->refreshSidebar(); });
+        readSidebarStatuses();
     return true;
 }
 
@@ -216,5 +272,6 @@ void ULBookOutline::editStatuses()
     m_model->setStatuses(ULPageStatuses::ofNotebook(folder));
     m_view->update();
     m_view->table()->viewport()->update();
+    readSidebarStatuses();
     emit statusesChanged(m_model->statuses());
 }

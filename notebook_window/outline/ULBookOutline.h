@@ -3,7 +3,13 @@
 #include "ULProjectItem.h"
 #include "ULSection.h"
 
+#include "ULFileSystem.h"
+
+#include <QHash>
 #include <QObject>
+
+#include <atomic>
+#include <memory>
 
 class QAction;
 class QTimer;
@@ -56,6 +62,18 @@ signals:
 private:
     void reload();
     void scheduleReload();
+    // The sidebar's status marks: every page's status read again on a worker (only its front
+    // matter, and only for the files changed since), then handed to the sidebar's model.
+    void readSidebarStatuses();
+
+    struct KnownStatus
+    {
+        ULFileSystem::Stamp stamp;
+        QString status;
+    };
+    QHash<QString, KnownStatus> m_knownStatuses;
+    quint64 m_statusGeneration = 0;
+    std::shared_ptr<std::atomic_bool> m_statusCancel;
 
     ULProjectWindowController *m_controller;
     ULOutlineModel *m_model = nullptr;

@@ -4,9 +4,11 @@
 #include "ULMainMenu.h"
 #include "ULOutlineModel.h"
 #include "ULOutlineView.h"
+#include "ULPageFields.h"
 #include "ULPageSession.h"
 #include "ULPaperView.h"
 #include "ULShortcutsWindow.h"
+#include "ULStatusColors.h"
 #include "ULStatusesDialog.h"
 
 #include <QComboBox>
@@ -109,6 +111,7 @@ private slots:
     void dragRenumbersTheBook();
     void keyboardAlone();
     void statusesDialog();
+    void sidebarMarksTheStatuses();
     void shortcutsWindowListsIt();
 };
 
@@ -412,6 +415,33 @@ void tst_Outline::statusesDialog()
     QVERIFY(readBytes(f.path(u"projet.md"_qs))
                 .contains("format: umberleaf-1\nstatuts: envoyé, à écrire, premier jet, à relire, "
                           "fini\n---\n\nRoman en trois parties."));
+}
+
+void tst_Outline::sidebarMarksTheStatuses()
+{
+    OutlineFixture f;
+    f.openWithMenu();
+    const auto mark = [&f](const QString &title) {
+        return f.rowNamed(title).data(ULSidebarModel::StatusColorRole).value<QColor>();
+    };
+    const QStringList statuses = ULPageStatuses::defaultStatuses();
+    QTRY_COMPARE(mark(u"Le gardien"_qs), ULStatusColor(statuses, u"à relire"_qs));
+    QVERIFY(!mark(u"L'arrivée"_qs).isValid());
+    QCOMPARE(f.rowNamed(u"Le gardien"_qs).data(Qt::AccessibleDescriptionRole).toString(),
+             u"Statut : à relire"_qs);
+
+    // A status set in the outline, and one written by another program.
+    QVERIFY(f.showOutline());
+    QVERIFY(
+        f.table()->model()->setData(f.cell(u"L'arrivée"_qs, ULOutlineModel::Status), u"fini"_qs));
+    QTRY_COMPARE(mark(u"L'arrivée"_qs), ULStatusColor(statuses, u"fini"_qs));
+    writeBytes(f.path(u"Personnages/Yann.md"_qs), "---\nstatut: idée\n---\n\nYann.\n");
+    f.controller->refreshSidebar();
+    QTRY_COMPARE(mark(u"Yann"_qs), ULStatusColor(statuses, u"idée"_qs));
+    // The colours follow the list's order.
+    QVERIFY(ULStatusColor(statuses, u"idée"_qs) != ULStatusColor(statuses, u"fini"_qs));
+    QCOMPARE(ULStatusColor({u"fini"_qs, u"idée"_qs}, u"fini"_qs),
+             ULStatusColor(statuses, u"idée"_qs));
 }
 
 void tst_Outline::shortcutsWindowListsIt()
