@@ -19,6 +19,12 @@ namespace {
 // Rows handed back at a time: the first screenful appears before the rest is read.
 constexpr int Batch = 16;
 
+QString numberText(qint64 number)
+{
+    return QLocale(ULLocalization::isEnglish() ? QLocale::English : QLocale::French)
+        .toString(number);
+}
+
 } // namespace
 
 ULOutlineModel::ULOutlineModel(QObject *parent) : QAbstractTableModel(parent)
@@ -205,11 +211,11 @@ QVariant ULOutlineModel::data(const QModelIndex &index, int role) const
         case Words:
             if (role == Qt::EditRole)
                 return row.words;
-            return row.words < 0 ? QString() : QLocale().toString(row.words);
+            return row.words < 0 ? QString() : numberText(row.words);
         case Target:
             if (role == Qt::EditRole)
                 return target;
-            return target > 0 ? QLocale().toString(target) : row.target;
+            return target > 0 ? numberText(target) : row.target;
         case Tags:
             return row.tags.join(QStringLiteral(", "));
         default:

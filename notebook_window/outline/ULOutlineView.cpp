@@ -6,6 +6,7 @@
 #include "ULStatusColors.h"
 #include "ULTheme.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,6 +22,13 @@
 namespace {
 
 constexpr int CellMargin = 8;
+
+// Numbers as the interface's language writes them ("2 500" in French).
+QString numberText(qint64 number)
+{
+    return QLocale(ULLocalization::isEnglish() ? QLocale::English : QLocale::French)
+        .toString(number);
+}
 constexpr int BarHeight = 4;
 constexpr int MarkSize = 9;
 
@@ -296,7 +304,7 @@ ULOutlineView::ULOutlineView(ULOutlineModel *model, QWidget *parent)
     header->setSortIndicatorShown(false);
     header->setMinimumSectionSize(60);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    const int widths[ULOutlineModel::ColumnCount] = {190, 260, 115, 105, 105, 80, 130};
+    const int widths[ULOutlineModel::ColumnCount] = {170, 240, 110, 100, 95, 75, 120};
     for (int c = 0; c < ULOutlineModel::ColumnCount; ++c)
         header->resizeSection(c, widths[c]);
     header->setStretchLastSection(false);
@@ -318,6 +326,18 @@ ULOutlineView::ULOutlineView(ULOutlineModel *model, QWidget *parent)
     layout->addWidget(m_table, 1);
 
     connect(m_bookOrder, &QPushButton::clicked, this, &ULOutlineView::showBookOrder);
+    // The commands of a row, for the mouse and for Shift+F10 or the Menu key.
+    auto *open = new QAction(ULLocalizedString(QStringLiteral("Ouvrir la page")), m_table);
+    open->setObjectName(QStringLiteral("outlineOpenPage"));
+    connect(open, &QAction::triggered, this, [this] {
+        if (const ULProjectItemPtr item = itemAt(m_table->currentIndex()))
+            emit openRequested(item);
+    });
+    auto *order = new QAction(ULLocalizedString(QStringLiteral("Ordre du livre")), m_table);
+    connect(order, &QAction::triggered, this, &ULOutlineView::showBookOrder);
+    m_table->addAction(open);
+    m_table->addAction(order);
+    m_table->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(m_sections, &QComboBox::activated, this, [this] { emit sectionChosen(section()); });
     connect(m_table, &ULOutlineTable::openRequested, this, [this](const QModelIndex &index) {
         if (const ULProjectItemPtr item = itemAt(index))
@@ -349,7 +369,7 @@ void ULOutlineView::fitSynopsis()
             others += header->sectionSize(c);
     }
     header->resizeSection(ULOutlineModel::Synopsis,
-                          std::max(220, m_table->viewport()->width() - others));
+                          std::max(160, m_table->viewport()->width() - others));
 }
 
 ULProjectItemPtr ULOutlineView::itemAt(const QModelIndex &index) const
@@ -421,15 +441,12 @@ void ULOutlineView::updateSummary()
     }
     const int pages = int(m_model->rows().size());
     QString text =
-        (pages == 1
-             ? ULLocalizedString(QStringLiteral("1 page"))
-             : ULLocalizedString(QStringLiteral("%1 pages")).arg(QLocale().toString(pages)));
+        (pages == 1 ? ULLocalizedString(QStringLiteral("1 page"))
+                    : ULLocalizedString(QStringLiteral("%1 pages")).arg(numberText(pages)));
     if (!counting)
-        text +=
-            QStringLiteral(" · ") +
-            (words == 1
-                 ? ULLocalizedString(QStringLiteral("1 mot"))
-                 : ULLocalizedString(QStringLiteral("%1 mots")).arg(QLocale().toString(words)));
+        text += QStringLiteral(" · ") +
+                (words == 1 ? ULLocalizedString(QStringLiteral("1 mot"))
+                            : ULLocalizedString(QStringLiteral("%1 mots")).arg(numberText(words)));
     m_summary->setText(text);
     sortingChanged();
 }
