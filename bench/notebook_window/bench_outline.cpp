@@ -51,7 +51,8 @@ int main(int argc, char **argv)
     std::unique_ptr<ULProject> project = ULProject::openNotebook(folder);
     ULProjectWindowController controller(std::move(project));
     controller.showWindow();
-    QTest::qWaitForWindowExposed(controller.window());
+    if (!QTest::qWaitForWindowExposed(controller.window()))
+        return 1;
     auto *outline = controller.findChild<ULBookOutline *>();
 
     // The longest wait of the event loop, from a timer that asks every millisecond.
@@ -68,7 +69,8 @@ int main(int argc, char **argv)
     const qint64 shown = clock.elapsed();
     beat.start();
     ticker.start();
-    QTest::qWaitFor([&] { return outline->model()->isLoaded(); }, 60000);
+    if (!QTest::qWaitFor([&] { return outline->model()->isLoaded(); }, 60000))
+        return 1;
     const qint64 loaded = clock.elapsed();
     ticker.stop();
     qint64 total = 0;
