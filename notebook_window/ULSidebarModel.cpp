@@ -328,14 +328,23 @@ void ULSidebarModel::setPageStatuses(const QHash<QString, QString> &statusOfPath
 {
     if (statusOfPath == m_statusOfPath && statuses == m_statuses)
         return;
+    const QHash<QString, QString> before = m_statusOfPath;
+    const QStringList listBefore = m_statuses;
     m_statusOfPath = statusOfPath;
     m_statuses = statuses;
+    // Only the rows whose mark changed are told.
     for (int section = 0; section < rowCount(); ++section) {
         const QModelIndex parent = index(section, 0);
-        const int rows = rowCount(parent);
-        if (rows > 0)
-            emit dataChanged(index(0, 0, parent), index(rows - 1, 0, parent),
-                             {StatusColorRole, Qt::AccessibleDescriptionRole});
+        for (int row = 0; row < rowCount(parent); ++row) {
+            const QModelIndex page = index(row, 0, parent);
+            const ULSidebarObject object = objectAtIndex(page);
+            if (object.kind() != ULSidebarObject::Page)
+                continue;
+            const QString path = object.page()->filePath();
+            if (ULStatusColor(listBefore, before.value(path)) !=
+                ULStatusColor(statuses, statusOfPath.value(path)))
+                emit dataChanged(page, page, {StatusColorRole, Qt::AccessibleDescriptionRole});
+        }
     }
 }
 

@@ -186,7 +186,9 @@ QWidget *ULSidebarRowDelegate::createEditor(QWidget *parent, const QStyleOptionV
 void ULSidebarRowDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
     auto *field = qobject_cast<QLineEdit *>(editor);
-    if (!field)
+    // A title being typed is never put back by a change of the row's other data (its status
+    // mark read meanwhile): the view hands every change of a lone row to its editor.
+    if (!field || field->isModified())
         return;
     field->setText(index.data(Qt::EditRole).toString());
     field->selectAll();

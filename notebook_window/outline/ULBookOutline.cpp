@@ -13,10 +13,12 @@
 #include "ULProjectWindowController.h"
 #include "ULSidebarModel.h"
 #include "ULSidebarSection.h"
+#include "ULSidebarView.h"
 #include "ULStatusesDialog.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QEvent>
 #include <QLayout>
 #include <QPointer>
 #include <QTableView>
@@ -65,12 +67,32 @@ ULBookOutline::ULBookOutline(ULProjectWindowController *controller)
         reload();
     });
     connect(m_view, &ULOutlineView::openRequested, this, &ULBookOutline::openPage);
+    // A page clicked in the sidebar is a page to read: the outline gives it the place.
+    connect(controller->outlineView(), &QAbstractItemView::clicked, this,
+            [this](const QModelIndex &index) {
+                const auto kind =
+                    ULSidebarObject::Kind(index.data(ULSidebarModel::KindRole).toInt());
+                if (kind == ULSidebarObject::Page || kind == ULSidebarObject::Reference)
+                    setShown(false);
+            });
     connect(m_view, &ULOutlineView::leaveRequested, this, [this] { setShown(false); });
     connect(m_model, &ULOutlineModel::moveRequested, this, &ULBookOutline::moveRequested);
+    controller->window()->installEventFilter(this);
     // Until the window has an undoable move of its own, the outline makes the move.
     connect(this, &ULBookOutline::moveRequested, this, &ULBookOutline::moveChapter);
 }
 
+bool ULBookOutline::eventFilter(QObject *watched, QEvent *event)
+{
+    // Focus mode is the page alone on the screen: the outline gives it back its place.
+    if (watched == m_controller->window() && event->type() == QEvent::WindowStateChange &&
+        isShown() && m_controller->isInFocusMode())
+        setShown(false);
+    return QObject::eventFilter(watched, event);
+}
+
+// The controller's own destructor has deleted the window (and the view with it) by the time
+// its children go: nothing of it is touched here.
 ULBookOutline::~ULBookOutline()
 {
     if (m_statusCancel)
@@ -270,6 +292,23 @@ void ULBookOutline::editStatuses()
         return;
     }
     m_model->setStatuses(ULPageStatuses::ofNotebook(folder));
+    // The pages of a status renamed take the new name (those the sidebar's marks know of).
+    const QHash<QString, QString> renamed = dialog.renames();
+    if (!renamed.isEmpty()) {
+        for (const ULSidebarSectionPtr &section : m_controller->sections()) {
+            if (!section || section->isTagSection)
+                continue;
+            for (const ULProjectItemPtr &page : section->items) {
+                const QString status = m_knownStatuses.value(page->filePath()).status;
+                for (auto it = renamed.cbegin(); it != renamed.cend(); ++it) {
+                    if (status.compare(it.key(), Qt::CaseInsensitive) == 0 &&
+                        !writeField(page, QLatin1String(ULPageFields::Status), it.value()))
+                        return;
+                }
+            }
+        }
+        scheduleReload();
+    }
     m_view->update();
     m_view->table()->viewport()->update();
     readSidebarStatuses();

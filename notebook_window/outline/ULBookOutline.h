@@ -59,6 +59,9 @@ signals:
     // The notebook's statuses changed (written in projet.md).
     void statusesChanged(const QStringList &statuses);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void reload();
     void scheduleReload();

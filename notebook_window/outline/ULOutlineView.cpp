@@ -352,6 +352,16 @@ ULOutlineView::ULOutlineView(ULOutlineModel *model, QWidget *parent)
     sortingChanged();
 }
 
+void ULOutlineView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        emit leaveRequested();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void ULOutlineView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);

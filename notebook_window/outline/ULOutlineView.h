@@ -85,6 +85,8 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Escape that the choice above the table left: back to the page, as from the table.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void fitSynopsis();

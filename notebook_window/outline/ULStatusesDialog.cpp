@@ -47,6 +47,7 @@ ULStatusesDialog::ULStatusesDialog(const QStringList &statuses, QWidget *parent)
     for (const QString &status : statuses) {
         auto *row = new QListWidgetItem(status, m_list);
         row->setFlags(row->flags() | Qt::ItemIsEditable);
+        row->setData(Qt::UserRole, status);
     }
     auto *add = new QPushButton(ULLocalizedString(QStringLiteral("&Ajouter")), this);
     m_remove = new QPushButton(ULLocalizedString(QStringLiteral("&Retirer")), this);
@@ -97,6 +98,18 @@ QStringList ULStatusesDialog::statuses() const
     for (int i = 0; i < m_list->count(); ++i)
         names << m_list->item(i)->text();
     return ULProjectItem::normalizedTags(names);
+}
+
+QHash<QString, QString> ULStatusesDialog::renames() const
+{
+    QHash<QString, QString> renamed;
+    for (int i = 0; i < m_list->count(); ++i) {
+        const QString old = m_list->item(i)->data(Qt::UserRole).toString();
+        const QStringList now = ULProjectItem::normalizedTags({m_list->item(i)->text()});
+        if (!old.isEmpty() && !now.isEmpty() && now.first() != old)
+            renamed.insert(old, now.first());
+    }
+    return renamed;
 }
 
 void ULStatusesDialog::addStatus()

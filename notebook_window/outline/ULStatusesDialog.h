@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 #include <QStringList>
 
 class QListWidget;
@@ -17,6 +18,9 @@ public:
 
     // The list as edited: blanks trimmed, empty and twin names left out.
     QStringList statuses() const;
+    // The statuses renamed, from their old names to their new ones, for the pages that have
+    // them to follow.
+    QHash<QString, QString> renames() const;
     QListWidget *list() const { return m_list; }
 
 private:

@@ -388,7 +388,12 @@ void tst_Outline::keyboardAlone()
 void tst_Outline::statusesDialog()
 {
     OutlineFixture f;
+    writeBytes(f.path(u"Livre/10 - Épilogue.md"_qs), "---\nstatut: idée\n---\n\nFin.\n");
     f.openWithMenu();
+    QTRY_VERIFY(f.rowNamed(u"Épilogue"_qs)
+                    .data(ULSidebarModel::StatusColorRole)
+                    .value<QColor>()
+                    .isValid());
     // The dialog: one renamed, one added, the last moved first.
     QTimer::singleShot(0, [] {
         auto *dialog = qobject_cast<ULStatusesDialog *>(QApplication::activeModalWidget());
@@ -415,6 +420,10 @@ void tst_Outline::statusesDialog()
     QVERIFY(readBytes(f.path(u"projet.md"_qs))
                 .contains("format: umberleaf-1\nstatuts: envoyé, à écrire, premier jet, à relire, "
                           "fini\n---\n\nRoman en trois parties."));
+    // The page whose status was renamed has the new name; the others are as they were.
+    QCOMPARE(readBytes(f.path(u"Livre/10 - Épilogue.md"_qs)),
+             QByteArray("---\nstatut: à écrire\n---\n\nFin.\n"));
+    QVERIFY(readBytes(f.path(Keeper)).contains("statut: à relire\r\n"));
 }
 
 void tst_Outline::sidebarMarksTheStatuses()
@@ -438,6 +447,19 @@ void tst_Outline::sidebarMarksTheStatuses()
     writeBytes(f.path(u"Personnages/Yann.md"_qs), "---\nstatut: idée\n---\n\nYann.\n");
     f.controller->refreshSidebar();
     QTRY_COMPARE(mark(u"Yann"_qs), ULStatusColor(statuses, u"idée"_qs));
+    // A title being typed stays as typed when the row's mark changes under it.
+    f.part()->setShown(false);
+    f.clickRow(u"Prologue"_qs);
+    f.send("renameSelectedItem");
+    QTRY_VERIFY(f.titleEditor());
+    QTest::keyClick(f.titleEditor(), Qt::Key_A, Qt::ControlModifier);
+    typeText(f.titleEditor(), u"Avant-propos"_qs);
+    const QString prologue =
+        f.model()->objectAtIndex(f.rowNamed(u"Prologue"_qs)).page()->filePath();
+    f.model()->setPageStatuses({{prologue, u"fini"_qs}}, statuses);
+    QCOMPARE(mark(u"Prologue"_qs), ULStatusColor(statuses, u"fini"_qs));
+    QCOMPARE(f.titleEditor()->text(), u"Avant-propos"_qs);
+    QTest::keyClick(f.titleEditor(), Qt::Key_Escape);
     // The colours follow the list's order.
     QVERIFY(ULStatusColor(statuses, u"idée"_qs) != ULStatusColor(statuses, u"fini"_qs));
     QCOMPARE(ULStatusColor({u"fini"_qs, u"idée"_qs}, u"fini"_qs),
