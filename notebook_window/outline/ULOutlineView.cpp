@@ -304,10 +304,11 @@ ULOutlineView::ULOutlineView(ULOutlineModel *model, QWidget *parent)
     header->setSortIndicatorShown(false);
     header->setMinimumSectionSize(60);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    const int widths[ULOutlineModel::ColumnCount] = {170, 240, 110, 100, 95, 75, 120};
+    const int widths[ULOutlineModel::ColumnCount] = {156, 240, 104, 110, 92, 72, 110};
     for (int c = 0; c < ULOutlineModel::ColumnCount; ++c)
         header->resizeSection(c, widths[c]);
-    header->setStretchLastSection(false);
+    // The tags take what the window leaves past the synopsis's share.
+    header->setStretchLastSection(true);
     connect(header, &QHeaderView::sectionClicked, this, [this, header](int column) {
         const bool again = isSorted() && m_sorted->sortColumn() == column;
         const Qt::SortOrder order = again && m_sorted->sortOrder() == Qt::AscendingOrder
@@ -365,7 +366,8 @@ void ULOutlineView::keyPressEvent(QKeyEvent *event)
 void ULOutlineView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    fitSynopsis();
+    // Once the table has its own new size.
+    QMetaObject::invokeMethod(this, &ULOutlineView::fitSynopsis, Qt::QueuedConnection);
 }
 
 // The synopsis takes the width the other columns leave, never less than a few words: below
@@ -373,8 +375,10 @@ void ULOutlineView::resizeEvent(QResizeEvent *event)
 void ULOutlineView::fitSynopsis()
 {
     QHeaderView *header = m_table->horizontalHeader();
-    int others = 0;
-    for (int c = 0; c < ULOutlineModel::ColumnCount; ++c) {
+    // The tags' own width, not what the stretch gave them.
+    constexpr int TagsWidth = 110;
+    int others = TagsWidth;
+    for (int c = 0; c < ULOutlineModel::Tags; ++c) {
         if (c != ULOutlineModel::Synopsis)
             others += header->sectionSize(c);
     }
