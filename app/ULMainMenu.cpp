@@ -454,6 +454,9 @@ const MenuLine MenuTable[] = {
     {"Affichage", "Défilement machine à écrire", "toggleTypewriterScrolling", "t", CtrlShift, 0, Checkable},
     {"Affichage", "Estomper les autres paragraphes", "toggleDimOtherParagraphs", "d", CtrlShift, 0, Checkable},
     {"Affichage"},
+    // Ctrl+Alt+P is Format's preview already.
+    {"Affichage", "Plan", "toggleOutline", "p", CtrlShift, 0, Checkable},
+    {"Affichage"},
     // Ctrl and "=" too: on many layouts "+" needs Shift, and "=" is the same key without it.
     // The keypad's plus and minus reach these as well: the shortcut map tries them without
     // the keypad's mark.
@@ -479,6 +482,7 @@ const MenuLine MenuTable[] = {
     {"Carnet"},
     {"Carnet", "Objectifs…", "editWritingGoals", "o", CtrlAlt},
     {"Carnet", "Statistiques…", "showStatistics", "s", CtrlAlt},
+    {"Carnet", "Modifier les statuts…", "editStatuses"},
     {"Carnet"},
     {"Carnet", "Sauvegarder une copie…", "backUpNotebook"},
     {"Carnet"},

@@ -2,6 +2,8 @@
 // one step that takes the last of these back.
 #include "ULBookShape.h"
 
+#include "ULPageEditor.h"
+
 #include "ULAlert.h"
 #include "ULEditorView.h"
 #include "ULExportOrder.h"
@@ -14,6 +16,7 @@
 #include "ULMenuAction.h"
 #include "ULNotebookBackups.h"
 #include "ULNotebookHistory.h"
+#include "ULPageEditor.h"
 #include "ULPageSession.h"
 #include "ULPageTextView.h"
 #include "ULProject.h"
@@ -109,6 +112,12 @@ bool ULBookShape::performRenames(const QList<ULPageMoves::Rename> &renames)
         text->renameKeptPage(absolute(r.from), absolute(r.to) + QStringLiteral("\n"));
     for (const ULPageMoves::Rename &r : renames)
         text->renameKeptPage(absolute(r.to) + QStringLiteral("\n"), absolute(r.to));
+    // So do the places kept in each page (its caret, its scroll), the same way.
+    ULPageEditor *editor = m_controller->pageEditor();
+    for (const ULPageMoves::Rename &r : renames)
+        editor->pageRenamed(absolute(r.from), absolute(r.to) + QStringLiteral(".moving"));
+    for (const ULPageMoves::Rename &r : renames)
+        editor->pageRenamed(absolute(r.to) + QStringLiteral(".moving"), absolute(r.to));
     if (!ULExportOrderFollowMoves(notebook, exportBefore, defaultBefore, renames, &error))
         m_controller->presentError(error);
     m_controller->reloadSidebarData();

@@ -1,5 +1,7 @@
 #include "ULPageSession.h"
 
+#include "ULPageFields.h"
+
 #include "ULFormat.h"
 #include "ULLocalization.h"
 #include "ULMarkdown.h"
@@ -326,6 +328,55 @@ ULPageSession::SaveResult ULPageSession::write(const QString &text, const QStrin
     m_words = words;
     emit contentsWritten(bytes);
     return besideOther ? SaveResult::SavedBesideOther : SaveResult::Saved;
+}
+
+bool ULPageSession::writeField(const QString &key, const QString &value, ULError *error)
+{
+    if (!m_item || m_dirty || isReadOnly() || m_writing) {
+        ULSetError(error, ULError::system(EBUSY, m_item ? m_item->filePath() : QString()));
+        return false;
+    }
+    QByteArray current;
+    ULFileSystem::Stamp stamp;
+    switch (compareWithDisk(&current, &stamp, error)) {
+    case Outside::Unreadable:
+        return false;
+    case Outside::Missing:
+    case Outside::Other:
+        ULSetError(error, ULError::system(ENOENT, m_item->filePath()));
+        return false;
+    case Outside::Changed:
+        // Nothing unsaved here: the other program's version is the page now, as a reload
+        // would have made it.
+        takeContents(current, stamp);
+        emit contentsRead(current, true);
+        emit reloaded();
+        if (m_dirty || isReadOnly())
+            return false;
+        break;
+    case Outside::Same:
+        if (!ULFileSystem::readFile(m_item->filePath(), &current, error))
+            return false;
+        break;
+    }
+    const std::optional<QByteArray> changed = ULPageFields::withField(current, key, value, error);
+    if (!changed)
+        return false;
+    if (*changed == current)
+        return true;
+    m_writing = true;
+    const bool written = ULFileSystem::writeFileAtomicallyWithin(m_item->filePath(), *changed,
+                                                                 m_notebookFolder, error);
+    m_writing = false;
+    if (!written)
+        return false;
+    // The body is the one read (only the block changed), and with it the words on disk.
+    m_fields =
+        ULFrontMatter::fieldsFromString(ULTextEncoding::decodePage(*changed), nullptr, &m_keys);
+    m_read = {ULFileSystem::stampOf(m_item->filePath()), hashOf(*changed), nowNs()};
+    watch();
+    emit contentsWritten(*changed);
+    return true;
 }
 
 ULPageSession::Outside ULPageSession::compareWithDisk(QByteArray *current,

@@ -77,6 +77,13 @@ public:
     // The page file's text for the editor's text and tags, with the other fields kept in place.
     QString compose(const QString &text, const QStringList &tags) const;
 
+    // Changes one front-matter field of the page in its file, the rest of the file byte for
+    // byte as it was (see ULPageFields), and takes the file so written as the one it read, so
+    // that the next save keeps the field and no other program is thought to have changed it.
+    // Refused while the page has unsaved text (save it first) or cannot be written; a file
+    // changed outside is read again first, as it would be anyway.
+    bool writeField(const QString &key, const QString &value, ULError *error = nullptr);
+
     // Writes the page if it has changes, unless it is read-only.
     SaveResult save(const QString &text, const QStringList &tags, ULError *error = nullptr);
     // Writes the page again under its name after its file went missing.

@@ -1,5 +1,7 @@
 #include "ULProjectWindowController.h"
 
+#include "ULBookOutline.h"
+
 #include "ULNotebookBackups.h"
 #include "ULWindowBackups.h"
 #include "ULWindowConflicts.h"
@@ -114,6 +116,7 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
                                    }},
                                   this);
     m_windowExport = new ULWindowExport(this);
+    new ULBookOutline(this); // Affichage > Plan, in the paper's place while shown
     m_sidebar->reloadSidebarSelectingPath(QString(), std::nullopt);
     // The page that was open when the notebook was left, else the first chapter.
     if (const ULProjectItemPtr last = sectionItemForPath(m_pageEditor->lastOpenPage()))

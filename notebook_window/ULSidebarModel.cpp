@@ -1,5 +1,7 @@
 #include "ULSidebarModel.h"
 
+#include "ULStatusColors.h"
+
 #include "ULFileOrder.h"
 #include "ULFormat.h"
 #include "ULLocalization.h"
@@ -290,6 +292,14 @@ QVariant ULSidebarModel::data(const QModelIndex &index, int role) const
         }
         case SectionRole:
             return ULSectionIndex(page.section());
+        case StatusColorRole:
+            return ULStatusColor(m_statuses, m_statusOfPath.value(page.filePath()));
+        case Qt::AccessibleDescriptionRole: {
+            const QString status = m_statusOfPath.value(page.filePath());
+            if (status.isEmpty())
+                return {};
+            return ULLocalizedString(QStringLiteral("Statut : %1")).arg(status);
+        }
         default:
             return {};
         }
@@ -313,6 +323,31 @@ QVariant ULSidebarModel::data(const QModelIndex &index, int role) const
         break;
     }
     return {};
+}
+
+void ULSidebarModel::setPageStatuses(const QHash<QString, QString> &statusOfPath,
+                                     const QStringList &statuses)
+{
+    if (statusOfPath == m_statusOfPath && statuses == m_statuses)
+        return;
+    const QHash<QString, QString> before = m_statusOfPath;
+    const QStringList listBefore = m_statuses;
+    m_statusOfPath = statusOfPath;
+    m_statuses = statuses;
+    // Only the rows whose mark changed are told.
+    for (int section = 0; section < rowCount(); ++section) {
+        const QModelIndex parent = index(section, 0);
+        for (int row = 0; row < rowCount(parent); ++row) {
+            const QModelIndex page = index(row, 0, parent);
+            const ULSidebarObject object = objectAtIndex(page);
+            if (object.kind() != ULSidebarObject::Page)
+                continue;
+            const QString path = object.page()->filePath();
+            if (ULStatusColor(listBefore, before.value(path)) !=
+                ULStatusColor(statuses, statusOfPath.value(path)))
+                emit dataChanged(page, page, {StatusColorRole, Qt::AccessibleDescriptionRole});
+        }
+    }
 }
 
 Qt::ItemFlags ULSidebarModel::flags(const QModelIndex &index) const

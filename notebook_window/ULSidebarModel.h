@@ -5,6 +5,7 @@
 #include <QAbstractItemModel>
 #include <QHash>
 #include <QList>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -29,6 +30,7 @@ public:
         AddButtonToolTipRole,
         SectionRole, // the section number of a section row, the page's section otherwise
         IsTagSectionRole,
+        StatusColorRole, // a page row's status mark; invalid without a status
     };
 
     explicit ULSidebarModel(QObject *parent = nullptr);
@@ -46,6 +48,10 @@ public:
     // Replaces the whole tree; the view loses its selection and expansion.
     void setSections(QList<ULSidebarSectionPtr> sections);
     const QList<ULSidebarSectionPtr> &sections() const { return m_sections; }
+
+    // The pages' statuses by file path, and the notebook's list that gives them their
+    // colours; kept across rebuilds of the tree, as the outline reads them on its own.
+    void setPageStatuses(const QHash<QString, QString> &statusOfPath, const QStringList &statuses);
 
     // An invalid index when the node is not in the current tree.
     QModelIndex indexForObject(const ULSidebarObject &object) const;
@@ -90,6 +96,8 @@ private:
     };
 
     void rebuildEntries();
+    QHash<QString, QString> m_statusOfPath;
+    QStringList m_statuses;
     Entry *entryAt(const QModelIndex &index) const;
     Entry *addEntry(const ULSidebarObject &object, Entry *parent, int row);
 

@@ -96,6 +96,12 @@ QRect ULSidebarRowDelegate::referenceLabelRect(const QRect &cell)
     return QRect(cell.left() + 11, cell.top() + 2, cell.width() - 13, 18);
 }
 
+QRect ULSidebarRowDelegate::statusMarkRect(const QRect &cell)
+{
+    constexpr int Size = 7;
+    return QRect(cell.right() - 12 - Size / 2, cell.center().y() - Size / 2 + 1, Size, Size);
+}
+
 void ULSidebarRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                  const QModelIndex &index) const
 {
@@ -120,8 +126,22 @@ void ULSidebarRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         break;
     case ULSidebarObject::Page:
         // The editor covers the label while the title is edited.
-        if (m_editingIndex != index)
-            drawLabel(painter, labelRect(cell), text, ULTheme::sidebarFont(), ULTheme::inkColor());
+        if (m_editingIndex != index) {
+            QRect label = labelRect(cell);
+            const QColor status = index.data(ULSidebarModel::StatusColorRole).value<QColor>();
+            if (status.isValid()) {
+                // The page's status: a small dot at the end of the row.
+                const QRect mark = statusMarkRect(cell);
+                painter->save();
+                painter->setRenderHint(QPainter::Antialiasing);
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(status);
+                painter->drawEllipse(QRectF(mark));
+                painter->restore();
+                label.setRight(mark.left() - 4);
+            }
+            drawLabel(painter, label, text, ULTheme::sidebarFont(), ULTheme::inkColor());
+        }
         break;
     case ULSidebarObject::Reference:
         ULTabMarkView::paintMark(painter, referenceMarkRect(cell),
@@ -166,7 +186,9 @@ QWidget *ULSidebarRowDelegate::createEditor(QWidget *parent, const QStyleOptionV
 void ULSidebarRowDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
     auto *field = qobject_cast<QLineEdit *>(editor);
-    if (!field)
+    // A title being typed is never put back by a change of the row's other data (its status
+    // mark read meanwhile): the view hands every change of a lone row to its editor.
+    if (!field || field->isModified())
         return;
     field->setText(index.data(Qt::EditRole).toString());
     field->selectAll();

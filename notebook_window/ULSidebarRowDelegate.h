@@ -28,6 +28,8 @@ public:
     static QRect labelRect(const QRect &cell);
     static QRect referenceMarkRect(const QRect &cell);
     static QRect referenceLabelRect(const QRect &cell);
+    // Where a page row's status is marked.
+    static QRect statusMarkRect(const QRect &cell);
 
     // The index whose title is being edited, invalid when none is.
     QPersistentModelIndex editingIndex() const { return m_editingIndex; }

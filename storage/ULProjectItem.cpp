@@ -183,7 +183,7 @@ bool ULProjectItem::leavesNotebook() const
            !ULFileSystem::resolvesInside(m_filePath, m_notebookFolder);
 }
 
-QStringList ULProjectItem::readTags() const
+ULFrontMatter::Fields ULProjectItem::readFrontMatter() const
 {
     if (leavesNotebook())
         return {};
@@ -214,8 +214,12 @@ QStringList ULProjectItem::readTags() const
     }
     if (!text->startsWith(QStringLiteral("---")))
         return {};
-    const ULFrontMatter::Fields fields = ULFrontMatter::fieldsFromString(*text);
-    return tagsFromString(fields.value(QStringLiteral("tags")));
+    return ULFrontMatter::fieldsFromString(*text);
+}
+
+QStringList ULProjectItem::readTags() const
+{
+    return tagsFromString(readFrontMatter().value(QStringLiteral("tags")));
 }
 
 std::optional<QString> ULProjectItem::readContents(ULError *error) const

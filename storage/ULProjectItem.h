@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ULError.h"
+#include "ULFrontMatter.h"
 #include "ULSection.h"
 
 #include <QString>
@@ -31,6 +32,8 @@ public:
     // The tags of the file's front matter; none when the file has none or cannot be read, or
     // leaves its notebook. Reads only as far into the file as the front matter goes.
     QStringList readTags() const;
+    // The fields of the file's front matter, read the same way (its status, its synopsis...).
+    ULFrontMatter::Fields readFrontMatter() const;
     // The whole text: UTF-8, else a byte-order-marked UTF-16/32, else Windows-1252. A page that
     // leaves its notebook is not read (ULErrorCode::OutsideNotebook).
     [[nodiscard]] std::optional<QString> readContents(ULError *error = nullptr) const;

@@ -24,6 +24,7 @@ QString ULHistoryPresentation::eventName(const QString &what)
         {"restore", "Version restaurée"},
         {"replace", "Remplacement dans les pages"},
         {"undo replace", "Remplacement annulé"},
+        {"outline", "Modifiée dans le plan"},
     };
     for (const auto &[key, name] : names) {
         if (what == QLatin1String(key))
