@@ -1,5 +1,7 @@
 #include "ULPageTextView.h"
 
+#include "ULPageMarkup.h"
+
 #include "ULAlert.h"
 #include "ULCommandKeys.h"
 #include "ULFindBar.h"
@@ -8,6 +10,7 @@
 #include "ULMarkdown.h"
 #include "ULPageBlockData.h"
 #include "ULPageLayout.h"
+#include "ULPageMarkup.h"
 #include "ULPreferences.h"
 #include "ULSpellingUnderliner.h"
 #include "ULTheme.h"
@@ -1066,6 +1069,12 @@ void ULPageTextView::keyPressEvent(QKeyEvent *event)
     }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !isReadOnly() &&
         !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        // Enter in a list item continues the list, or ends it on an empty item; Shift+Enter is
+        // always a plain new paragraph.
+        if (!(event->modifiers() & Qt::ShiftModifier) && continueList()) {
+            keepCaretAtTypewriterLine();
+            return;
+        }
         // A new paragraph, Shift or not: a soft line break would be saved as U+2028 and break
         // the Markdown, and the one Qt opens may lose the page's line height.
         const ULTextRange before = selectedRange();
@@ -1206,6 +1215,23 @@ void ULPageTextView::insertFromMimeData(const QMimeData *source)
 void ULPageTextView::setTypingLanguage(const QString &language)
 {
     m_typingLanguage = language;
+}
+
+bool ULPageTextView::continueList()
+{
+    const QTextCursor cursor = textCursor();
+    const QTextBlock block = document()->findBlock(cursor.selectionStart());
+    if (!block.contains(cursor.selectionEnd()))
+        return false;
+    const int offset = block.position();
+    std::optional<ULTextEdit> edit =
+        ULPageMarkup::listBreak(block.text(), {cursor.selectionStart() - offset,
+                                               cursor.selectionEnd() - cursor.selectionStart()});
+    if (!edit || isInsideCodeFence(block))
+        return false;
+    edit->range.location += offset;
+    edit->selection.location += offset;
+    return applyEdit(*edit);
 }
 
 bool ULPageTextView::isInsideCodeFence(const QTextBlock &block) const

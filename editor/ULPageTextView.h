@@ -246,6 +246,8 @@ private:
     // The typography's change for the character just typed before the caret, if it calls for
     // one, as an undo step of its own.
     void correctTypedCharacter(QChar typed, int revisionBefore);
+    // Enter in a list item, as one undo step; false when the caret is on none.
+    bool continueList();
     // Whether a fenced code block is open at the start of `block`.
     bool isInsideCodeFence(const QTextBlock &block) const;
 
