@@ -7,6 +7,7 @@
 #include "ULFormatBarView.h"
 #include "ULLocalization.h"
 #include "ULMarkdown.h"
+#include "ULPageLinkFollower.h"
 #include "ULPageTextView.h"
 #include "ULPreferences.h"
 #include "ULPreview.h"
@@ -97,6 +98,8 @@ ULEditorView::ULEditorView(QWidget *parent) : QWidget(parent)
     setPreviewVisible(stored.isValid() ? stored.toBool() : true);
 
     connect(m_textView, &ULPageTextView::textDidChange, this, &ULEditorView::textViewDidChange);
+    connect(m_textView->pageLinks(), &ULPageLinkFollower::linkActivated, this,
+            &ULEditorView::pageLinkActivated);
     m_textView->viewport()->installEventFilter(this);
     connect(m_textView->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &ULEditorView::syncPreviewScroll);
@@ -110,6 +113,7 @@ ULEditorView::~ULEditorView()
     m_previewTimer->stop();
     disconnect(m_textView, nullptr, this, nullptr);
     disconnect(m_textView->verticalScrollBar(), nullptr, this, nullptr);
+    disconnect(m_textView->pageLinks(), nullptr, this, nullptr);
     disconnect(tagField(), nullptr, this, nullptr);
     if (m_preview) {
         disconnect(m_preview, nullptr, this, nullptr);
@@ -655,6 +659,10 @@ bool ULEditorView::opensURLExternally(const QUrl &url)
 
 void ULEditorView::openLink(const QUrl &url)
 {
+    if (const QString title = ULPreview::pageLinkTitle(url); !title.isEmpty()) {
+        emit pageLinkActivated(title);
+        return;
+    }
     if (!opensURLExternally(url))
         return;
     if (const URLOpener &opener = urlOpener())

@@ -163,6 +163,8 @@ signals:
     void wordCountDidChange(quint64 count);
     // The writer answered the offer to join the lines: true to join them.
     void joinLinesOfferAnswered(bool join);
+    // A link to another page ("[[Title]]") was followed, in the text or in the preview.
+    void pageLinkActivated(const QString &title);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,6 +1,8 @@
 #include "ULPageMarkup.h"
 
 #include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextDocument>
 
 namespace {
 
@@ -119,6 +121,29 @@ std::optional<PageLink> pageLinkAt(const QString &line, int column)
             return link;
     }
     return std::nullopt;
+}
+
+bool isInsideCodeFence(const QTextBlock &block)
+{
+    // Only the lines that begin with a fence's character are read whole.
+    bool open = false;
+    QChar fence;
+    for (QTextBlock line = block.document()->begin(); line.isValid() && line != block;
+         line = line.next()) {
+        const QChar first = block.document()->characterAt(line.position());
+        if (first != u'`' && first != u'~' && first != u' ')
+            continue;
+        const QString text = line.text().trimmed();
+        if (text.startsWith(QLatin1String("```")) || text.startsWith(QLatin1String("~~~"))) {
+            if (!open) {
+                open = true;
+                fence = text.at(0);
+            } else if (text.at(0) == fence) {
+                open = false;
+            }
+        }
+    }
+    return open;
 }
 
 } // namespace ULPageMarkup

@@ -2,7 +2,10 @@
 
 #include "ULMarkdownCommands.h"
 
+#include <QList>
 #include <QString>
+
+class QTextBlock;
 
 #include <optional>
 
@@ -30,5 +33,9 @@ struct PageLink
 std::optional<PageLink> pageLinkAt(const QString &line, int column);
 // Every link of the line, in order.
 QList<PageLink> pageLinksIn(const QString &line);
+
+// Whether a fenced code block is open at the start of `block` (only the lines that begin with a
+// fence's character are read whole).
+bool isInsideCodeFence(const QTextBlock &block);
 
 } // namespace ULPageMarkup

@@ -10,6 +10,7 @@
 #include "ULMarkdown.h"
 #include "ULPageBlockData.h"
 #include "ULPageLayout.h"
+#include "ULPageLinkFollower.h"
 #include "ULPageMarkup.h"
 #include "ULPreferences.h"
 #include "ULSpellingUnderliner.h"
@@ -113,6 +114,7 @@ ULPageTextView::ULPageTextView(QWidget *parent) : QTextEdit(parent)
     m_naturalScrollMaximum = verticalScrollBar()->maximum();
     verticalScrollBar()->installEventFilter(this);
     viewport()->installEventFilter(this);
+    m_pageLinks = new ULPageLinkFollower(this);
     setPageText(QString());
 }
 
@@ -1179,6 +1181,7 @@ void ULPageTextView::contextMenuEvent(QContextMenuEvent *event)
         menu->insertAction(first, learn);
         menu->insertSeparator(first);
     }
+    m_pageLinks->addToMenu(menu, at.position());
 
     menu->addSeparator();
     QAction *checking = menu->addAction(
@@ -1227,34 +1230,11 @@ bool ULPageTextView::continueList()
     std::optional<ULTextEdit> edit =
         ULPageMarkup::listBreak(block.text(), {cursor.selectionStart() - offset,
                                                cursor.selectionEnd() - cursor.selectionStart()});
-    if (!edit || isInsideCodeFence(block))
+    if (!edit || ULPageMarkup::isInsideCodeFence(block))
         return false;
     edit->range.location += offset;
     edit->selection.location += offset;
     return applyEdit(*edit);
-}
-
-bool ULPageTextView::isInsideCodeFence(const QTextBlock &block) const
-{
-    // Only the lines that begin with a fence's character are read whole.
-    bool open = false;
-    QChar fence;
-    for (QTextBlock line = document()->begin(); line.isValid() && line != block;
-         line = line.next()) {
-        const QChar first = document()->characterAt(line.position());
-        if (first != u'`' && first != u'~' && first != u' ')
-            continue;
-        const QString text = line.text().trimmed();
-        if (text.startsWith(QLatin1String("```")) || text.startsWith(QLatin1String("~~~"))) {
-            if (!open) {
-                open = true;
-                fence = text.at(0);
-            } else if (text.at(0) == fence) {
-                open = false;
-            }
-        }
-    }
-    return open;
 }
 
 void ULPageTextView::correctTypedCharacter(QChar typed, int revisionBefore)
@@ -1277,7 +1257,7 @@ void ULPageTextView::correctTypedCharacter(QChar typed, int revisionBefore)
         return;
     const auto correction = ULTypingTypography::correctionAfterTyping(
         line, caret.positionInBlock(), ULTypingTypography::rulesOfLanguage(m_typingLanguage));
-    if (!correction || isInsideCodeFence(block))
+    if (!correction || ULPageMarkup::isInsideCodeFence(block))
         return;
     const QString trimmed = line.trimmed();
     if (trimmed.startsWith(QLatin1String("```")) || trimmed.startsWith(QLatin1String("~~~")))

@@ -13,6 +13,7 @@
 class QMouseEvent;
 class QTimer;
 class ULFindBar;
+class ULPageLinkFollower;
 class ULSpellingUnderliner;
 
 // The page text, drawn as a sheet of paper: a column of at most 720 points centred in the pane,
@@ -151,6 +152,9 @@ public:
     void setFindBar(ULFindBar *bar);
     ULFindBar *findBar() const;
 
+    // The "[[Title]]" links of the text, and the signal that one is followed.
+    ULPageLinkFollower *pageLinks() const { return m_pageLinks; }
+
     // Groups of extra highlights (spelling, find) that are drawn together.
     void setHighlights(const QString &group, const QList<QTextEdit::ExtraSelection> &list);
 
@@ -248,11 +252,10 @@ private:
     void correctTypedCharacter(QChar typed, int revisionBefore);
     // Enter in a list item, as one undo step; false when the caret is on none.
     bool continueList();
-    // Whether a fenced code block is open at the start of `block`.
-    bool isInsideCodeFence(const QTextBlock &block) const;
 
     ULSpellingUnderliner *m_spelling = nullptr;
     ULFindBar *m_findBar = nullptr;
+    ULPageLinkFollower *m_pageLinks = nullptr;
     QHash<QString, QList<QTextEdit::ExtraSelection>> m_highlights;
     // The selections around each format command, by the undo step it created.
     QHash<int, SelectionPair> m_commandSelections;

@@ -715,12 +715,28 @@ void ULLiteView::mousePressEvent(QMouseEvent *event)
     }
 }
 
+namespace {
+
+// A link to another page of the notebook, as the Markdown converter writes "[[Title]]".
+bool isPageLink(const litehtml::element *element)
+{
+    const char *tag = element->get_tagName();
+    const char *classes = element->get_attr("class");
+    if (!tag || !classes || std::strcmp(tag, "span") != 0)
+        return false;
+    return QString::fromUtf8(classes)
+        .split(u' ', Qt::SkipEmptyParts)
+        .contains(QStringLiteral("lien"));
+}
+
+} // namespace
+
 const litehtml::element *ULLiteView::linkUnderMouse(const Group &group)
 {
     litehtml::element::const_ptr element = group.document->get_over_element();
     while (element) {
         const char *tag = element->get_tagName();
-        if (tag && std::strcmp(tag, "a") == 0)
+        if (tag && (std::strcmp(tag, "a") == 0 || isPageLink(element.get())))
             return element.get();
         element = element->parent();
     }
@@ -747,11 +763,19 @@ void ULLiteView::mouseReleaseEvent(QMouseEvent *event)
                             boxes);
     // A link is followed only when the button goes down and up on it, as in a browser.
     const bool onPressedLink = linkUnderMouse(*group) == m_pressedLink;
+    const litehtml::element *link = m_pressedLink;
     m_pressedLink = nullptr;
     m_container.setClicksEnabled(onPressedLink && !selected);
     document->on_lbutton_up(x, y, event->position().toPoint().x(), event->position().toPoint().y(),
                             boxes);
     m_container.setClicksEnabled(true);
+    if (onPressedLink && !selected && link && isPageLink(link)) {
+        litehtml::tstring text;
+        const_cast<litehtml::element *>(link)->get_text(text);
+        const QString title = QString::fromStdString(text).simplified();
+        if (!title.isEmpty())
+            emit pageLinkActivated(title);
+    }
     if (!boxes.empty()) {
         group->picture = QImage();
         viewport()->update();

@@ -79,6 +79,8 @@ public slots:
 
 signals:
     void linkActivated(const QUrl &url);
+    // A click on a link to another page of the notebook ("[[Title]]"): its title.
+    void pageLinkActivated(const QString &title);
     void selectionChanged();
 
 protected:

@@ -300,16 +300,22 @@ void TestLitePreview::clicksReportLinksOnly()
                                                "[[Yann]]\n\net **rien** ici"))),
                             QUrl());
     QSignalSpy links(shown.view.get(), &ULLiteView::linkActivated);
+    QSignalSpy pages(shown.view.get(), &ULLiteView::pageLinkActivated);
+    const bool pageLink = pressOn == QLatin1String(".lien");
     const QPoint press = shown.view->elementRect(pressOn).center();
     const QPoint release = shown.view->elementRect(releaseOn).center();
     QVERIFY(shown.view->rect().contains(press));
     QWidget *viewport = shown.view->viewport();
     QTest::mouseMove(viewport, press);
     QCOMPARE(viewport->cursor().shape(),
-             pressOn == QLatin1String("a") ? Qt::PointingHandCursor : Qt::ArrowCursor);
+             pressOn == QLatin1String("a") || pageLink ? Qt::PointingHandCursor : Qt::ArrowCursor);
     QTest::mousePress(viewport, Qt::LeftButton, {}, press);
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, release);
     QCOMPARE(links.count(), reported.isEmpty() ? 0 : 1);
+    // A link to another page is no address: it asks for the page by its title.
+    QCOMPARE(pages.count(), pageLink && releaseOn == pressOn ? 1 : 0);
+    if (pageLink)
+        QCOMPARE(pages.first().first().toString(), QStringLiteral("Yann"));
     if (!reported.isEmpty())
         QCOMPARE(links.first().first().toUrl(), QUrl(reported));
 }

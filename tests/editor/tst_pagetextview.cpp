@@ -1,5 +1,7 @@
 #include "EditorTestSupport.h"
 #include "ULFindBar.h"
+#include "ULPageLinkFollower.h"
+#include "ULPageMarkup.h"
 #include "ULSpellChecker.h"
 #include "ULSpellingUnderliner.h"
 #include "ULTheme.h"
@@ -132,6 +134,9 @@ private slots:
     void typographyAsTyped_data();
     void typographyAsTyped();
     void undoTakesBackTheCorrectionFirst();
+    void pageLinksOfALine_data();
+    void pageLinksOfALine();
+    void pageLinkIsFollowedWithCtrl();
 };
 
 void TestPageTextView::initTestCase()
@@ -1108,4 +1113,108 @@ void TestPageTextView::undoTakesBackTheCorrectionFirst()
     // Undo again: the "!" and the correction of what came before, one step each.
     QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(view->pageText(), u"Il dit\u00a0: «\u202fOui ?"_qs);
+}
+
+void TestPageTextView::pageLinksOfALine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("titles");
+    QTest::newRow("one link") << u"voir [[Marc Dupont]] ici"_qs << QStringList{u"Marc Dupont"_qs};
+    QTest::newRow("two links") << u"[[Yann]] et [[Le phare]]"_qs
+                               << QStringList{u"Yann"_qs, u"Le phare"_qs};
+    QTest::newRow("title trimmed") << u"[[  Yann ]]"_qs << QStringList{u"Yann"_qs};
+    QTest::newRow("blank title") << u"[[ ]] et [[]]"_qs << QStringList{};
+    QTest::newRow("nested brackets") << u"[[a [b] c]]"_qs << QStringList{};
+    QTest::newRow("an extra bracket around") << u"[[[Yann]]]"_qs << QStringList{u"Yann"_qs};
+    QTest::newRow("not closed") << u"[[Yann] et [[Marc"_qs << QStringList{};
+    QTest::newRow("in a code span") << u"`[[Yann]]` et [[Marc]]"_qs << QStringList{u"Marc"_qs};
+    QTest::newRow("in a code span of two backticks") << u"``a ` [[Yann]]``"_qs << QStringList{};
+    QTest::newRow("a backtick never closed is text")
+        << u"` [[Yann]]"_qs << QStringList{u"Yann"_qs};
+    QTest::newRow("escaped") << u"\\[[Yann]] et \\\\[[Marc]]"_qs << QStringList{u"Marc"_qs};
+    QTest::newRow("a link to a web page is none") << u"[Yann](http://x.fr)"_qs << QStringList{};
+}
+
+void TestPageTextView::pageLinksOfALine()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, titles);
+    QStringList found;
+    for (const ULPageMarkup::PageLink &link : ULPageMarkup::pageLinksIn(line)) {
+        const QString spelt = line.mid(link.range.location, link.range.length);
+        QVERIFY(spelt.startsWith(u"[[") && spelt.endsWith(u"]]") && spelt.contains(link.title));
+        found.append(link.title);
+    }
+    QCOMPARE(found, titles);
+}
+
+// Ctrl+click, Ctrl+Return and the context menu follow a link; a plain click places the caret,
+// and a link in a fenced code block is text.
+void TestPageTextView::pageLinkIsFollowedWithCtrl()
+{
+    ShownEditor shown(false);
+    ULPageTextView *view = shown.editor->textView();
+    const QString text = u"Il vit [[Yann]] au port.\n```\n[[Code]]\n```"_qs;
+    shown.editor->setText(text, QUrl());
+    view->setFocus();
+    QSignalSpy followed(shown.editor, &ULEditorView::pageLinkActivated);
+    QWidget *viewport = view->viewport();
+    const auto pointAt = [&](int position) {
+        QTextCursor cursor(view->document());
+        cursor.setPosition(position);
+        return view->cursorRect(cursor).center() + QPoint(1, 0);
+    };
+    const QPoint onLink = pointAt(int(text.indexOf(u"Yann")) + 1);
+    const QPoint onText = pointAt(int(text.indexOf(u"port")) + 1);
+    const QPoint inCode = pointAt(int(text.indexOf(u"Code")) + 1);
+    const auto move = [&](QPoint at, Qt::KeyboardModifiers modifiers) {
+        QMouseEvent event(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton,
+                          Qt::NoButton, modifiers);
+        QApplication::sendEvent(viewport, &event);
+    };
+
+    move(onLink, Qt::NoModifier);
+    QCOMPARE(viewport->cursor().shape(), Qt::IBeamCursor);
+    move(onLink, Qt::ControlModifier);
+    QCOMPARE(viewport->cursor().shape(), Qt::PointingHandCursor);
+    move(onText, Qt::ControlModifier);
+    QCOMPARE(viewport->cursor().shape(), Qt::IBeamCursor);
+    move(inCode, Qt::ControlModifier);
+    QCOMPARE(viewport->cursor().shape(), Qt::IBeamCursor);
+
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, onLink);
+    QCOMPARE(followed.count(), 0);
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, inCode);
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, onText);
+    QCOMPARE(followed.count(), 0);
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, onLink);
+    QCOMPARE(followed.count(), 1);
+    QCOMPARE(followed.takeFirst().first().toString(), u"Yann"_qs);
+
+    // From the keyboard: Ctrl+Return with the caret in the link, and the context menu.
+    view->setSelectedRange({int(text.indexOf(u"Yann")) + 2, 0});
+    QTest::keyClick(view, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(followed.count(), 1);
+    QCOMPARE(followed.takeFirst().first().toString(), u"Yann"_qs);
+    QCOMPARE(shown.editor->text(), text);
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(), view->mapToGlobal(QPoint()));
+    QApplication::sendEvent(view, &key);
+    QMenu *menu = openMenu();
+    QVERIFY(menu);
+    QAction *open = menu->actions().value(0);
+    QCOMPARE(open->text(), u"Ouvrir « Yann »"_qs);
+    open->trigger();
+    menu->close();
+    QCOMPARE(followed.count(), 1);
+    QCOMPARE(followed.takeFirst().first().toString(), u"Yann"_qs);
+
+    // Elsewhere the menu has no such item, and Ctrl+Return follows nothing.
+    view->setSelectedRange({int(text.indexOf(u"port")), 0});
+    QTest::keyClick(view, Qt::Key_Return, Qt::ControlModifier);
+    QApplication::sendEvent(view, &key);
+    menu = openMenu();
+    QVERIFY(menu);
+    QVERIFY(!itemTexts(menu).join(u'|').contains(u"Ouvrir"));
+    menu->close();
+    QCOMPARE(followed.count(), 0);
 }
