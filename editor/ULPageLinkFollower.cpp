@@ -1,5 +1,6 @@
 #include "ULPageLinkFollower.h"
 
+#include "ULFormat.h"
 #include "ULLocalization.h"
 #include "ULPageTextView.h"
 
@@ -48,8 +49,8 @@ void ULPageLinkFollower::addToMenu(QMenu *menu, int position)
     if (!link)
         return;
     QAction *first = menu->actions().value(0);
-    auto *open =
-        new QAction(ULLocalizedString(QStringLiteral("Ouvrir « %1 »")).arg(link->title), menu);
+    auto *open = new QAction(
+        ULFormat(ULLocalizedString(QStringLiteral("Ouvrir « %@ »")), {link->title}), menu);
     connect(open, &QAction::triggered, this,
             [this, title = link->title] { emit linkActivated(title); });
     menu->insertAction(first, open);

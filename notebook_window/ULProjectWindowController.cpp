@@ -16,6 +16,7 @@
 #include "ULMenuAction.h"
 #include "ULNotebookHistory.h"
 #include "ULNoticeBar.h"
+#include "ULPageLinks.h"
 #include "ULPageSession.h"
 #include "ULPageTagCache.h"
 #include "ULPageTextView.h"
@@ -90,6 +91,7 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
     m_window->resize(ContentWidth, ContentHeight);
 
     buildWindow();
+    new ULPageLinks(this, [this](const ULAlert &alert) { return runAlert(alert); });
     m_backups = new ULNotebookBackups(m_project->folderPath(), m_window, this);
     m_backups->takeLock([this](const ULAlert &alert) { return runAlert(alert); });
     // A backup that fails is a problem found in the background: one notice, above the paper,

@@ -119,6 +119,7 @@ private slots:
     void findBarReplaces();
     void misspelledWordsAreUnderlined();
     void spellCheckingCanBeSwitchedOff();
+    void notebookWordsAreNotMisspelt();
     void longPageIsCheckedWhereItChangesOrIsSeen();
     void menuItemsReachTheText();
     void otherButtonsAreNotSentRound_data();
@@ -633,6 +634,26 @@ void TestPageTextView::misspelledWordsAreUnderlined()
     QCOMPARE(spelling->underlinedWords().size(), 1);
     QCOMPARE(wavyUnderlines(view), spelling->underlinedWords());
     QVERIFY(french->isCorrect(invented));
+}
+
+// The words of the notebook's titles, as written and capitalised, take the marks away from the
+// lines already checked; the same words again check nothing.
+void TestPageTextView::notebookWordsAreNotMisspelt()
+{
+    if (!ULSpellChecker::forLanguage(QStringLiteral("fr"))->isAvailable())
+        QSKIP("no French dictionary (hunspell-fr) on this machine");
+    ShownEditor shown(false);
+    ULPageTextView *view = shown.editor->textView();
+    ULSpellingUnderliner *spelling = view->spelling();
+    shown.editor->setText(QStringLiteral("Kerbrat vit à kervenic. Trévarez zqxwvk."), QUrl());
+    spelling->checkNow();
+    QCOMPARE(spelling->underlinedWords().size(), 4);
+    const QSet<QString> words =
+        ULSpellingUnderliner::wordsOfTitles({u"Yann Kerbrat"_qs, u"kervenic"_qs, u"Trévarez"_qs});
+    QVERIFY(words.contains(u"Kervenic"_qs));
+    spelling->setOwnWords(words);
+    QCOMPARE(spelling->underlinedWords(), QList<ULTextRange>({{33, 6}}));
+    QCOMPARE(wavyUnderlines(view), spelling->underlinedWords());
 }
 
 void TestPageTextView::spellCheckingCanBeSwitchedOff()
