@@ -3,6 +3,7 @@
 #include "ULPageMarkup.h"
 
 #include "ULAlert.h"
+#include "ULCaretBlink.h"
 #include "ULCommandKeys.h"
 #include "ULFindBar.h"
 #include "ULFrontMatter.h"
@@ -16,6 +17,7 @@
 #include "ULSpellingUnderliner.h"
 #include "ULTheme.h"
 #include "ULTypingTypography.h"
+#include "ULWritingAids.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -76,6 +78,106 @@ QFont editorFontOfSize(int size)
     return font;
 }
 
+QString documentText(const QTextDocument *doc)
+{
+    QString text = doc->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+// Inserts at the cursor, in the page's character format, every new paragraph in its block
+// format.
+void insertPageText(QTextCursor &cursor, const QString &text)
+{
+    const int start = cursor.selectionStart();
+    cursor.insertText(text, ULPageTextView::pageCharFormat());
+    if (!text.contains(u'\n'))
+        return;
+    // The paragraph that a line feed at the end of the text opens takes no block format of
+    // its own, and every paragraph typed after it would inherit that: the paragraphs the text
+    // made all take the page's.
+    QTextCursor blocks(cursor.document());
+    blocks.setPosition(start);
+    blocks.setPosition(cursor.position(), QTextCursor::KeepAnchor);
+    blocks.mergeBlockFormat(ULPageTextView::pageBlockFormat());
+}
+
+// The page's text and frame in a document not shown yet, with nothing to undo.
+void fillDocument(QTextDocument *doc, const QString &text)
+{
+    // The room above the first line belongs to the document so that it scrolls away with the
+    // text; the side insets are the view's margins, which change with the pane's width without
+    // touching the document (a frame change would become a step of the undo history).
+    QTextFrameFormat frame = doc->rootFrame()->frameFormat();
+    frame.setTopMargin(ULPageTextView::TopInset);
+    frame.setBottomMargin(ULPageTextView::TopInset);
+    frame.setLeftMargin(ULPageTextView::LinePadding);
+    frame.setRightMargin(ULPageTextView::LinePadding);
+    doc->rootFrame()->setFrameFormat(frame);
+
+    QTextCursor cursor(doc);
+    // In one edit block: a cursor left at the end of the text outside one would ask for the
+    // layout of the last paragraph, and with it of the whole page, before anything is shown.
+    cursor.beginEditBlock();
+    cursor.setBlockFormat(ULPageTextView::pageBlockFormat());
+    cursor.setBlockCharFormat(ULPageTextView::pageCharFormat());
+    insertPageText(cursor, withLineFeeds(text));
+    cursor.endEditBlock();
+    doc->clearUndoRedoStacks();
+    doc->setModified(false);
+}
+
+// How many lines at the start of the page are its front matter (0 without one).
+int frontMatterLineCount(const QTextDocument *document)
+{
+    const QTextBlock first = document->begin();
+    if (first.text() != QLatin1String("---"))
+        return 0;
+    // The block closes at the first line that is only the dashes; what the core makes of the
+    // lines up to there says whether they are a block.
+    QString head = first.text();
+    int lines = 1;
+    for (QTextBlock block = first.next(); block.isValid(); block = block.next()) {
+        head += u'\n' + block.text();
+        ++lines;
+        if (block.text() == QLatin1String("---")) {
+            QString body;
+            ULFrontMatter::fieldsFromString(head, &body);
+            return body.size() < head.size() ? lines : 0;
+        }
+    }
+    return 0;
+}
+
+// The thin red line of the paper's margin, 16 to the left of the column.
+void paintMarginLine(QWidget *view, int inset, const QRect &area)
+{
+    const int m = int(std::floor(inset - 16.0));
+    if (m <= 8)
+        return;
+    QPainter painter(view);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.fillRect(QRect(m, area.top(), 1, area.height()), ULTheme::marginLineColor());
+}
+
+// Enter in a list item, as one undo step; false when the caret is on none.
+bool continueList(ULPageTextView *view)
+{
+    const QTextCursor cursor = view->textCursor();
+    const QTextBlock block = view->document()->findBlock(cursor.selectionStart());
+    if (!block.contains(cursor.selectionEnd()))
+        return false;
+    const int offset = block.position();
+    std::optional<ULTextEdit> edit =
+        ULPageMarkup::listBreak(block.text(), {cursor.selectionStart() - offset,
+                                               cursor.selectionEnd() - cursor.selectionStart()});
+    if (!edit || ULPageMarkup::isInsideCodeFence(block))
+        return false;
+    edit->range.location += offset;
+    edit->selection.location += offset;
+    return view->applyEdit(*edit);
+}
+
 } // namespace
 
 ULPageTextView::ULPageTextView(QWidget *parent) : QTextEdit(parent)
@@ -104,14 +206,10 @@ ULPageTextView::ULPageTextView(QWidget *parent) : QTextEdit(parent)
     m_spelling->setEnabled(!stored.isValid() || stored.toBool());
 
     connect(this, &QTextEdit::textChanged, this, &ULPageTextView::contentsDidChange);
-    m_blinkTimeout = new QTimer(this);
-    m_blinkTimeout->setSingleShot(true);
-    m_blinkTimeout->setInterval(blinkTimeoutStore());
-    connect(m_blinkTimeout, &QTimer::timeout, this, &ULPageTextView::stopBlinking);
-    connect(this, &QTextEdit::cursorPositionChanged, this, &ULPageTextView::caretMoved);
-    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
-            &ULPageTextView::scrollRangeChanged);
-    m_naturalScrollMaximum = verticalScrollBar()->maximum();
+    m_blink = new ULCaretBlink(this);
+    m_aids = new ULWritingAids(this);
+    connect(this, &QTextEdit::cursorPositionChanged, this,
+            [this] { m_aids->caretMoved(m_pointerHeld); });
     verticalScrollBar()->installEventFilter(this);
     viewport()->installEventFilter(this);
     m_pageLinks = new ULPageLinkFollower(this);
@@ -149,7 +247,7 @@ void ULPageTextView::showDocument(QTextDocument *doc)
     // Marks made in the other page's text mean nothing in this one.
     m_highlights.clear();
     setExtraSelections({});
-    m_litBlock = textCursor().blockNumber();
+    m_aids->documentShown();
     viewport()->update();
 }
 
@@ -284,51 +382,12 @@ QTextCharFormat ULPageTextView::pageCharFormat()
     return format;
 }
 
-void ULPageTextView::insertPageText(QTextCursor &cursor, const QString &text)
-{
-    const int start = cursor.selectionStart();
-    cursor.insertText(text, pageCharFormat());
-    if (!text.contains(u'\n'))
-        return;
-    // The paragraph that a line feed at the end of the text opens takes no block format of
-    // its own, and every paragraph typed after it would inherit that: the paragraphs the text
-    // made all take the page's.
-    QTextCursor blocks(cursor.document());
-    blocks.setPosition(start);
-    blocks.setPosition(cursor.position(), QTextCursor::KeepAnchor);
-    blocks.mergeBlockFormat(pageBlockFormat());
-}
-
 void ULPageTextView::setPageText(const QString &text)
 {
     QTextDocument *left = document();
     loadNewDocument(text);
     delete left;
     m_pageKey.clear();
-}
-
-void ULPageTextView::fillDocument(QTextDocument *doc, const QString &text)
-{
-    // The room above the first line belongs to the document so that it scrolls away with the
-    // text; the side insets are the view's margins, which change with the pane's width without
-    // touching the document (a frame change would become a step of the undo history).
-    QTextFrameFormat frame = doc->rootFrame()->frameFormat();
-    frame.setTopMargin(TopInset);
-    frame.setBottomMargin(TopInset);
-    frame.setLeftMargin(LinePadding);
-    frame.setRightMargin(LinePadding);
-    doc->rootFrame()->setFrameFormat(frame);
-
-    QTextCursor cursor(doc);
-    // In one edit block: a cursor left at the end of the text outside one would ask for the
-    // layout of the last paragraph, and with it of the whole page, before anything is shown.
-    cursor.beginEditBlock();
-    cursor.setBlockFormat(pageBlockFormat());
-    cursor.setBlockCharFormat(pageCharFormat());
-    insertPageText(cursor, withLineFeeds(text));
-    cursor.endEditBlock();
-    doc->clearUndoRedoStacks();
-    doc->setModified(false);
 }
 
 void ULPageTextView::loadNewDocument(const QString &text)
@@ -355,13 +414,6 @@ QString ULPageTextView::pageText() const
     return documentText(document());
 }
 
-QString ULPageTextView::documentText(const QTextDocument *doc)
-{
-    QString text = doc->toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return text;
-}
-
 int ULPageTextView::textLength() const
 {
     return document()->characterCount() - 1;
@@ -369,7 +421,7 @@ int ULPageTextView::textLength() const
 
 quint64 ULPageTextView::wordCount() const
 {
-    const int skipped = frontMatterLineCount();
+    const int skipped = frontMatterLineCount(document());
     quint64 count = 0;
     int number = 0;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
@@ -380,27 +432,6 @@ quint64 ULPageTextView::wordCount() const
             count += quint64(lineData->words);
     }
     return count;
-}
-
-int ULPageTextView::frontMatterLineCount() const
-{
-    const QTextBlock first = document()->begin();
-    if (first.text() != QLatin1String("---"))
-        return 0;
-    // The block closes at the first line that is only the dashes; what the core makes of the
-    // lines up to there says whether they are a block.
-    QString head = first.text();
-    int lines = 1;
-    for (QTextBlock block = first.next(); block.isValid(); block = block.next()) {
-        head += u'\n' + block.text();
-        ++lines;
-        if (block.text() == QLatin1String("---")) {
-            QString body;
-            ULFrontMatter::fieldsFromString(head, &body);
-            return body.size() < head.size() ? lines : 0;
-        }
-    }
-    return 0;
 }
 
 void ULPageTextView::linesDidChange(int from, int charsRemoved, int charsAdded)
@@ -538,8 +569,8 @@ void ULPageTextView::setTextSize(int size)
     setFont(editorFontOfSize(size));
     document()->setDefaultFont(editorFontOfSize(size));
     updateInset();
-    if (m_typewriter)
-        keepCaretAtTypewriterLine();
+    if (m_aids->isTypewriterScrolling())
+        m_aids->keepCaretAtTypewriterLine();
     else
         ensureCursorVisible();
     m_spelling->scheduleCheck();
@@ -547,101 +578,27 @@ void ULPageTextView::setTextSize(int size)
 
 bool ULPageTextView::isTypewriterScrolling() const
 {
-    return m_typewriter;
+    return m_aids->isTypewriterScrolling();
 }
 
 void ULPageTextView::setTypewriterScrolling(bool enabled)
 {
-    if (enabled == m_typewriter)
-        return;
-    m_typewriter = enabled;
-    applyScrollRoom();
-    if (enabled)
-        keepCaretAtTypewriterLine();
-    else
-        ensureCursorVisible();
+    m_aids->setTypewriterScrolling(enabled);
 }
 
 int ULPageTextView::typewriterLineTop() const
 {
-    return int(std::lround(viewport()->height() * TypewriterLine));
+    return m_aids->typewriterLineTop();
 }
 
 bool ULPageTextView::dimsOtherParagraphs() const
 {
-    return m_dimming;
+    return m_aids->dimsOtherParagraphs();
 }
 
 void ULPageTextView::setDimsOtherParagraphs(bool enabled)
 {
-    if (enabled == m_dimming)
-        return;
-    m_dimming = enabled;
-    m_litBlock = textCursor().blockNumber();
-    viewport()->update();
-}
-
-void ULPageTextView::caretMoved()
-{
-    if (m_dimming && textCursor().blockNumber() != m_litBlock) {
-        m_litBlock = textCursor().blockNumber();
-        viewport()->update();
-    }
-    // A click or a drag puts the caret under the pointer: the page must not move under it.
-    if (m_typewriter && !m_pointerHeld)
-        keepCaretAtTypewriterLine();
-}
-
-void ULPageTextView::scrollRangeChanged()
-{
-    if (m_settingScrollRange)
-        return;
-    // The text view has just set the range that the text alone needs.
-    m_naturalScrollMaximum = verticalScrollBar()->maximum();
-    applyScrollRoom();
-}
-
-void ULPageTextView::applyScrollRoom()
-{
-    // Room below the last line, so that it too can sit at the typewriter's height: the bottom
-    // of the page stays empty paper, nothing is added to the text.
-    const int room = m_typewriter ? qMax(0, viewport()->height() - typewriterLineTop()) : 0;
-    QScrollBar *bar = verticalScrollBar();
-    const QScopedValueRollback<bool> setting(m_settingScrollRange, true);
-    bar->setRange(bar->minimum(), m_naturalScrollMaximum + room);
-}
-
-void ULPageTextView::keepCaretAtTypewriterLine()
-{
-    if (!m_typewriter || viewport()->height() <= 0)
-        return;
-    QScrollBar *bar = verticalScrollBar();
-    bar->setValue(bar->value() + cursorRect().top() - typewriterLineTop());
-}
-
-void ULPageTextView::paintVeil(const QRect &area)
-{
-    QAbstractTextDocumentLayout *layout = document()->documentLayout();
-    const QPointF offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
-    QColor veil = viewport()->palette().color(QPalette::Base);
-    veil.setAlphaF(VeilOpacity);
-    QPainter painter(viewport());
-    painter.setClipRect(area);
-    const int lit = textCursor().blockNumber();
-    // From the paragraph at the top of the area down to the first one below it: the others
-    // are off screen and cost nothing.
-    const int first = layout->hitTest(QPointF(0, offset.y() + area.top()), Qt::FuzzyHit);
-    QTextBlock block = document()->findBlock(qMax(0, first));
-    if (block.previous().isValid())
-        block = block.previous();
-    for (; block.isValid(); block = block.next()) {
-        const QRectF rect = layout->blockBoundingRect(block).translated(-offset);
-        if (rect.top() > area.bottom())
-            break;
-        if (block.blockNumber() == lit || rect.bottom() < area.top())
-            continue;
-        painter.fillRect(QRectF(0, rect.top(), viewport()->width(), rect.height()), veil);
-    }
+    m_aids->setDimsOtherParagraphs(enabled);
 }
 
 bool ULPageTextView::isContinuousSpellCheckingEnabled() const
@@ -806,29 +763,6 @@ bool ULPageTextView::validateMenuItem(QAction *item)
     return true;
 }
 
-int &ULPageTextView::blinkTimeoutStore()
-{
-    static int timeout = BlinkTimeout;
-    return timeout;
-}
-
-void ULPageTextView::setBlinkTimeoutForNewViews(int milliseconds)
-{
-    blinkTimeoutStore() = milliseconds > 0 ? milliseconds : BlinkTimeout;
-}
-
-void ULPageTextView::writerActed()
-{
-    m_blinkTimeout->start();
-    if (!m_blinkStopped)
-        return;
-    m_blinkStopped = false;
-    if (QApplication::cursorFlashTime() == 0 && m_flashTime > 0)
-        QApplication::setCursorFlashTime(m_flashTime);
-    // The text's own answer to the focus coming back starts the caret blinking again.
-    restartCaret();
-}
-
 void ULPageTextView::restartCaret()
 {
     // As a menu taking the focus for a moment does: the selection stays.
@@ -838,36 +772,16 @@ void ULPageTextView::restartCaret()
     QTextEdit::focusInEvent(&in);
 }
 
-void ULPageTextView::stopBlinking()
-{
-    const int flashTime = QApplication::cursorFlashTime();
-    if (m_blinkStopped || !hasFocus() || flashTime <= 0)
-        return;
-    // The text control blinks by a timer of its own, started when the focus comes at the
-    // desktop's rate, and none at all, the caret left on, at no rate: told of the focus going
-    // and coming back at no rate for that moment, it leaves a steady caret and no timer to
-    // wake the program.
-    m_blinkStopped = true;
-    m_flashTime = flashTime;
-    QApplication::setCursorFlashTime(0);
-    restartCaret();
-}
-
 bool ULPageTextView::event(QEvent *event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::InputMethod:
     case QEvent::FocusIn:
-        writerActed();
+        m_blink->writerActed();
         break;
     case QEvent::FocusOut:
-        m_blinkTimeout->stop();
-        if (m_blinkStopped) {
-            m_blinkStopped = false;
-            if (QApplication::cursorFlashTime() == 0 && m_flashTime > 0)
-                QApplication::setCursorFlashTime(m_flashTime);
-        }
+        m_blink->focusLeft();
         break;
     case QEvent::ShortcutOverride: {
         // The find keys act on this text even when a menu offers the same shortcut.
@@ -910,7 +824,7 @@ bool ULPageTextView::event(QEvent *event)
         return true;
     case QEvent::Paint: {
         const bool handled = QTextEdit::event(event);
-        paintMargins(static_cast<QPaintEvent *>(event));
+        paintMarginLine(this, m_inset, static_cast<QPaintEvent *>(event)->rect());
         return handled;
     }
     default:
@@ -981,23 +895,12 @@ void ULPageTextView::showContextMenuForEvent(QContextMenuEvent *event)
     event->accept();
 }
 
-void ULPageTextView::paintMargins(QPaintEvent *event)
-{
-    const int m = int(std::floor(m_inset - 16.0));
-    if (m <= 8)
-        return;
-    QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.fillRect(QRect(m, event->rect().top(), 1, event->rect().height()),
-                     ULTheme::marginLineColor());
-}
-
 bool ULPageTextView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == viewport()) {
         if (event->type() == QEvent::MouseButtonPress ||
             event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::Wheel)
-            writerActed();
+            m_blink->writerActed();
         if (event->type() == QEvent::MouseButtonPress ||
             event->type() == QEvent::MouseButtonDblClick)
             m_pointerHeld = true;
@@ -1015,8 +918,7 @@ void ULPageTextView::resizeEvent(QResizeEvent *event)
 {
     QTextEdit::resizeEvent(event);
     updateInset();
-    if (m_typewriter)
-        keepCaretAtTypewriterLine();
+    m_aids->keepCaretAtTypewriterLine();
     // Lines wrapped anew, or a taller pane, may bring lines into view that were never checked.
     m_spelling->scheduleCheck();
 }
@@ -1073,8 +975,8 @@ void ULPageTextView::keyPressEvent(QKeyEvent *event)
         !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
         // Enter in a list item continues the list, or ends it on an empty item; Shift+Enter is
         // always a plain new paragraph.
-        if (!(event->modifiers() & Qt::ShiftModifier) && continueList()) {
-            keepCaretAtTypewriterLine();
+        if (!(event->modifiers() & Qt::ShiftModifier) && continueList(this)) {
+            m_aids->keepCaretAtTypewriterLine();
             return;
         }
         // A new paragraph, Shift or not: a soft line break would be saved as U+2028 and break
@@ -1089,7 +991,7 @@ void ULPageTextView::keyPressEvent(QKeyEvent *event)
         setTextCursor(cursor);
         rememberStepSelections(steps, before);
         ensureCursorVisible();
-        keepCaretAtTypewriterLine();
+        m_aids->keepCaretAtTypewriterLine();
         return;
     }
     const QString typed = event->text();
@@ -1099,7 +1001,7 @@ void ULPageTextView::keyPressEvent(QKeyEvent *event)
         correctTypedCharacter(typed.at(0), revision);
     // Also after a key that moved nothing (the caret at the end, a Delete): the wheel may have
     // taken the caret's line away from its height.
-    keepCaretAtTypewriterLine();
+    m_aids->keepCaretAtTypewriterLine();
 }
 
 void ULPageTextView::inputMethodEvent(QInputMethodEvent *event)
@@ -1110,14 +1012,13 @@ void ULPageTextView::inputMethodEvent(QInputMethodEvent *event)
     QTextEdit::inputMethodEvent(event);
     if (typed.size() == 1 && !composing)
         correctTypedCharacter(typed.at(0), revision);
-    keepCaretAtTypewriterLine();
+    m_aids->keepCaretAtTypewriterLine();
 }
 
 void ULPageTextView::paintEvent(QPaintEvent *event)
 {
     QTextEdit::paintEvent(event);
-    if (m_dimming)
-        paintVeil(event->rect());
+    m_aids->paintVeil(event->rect());
 }
 
 void ULPageTextView::wheelEvent(QWheelEvent *event)
@@ -1220,23 +1121,6 @@ void ULPageTextView::setTypingLanguage(const QString &language)
     m_typingLanguage = language;
 }
 
-bool ULPageTextView::continueList()
-{
-    const QTextCursor cursor = textCursor();
-    const QTextBlock block = document()->findBlock(cursor.selectionStart());
-    if (!block.contains(cursor.selectionEnd()))
-        return false;
-    const int offset = block.position();
-    std::optional<ULTextEdit> edit =
-        ULPageMarkup::listBreak(block.text(), {cursor.selectionStart() - offset,
-                                               cursor.selectionEnd() - cursor.selectionStart()});
-    if (!edit || ULPageMarkup::isInsideCodeFence(block))
-        return false;
-    edit->range.location += offset;
-    edit->selection.location += offset;
-    return applyEdit(*edit);
-}
-
 void ULPageTextView::correctTypedCharacter(QChar typed, int revisionBefore)
 {
     static const QString triggers = QStringLiteral("-.'\";!?: \u00ab\u00bb");
@@ -1249,7 +1133,7 @@ void ULPageTextView::correctTypedCharacter(QChar typed, int revisionBefore)
     if (!ULPreferences::value(QLatin1String(TypingTypographyKey)).toBool())
         return;
     const QTextBlock block = caret.block();
-    if (block.blockNumber() < frontMatterLineCount())
+    if (block.blockNumber() < frontMatterLineCount(document()))
         return;
     const QString line = block.text();
     // An indented line is code, or a list's continuation whose text may be code as well.

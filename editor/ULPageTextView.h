@@ -11,10 +11,12 @@
 #include <QTextEdit>
 
 class QMouseEvent;
+class ULCaretBlink;
 class QTimer;
 class ULFindBar;
 class ULPageLinkFollower;
 class ULSpellingUnderliner;
+class ULWritingAids;
 
 // The page text, drawn as a sheet of paper: a column of at most 720 points centred in the pane,
 // never closer than 44 to either side, 32 above the first line, and a thin red margin line
@@ -51,11 +53,6 @@ public:
     static constexpr double TypewriterLine = 0.4;
     // How much of the paper's colour covers the paragraphs that are not the caret's.
     static constexpr double VeilOpacity = 0.6;
-    // Milliseconds without a key, a click or the wheel after which the caret stops blinking
-    // and stays on, as the desktop's own text fields do: an idle window wakes for nothing.
-    static constexpr int BlinkTimeout = 10000;
-    // The timeout of the views made afterwards (tests); zero or less restores BlinkTimeout.
-    static void setBlinkTimeoutForNewViews(int milliseconds);
 
     explicit ULPageTextView(QWidget *parent = nullptr);
     ~ULPageTextView() override;
@@ -135,8 +132,8 @@ public:
     bool dimsOtherParagraphs() const;
     void setDimsOtherParagraphs(bool enabled);
 
-    // Whether the caret has stopped blinking for want of the writer's input.
-    bool isBlinkingStopped() const { return m_blinkStopped; }
+    // The caret's blinking, which stops while the writer does nothing.
+    ULCaretBlink *caretBlink() const { return m_blink; }
 
     // The typography set as the writer types, when TypingTypographyKey is on: the notebook's
     // language's rules (see ULTypingTypography). Each change is an undo step of its own, right
@@ -214,44 +211,26 @@ private:
     QTextDocument *makeDocument();
     // Makes `doc` the view's text.
     void showDocument(QTextDocument *doc);
-    // The page's text and frame in a document not shown yet, with nothing to undo.
-    void fillDocument(QTextDocument *doc, const QString &text);
     // Shows a new document holding `text`, the caret at its start.
     void loadNewDocument(const QString &text);
     void trimKeptPages();
-    static QString documentText(const QTextDocument *doc);
-    // Inserts at the cursor, in the page's character format, every new paragraph in its block
-    // format.
-    void insertPageText(QTextCursor &cursor, const QString &text);
     // Makes undo and redo of the step just made (if it made one) select what was selected
     // before it and after it.
     void rememberStepSelections(int stepsBefore, ULTextRange before);
     void applyTheme();
 
-    // A key, a click, the wheel or the focus: the caret blinks again, for BlinkTimeout more.
-    void writerActed();
-    void stopBlinking();
+    // Told of the focus going and coming back, the text control starts its caret again.
+    friend class ULCaretBlink;
     void restartCaret();
-    static int &blinkTimeoutStore();
     void updateInset();
-    void caretMoved();
-    void scrollRangeChanged();
-    void applyScrollRoom();
-    void keepCaretAtTypewriterLine();
-    void paintVeil(const QRect &area);
-    void paintMargins(QPaintEvent *event);
     bool forwardMarginMouseEvent(QMouseEvent *event);
     void showContextMenuForEvent(QContextMenuEvent *event);
     void contentsDidChange();
     void undoStepsChanged();
     void linesDidChange(int from, int charsRemoved, int charsAdded);
-    // How many lines at the start of the page are its front matter (0 without one).
-    int frontMatterLineCount() const;
     // The typography's change for the character just typed before the caret, if it calls for
     // one, as an undo step of its own.
     void correctTypedCharacter(QChar typed, int revisionBefore);
-    // Enter in a list item, as one undo step; false when the caret is on none.
-    bool continueList();
 
     ULSpellingUnderliner *m_spelling = nullptr;
     ULFindBar *m_findBar = nullptr;
@@ -271,20 +250,11 @@ private:
     // back goes on up instead of round again.
     bool m_forwardingMouse = false;
     int m_textSize = 0;
-    bool m_typewriter = false;
-    bool m_dimming = false;
+    ULWritingAids *m_aids = nullptr;
     // A mouse button is down in the text: the caret follows the pointer, the page stays put.
     bool m_pointerHeld = false;
-    // The scroller's range as the text view sets it, before the room typewriter scrolling adds.
-    int m_naturalScrollMaximum = 0;
-    bool m_settingScrollRange = false;
-    // The paragraph left out of the veil, to repaint when the caret leaves it.
-    int m_litBlock = -1;
     // Wheel turns with Ctrl, gathered into whole steps of the text size.
     int m_sizeWheel = 0;
-    QTimer *m_blinkTimeout = nullptr;
-    bool m_blinkStopped = false;
-    // The desktop's rate, put back at the next key or click.
-    int m_flashTime = 0;
+    ULCaretBlink *m_blink = nullptr;
     QString m_typingLanguage;
 };

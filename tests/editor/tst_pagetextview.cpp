@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "ULCaretBlink.h"
 #include "ULFindBar.h"
 #include "ULPageLinkFollower.h"
 #include "ULPageMarkup.h"
@@ -498,9 +499,9 @@ void TestPageTextView::caretStopsBlinkingWhenIdle()
 {
     const int flashTime = QApplication::cursorFlashTime();
     QApplication::setCursorFlashTime(200);
-    ULPageTextView::setBlinkTimeoutForNewViews(400);
+    ULCaretBlink::setTimeoutForNewViews(400);
     const auto restore = qScopeGuard([flashTime] {
-        ULPageTextView::setBlinkTimeoutForNewViews(0);
+        ULCaretBlink::setTimeoutForNewViews(0);
         QApplication::setCursorFlashTime(flashTime);
     });
     ShownEditor shown(false);
@@ -515,21 +516,21 @@ void TestPageTextView::caretStopsBlinkingWhenIdle()
     // The caret blinks while the writer works...
     QTest::qWait(300);
     QVERIFY(timers.count > 0);
-    QVERIFY(!view->isBlinkingStopped());
+    QVERIFY(!view->caretBlink()->isStopped());
     // ...and, once nothing has come for the timeout, stays on with nothing left to wake the
     // window.
-    QTRY_VERIFY(view->isBlinkingStopped());
+    QTRY_VERIFY(view->caretBlink()->isStopped());
     timers.count = 0;
     QTest::qWait(800);
     QCOMPARE(timers.count, 0);
     // The next key brings the blinking back, at the desktop's rate.
     QTest::keyClick(view, Qt::Key_Left);
-    QVERIFY(!view->isBlinkingStopped());
+    QVERIFY(!view->caretBlink()->isStopped());
     QCOMPARE(QApplication::cursorFlashTime(), 200);
     QTest::qWait(300);
     QVERIFY(timers.count > 0);
     // The focus going elsewhere puts the rate back too.
-    QTRY_VERIFY(view->isBlinkingStopped());
+    QTRY_VERIFY(view->caretBlink()->isStopped());
     shown.editor->tagField()->findChild<QLineEdit *>()->setFocus();
     QTRY_VERIFY(!view->hasFocus());
     QCOMPARE(QApplication::cursorFlashTime(), 200);
