@@ -1,4 +1,5 @@
 #include "ULPageTextView.h"
+#include "ULPageTextViewParts.h"
 
 #include "ULPageMarkup.h"
 
@@ -39,93 +40,8 @@
 
 namespace {
 
-QString withLineFeeds(QString text)
-{
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return text;
-}
-
-// The title of one of the text's standard menu items, by the name Qt gives it.
-QString standardItemTitle(const QString &name)
-{
-    if (name == QLatin1String("edit-undo")) {
-        // The table's entry for "Annuler" is the alerts' "Cancel"; the item says "Undo".
-        return ULLocalization::isEnglish() ? QStringLiteral("Undo") : QStringLiteral("Annuler");
-    }
-    if (name == QLatin1String("edit-redo"))
-        return ULLocalizedString(QStringLiteral("Rétablir"));
-    if (name == QLatin1String("edit-cut"))
-        return ULLocalizedString(QStringLiteral("Couper"));
-    if (name == QLatin1String("edit-copy"))
-        return ULLocalizedString(QStringLiteral("Copier"));
-    if (name == QLatin1String("edit-paste"))
-        return ULLocalizedString(QStringLiteral("Coller"));
-    if (name == QLatin1String("edit-delete"))
-        return ULLocalizedString(QStringLiteral("Supprimer"));
-    if (name == QLatin1String("select-all"))
-        return ULLocalizedString(QStringLiteral("Tout sélectionner"));
-    return QString();
-}
-
 // The sizes that the larger and smaller text commands step through.
 constexpr int TextSizeSteps[] = {13, 14, 15, 16, 17, 18, 20, 22, 24, 26, 28, 30, 32};
-
-// The editor font at a given size.
-QFont editorFontOfSize(int size)
-{
-    QFont font = ULTheme::editorFont();
-    font.setPixelSize(size);
-    return font;
-}
-
-QString documentText(const QTextDocument *doc)
-{
-    QString text = doc->toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return text;
-}
-
-// Inserts at the cursor, in the page's character format, every new paragraph in its block
-// format.
-void insertPageText(QTextCursor &cursor, const QString &text)
-{
-    const int start = cursor.selectionStart();
-    cursor.insertText(text, ULPageTextView::pageCharFormat());
-    if (!text.contains(u'\n'))
-        return;
-    // The paragraph that a line feed at the end of the text opens takes no block format of
-    // its own, and every paragraph typed after it would inherit that: the paragraphs the text
-    // made all take the page's.
-    QTextCursor blocks(cursor.document());
-    blocks.setPosition(start);
-    blocks.setPosition(cursor.position(), QTextCursor::KeepAnchor);
-    blocks.mergeBlockFormat(ULPageTextView::pageBlockFormat());
-}
-
-// The page's text and frame in a document not shown yet, with nothing to undo.
-void fillDocument(QTextDocument *doc, const QString &text)
-{
-    // The room above the first line belongs to the document so that it scrolls away with the
-    // text; the side insets are the view's margins, which change with the pane's width without
-    // touching the document (a frame change would become a step of the undo history).
-    QTextFrameFormat frame = doc->rootFrame()->frameFormat();
-    frame.setTopMargin(ULPageTextView::TopInset);
-    frame.setBottomMargin(ULPageTextView::TopInset);
-    frame.setLeftMargin(ULPageTextView::LinePadding);
-    frame.setRightMargin(ULPageTextView::LinePadding);
-    doc->rootFrame()->setFrameFormat(frame);
-
-    QTextCursor cursor(doc);
-    // In one edit block: a cursor left at the end of the text outside one would ask for the
-    // layout of the last paragraph, and with it of the whole page, before anything is shown.
-    cursor.beginEditBlock();
-    cursor.setBlockFormat(ULPageTextView::pageBlockFormat());
-    cursor.setBlockCharFormat(ULPageTextView::pageCharFormat());
-    insertPageText(cursor, withLineFeeds(text));
-    cursor.endEditBlock();
-    doc->clearUndoRedoStacks();
-    doc->setModified(false);
-}
 
 // How many lines at the start of the page are its front matter (0 without one).
 int frontMatterLineCount(const QTextDocument *document)
@@ -180,6 +96,50 @@ bool continueList(ULPageTextView *view)
 
 } // namespace
 
+namespace ULPageTextViewParts {
+
+QString withLineFeeds(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
+}
+
+// The editor font at a given size.
+QFont editorFontOfSize(int size)
+{
+    QFont font = ULTheme::editorFont();
+    font.setPixelSize(size);
+    return font;
+}
+
+QString documentText(const QTextDocument *doc)
+{
+    QString text = doc->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+// Inserts at the cursor, in the page's character format, every new paragraph in its block
+// format.
+void insertPageText(QTextCursor &cursor, const QString &text)
+{
+    const int start = cursor.selectionStart();
+    cursor.insertText(text, ULPageTextView::pageCharFormat());
+    if (!text.contains(u'\n'))
+        return;
+    // The paragraph that a line feed at the end of the text opens takes no block format of
+    // its own, and every paragraph typed after it would inherit that: the paragraphs the text
+    // made all take the page's.
+    QTextCursor blocks(cursor.document());
+    blocks.setPosition(start);
+    blocks.setPosition(cursor.position(), QTextCursor::KeepAnchor);
+    blocks.mergeBlockFormat(ULPageTextView::pageBlockFormat());
+}
+
+} // namespace ULPageTextViewParts
+
+using namespace ULPageTextViewParts;
+
 ULPageTextView::ULPageTextView(QWidget *parent) : QTextEdit(parent)
 {
     setAcceptRichText(false);
@@ -218,136 +178,6 @@ ULPageTextView::ULPageTextView(QWidget *parent) : QTextEdit(parent)
 
 ULPageTextView::~ULPageTextView() = default;
 
-QTextDocument *ULPageTextView::makeDocument()
-{
-    // Owned by a holder of the view's, not by the text control, which would delete the one it
-    // shows when given another.
-    auto *doc = new QTextDocument(m_documents);
-    doc->setDefaultFont(editorFontOfSize(m_textSize));
-    doc->setUndoRedoEnabled(true);
-    // A key lays out its own paragraph only, however long the page.
-    auto *layout = new ULPageLayout(doc);
-    layout->setDefaultBlockFormat(pageBlockFormat());
-    doc->setDocumentLayout(layout);
-    connect(doc, &QTextDocument::contentsChange, this, &ULPageTextView::linesDidChange);
-    connect(doc, &QTextDocument::undoCommandAdded, this, &ULPageTextView::undoStepsChanged);
-    return doc;
-}
-
-void ULPageTextView::showDocument(QTextDocument *doc)
-{
-    m_internalChange = true;
-    // The text size may have changed while the page was away; the same size costs nothing.
-    doc->setDefaultFont(editorFontOfSize(m_textSize));
-    setDocument(doc);
-    // The caret's width is a property of the document's layout.
-    setCursorWidth(-1);
-    m_spelling->setDocument(doc);
-    m_internalChange = false;
-    // Marks made in the other page's text mean nothing in this one.
-    m_highlights.clear();
-    setExtraSelections({});
-    m_aids->documentShown();
-    viewport()->update();
-}
-
-QString ULPageTextView::pageKey() const
-{
-    return m_pageKey;
-}
-
-void ULPageTextView::setPageText(const QString &text, const QString &key)
-{
-    const QString wanted = withLineFeeds(text);
-    // The page shown again after a placeholder: as it was left.
-    if (!key.isEmpty() && key == m_pageKey && pageText() == wanted)
-        return;
-    std::optional<KeptPage> found;
-    for (qsizetype i = 0; !key.isEmpty() && i < m_kept.size(); ++i) {
-        if (m_kept.at(i).key == key) {
-            found = m_kept.takeAt(i);
-            break;
-        }
-    }
-    // A page kept with another text than its file's now (changed by another program, a
-    // version restored, a replace across the notebook) starts again from its file.
-    if (found && documentText(found->document) != wanted) {
-        delete found->document;
-        found.reset();
-    }
-    // The page shown goes with the others, unless it is the one read again.
-    QTextDocument *left = document();
-    const bool keepLeft = !m_pageKey.isEmpty() && m_pageKey != key;
-    if (keepLeft) {
-        const QTextCursor cursor = textCursor();
-        m_kept.prepend({m_pageKey, left, m_commandSelections, cursor.anchor(), cursor.position(),
-                        verticalScrollBar()->value()});
-    }
-    m_pageKey = key;
-    if (found) {
-        m_spelling->pageWillLoad();
-        showDocument(found->document);
-        m_commandSelections = found->selections;
-        QTextCursor cursor(document());
-        cursor.setPosition(qMin(found->anchor, textLength()));
-        cursor.setPosition(qMin(found->position, textLength()), QTextCursor::KeepAnchor);
-        setTextCursor(cursor);
-        setCurrentCharFormat(pageCharFormat());
-        verticalScrollBar()->setValue(found->scroll);
-        m_spelling->pageDidLoad();
-    } else {
-        loadNewDocument(text);
-    }
-    if (!keepLeft)
-        delete left;
-    trimKeptPages();
-}
-
-void ULPageTextView::trimKeptPages()
-{
-    qsizetype characters = 0;
-    for (qsizetype i = 0; i < m_kept.size(); ++i) {
-        characters += m_kept.at(i).document->characterCount();
-        if (i >= KeptPages || characters > KeptCharacters) {
-            for (qsizetype j = i; j < m_kept.size(); ++j)
-                delete m_kept.at(j).document;
-            m_kept.resize(i);
-            break;
-        }
-    }
-}
-
-void ULPageTextView::renameKeptPage(const QString &from, const QString &to)
-{
-    if (from.isEmpty() || to.isEmpty() || from == to)
-        return;
-    forgetKeptPage(to);
-    if (m_pageKey == from)
-        m_pageKey = to;
-    for (KeptPage &page : m_kept) {
-        if (page.key == from)
-            page.key = to;
-    }
-}
-
-void ULPageTextView::forgetKeptPage(const QString &key)
-{
-    for (qsizetype i = 0; i < m_kept.size(); ++i) {
-        if (m_kept.at(i).key == key) {
-            delete m_kept.takeAt(i).document;
-            return;
-        }
-    }
-}
-
-QStringList ULPageTextView::keptPages() const
-{
-    QStringList keys;
-    for (const KeptPage &page : m_kept)
-        keys.append(page.key);
-    return keys;
-}
-
 void ULPageTextView::applyTheme()
 {
     // The text carries no colour of its own (pageCharFormat()): it is drawn in the palette's ink,
@@ -380,33 +210,6 @@ QTextCharFormat ULPageTextView::pageCharFormat()
     format.clearProperty(QTextFormat::FontPixelSize);
     format.clearProperty(QTextFormat::FontPointSize);
     return format;
-}
-
-void ULPageTextView::setPageText(const QString &text)
-{
-    QTextDocument *left = document();
-    loadNewDocument(text);
-    delete left;
-    m_pageKey.clear();
-}
-
-void ULPageTextView::loadNewDocument(const QString &text)
-{
-    // A new document, filled before it is shown: the view's caret never stands at the end of
-    // a long text it would have to lay out to get there, and the page is laid out at the
-    // view's width from the first paragraph on.
-    QTextDocument *doc = makeDocument();
-    doc->setPageSize(document()->pageSize());
-    m_spelling->pageWillLoad();
-    // Given its marks' highlighter while empty, which then has nothing to go over again.
-    m_spelling->setDocument(doc);
-    fillDocument(doc, text);
-    showDocument(doc);
-    m_commandSelections.clear();
-    setCurrentCharFormat(pageCharFormat());
-    verticalScrollBar()->setValue(0);
-    ensureCursorVisible();
-    m_spelling->pageDidLoad();
 }
 
 QString ULPageTextView::pageText() const
@@ -601,32 +404,6 @@ void ULPageTextView::setDimsOtherParagraphs(bool enabled)
     m_aids->setDimsOtherParagraphs(enabled);
 }
 
-bool ULPageTextView::isContinuousSpellCheckingEnabled() const
-{
-    return m_spelling->isEnabled();
-}
-
-void ULPageTextView::setContinuousSpellCheckingEnabled(bool enabled)
-{
-    m_spelling->setEnabled(enabled);
-    ULPreferences::setValue(QLatin1String(SpellCheckingKey), enabled);
-}
-
-ULSpellingUnderliner *ULPageTextView::spelling() const
-{
-    return m_spelling;
-}
-
-void ULPageTextView::setFindBar(ULFindBar *bar)
-{
-    m_findBar = bar;
-}
-
-ULFindBar *ULPageTextView::findBar() const
-{
-    return m_findBar;
-}
-
 void ULPageTextView::setHighlights(const QString &group,
                                    const QList<QTextEdit::ExtraSelection> &list)
 {
@@ -638,129 +415,6 @@ void ULPageTextView::setHighlights(const QString &group,
     for (auto it = m_highlights.cbegin(); it != m_highlights.cend(); ++it)
         all += it.value();
     setExtraSelections(all);
-}
-
-void ULPageTextView::undo()
-{
-    const int steps = document()->availableUndoSteps();
-    if (steps == 0)
-        return;
-    QTextEdit::undo();
-    const auto command = m_commandSelections.constFind(steps);
-    if (command != m_commandSelections.constEnd())
-        setSelectedRange(command->before);
-    ensureCursorVisible();
-}
-
-void ULPageTextView::redo()
-{
-    if (!document()->isRedoAvailable())
-        return;
-    QTextEdit::redo();
-    // Steps are counted in the document's own commands, several to an edit: the redone edit is
-    // known by the count it leaves, as it was recorded.
-    const auto command = m_commandSelections.constFind(document()->availableUndoSteps());
-    if (command != m_commandSelections.constEnd())
-        setSelectedRange(command->after);
-    ensureCursorVisible();
-}
-
-void ULPageTextView::showFindBar()
-{
-    if (m_findBar)
-        m_findBar->showFind(false);
-}
-
-void ULPageTextView::showFindAndReplaceBar()
-{
-    if (m_findBar)
-        m_findBar->showFind(true);
-}
-
-void ULPageTextView::findNext()
-{
-    if (m_findBar)
-        m_findBar->findNext();
-}
-
-void ULPageTextView::findPrevious()
-{
-    if (m_findBar)
-        m_findBar->findPrevious();
-}
-
-void ULPageTextView::useSelectionForFind()
-{
-    if (m_findBar)
-        m_findBar->useSelection();
-}
-
-void ULPageTextView::performFindPanelAction(QObject *sender)
-{
-    int tag = 1;
-    if (sender) {
-        const QVariant property = sender->property("ulTag");
-        if (property.isValid())
-            tag = property.toInt();
-        else if (auto *action = qobject_cast<QAction *>(sender))
-            tag = action->data().toInt();
-    }
-    switch (tag) {
-    case 2:
-        findNext();
-        break;
-    case 3:
-        findPrevious();
-        break;
-    case 7:
-        useSelectionForFind();
-        break;
-    case 12:
-        showFindAndReplaceBar();
-        break;
-    default:
-        showFindBar();
-        break;
-    }
-}
-
-void ULPageTextView::toggleContinuousSpellChecking()
-{
-    setContinuousSpellCheckingEnabled(!isContinuousSpellCheckingEnabled());
-}
-
-void ULPageTextView::checkSpelling()
-{
-    const std::optional<ULTextRange> next = m_spelling->nextMisspelledWord(selectedRange().end());
-    if (!next) {
-        ULAlert::beep();
-        return;
-    }
-    setSelectedRange(*next);
-    ensureCursorVisible();
-}
-
-bool ULPageTextView::validateMenuItem(QAction *item)
-{
-    const QByteArray action = item ? item->property("ulAction").toByteArray() : QByteArray();
-    if (action == "undo")
-        return document()->isUndoAvailable() && !isReadOnly();
-    if (action == "redo")
-        return document()->isRedoAvailable() && !isReadOnly();
-    if (action == "cut")
-        return textCursor().hasSelection() && !isReadOnly();
-    if (action == "copy")
-        return textCursor().hasSelection();
-    if (action == "paste")
-        return canPaste();
-    if (action == "toggleContinuousSpellChecking") {
-        item->setCheckable(true);
-        item->setChecked(isContinuousSpellCheckingEnabled());
-        return m_spelling->isAvailable();
-    }
-    if (action == "checkSpelling")
-        return m_spelling->isAvailable();
-    return true;
 }
 
 void ULPageTextView::restartCaret()
@@ -873,26 +527,6 @@ bool ULPageTextView::forwardMarginMouseEvent(QMouseEvent *mouse)
     QCoreApplication::sendEvent(viewport(), &forwarded);
     mouse->accept();
     return true;
-}
-
-void ULPageTextView::showContextMenuForEvent(QContextMenuEvent *event)
-{
-    // The menu applies to the text under the pointer, the margin counting as the nearest text,
-    // and opens under the pointer; asked from the keyboard, it applies to the caret and opens
-    // there.
-    QPoint at;
-    QPoint global = event->globalPos();
-    if (event->reason() == QContextMenuEvent::Keyboard) {
-        at = cursorRect().center();
-        global = viewport()->mapToGlobal(at);
-    } else {
-        const QPoint local = viewport()->mapFrom(this, event->pos());
-        at = QPoint(qBound(0, local.x(), qMax(0, viewport()->width() - 1)),
-                    qBound(0, local.y(), qMax(0, viewport()->height() - 1)));
-    }
-    QContextMenuEvent inside(event->reason(), at, global, event->modifiers());
-    contextMenuEvent(&inside);
-    event->accept();
 }
 
 bool ULPageTextView::eventFilter(QObject *watched, QEvent *event)
@@ -1037,83 +671,6 @@ void ULPageTextView::wheelEvent(QWheelEvent *event)
         setPreferredTextSize(larger ? largerTextSize(m_textSize) : smallerTextSize(m_textSize));
     }
     event->accept();
-}
-
-void ULPageTextView::contextMenuEvent(QContextMenuEvent *event)
-{
-    // The position is the viewport's, as the scroll area hands it over.
-    QMenu *menu = createStandardContextMenu(event->pos());
-    // The menu's undo must bring back the selection too, and its items speak the interface's
-    // language with the words of the Edit menu (Qt's own would stay in English).
-    for (QAction *action : menu->actions()) {
-        const QString title = standardItemTitle(action->objectName());
-        if (!title.isEmpty()) {
-            const QString shortcut = action->text().section(u'\t', 1);
-            action->setText(shortcut.isEmpty() ? title : title + u'\t' + shortcut);
-        }
-        if (action->objectName() == QLatin1String("edit-undo")) {
-            disconnect(action, &QAction::triggered, nullptr, nullptr);
-            connect(action, &QAction::triggered, this, &ULPageTextView::undo);
-        } else if (action->objectName() == QLatin1String("edit-redo")) {
-            disconnect(action, &QAction::triggered, nullptr, nullptr);
-            connect(action, &QAction::triggered, this, &ULPageTextView::redo);
-        }
-    }
-
-    QAction *first = menu->actions().value(0);
-    const QTextCursor at = cursorForPosition(event->pos());
-    const std::optional<ULTextRange> word = m_spelling->misspelledWordAt(at.position());
-    if (word && !isReadOnly()) {
-        const QString text = pageText().mid(word->location, word->length);
-        const QStringList suggestions = m_spelling->suggestions(text);
-        for (const QString &suggestion : suggestions) {
-            QAction *replace = new QAction(suggestion, menu);
-            QFont bold = replace->font();
-            bold.setBold(true);
-            replace->setFont(bold);
-            connect(replace, &QAction::triggered, this, [this, range = *word, suggestion] {
-                applyEdit({range, suggestion, {range.location + int(suggestion.size()), 0}});
-            });
-            menu->insertAction(first, replace);
-        }
-        QAction *learn =
-            new QAction(ULLocalizedString(QStringLiteral("Ajouter au dictionnaire")), menu);
-        connect(learn, &QAction::triggered, this, [this, text] { m_spelling->learn(text); });
-        menu->insertAction(first, learn);
-        menu->insertSeparator(first);
-    }
-    m_pageLinks->addToMenu(menu, at.position());
-
-    menu->addSeparator();
-    QAction *checking = menu->addAction(
-        ULLocalizedString(QStringLiteral("Vérifier l'orthographe lors de la frappe")));
-    checking->setCheckable(true);
-    checking->setChecked(isContinuousSpellCheckingEnabled());
-    checking->setEnabled(m_spelling->isAvailable());
-    connect(checking, &QAction::toggled, this, &ULPageTextView::setContinuousSpellCheckingEnabled);
-
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
-}
-
-bool ULPageTextView::canInsertFromMimeData(const QMimeData *source) const
-{
-    return source->hasText();
-}
-
-void ULPageTextView::insertFromMimeData(const QMimeData *source)
-{
-    if (!source->hasText() || isReadOnly())
-        return;
-    const ULTextRange before = selectedRange();
-    const int steps = document()->availableUndoSteps();
-    QTextCursor cursor = textCursor();
-    cursor.beginEditBlock();
-    insertPageText(cursor, withLineFeeds(source->text()));
-    cursor.endEditBlock();
-    setTextCursor(cursor);
-    rememberStepSelections(steps, before);
-    ensureCursorVisible();
 }
 
 void ULPageTextView::setTypingLanguage(const QString &language)
