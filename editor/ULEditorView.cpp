@@ -58,6 +58,14 @@ QUrl folderPath(const QUrl &url)
     return folder;
 }
 
+// Which links of the preview go to the desktop's programs: web and mail addresses only.
+bool opensURLExternally(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+           scheme == QLatin1String("mailto");
+}
+
 } // namespace
 
 ULEditorView::ULEditorView(QWidget *parent) : QWidget(parent)
@@ -648,13 +656,6 @@ void ULEditorView::syncPreviewScroll()
     const double fraction =
         range <= 0 ? 0.0 : qBound(0.0, double(bar->value() - bar->minimum()) / range, 1.0);
     m_preview->scrollToFraction(fraction);
-}
-
-bool ULEditorView::opensURLExternally(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
-           scheme == QLatin1String("mailto");
 }
 
 void ULEditorView::openLink(const QUrl &url)

@@ -105,13 +105,9 @@ public:
     // The preview, or null while it has never been shown.
     ULPreview *preview() const;
 
-    // The four operations behind the format commands. replaceRange() is one undoable edit that
-    // selects `selecting` and gives the keyboard back to the text; false when refused.
+    // The edit behind the format commands: one undoable edit that selects `selecting` and gives
+    // the keyboard back to the text; false when refused.
     bool replaceRange(ULTextRange range, const QString &string, ULTextRange selecting);
-    void toggleWrapWithMarker(const QString &marker, const QString &placeholder);
-    void transformSelectedLines(const ULMarkdownCommands::LinesTransform &transform);
-    void toggleLinePrefixMatching(const QString &pattern,
-                                  const ULMarkdownCommands::PrefixMaker &makePrefix);
 
     ULFormatBarView *formatBar() const;
     ULTagBarView *tagBar() const;
@@ -127,8 +123,6 @@ public:
     QList<QPushButton *> formatButtons() const;
     ULFindBar *findBar() const;
 
-    // Which links of the preview go to the desktop's programs: web and mail addresses only.
-    static bool opensURLExternally(const QUrl &url);
     // The engine of every preview created afterwards; null restores the chosen engine.
     static void setPreviewFactory(PreviewFactory factory);
     // Who opens the links; null restores the desktop's programs.
@@ -140,7 +134,6 @@ public slots:
     void formatStrikethrough(QObject *sender = nullptr);
     // The level is the sender's "tag" property (or a QAction's data), kept within 1 to 6.
     void formatHeading(QObject *sender = nullptr);
-    void formatHeadingLevel(int level);
     void formatQuote(QObject *sender = nullptr);
     void formatBulletList(QObject *sender = nullptr);
     void formatNumberedList(QObject *sender = nullptr);

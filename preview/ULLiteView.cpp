@@ -360,7 +360,8 @@ void ULLiteView::updateScrollRange()
 {
     QScrollBar *bar = verticalScrollBar();
     bar->setPageStep(qMax(1, viewport()->height()));
-    bar->setRange(0, qMax(0, documentHeight() - viewport()->height()));
+    const int height = m_groups.empty() ? 0 : m_groups.back().top + m_groups.back().height;
+    bar->setRange(0, qMax(0, height - viewport()->height()));
 }
 
 bool ULLiteView::replaceContent(const QString &html)
@@ -397,95 +398,6 @@ void ULLiteView::scrollToFraction(double fraction)
     ensureLaidOut();
     QScrollBar *bar = verticalScrollBar();
     bar->setValue(int(std::lround(qBound(0.0, fraction, 1.0) * bar->maximum())));
-}
-
-QString ULLiteView::language() const
-{
-    return m_document.language;
-}
-
-QString ULLiteView::contentHTML() const
-{
-    return m_document.hasContentElement ? m_blockGroups.blocks().join(QString()) : QString();
-}
-
-bool ULLiteView::hasContentElement() const
-{
-    return m_document.hasContentElement;
-}
-
-int ULLiteView::documentHeight() const
-{
-    return m_groups.empty() ? 0 : m_groups.back().top + m_groups.back().height;
-}
-
-int ULLiteView::groupCount() const
-{
-    return int(m_groups.size());
-}
-
-int ULLiteView::groupsLaidOut() const
-{
-    return m_groupsLaidOut;
-}
-
-int ULLiteView::documentsHeld() const
-{
-    return int(std::count_if(m_groups.begin(), m_groups.end(),
-                             [](const Group &group) { return bool(group.document); }));
-}
-
-int ULLiteView::documentsLoaded() const
-{
-    return m_documentsLoaded;
-}
-
-std::pair<const ULLiteView::Group *, litehtml::element::ptr>
-ULLiteView::findElement(const QString &selector) const
-{
-    const std::string wanted = selector.toStdString();
-    for (const Group &group : m_groups) {
-        if (!group.document || !group.document->root())
-            continue;
-        if (litehtml::element::ptr element = group.document->root()->select_one(wanted))
-            return {&group, element};
-    }
-    return {nullptr, nullptr};
-}
-
-QRect ULLiteView::elementRect(const QString &selector) const
-{
-    const auto [group, element] = findElement(selector);
-    if (!element)
-        return QRect();
-    // An inline element has no box of its own: it covers its words.
-    QRect area;
-    std::vector<litehtml::element::ptr> leaves;
-    if (element->get_display() == litehtml::display_inline)
-        ULLiteJustify::collectInline(element, leaves);
-    for (const litehtml::element::ptr &leaf : leaves) {
-        const litehtml::position place = leaf->get_placement();
-        area |= QRect(place.x, place.y, place.width, place.height);
-    }
-    if (area.isEmpty()) {
-        const litehtml::position place = element->get_placement();
-        area = QRect(place.x, place.y, place.width, place.height);
-    }
-    return area.translated(0, group->top - verticalScrollBar()->value());
-}
-
-QString ULLiteView::elementAttribute(const QString &selector, const QString &attribute) const
-{
-    const auto [group, element] = findElement(selector);
-    if (!element)
-        return QString();
-    const char *value = element->get_attr(attribute.toUtf8().constData());
-    return value ? QString::fromUtf8(value) : QString();
-}
-
-QUrl ULLiteView::resolvedURL(const QString &address) const
-{
-    return m_container.resolvedURL(address);
 }
 
 int ULLiteView::groupAt(int documentY) const
