@@ -2,6 +2,7 @@
 
 #include "ULDayProgressView.h"
 #include "ULDividerSplitter.h"
+#include "ULEditorPreview.h"
 #include "ULFindBar.h"
 #include "ULFormat.h"
 #include "ULFormatBarView.h"
@@ -35,12 +36,6 @@
 #include <cmath>
 
 namespace {
-
-ULEditorView::PreviewFactory &previewFactory()
-{
-    static ULEditorView::PreviewFactory factory;
-    return factory;
-}
 
 ULEditorView::URLOpener &urlOpener()
 {
@@ -83,6 +78,10 @@ ULEditorView::ULEditorView(QWidget *parent) : QWidget(parent)
     buildFormatBar();
     buildTagBar();
     buildPanes();
+    m_pagePreview = new ULEditorPreview(this, m_previewPane);
+    connect(m_pagePreview, &ULEditorPreview::loaded, this, &ULEditorView::previewDidLoad);
+    connect(m_pagePreview, &ULEditorPreview::updated, this, &ULEditorView::previewDidUpdate);
+    connect(m_pagePreview, &ULEditorPreview::linkClicked, this, &ULEditorView::openLink);
     m_readOnlyNotice = new QLabel(this);
     m_readOnlyNotice->setObjectName(QStringLiteral("readOnlyNotice"));
     m_readOnlyNotice->setWordWrap(true);
@@ -109,8 +108,8 @@ ULEditorView::ULEditorView(QWidget *parent) : QWidget(parent)
     connect(m_textView->pageLinks(), &ULPageLinkFollower::linkActivated, this,
             &ULEditorView::pageLinkActivated);
     m_textView->viewport()->installEventFilter(this);
-    connect(m_textView->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            &ULEditorView::syncPreviewScroll);
+    connect(m_textView->verticalScrollBar(), &QScrollBar::valueChanged, m_pagePreview,
+            &ULEditorPreview::syncScroll);
     connect(tagField(), &ULTokenField::textChanged, this, &ULEditorView::tagsDidChange);
     connect(tagField(), &ULTokenField::editingFinished, this, &ULEditorView::tagsDidEndEditing);
 }
@@ -120,14 +119,12 @@ ULEditorView::~ULEditorView()
     // No late answer of the text, the timer or the browser engine may reach a half-gone editor.
     m_previewTimer->stop();
     disconnect(m_textView, nullptr, this, nullptr);
-    disconnect(m_textView->verticalScrollBar(), nullptr, this, nullptr);
+    disconnect(m_textView->verticalScrollBar(), nullptr, m_pagePreview, nullptr);
     disconnect(m_textView->pageLinks(), nullptr, this, nullptr);
     disconnect(tagField(), nullptr, this, nullptr);
-    if (m_preview) {
-        disconnect(m_preview, nullptr, this, nullptr);
-        delete m_preview;
-        m_preview = nullptr;
-    }
+    disconnect(m_pagePreview, nullptr, this, nullptr);
+    delete m_pagePreview;
+    m_pagePreview = nullptr;
 }
 
 void ULEditorView::buildFormatBar()
@@ -301,11 +298,11 @@ void ULEditorView::applyTheme()
     m_formatBar->update();
     m_tagBar->update();
     m_splitView->setDividerColor(ULTheme::edgeColor(0.15));
-    if (m_preview) {
+    if (ULPreview *preview = m_pagePreview->preview()) {
         // The colours are the document's: a whole new one is loaded, now or when next shown.
-        m_preview->setPaperColor(ULTheme::paperColor());
-        m_previewLoaded = false;
-        updatePreview();
+        preview->setPaperColor(ULTheme::paperColor());
+        m_pagePreview->reloadWhole();
+        m_pagePreview->update();
     }
 }
 
@@ -314,15 +311,15 @@ void ULEditorView::setText(const QString &text, const QUrl &baseURL, const QStri
     m_baseURL = folderPath(baseURL);
     m_previewTimer->stop();
     m_textView->setPageText(text, pageKey);
-    m_previewLoaded = false;
+    m_pagePreview->reloadWhole();
     if (m_previewVisible && m_textView->isVisible()) {
         // The new text is painted first; the preview's conversion and layout follow on the
         // next pass after that paint (or after the usual delay, should no paint come).
-        m_previewNeedsUpdate = true;
+        m_pagePreview->setNeedsUpdate();
         m_previewAfterPaint = true;
         m_previewTimer->start();
     } else {
-        updatePreview();
+        m_pagePreview->update();
     }
     updateWordCount();
 }
@@ -423,12 +420,12 @@ bool ULEditorView::isPreviewVisible() const
 
 bool ULEditorView::isPreviewLoaded() const
 {
-    return m_previewLoaded;
+    return m_pagePreview->isLoaded();
 }
 
 ULPreview *ULEditorView::preview() const
 {
-    return m_preview;
+    return m_pagePreview->preview();
 }
 
 void ULEditorView::setPreviewVisible(bool visible)
@@ -439,10 +436,10 @@ void ULEditorView::setPreviewVisible(bool visible)
     // The text pane takes the freed width now, not on the next pass of the event loop.
     m_splitView->refresh();
     if (visible) {
-        ensurePreview();
+        m_pagePreview->ensure();
         centreDivider();
-        if (m_previewNeedsUpdate || !m_previewLoaded)
-            updatePreview();
+        if (m_pagePreview->needsUpdate() || !m_pagePreview->isLoaded())
+            m_pagePreview->update();
     }
     ULPreferences::setValue(QLatin1String(PreviewVisibleKey), visible);
 }
@@ -471,7 +468,7 @@ bool ULEditorView::eventFilter(QObject *watched, QEvent *event)
         m_previewAfterPaint) {
         m_previewAfterPaint = false;
         QTimer::singleShot(0, this, [this] {
-            if (m_previewNeedsUpdate && m_previewTimer->isActive()) {
+            if (m_pagePreview->needsUpdate() && m_previewTimer->isActive()) {
                 m_previewTimer->stop();
                 previewTimerFired();
             }
@@ -487,19 +484,6 @@ bool ULEditorView::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void ULEditorView::ensurePreview()
-{
-    if (m_preview)
-        return;
-    const PreviewFactory &factory = previewFactory();
-    m_preview = factory ? factory(m_previewPane)
-                        : ULPreviewEngine::createPreview(ULPreviewEngine::chosenKind(),
-                                                         m_previewPane, ULTheme::paperColor());
-    m_previewPane->layout()->addWidget(m_preview->widget());
-    connect(m_preview, &ULPreview::loadFinished, this, &ULEditorView::previewDidFinishLoad);
-    connect(m_preview, &ULPreview::linkClicked, this, &ULEditorView::openLink);
-}
-
 void ULEditorView::textViewDidChange()
 {
     m_previewTimer->start();
@@ -508,7 +492,7 @@ void ULEditorView::textViewDidChange()
 
 void ULEditorView::previewTimerFired()
 {
-    updatePreview();
+    m_pagePreview->update();
     updateWordCount();
 }
 
@@ -525,39 +509,6 @@ void ULEditorView::updateWordCount()
     emit wordCountDidChange(count);
 }
 
-void ULEditorView::updatePreview()
-{
-    if (!m_previewVisible) {
-        m_previewNeedsUpdate = true;
-        return;
-    }
-    m_previewNeedsUpdate = false;
-    ensurePreview();
-    // A picture whose file is missing shows its text in a frame, where it should be.
-    const QString html = ULPreviewImages::framingMissingImages(
-        ULMarkdown::HTMLFromMarkdown(m_textView->pageText(), m_joinsLines
-                                                                 ? ULMarkdown::LineBreaks::Joined
-                                                                 : ULMarkdown::LineBreaks::Kept),
-        m_baseURL.isLocalFile() ? m_baseURL.toLocalFile() : QString());
-    if (!m_previewLoaded) {
-        loadWholePreview(html);
-        return;
-    }
-    const quint64 generation = m_previewGeneration;
-    m_preview->replaceContent(QLatin1String(ContentElementId), html,
-                              [this, generation, html](bool replaced) {
-                                  if (generation != m_previewGeneration)
-                                      return;
-                                  if (!replaced) {
-                                      // Someone else's document: start again from a whole one.
-                                      loadWholePreview(html);
-                                      return;
-                                  }
-                                  syncPreviewScroll();
-                                  emit previewDidUpdate();
-                              });
-}
-
 void ULEditorView::setTextLanguage(const QString &language)
 {
     if (language.isEmpty())
@@ -568,9 +519,9 @@ void ULEditorView::setTextLanguage(const QString &language)
         return;
     m_textLanguage = language;
     // The language is the document's: a whole new one is loaded.
-    m_previewLoaded = false;
-    if (m_preview)
-        updatePreview();
+    m_pagePreview->reloadWhole();
+    if (m_pagePreview->preview())
+        m_pagePreview->update();
 }
 
 void ULEditorView::buildJoinLinesOffer()
@@ -620,42 +571,13 @@ void ULEditorView::setJoinsLines(bool joins)
     if (joins == m_joinsLines)
         return;
     m_joinsLines = joins;
-    if (m_preview)
-        updatePreview();
+    if (m_pagePreview->preview())
+        m_pagePreview->update();
 }
 
 QString ULEditorView::textLanguage() const
 {
     return m_textLanguage;
-}
-
-void ULEditorView::loadWholePreview(const QString &bodyHTML)
-{
-    m_previewLoaded = false;
-    ++m_previewGeneration;
-    m_preview->loadDocument(ULMarkdown::pageWithBodyHTML(bodyHTML, m_textLanguage,
-                                                         ULTheme::isDark()
-                                                             ? ULMarkdown::Paper::Dark
-                                                             : ULMarkdown::Paper::Light),
-                            m_baseURL);
-}
-
-void ULEditorView::previewDidFinishLoad()
-{
-    m_previewLoaded = true;
-    syncPreviewScroll();
-    emit previewDidLoad();
-}
-
-void ULEditorView::syncPreviewScroll()
-{
-    if (!m_previewVisible || !m_previewLoaded || !m_preview)
-        return;
-    const QScrollBar *bar = m_textView->verticalScrollBar();
-    const int range = bar->maximum() - bar->minimum();
-    const double fraction =
-        range <= 0 ? 0.0 : qBound(0.0, double(bar->value() - bar->minimum()) / range, 1.0);
-    m_preview->scrollToFraction(fraction);
 }
 
 void ULEditorView::openLink(const QUrl &url)
@@ -674,7 +596,7 @@ void ULEditorView::openLink(const QUrl &url)
 
 void ULEditorView::setPreviewFactory(PreviewFactory factory)
 {
-    previewFactory() = std::move(factory);
+    ULEditorPreview::setFactory(std::move(factory));
 }
 
 void ULEditorView::setURLOpener(URLOpener opener)

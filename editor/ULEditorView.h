@@ -17,6 +17,7 @@ class QPushButton;
 class QSplitter;
 class QTimer;
 class ULDayProgressView;
+class ULEditorPreview;
 class ULFindBar;
 class ULFormatBarView;
 class ULPageTextView;
@@ -176,12 +177,7 @@ private:
     void previewTimerFired();
     void updateWordCount();
     void placeDayProgress();
-    void updatePreview();
-    void loadWholePreview(const QString &bodyHTML);
-    void previewDidFinishLoad();
-    void syncPreviewScroll();
     void openLink(const QUrl &url);
-    void ensurePreview();
     void centreDivider();
 
     ULFormatBarView *m_formatBar = nullptr;
@@ -192,7 +188,7 @@ private:
     ULPageTextView *m_textView = nullptr;
     ULFindBar *m_findBar = nullptr;
     QWidget *m_previewPane = nullptr;
-    ULPreview *m_preview = nullptr;
+    ULEditorPreview *m_pagePreview = nullptr;
     QLabel *m_wordCountLabel = nullptr;
     ULDayProgressView *m_dayProgress = nullptr;
     QPushButton *m_previewButton = nullptr;
@@ -204,13 +200,8 @@ private:
     QWidget *m_joinOffer = nullptr;
     QLabel *m_joinOfferText = nullptr;
     bool m_previewVisible = false;
-    bool m_previewLoaded = false;
-    bool m_previewNeedsUpdate = false;
     // A new page waits for its text's first paint to be converted for the preview.
     bool m_previewAfterPaint = false;
     // Set while the divider waits for the split view's real width to be put in the middle.
     bool m_centrePending = false;
-    // Counts full loads, so that the answer to an in-place update made for an earlier document
-    // is not taken for the current one.
-    quint64 m_previewGeneration = 0;
 };
