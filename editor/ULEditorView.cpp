@@ -6,6 +6,7 @@
 #include "ULFindBar.h"
 #include "ULFormat.h"
 #include "ULFormatBarView.h"
+#include "ULJoinLinesOffer.h"
 #include "ULLocalization.h"
 #include "ULMarkdown.h"
 #include "ULPageLinkFollower.h"
@@ -89,7 +90,8 @@ ULEditorView::ULEditorView(QWidget *parent) : QWidget(parent)
     m_readOnlyNotice->setContentsMargins(12, 6, 12, 6);
     m_readOnlyNotice->hide();
     column->addWidget(m_readOnlyNotice);
-    buildJoinLinesOffer();
+    m_joinOffer = new ULJoinLinesOffer(this);
+    connect(m_joinOffer, &ULJoinLinesOffer::answered, this, &ULEditorView::joinLinesOfferAnswered);
     column->addWidget(m_joinOffer);
     column->addWidget(m_formatBar);
     column->addWidget(m_tagBar);
@@ -524,46 +526,14 @@ void ULEditorView::setTextLanguage(const QString &language)
         m_pagePreview->update();
 }
 
-void ULEditorView::buildJoinLinesOffer()
-{
-    m_joinOffer = new QWidget(this);
-    m_joinOffer->setObjectName(QStringLiteral("joinLinesOffer"));
-    m_joinOffer->setAttribute(Qt::WA_StyledBackground);
-    auto *row = new QHBoxLayout(m_joinOffer);
-    row->setContentsMargins(12, 4, 8, 4);
-    m_joinOfferText = new QLabel(m_joinOffer);
-    m_joinOfferText->setWordWrap(true);
-    m_joinOfferText->setFont(ULTheme::systemFont(12));
-    row->addWidget(m_joinOfferText, 1);
-    const auto button = [this, row](const QString &title, bool join) {
-        auto *b = new QPushButton(title, m_joinOffer);
-        // The bar comes up while the writer types: it never takes the keys.
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setProperty("ulJoin", join);
-        connect(b, &QPushButton::clicked, this, [this, join] {
-            withdrawJoinLinesOffer();
-            emit joinLinesOfferAnswered(join);
-        });
-        row->addWidget(b);
-    };
-    button(ULLocalizedString("Joindre les lignes"), true);
-    button(ULLocalizedString("Garder les retours"), false);
-    m_joinOffer->hide();
-}
-
 void ULEditorView::offerToJoinLines(int width)
 {
-    m_joinOfferText->setText(
-        ULFormat(ULLocalizedString("Les pages du livre semblent coupées à %@ colonnes, comme "
-                                   "d'autres éditeurs les écrivent. Joindre les lignes de chaque "
-                                   "paragraphe dans l'aperçu et l'export ?"),
-                 {width}));
-    m_joinOffer->show();
+    m_joinOffer->offer(width);
 }
 
-void ULEditorView::withdrawJoinLinesOffer()
+QWidget *ULEditorView::joinLinesOffer() const
 {
-    m_joinOffer->hide();
+    return m_joinOffer;
 }
 
 void ULEditorView::setJoinsLines(bool joins)

@@ -18,6 +18,7 @@ class QSplitter;
 class QTimer;
 class ULDayProgressView;
 class ULEditorPreview;
+class ULJoinLinesOffer;
 class ULFindBar;
 class ULFormatBarView;
 class ULPageTextView;
@@ -82,10 +83,9 @@ public:
     void setJoinsLines(bool joins);
     bool joinsLines() const { return m_joinsLines; }
     // Offers, in a bar above the text that takes no keys, to join the lines of pages that look
-    // hard-wrapped at `width` columns; answered by joinLinesOfferAnswered, or withdrawn.
+    // hard-wrapped at `width` columns; answered by joinLinesOfferAnswered.
     void offerToJoinLines(int width);
-    void withdrawJoinLinesOffer();
-    QWidget *joinLinesOffer() const { return m_joinOffer; }
+    QWidget *joinLinesOffer() const;
 
     // A page that may be read but not written: the text takes no typing, the tag field and the
     // format commands do nothing, and `notice` says why above the text. An empty notice makes
@@ -165,7 +165,6 @@ protected:
 
 private:
     void buildFormatBar();
-    void buildJoinLinesOffer();
     // Colours every part in the theme's current appearance.
     void applyTheme();
     void buildTagBar();
@@ -197,8 +196,7 @@ private:
     QUrl m_baseURL;
     QString m_textLanguage = QStringLiteral("fr");
     bool m_joinsLines = false;
-    QWidget *m_joinOffer = nullptr;
-    QLabel *m_joinOfferText = nullptr;
+    ULJoinLinesOffer *m_joinOffer = nullptr;
     bool m_previewVisible = false;
     // A new page waits for its text's first paint to be converted for the preview.
     bool m_previewAfterPaint = false;
