@@ -94,6 +94,75 @@ bool continueList(ULPageTextView *view)
     return view->applyEdit(*edit);
 }
 
+// The page's colours in the theme's current appearance.
+void applyPageTheme(ULPageTextView *view)
+{
+    // The text carries no colour of its own (pageCharFormat()): it is drawn in the palette's ink,
+    // so a new appearance recolours it without touching the document or its undo steps.
+    QPalette page = view->palette();
+    page.setColor(QPalette::Base, ULTheme::paperColor());
+    page.setColor(QPalette::Window, ULTheme::paperColor());
+    page.setColor(QPalette::Text, ULTheme::inkColor());
+    page.setColor(QPalette::Highlight, ULTheme::selectionColor());
+    page.setColor(QPalette::HighlightedText, ULTheme::inkColor());
+    view->setPalette(page);
+    view->viewport()->setPalette(page);
+    view->verticalScrollBar()->setStyleSheet(ULTheme::pageScrollBarStyleSheet());
+    view->viewport()->update();
+}
+
+// The typography's change for the character just typed before the caret, if it calls for one,
+// as an undo step of its own; the selection before it and the steps before it, to be remembered.
+std::optional<std::pair<ULTextRange, int>> correctTypedCharacter(ULPageTextView *view, QChar typed,
+                                                                 int revisionBefore,
+                                                                 const QString &language)
+{
+    static const QString triggers = QStringLiteral("-.'\";!?: \u00ab\u00bb");
+    if (!triggers.contains(typed) || view->isReadOnly() ||
+        view->document()->revision() == revisionBefore)
+        return std::nullopt;
+    const QTextCursor caret = view->textCursor();
+    if (caret.hasSelection() || caret.position() < 1 ||
+        view->document()->characterAt(caret.position() - 1) != typed)
+        return std::nullopt;
+    if (!ULPreferences::value(QLatin1String(ULPageTextView::TypingTypographyKey)).toBool())
+        return std::nullopt;
+    const QTextBlock block = caret.block();
+    if (block.blockNumber() < frontMatterLineCount(view->document()))
+        return std::nullopt;
+    const QString line = block.text();
+    // An indented line is code, or a list's continuation whose text may be code as well.
+    if (line.startsWith(QLatin1String("    ")) || line.startsWith(u'\t'))
+        return std::nullopt;
+    const auto correction = ULTypingTypography::correctionAfterTyping(
+        line, caret.positionInBlock(), ULTypingTypography::rulesOfLanguage(language));
+    if (!correction || ULPageMarkup::isInsideCodeFence(block))
+        return std::nullopt;
+    const QString trimmed = line.trimmed();
+    if (trimmed.startsWith(QLatin1String("```")) || trimmed.startsWith(QLatin1String("~~~")))
+        return std::nullopt;
+    // A step of its own: Qt's typing merges the keys into one step, an edit block never joins
+    // them, so that undo takes back the correction alone and leaves the key as it was typed.
+    const ULTextRange before = view->selectedRange();
+    const int typedEnd = caret.position();
+    const int steps = view->document()->availableUndoSteps();
+    QTextCursor cursor(view->document());
+    cursor.setPosition(block.position() + correction->position);
+    cursor.setPosition(block.position() + correction->position + correction->length,
+                       QTextCursor::KeepAnchor);
+    cursor.beginEditBlock();
+    if (correction->text.isEmpty())
+        cursor.removeSelectedText();
+    else
+        cursor.insertText(correction->text, ULPageTextView::pageCharFormat());
+    cursor.endEditBlock();
+    // The caret stays after the typed character, wherever the change was made.
+    QTextCursor after = view->textCursor();
+    after.setPosition(typedEnd + int(correction->text.size()) - correction->length);
+    view->setTextCursor(after);
+    return std::pair<ULTextRange, int>{before, steps};
+}
+
 } // namespace
 
 namespace ULPageTextViewParts {
@@ -136,6 +205,17 @@ void insertPageText(QTextCursor &cursor, const QString &text)
     blocks.mergeBlockFormat(ULPageTextView::pageBlockFormat());
 }
 
+void forgetLineWordCounts(const QTextDocument *doc, int from, int charsAdded)
+{
+    const QTextBlock last = doc->findBlock(from + charsAdded);
+    for (QTextBlock block = doc->findBlock(from); block.isValid(); block = block.next()) {
+        if (auto *lineData = static_cast<ULPageBlockData *>(block.userData()))
+            lineData->words = -1;
+        if (block == last)
+            break;
+    }
+}
+
 } // namespace ULPageTextViewParts
 
 using namespace ULPageTextViewParts;
@@ -152,8 +232,8 @@ ULPageTextView::ULPageTextView(QWidget *parent) : QTextEdit(parent)
     setCursor(Qt::IBeamCursor);
     setAutoFillBackground(true);
 
-    applyTheme();
-    ULTheme::whenChanged(this, [this] { applyTheme(); });
+    applyPageTheme(this);
+    ULTheme::whenChanged(this, [this] { applyPageTheme(this); });
     m_textSize = preferredTextSize();
     setFont(editorFontOfSize(m_textSize));
     m_documents = new QObject(this);
@@ -177,22 +257,6 @@ ULPageTextView::ULPageTextView(QWidget *parent) : QTextEdit(parent)
 }
 
 ULPageTextView::~ULPageTextView() = default;
-
-void ULPageTextView::applyTheme()
-{
-    // The text carries no colour of its own (pageCharFormat()): it is drawn in the palette's ink,
-    // so a new appearance recolours it without touching the document or its undo steps.
-    QPalette page = palette();
-    page.setColor(QPalette::Base, ULTheme::paperColor());
-    page.setColor(QPalette::Window, ULTheme::paperColor());
-    page.setColor(QPalette::Text, ULTheme::inkColor());
-    page.setColor(QPalette::Highlight, ULTheme::selectionColor());
-    page.setColor(QPalette::HighlightedText, ULTheme::inkColor());
-    setPalette(page);
-    viewport()->setPalette(page);
-    verticalScrollBar()->setStyleSheet(ULTheme::pageScrollBarStyleSheet());
-    viewport()->update();
-}
 
 QTextBlockFormat ULPageTextView::pageBlockFormat()
 {
@@ -237,22 +301,6 @@ quint64 ULPageTextView::wordCount() const
     return count;
 }
 
-void ULPageTextView::linesDidChange(int from, int charsRemoved, int charsAdded)
-{
-    Q_UNUSED(charsRemoved)
-    // Also a document being filled before it is shown.
-    const auto *doc = qobject_cast<const QTextDocument *>(sender());
-    if (!doc)
-        doc = document();
-    const QTextBlock last = doc->findBlock(from + charsAdded);
-    for (QTextBlock block = doc->findBlock(from); block.isValid(); block = block.next()) {
-        if (auto *lineData = static_cast<ULPageBlockData *>(block.userData()))
-            lineData->words = -1;
-        if (block == last)
-            break;
-    }
-}
-
 ULTextRange ULPageTextView::selectedRange() const
 {
     const QTextCursor cursor = textCursor();
@@ -268,11 +316,6 @@ void ULPageTextView::setSelectedRange(ULTextRange range)
     cursor.setPosition(start);
     cursor.setPosition(end, QTextCursor::KeepAnchor);
     setTextCursor(cursor);
-}
-
-void ULPageTextView::scrollRangeToVisible(ULTextRange)
-{
-    ensureCursorVisible();
 }
 
 bool ULPageTextView::shouldChangeText(ULTextRange range, const QString &replacement) const
@@ -297,7 +340,7 @@ bool ULPageTextView::applyEdit(const ULTextEdit &edit)
     cursor.endEditBlock();
     m_commandSelections.insert(document()->availableUndoSteps(), {before, edit.selection});
     setSelectedRange(edit.selection);
-    scrollRangeToVisible(edit.selection);
+    ensureCursorVisible();
     return true;
 }
 
@@ -586,19 +629,19 @@ void ULPageTextView::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (event == QKeySequence::Find) {
-        showFindBar();
+        findPanelAction(m_findBar, ShowFind);
         return;
     }
     if (event == QKeySequence::Replace) {
-        showFindAndReplaceBar();
+        findPanelAction(m_findBar, ShowFindAndReplace);
         return;
     }
     if (event == QKeySequence::FindNext) {
-        findNext();
+        findPanelAction(m_findBar, FindNext);
         return;
     }
     if (event == QKeySequence::FindPrevious) {
-        findPrevious();
+        findPanelAction(m_findBar, FindPrevious);
         return;
     }
     if (event->key() == Qt::Key_Escape && m_findBar && m_findBar->isVisible()) {
@@ -631,8 +674,10 @@ void ULPageTextView::keyPressEvent(QKeyEvent *event)
     const QString typed = event->text();
     const int revision = document()->revision();
     QTextEdit::keyPressEvent(event);
-    if (typed.size() == 1)
-        correctTypedCharacter(typed.at(0), revision);
+    if (typed.size() == 1) {
+        if (const auto step = correctTypedCharacter(this, typed.at(0), revision, m_typingLanguage))
+            rememberStepSelections(step->second, step->first);
+    }
     // Also after a key that moved nothing (the caret at the end, a Delete): the wheel may have
     // taken the caret's line away from its height.
     m_aids->keepCaretAtTypewriterLine();
@@ -644,8 +689,10 @@ void ULPageTextView::inputMethodEvent(QInputMethodEvent *event)
     const bool composing = !event->preeditString().isEmpty();
     const int revision = document()->revision();
     QTextEdit::inputMethodEvent(event);
-    if (typed.size() == 1 && !composing)
-        correctTypedCharacter(typed.at(0), revision);
+    if (typed.size() == 1 && !composing) {
+        if (const auto step = correctTypedCharacter(this, typed.at(0), revision, m_typingLanguage))
+            rememberStepSelections(step->second, step->first);
+    }
     m_aids->keepCaretAtTypewriterLine();
 }
 
@@ -676,53 +723,6 @@ void ULPageTextView::wheelEvent(QWheelEvent *event)
 void ULPageTextView::setTypingLanguage(const QString &language)
 {
     m_typingLanguage = language;
-}
-
-void ULPageTextView::correctTypedCharacter(QChar typed, int revisionBefore)
-{
-    static const QString triggers = QStringLiteral("-.'\";!?: \u00ab\u00bb");
-    if (!triggers.contains(typed) || isReadOnly() || document()->revision() == revisionBefore)
-        return;
-    const QTextCursor caret = textCursor();
-    if (caret.hasSelection() || caret.position() < 1 ||
-        document()->characterAt(caret.position() - 1) != typed)
-        return;
-    if (!ULPreferences::value(QLatin1String(TypingTypographyKey)).toBool())
-        return;
-    const QTextBlock block = caret.block();
-    if (block.blockNumber() < frontMatterLineCount(document()))
-        return;
-    const QString line = block.text();
-    // An indented line is code, or a list's continuation whose text may be code as well.
-    if (line.startsWith(QLatin1String("    ")) || line.startsWith(u'\t'))
-        return;
-    const auto correction = ULTypingTypography::correctionAfterTyping(
-        line, caret.positionInBlock(), ULTypingTypography::rulesOfLanguage(m_typingLanguage));
-    if (!correction || ULPageMarkup::isInsideCodeFence(block))
-        return;
-    const QString trimmed = line.trimmed();
-    if (trimmed.startsWith(QLatin1String("```")) || trimmed.startsWith(QLatin1String("~~~")))
-        return;
-    // A step of its own: Qt's typing merges the keys into one step, an edit block never joins
-    // them, so that undo takes back the correction alone and leaves the key as it was typed.
-    const ULTextRange before = selectedRange();
-    const int typedEnd = caret.position();
-    const int steps = document()->availableUndoSteps();
-    QTextCursor cursor(document());
-    cursor.setPosition(block.position() + correction->position);
-    cursor.setPosition(block.position() + correction->position + correction->length,
-                       QTextCursor::KeepAnchor);
-    cursor.beginEditBlock();
-    if (correction->text.isEmpty())
-        cursor.removeSelectedText();
-    else
-        cursor.insertText(correction->text, pageCharFormat());
-    cursor.endEditBlock();
-    // The caret stays after the typed character, wherever the change was made.
-    QTextCursor after = textCursor();
-    after.setPosition(typedEnd + int(correction->text.size()) - correction->length);
-    setTextCursor(after);
-    rememberStepSelections(steps, before);
 }
 
 void ULPageTextView::rememberStepSelections(int stepsBefore, ULTextRange before)

@@ -91,7 +91,6 @@ public:
 
     ULTextRange selectedRange() const;
     void setSelectedRange(ULTextRange range);
-    void scrollRangeToVisible(ULTextRange range);
 
     // Whether an edit may happen: not while the text is read-only.
     virtual bool shouldChangeText(ULTextRange range, const QString &replacement) const;
@@ -139,7 +138,6 @@ public:
     // language's rules (see ULTypingTypography). Each change is an undo step of its own, right
     // after the key's, so that Ctrl+Z gives back the text as typed first.
     void setTypingLanguage(const QString &language);
-    QString typingLanguage() const { return m_typingLanguage; }
 
     bool isContinuousSpellCheckingEnabled() const;
     void setContinuousSpellCheckingEnabled(bool enabled);
@@ -158,11 +156,6 @@ public:
 public slots:
     void undo();
     void redo();
-    void showFindBar();
-    void showFindAndReplaceBar();
-    void findNext();
-    void findPrevious();
-    void useSelectionForFind();
     // The menu's find items, by their tag: 1 find, 12 find and replace, 2 next, 3 previous,
     // 7 use the selection.
     void performFindPanelAction(QObject *sender = nullptr);
@@ -217,7 +210,6 @@ private:
     // Makes undo and redo of the step just made (if it made one) select what was selected
     // before it and after it.
     void rememberStepSelections(int stepsBefore, ULTextRange before);
-    void applyTheme();
 
     // Told of the focus going and coming back, the text control starts its caret again.
     friend class ULCaretBlink;
@@ -227,10 +219,6 @@ private:
     void showContextMenuForEvent(QContextMenuEvent *event);
     void contentsDidChange();
     void undoStepsChanged();
-    void linesDidChange(int from, int charsRemoved, int charsAdded);
-    // The typography's change for the character just typed before the caret, if it calls for
-    // one, as an undo step of its own.
-    void correctTypedCharacter(QChar typed, int revisionBefore);
 
     ULSpellingUnderliner *m_spelling = nullptr;
     ULFindBar *m_findBar = nullptr;

@@ -45,6 +45,29 @@ QString standardItemTitle(const QString &name)
 
 } // namespace
 
+void ULPageTextViewParts::findPanelAction(ULFindBar *bar, int tag)
+{
+    if (!bar)
+        return;
+    switch (tag) {
+    case FindNext:
+        bar->findNext();
+        break;
+    case FindPrevious:
+        bar->findPrevious();
+        break;
+    case UseSelectionForFind:
+        bar->useSelection();
+        break;
+    case ShowFindAndReplace:
+        bar->showFind(true);
+        break;
+    default:
+        bar->showFind(false);
+        break;
+    }
+}
+
 bool ULPageTextView::isContinuousSpellCheckingEnabled() const
 {
     return m_spelling->isEnabled();
@@ -96,36 +119,6 @@ void ULPageTextView::redo()
     ensureCursorVisible();
 }
 
-void ULPageTextView::showFindBar()
-{
-    if (m_findBar)
-        m_findBar->showFind(false);
-}
-
-void ULPageTextView::showFindAndReplaceBar()
-{
-    if (m_findBar)
-        m_findBar->showFind(true);
-}
-
-void ULPageTextView::findNext()
-{
-    if (m_findBar)
-        m_findBar->findNext();
-}
-
-void ULPageTextView::findPrevious()
-{
-    if (m_findBar)
-        m_findBar->findPrevious();
-}
-
-void ULPageTextView::useSelectionForFind()
-{
-    if (m_findBar)
-        m_findBar->useSelection();
-}
-
 void ULPageTextView::performFindPanelAction(QObject *sender)
 {
     int tag = 1;
@@ -136,23 +129,7 @@ void ULPageTextView::performFindPanelAction(QObject *sender)
         else if (auto *action = qobject_cast<QAction *>(sender))
             tag = action->data().toInt();
     }
-    switch (tag) {
-    case 2:
-        findNext();
-        break;
-    case 3:
-        findPrevious();
-        break;
-    case 7:
-        useSelectionForFind();
-        break;
-    case 12:
-        showFindAndReplaceBar();
-        break;
-    default:
-        showFindBar();
-        break;
-    }
+    findPanelAction(m_findBar, tag);
 }
 
 void ULPageTextView::toggleContinuousSpellChecking()

@@ -55,7 +55,9 @@ QTextDocument *ULPageTextView::makeDocument()
     auto *layout = new ULPageLayout(doc);
     layout->setDefaultBlockFormat(pageBlockFormat());
     doc->setDocumentLayout(layout);
-    connect(doc, &QTextDocument::contentsChange, this, &ULPageTextView::linesDidChange);
+    // Also a document being filled before it is shown.
+    connect(doc, &QTextDocument::contentsChange, this,
+            [doc](int from, int, int charsAdded) { forgetLineWordCounts(doc, from, charsAdded); });
     connect(doc, &QTextDocument::undoCommandAdded, this, &ULPageTextView::undoStepsChanged);
     return doc;
 }
