@@ -12,7 +12,7 @@
 class QTextBlock;
 class QTextDocument;
 class QTimer;
-class ULPageTextView;
+class QTextEdit;
 class ULSpellChecker;
 class ULSpellingHighlighter;
 
@@ -26,7 +26,7 @@ class ULSpellingUnderliner : public QObject
     Q_OBJECT
 
 public:
-    explicit ULSpellingUnderliner(ULPageTextView *view);
+    explicit ULSpellingUnderliner(QTextEdit *view);
     ~ULSpellingUnderliner() override;
 
     bool isEnabled() const;
@@ -86,7 +86,7 @@ private:
     // Checks again the lines that have marks, and the pages kept away when they come back.
     void recheckMarkedLines();
 
-    ULPageTextView *m_view;
+    QTextEdit *m_view;
     // Chosen by setChecker(), else the interface language's when first needed.
     mutable ULSpellChecker *m_checker = nullptr;
     ULSpellingHighlighter *m_highlighter = nullptr;

@@ -1,7 +1,6 @@
 #include "ULSpellingUnderliner.h"
 
 #include "ULPageBlockData.h"
-#include "ULPageTextView.h"
 #include "ULSpellChecker.h"
 
 #include <QScrollBar>
@@ -9,6 +8,7 @@
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 
 namespace {
@@ -96,7 +96,7 @@ private:
     Mode m_mode = Mode::FromDocument;
 };
 
-ULSpellingUnderliner::ULSpellingUnderliner(ULPageTextView *view)
+ULSpellingUnderliner::ULSpellingUnderliner(QTextEdit *view)
     : QObject(view), m_view(view), m_timer(new QTimer(this))
 {
     m_timer->setSingleShot(true);
