@@ -2,11 +2,14 @@
 
 #include "ULDayProgressView.h"
 #include "ULDividerSplitter.h"
+#include "ULEditorPreview.h"
 #include "ULFindBar.h"
 #include "ULFormat.h"
 #include "ULFormatBarView.h"
+#include "ULJoinLinesOffer.h"
 #include "ULLocalization.h"
 #include "ULMarkdown.h"
+#include "ULPageLinkFollower.h"
 #include "ULPageTextView.h"
 #include "ULPreferences.h"
 #include "ULPreview.h"
@@ -35,12 +38,6 @@
 
 namespace {
 
-ULEditorView::PreviewFactory &previewFactory()
-{
-    static ULEditorView::PreviewFactory factory;
-    return factory;
-}
-
 ULEditorView::URLOpener &urlOpener()
 {
     static ULEditorView::URLOpener opener;
@@ -55,6 +52,14 @@ QUrl folderPath(const QUrl &url)
     QUrl folder = url;
     folder.setPath(url.path() + QLatin1Char('/'));
     return folder;
+}
+
+// Which links of the preview go to the desktop's programs: web and mail addresses only.
+bool opensURLExternally(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+           scheme == QLatin1String("mailto");
 }
 
 } // namespace
@@ -74,6 +79,10 @@ ULEditorView::ULEditorView(QWidget *parent) : QWidget(parent)
     buildFormatBar();
     buildTagBar();
     buildPanes();
+    m_pagePreview = new ULEditorPreview(this, m_previewPane);
+    connect(m_pagePreview, &ULEditorPreview::loaded, this, &ULEditorView::previewDidLoad);
+    connect(m_pagePreview, &ULEditorPreview::updated, this, &ULEditorView::previewDidUpdate);
+    connect(m_pagePreview, &ULEditorPreview::linkClicked, this, &ULEditorView::openLink);
     m_readOnlyNotice = new QLabel(this);
     m_readOnlyNotice->setObjectName(QStringLiteral("readOnlyNotice"));
     m_readOnlyNotice->setWordWrap(true);
@@ -81,7 +90,8 @@ ULEditorView::ULEditorView(QWidget *parent) : QWidget(parent)
     m_readOnlyNotice->setContentsMargins(12, 6, 12, 6);
     m_readOnlyNotice->hide();
     column->addWidget(m_readOnlyNotice);
-    buildJoinLinesOffer();
+    m_joinOffer = new ULJoinLinesOffer(this);
+    connect(m_joinOffer, &ULJoinLinesOffer::answered, this, &ULEditorView::joinLinesOfferAnswered);
     column->addWidget(m_joinOffer);
     column->addWidget(m_formatBar);
     column->addWidget(m_tagBar);
@@ -97,9 +107,11 @@ ULEditorView::ULEditorView(QWidget *parent) : QWidget(parent)
     setPreviewVisible(stored.isValid() ? stored.toBool() : true);
 
     connect(m_textView, &ULPageTextView::textDidChange, this, &ULEditorView::textViewDidChange);
+    connect(m_textView->pageLinks(), &ULPageLinkFollower::linkActivated, this,
+            &ULEditorView::pageLinkActivated);
     m_textView->viewport()->installEventFilter(this);
-    connect(m_textView->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            &ULEditorView::syncPreviewScroll);
+    connect(m_textView->verticalScrollBar(), &QScrollBar::valueChanged, m_pagePreview,
+            &ULEditorPreview::syncScroll);
     connect(tagField(), &ULTokenField::textChanged, this, &ULEditorView::tagsDidChange);
     connect(tagField(), &ULTokenField::editingFinished, this, &ULEditorView::tagsDidEndEditing);
 }
@@ -109,13 +121,12 @@ ULEditorView::~ULEditorView()
     // No late answer of the text, the timer or the browser engine may reach a half-gone editor.
     m_previewTimer->stop();
     disconnect(m_textView, nullptr, this, nullptr);
-    disconnect(m_textView->verticalScrollBar(), nullptr, this, nullptr);
+    disconnect(m_textView->verticalScrollBar(), nullptr, m_pagePreview, nullptr);
+    disconnect(m_textView->pageLinks(), nullptr, this, nullptr);
     disconnect(tagField(), nullptr, this, nullptr);
-    if (m_preview) {
-        disconnect(m_preview, nullptr, this, nullptr);
-        delete m_preview;
-        m_preview = nullptr;
-    }
+    disconnect(m_pagePreview, nullptr, this, nullptr);
+    delete m_pagePreview;
+    m_pagePreview = nullptr;
 }
 
 void ULEditorView::buildFormatBar()
@@ -289,11 +300,11 @@ void ULEditorView::applyTheme()
     m_formatBar->update();
     m_tagBar->update();
     m_splitView->setDividerColor(ULTheme::edgeColor(0.15));
-    if (m_preview) {
+    if (ULPreview *preview = m_pagePreview->preview()) {
         // The colours are the document's: a whole new one is loaded, now or when next shown.
-        m_preview->setPaperColor(ULTheme::paperColor());
-        m_previewLoaded = false;
-        updatePreview();
+        preview->setPaperColor(ULTheme::paperColor());
+        m_pagePreview->reloadWhole();
+        m_pagePreview->update();
     }
 }
 
@@ -302,15 +313,15 @@ void ULEditorView::setText(const QString &text, const QUrl &baseURL, const QStri
     m_baseURL = folderPath(baseURL);
     m_previewTimer->stop();
     m_textView->setPageText(text, pageKey);
-    m_previewLoaded = false;
+    m_pagePreview->reloadWhole();
     if (m_previewVisible && m_textView->isVisible()) {
         // The new text is painted first; the preview's conversion and layout follow on the
         // next pass after that paint (or after the usual delay, should no paint come).
-        m_previewNeedsUpdate = true;
+        m_pagePreview->setNeedsUpdate();
         m_previewAfterPaint = true;
         m_previewTimer->start();
     } else {
-        updatePreview();
+        m_pagePreview->update();
     }
     updateWordCount();
 }
@@ -411,12 +422,12 @@ bool ULEditorView::isPreviewVisible() const
 
 bool ULEditorView::isPreviewLoaded() const
 {
-    return m_previewLoaded;
+    return m_pagePreview->isLoaded();
 }
 
 ULPreview *ULEditorView::preview() const
 {
-    return m_preview;
+    return m_pagePreview->preview();
 }
 
 void ULEditorView::setPreviewVisible(bool visible)
@@ -427,10 +438,10 @@ void ULEditorView::setPreviewVisible(bool visible)
     // The text pane takes the freed width now, not on the next pass of the event loop.
     m_splitView->refresh();
     if (visible) {
-        ensurePreview();
+        m_pagePreview->ensure();
         centreDivider();
-        if (m_previewNeedsUpdate || !m_previewLoaded)
-            updatePreview();
+        if (m_pagePreview->needsUpdate() || !m_pagePreview->isLoaded())
+            m_pagePreview->update();
     }
     ULPreferences::setValue(QLatin1String(PreviewVisibleKey), visible);
 }
@@ -459,7 +470,7 @@ bool ULEditorView::eventFilter(QObject *watched, QEvent *event)
         m_previewAfterPaint) {
         m_previewAfterPaint = false;
         QTimer::singleShot(0, this, [this] {
-            if (m_previewNeedsUpdate && m_previewTimer->isActive()) {
+            if (m_pagePreview->needsUpdate() && m_previewTimer->isActive()) {
                 m_previewTimer->stop();
                 previewTimerFired();
             }
@@ -475,19 +486,6 @@ bool ULEditorView::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void ULEditorView::ensurePreview()
-{
-    if (m_preview)
-        return;
-    const PreviewFactory &factory = previewFactory();
-    m_preview = factory ? factory(m_previewPane)
-                        : ULPreviewEngine::createPreview(ULPreviewEngine::chosenKind(),
-                                                         m_previewPane, ULTheme::paperColor());
-    m_previewPane->layout()->addWidget(m_preview->widget());
-    connect(m_preview, &ULPreview::loadFinished, this, &ULEditorView::previewDidFinishLoad);
-    connect(m_preview, &ULPreview::linkClicked, this, &ULEditorView::openLink);
-}
-
 void ULEditorView::textViewDidChange()
 {
     m_previewTimer->start();
@@ -496,7 +494,7 @@ void ULEditorView::textViewDidChange()
 
 void ULEditorView::previewTimerFired()
 {
-    updatePreview();
+    m_pagePreview->update();
     updateWordCount();
 }
 
@@ -513,39 +511,6 @@ void ULEditorView::updateWordCount()
     emit wordCountDidChange(count);
 }
 
-void ULEditorView::updatePreview()
-{
-    if (!m_previewVisible) {
-        m_previewNeedsUpdate = true;
-        return;
-    }
-    m_previewNeedsUpdate = false;
-    ensurePreview();
-    // A picture whose file is missing shows its text in a frame, where it should be.
-    const QString html = ULPreviewImages::framingMissingImages(
-        ULMarkdown::HTMLFromMarkdown(m_textView->pageText(), m_joinsLines
-                                                                 ? ULMarkdown::LineBreaks::Joined
-                                                                 : ULMarkdown::LineBreaks::Kept),
-        m_baseURL.isLocalFile() ? m_baseURL.toLocalFile() : QString());
-    if (!m_previewLoaded) {
-        loadWholePreview(html);
-        return;
-    }
-    const quint64 generation = m_previewGeneration;
-    m_preview->replaceContent(QLatin1String(ContentElementId), html,
-                              [this, generation, html](bool replaced) {
-                                  if (generation != m_previewGeneration)
-                                      return;
-                                  if (!replaced) {
-                                      // Someone else's document: start again from a whole one.
-                                      loadWholePreview(html);
-                                      return;
-                                  }
-                                  syncPreviewScroll();
-                                  emit previewDidUpdate();
-                              });
-}
-
 void ULEditorView::setTextLanguage(const QString &language)
 {
     if (language.isEmpty())
@@ -556,51 +521,19 @@ void ULEditorView::setTextLanguage(const QString &language)
         return;
     m_textLanguage = language;
     // The language is the document's: a whole new one is loaded.
-    m_previewLoaded = false;
-    if (m_preview)
-        updatePreview();
-}
-
-void ULEditorView::buildJoinLinesOffer()
-{
-    m_joinOffer = new QWidget(this);
-    m_joinOffer->setObjectName(QStringLiteral("joinLinesOffer"));
-    m_joinOffer->setAttribute(Qt::WA_StyledBackground);
-    auto *row = new QHBoxLayout(m_joinOffer);
-    row->setContentsMargins(12, 4, 8, 4);
-    m_joinOfferText = new QLabel(m_joinOffer);
-    m_joinOfferText->setWordWrap(true);
-    m_joinOfferText->setFont(ULTheme::systemFont(12));
-    row->addWidget(m_joinOfferText, 1);
-    const auto button = [this, row](const QString &title, bool join) {
-        auto *b = new QPushButton(title, m_joinOffer);
-        // The bar comes up while the writer types: it never takes the keys.
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setProperty("ulJoin", join);
-        connect(b, &QPushButton::clicked, this, [this, join] {
-            withdrawJoinLinesOffer();
-            emit joinLinesOfferAnswered(join);
-        });
-        row->addWidget(b);
-    };
-    button(ULLocalizedString("Joindre les lignes"), true);
-    button(ULLocalizedString("Garder les retours"), false);
-    m_joinOffer->hide();
+    m_pagePreview->reloadWhole();
+    if (m_pagePreview->preview())
+        m_pagePreview->update();
 }
 
 void ULEditorView::offerToJoinLines(int width)
 {
-    m_joinOfferText->setText(
-        ULFormat(ULLocalizedString("Les pages du livre semblent coupées à %@ colonnes, comme "
-                                   "d'autres éditeurs les écrivent. Joindre les lignes de chaque "
-                                   "paragraphe dans l'aperçu et l'export ?"),
-                 {width}));
-    m_joinOffer->show();
+    m_joinOffer->offer(width);
 }
 
-void ULEditorView::withdrawJoinLinesOffer()
+QWidget *ULEditorView::joinLinesOffer() const
 {
-    m_joinOffer->hide();
+    return m_joinOffer;
 }
 
 void ULEditorView::setJoinsLines(bool joins)
@@ -608,8 +541,8 @@ void ULEditorView::setJoinsLines(bool joins)
     if (joins == m_joinsLines)
         return;
     m_joinsLines = joins;
-    if (m_preview)
-        updatePreview();
+    if (m_pagePreview->preview())
+        m_pagePreview->update();
 }
 
 QString ULEditorView::textLanguage() const
@@ -617,44 +550,12 @@ QString ULEditorView::textLanguage() const
     return m_textLanguage;
 }
 
-void ULEditorView::loadWholePreview(const QString &bodyHTML)
-{
-    m_previewLoaded = false;
-    ++m_previewGeneration;
-    m_preview->loadDocument(ULMarkdown::pageWithBodyHTML(bodyHTML, m_textLanguage,
-                                                         ULTheme::palette().dark
-                                                             ? ULMarkdown::Paper::Dark
-                                                             : ULMarkdown::Paper::Light),
-                            m_baseURL);
-}
-
-void ULEditorView::previewDidFinishLoad()
-{
-    m_previewLoaded = true;
-    syncPreviewScroll();
-    emit previewDidLoad();
-}
-
-void ULEditorView::syncPreviewScroll()
-{
-    if (!m_previewVisible || !m_previewLoaded || !m_preview)
-        return;
-    const QScrollBar *bar = m_textView->verticalScrollBar();
-    const int range = bar->maximum() - bar->minimum();
-    const double fraction =
-        range <= 0 ? 0.0 : qBound(0.0, double(bar->value() - bar->minimum()) / range, 1.0);
-    m_preview->scrollToFraction(fraction);
-}
-
-bool ULEditorView::opensURLExternally(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
-           scheme == QLatin1String("mailto");
-}
-
 void ULEditorView::openLink(const QUrl &url)
 {
+    if (const QString title = ULPreview::pageLinkTitle(url); !title.isEmpty()) {
+        emit pageLinkActivated(title);
+        return;
+    }
     if (!opensURLExternally(url))
         return;
     if (const URLOpener &opener = urlOpener())
@@ -665,7 +566,7 @@ void ULEditorView::openLink(const QUrl &url)
 
 void ULEditorView::setPreviewFactory(PreviewFactory factory)
 {
-    previewFactory() = std::move(factory);
+    ULEditorPreview::setFactory(std::move(factory));
 }
 
 void ULEditorView::setURLOpener(URLOpener opener)

@@ -17,6 +17,8 @@ class QPushButton;
 class QSplitter;
 class QTimer;
 class ULDayProgressView;
+class ULEditorPreview;
+class ULJoinLinesOffer;
 class ULFindBar;
 class ULFormatBarView;
 class ULPageTextView;
@@ -81,10 +83,9 @@ public:
     void setJoinsLines(bool joins);
     bool joinsLines() const { return m_joinsLines; }
     // Offers, in a bar above the text that takes no keys, to join the lines of pages that look
-    // hard-wrapped at `width` columns; answered by joinLinesOfferAnswered, or withdrawn.
+    // hard-wrapped at `width` columns; answered by joinLinesOfferAnswered.
     void offerToJoinLines(int width);
-    void withdrawJoinLinesOffer();
-    QWidget *joinLinesOffer() const { return m_joinOffer; }
+    QWidget *joinLinesOffer() const;
 
     // A page that may be read but not written: the text takes no typing, the tag field and the
     // format commands do nothing, and `notice` says why above the text. An empty notice makes
@@ -105,13 +106,9 @@ public:
     // The preview, or null while it has never been shown.
     ULPreview *preview() const;
 
-    // The four operations behind the format commands. replaceRange() is one undoable edit that
-    // selects `selecting` and gives the keyboard back to the text; false when refused.
+    // The edit behind the format commands: one undoable edit that selects `selecting` and gives
+    // the keyboard back to the text; false when refused.
     bool replaceRange(ULTextRange range, const QString &string, ULTextRange selecting);
-    void toggleWrapWithMarker(const QString &marker, const QString &placeholder);
-    void transformSelectedLines(const ULMarkdownCommands::LinesTransform &transform);
-    void toggleLinePrefixMatching(const QString &pattern,
-                                  const ULMarkdownCommands::PrefixMaker &makePrefix);
 
     ULFormatBarView *formatBar() const;
     ULTagBarView *tagBar() const;
@@ -127,8 +124,6 @@ public:
     QList<QPushButton *> formatButtons() const;
     ULFindBar *findBar() const;
 
-    // Which links of the preview go to the desktop's programs: web and mail addresses only.
-    static bool opensURLExternally(const QUrl &url);
     // The engine of every preview created afterwards; null restores the chosen engine.
     static void setPreviewFactory(PreviewFactory factory);
     // Who opens the links; null restores the desktop's programs.
@@ -140,7 +135,6 @@ public slots:
     void formatStrikethrough(QObject *sender = nullptr);
     // The level is the sender's "tag" property (or a QAction's data), kept within 1 to 6.
     void formatHeading(QObject *sender = nullptr);
-    void formatHeadingLevel(int level);
     void formatQuote(QObject *sender = nullptr);
     void formatBulletList(QObject *sender = nullptr);
     void formatNumberedList(QObject *sender = nullptr);
@@ -163,13 +157,14 @@ signals:
     void wordCountDidChange(quint64 count);
     // The writer answered the offer to join the lines: true to join them.
     void joinLinesOfferAnswered(bool join);
+    // A link to another page ("[[Title]]") was followed, in the text or in the preview.
+    void pageLinkActivated(const QString &title);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildFormatBar();
-    void buildJoinLinesOffer();
     // Colours every part in the theme's current appearance.
     void applyTheme();
     void buildTagBar();
@@ -181,12 +176,7 @@ private:
     void previewTimerFired();
     void updateWordCount();
     void placeDayProgress();
-    void updatePreview();
-    void loadWholePreview(const QString &bodyHTML);
-    void previewDidFinishLoad();
-    void syncPreviewScroll();
     void openLink(const QUrl &url);
-    void ensurePreview();
     void centreDivider();
 
     ULFormatBarView *m_formatBar = nullptr;
@@ -197,7 +187,7 @@ private:
     ULPageTextView *m_textView = nullptr;
     ULFindBar *m_findBar = nullptr;
     QWidget *m_previewPane = nullptr;
-    ULPreview *m_preview = nullptr;
+    ULEditorPreview *m_pagePreview = nullptr;
     QLabel *m_wordCountLabel = nullptr;
     ULDayProgressView *m_dayProgress = nullptr;
     QPushButton *m_previewButton = nullptr;
@@ -206,16 +196,10 @@ private:
     QUrl m_baseURL;
     QString m_textLanguage = QStringLiteral("fr");
     bool m_joinsLines = false;
-    QWidget *m_joinOffer = nullptr;
-    QLabel *m_joinOfferText = nullptr;
+    ULJoinLinesOffer *m_joinOffer = nullptr;
     bool m_previewVisible = false;
-    bool m_previewLoaded = false;
-    bool m_previewNeedsUpdate = false;
     // A new page waits for its text's first paint to be converted for the preview.
     bool m_previewAfterPaint = false;
     // Set while the divider waits for the split view's real width to be put in the middle.
     bool m_centrePending = false;
-    // Counts full loads, so that the answer to an in-place update made for an earlier document
-    // is not taken for the current one.
-    quint64 m_previewGeneration = 0;
 };

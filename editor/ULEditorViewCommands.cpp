@@ -5,6 +5,7 @@
 #include "ULAlert.h"
 #include "ULFormat.h"
 #include "ULLocalization.h"
+#include "ULMarkdownCommands.h"
 #include "ULPageTextView.h"
 
 #include <QAction>
@@ -26,6 +27,42 @@ int tagOf(QObject *sender)
     return 0;
 }
 
+// The three operations behind most format commands, each one undoable edit.
+void toggleWrapWithMarker(ULEditorView *editor, const QString &marker, const QString &placeholder)
+{
+    const std::optional<ULTextEdit> edit = ULMarkdownCommands::toggleWrap(
+        editor->textView()->pageText(), editor->textView()->selectedRange(), marker, placeholder);
+    if (!edit) {
+        ULAlert::beep();
+        return;
+    }
+    editor->replaceRange(edit->range, edit->replacement, edit->selection);
+}
+
+void transformSelectedLines(ULEditorView *editor,
+                            const ULMarkdownCommands::LinesTransform &transform)
+{
+    const ULTextEdit edit = ULMarkdownCommands::transformSelectedLines(
+        editor->textView()->pageText(), editor->textView()->selectedRange(), transform);
+    editor->replaceRange(edit.range, edit.replacement, edit.selection);
+}
+
+void toggleLinePrefixMatching(ULEditorView *editor, const QString &pattern,
+                              const ULMarkdownCommands::PrefixMaker &makePrefix)
+{
+    transformSelectedLines(editor, [&pattern, &makePrefix](const QStringList &lines) {
+        return ULMarkdownCommands::toggleLinePrefix(lines, pattern, makePrefix);
+    });
+}
+
+void formatHeadingLevel(ULEditorView *editor, int level)
+{
+    const int wanted = ULMarkdownCommands::headingLevelForTag(level);
+    transformSelectedLines(editor, [wanted](const QStringList &lines) {
+        return ULMarkdownCommands::toggleHeading(lines, wanted);
+    });
+}
+
 } // namespace
 
 bool ULEditorView::replaceRange(ULTextRange range, const QString &string, ULTextRange selecting)
@@ -36,76 +73,44 @@ bool ULEditorView::replaceRange(ULTextRange range, const QString &string, ULText
     return true;
 }
 
-void ULEditorView::toggleWrapWithMarker(const QString &marker, const QString &placeholder)
-{
-    const std::optional<ULTextEdit> edit = ULMarkdownCommands::toggleWrap(
-        m_textView->pageText(), m_textView->selectedRange(), marker, placeholder);
-    if (!edit) {
-        ULAlert::beep();
-        return;
-    }
-    replaceRange(edit->range, edit->replacement, edit->selection);
-}
-
-void ULEditorView::transformSelectedLines(const ULMarkdownCommands::LinesTransform &transform)
-{
-    const ULTextEdit edit = ULMarkdownCommands::transformSelectedLines(
-        m_textView->pageText(), m_textView->selectedRange(), transform);
-    replaceRange(edit.range, edit.replacement, edit.selection);
-}
-
-void ULEditorView::toggleLinePrefixMatching(const QString &pattern,
-                                            const ULMarkdownCommands::PrefixMaker &makePrefix)
-{
-    transformSelectedLines([&pattern, &makePrefix](const QStringList &lines) {
-        return ULMarkdownCommands::toggleLinePrefix(lines, pattern, makePrefix);
-    });
-}
-
 void ULEditorView::formatBold(QObject *)
 {
-    toggleWrapWithMarker(QStringLiteral("**"), ULLocalizedString(QStringLiteral("texte en gras")));
+    toggleWrapWithMarker(this, QStringLiteral("**"),
+                         ULLocalizedString(QStringLiteral("texte en gras")));
 }
 
 void ULEditorView::formatItalic(QObject *)
 {
-    toggleWrapWithMarker(QStringLiteral("_"),
+    toggleWrapWithMarker(this, QStringLiteral("_"),
                          ULLocalizedString(QStringLiteral("texte en italique")));
 }
 
 void ULEditorView::formatStrikethrough(QObject *)
 {
-    toggleWrapWithMarker(QStringLiteral("~~"), ULLocalizedString(QStringLiteral("texte barré")));
+    toggleWrapWithMarker(this, QStringLiteral("~~"),
+                         ULLocalizedString(QStringLiteral("texte barré")));
 }
 
 void ULEditorView::formatHeading(QObject *sender)
 {
-    formatHeadingLevel(tagOf(sender));
-}
-
-void ULEditorView::formatHeadingLevel(int level)
-{
-    const int wanted = ULMarkdownCommands::headingLevelForTag(level);
-    transformSelectedLines([wanted](const QStringList &lines) {
-        return ULMarkdownCommands::toggleHeading(lines, wanted);
-    });
+    formatHeadingLevel(this, tagOf(sender));
 }
 
 void ULEditorView::formatQuote(QObject *)
 {
-    toggleLinePrefixMatching(ULMarkdownCommands::QuotePattern,
+    toggleLinePrefixMatching(this, ULMarkdownCommands::QuotePattern,
                              [](quint64) { return QStringLiteral("> "); });
 }
 
 void ULEditorView::formatBulletList(QObject *)
 {
-    toggleLinePrefixMatching(ULMarkdownCommands::BulletPattern,
+    toggleLinePrefixMatching(this, ULMarkdownCommands::BulletPattern,
                              [](quint64) { return QStringLiteral("- "); });
 }
 
 void ULEditorView::formatNumberedList(QObject *)
 {
-    toggleLinePrefixMatching(ULMarkdownCommands::NumberPattern, [](quint64 number) {
+    toggleLinePrefixMatching(this, ULMarkdownCommands::NumberPattern, [](quint64 number) {
         return ULFormat(QStringLiteral("%lu. "), {QVariant::fromValue(number)});
     });
 }

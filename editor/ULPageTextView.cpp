@@ -1,6 +1,10 @@
 #include "ULPageTextView.h"
+#include "ULPageTextViewParts.h"
+
+#include "ULPageMarkup.h"
 
 #include "ULAlert.h"
+#include "ULCaretBlink.h"
 #include "ULCommandKeys.h"
 #include "ULFindBar.h"
 #include "ULFrontMatter.h"
@@ -8,10 +12,13 @@
 #include "ULMarkdown.h"
 #include "ULPageBlockData.h"
 #include "ULPageLayout.h"
+#include "ULPageLinkFollower.h"
+#include "ULPageMarkup.h"
 #include "ULPreferences.h"
 #include "ULSpellingUnderliner.h"
 #include "ULTheme.h"
 #include "ULTypingTypography.h"
+#include "ULWritingAids.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -33,36 +40,138 @@
 
 namespace {
 
+// The sizes that the larger and smaller text commands step through.
+constexpr int TextSizeSteps[] = {13, 14, 15, 16, 17, 18, 20, 22, 24, 26, 28, 30, 32};
+
+// How many lines at the start of the page are its front matter (0 without one).
+int frontMatterLineCount(const QTextDocument *document)
+{
+    const QTextBlock first = document->begin();
+    if (first.text() != QLatin1String("---"))
+        return 0;
+    // The block closes at the first line that is only the dashes; what the core makes of the
+    // lines up to there says whether they are a block.
+    QString head = first.text();
+    int lines = 1;
+    for (QTextBlock block = first.next(); block.isValid(); block = block.next()) {
+        head += u'\n' + block.text();
+        ++lines;
+        if (block.text() == QLatin1String("---")) {
+            QString body;
+            ULFrontMatter::fieldsFromString(head, &body);
+            return body.size() < head.size() ? lines : 0;
+        }
+    }
+    return 0;
+}
+
+// The thin red line of the paper's margin, 16 to the left of the column.
+void paintMarginLine(QWidget *view, int inset, const QRect &area)
+{
+    const int m = int(std::floor(inset - 16.0));
+    if (m <= 8)
+        return;
+    QPainter painter(view);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.fillRect(QRect(m, area.top(), 1, area.height()), ULTheme::marginLineColor());
+}
+
+// Enter in a list item, as one undo step; false when the caret is on none.
+bool continueList(ULPageTextView *view)
+{
+    const QTextCursor cursor = view->textCursor();
+    const QTextBlock block = view->document()->findBlock(cursor.selectionStart());
+    if (!block.contains(cursor.selectionEnd()))
+        return false;
+    const int offset = block.position();
+    std::optional<ULTextEdit> edit =
+        ULPageMarkup::listBreak(block.text(), {cursor.selectionStart() - offset,
+                                               cursor.selectionEnd() - cursor.selectionStart()});
+    if (!edit || ULPageMarkup::isInsideCodeFence(block))
+        return false;
+    edit->range.location += offset;
+    edit->selection.location += offset;
+    return view->applyEdit(*edit);
+}
+
+// The page's colours in the theme's current appearance.
+void applyPageTheme(ULPageTextView *view)
+{
+    // The text carries no colour of its own (pageCharFormat()): it is drawn in the palette's ink,
+    // so a new appearance recolours it without touching the document or its undo steps.
+    QPalette page = view->palette();
+    page.setColor(QPalette::Base, ULTheme::paperColor());
+    page.setColor(QPalette::Window, ULTheme::paperColor());
+    page.setColor(QPalette::Text, ULTheme::inkColor());
+    page.setColor(QPalette::Highlight, ULTheme::selectionColor());
+    page.setColor(QPalette::HighlightedText, ULTheme::inkColor());
+    view->setPalette(page);
+    view->viewport()->setPalette(page);
+    view->verticalScrollBar()->setStyleSheet(ULTheme::pageScrollBarStyleSheet());
+    view->viewport()->update();
+}
+
+// The typography's change for the character just typed before the caret, if it calls for one,
+// as an undo step of its own; the selection before it and the steps before it, to be remembered.
+std::optional<std::pair<ULTextRange, int>> correctTypedCharacter(ULPageTextView *view, QChar typed,
+                                                                 int revisionBefore,
+                                                                 const QString &language)
+{
+    static const QString triggers = QStringLiteral("-.'\";!?: \u00ab\u00bb");
+    if (!triggers.contains(typed) || view->isReadOnly() ||
+        view->document()->revision() == revisionBefore)
+        return std::nullopt;
+    const QTextCursor caret = view->textCursor();
+    if (caret.hasSelection() || caret.position() < 1 ||
+        view->document()->characterAt(caret.position() - 1) != typed)
+        return std::nullopt;
+    if (!ULPreferences::value(QLatin1String(ULPageTextView::TypingTypographyKey)).toBool())
+        return std::nullopt;
+    const QTextBlock block = caret.block();
+    if (block.blockNumber() < frontMatterLineCount(view->document()))
+        return std::nullopt;
+    const QString line = block.text();
+    // An indented line is code, or a list's continuation whose text may be code as well.
+    if (line.startsWith(QLatin1String("    ")) || line.startsWith(u'\t'))
+        return std::nullopt;
+    const auto correction = ULTypingTypography::correctionAfterTyping(
+        line, caret.positionInBlock(), ULTypingTypography::rulesOfLanguage(language));
+    if (!correction || ULPageMarkup::isInsideCodeFence(block))
+        return std::nullopt;
+    const QString trimmed = line.trimmed();
+    if (trimmed.startsWith(QLatin1String("```")) || trimmed.startsWith(QLatin1String("~~~")))
+        return std::nullopt;
+    // A step of its own: Qt's typing merges the keys into one step, an edit block never joins
+    // them, so that undo takes back the correction alone and leaves the key as it was typed.
+    const ULTextRange before = view->selectedRange();
+    const int typedEnd = caret.position();
+    const int steps = view->document()->availableUndoSteps();
+    QTextCursor cursor(view->document());
+    cursor.setPosition(block.position() + correction->position);
+    cursor.setPosition(block.position() + correction->position + correction->length,
+                       QTextCursor::KeepAnchor);
+    cursor.beginEditBlock();
+    if (correction->text.isEmpty())
+        cursor.removeSelectedText();
+    else
+        cursor.insertText(correction->text, ULPageTextView::pageCharFormat());
+    cursor.endEditBlock();
+    // The caret stays after the typed character, wherever the change was made.
+    QTextCursor after = view->textCursor();
+    after.setPosition(typedEnd + int(correction->text.size()) - correction->length);
+    view->setTextCursor(after);
+    return std::pair<ULTextRange, int>{before, steps};
+}
+
+} // namespace
+
+namespace ULPageTextViewParts {
+
 QString withLineFeeds(QString text)
 {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return text;
 }
-
-// The title of one of the text's standard menu items, by the name Qt gives it.
-QString standardItemTitle(const QString &name)
-{
-    if (name == QLatin1String("edit-undo")) {
-        // The table's entry for "Annuler" is the alerts' "Cancel"; the item says "Undo".
-        return ULLocalization::isEnglish() ? QStringLiteral("Undo") : QStringLiteral("Annuler");
-    }
-    if (name == QLatin1String("edit-redo"))
-        return ULLocalizedString(QStringLiteral("Rétablir"));
-    if (name == QLatin1String("edit-cut"))
-        return ULLocalizedString(QStringLiteral("Couper"));
-    if (name == QLatin1String("edit-copy"))
-        return ULLocalizedString(QStringLiteral("Copier"));
-    if (name == QLatin1String("edit-paste"))
-        return ULLocalizedString(QStringLiteral("Coller"));
-    if (name == QLatin1String("edit-delete"))
-        return ULLocalizedString(QStringLiteral("Supprimer"));
-    if (name == QLatin1String("select-all"))
-        return ULLocalizedString(QStringLiteral("Tout sélectionner"));
-    return QString();
-}
-
-// The sizes that the larger and smaller text commands step through.
-constexpr int TextSizeSteps[] = {13, 14, 15, 16, 17, 18, 20, 22, 24, 26, 28, 30, 32};
 
 // The editor font at a given size.
 QFont editorFontOfSize(int size)
@@ -72,7 +181,44 @@ QFont editorFontOfSize(int size)
     return font;
 }
 
-} // namespace
+QString documentText(const QTextDocument *doc)
+{
+    QString text = doc->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+// Inserts at the cursor, in the page's character format, every new paragraph in its block
+// format.
+void insertPageText(QTextCursor &cursor, const QString &text)
+{
+    const int start = cursor.selectionStart();
+    cursor.insertText(text, ULPageTextView::pageCharFormat());
+    if (!text.contains(u'\n'))
+        return;
+    // The paragraph that a line feed at the end of the text opens takes no block format of
+    // its own, and every paragraph typed after it would inherit that: the paragraphs the text
+    // made all take the page's.
+    QTextCursor blocks(cursor.document());
+    blocks.setPosition(start);
+    blocks.setPosition(cursor.position(), QTextCursor::KeepAnchor);
+    blocks.mergeBlockFormat(ULPageTextView::pageBlockFormat());
+}
+
+void forgetLineWordCounts(const QTextDocument *doc, int from, int charsAdded)
+{
+    const QTextBlock last = doc->findBlock(from + charsAdded);
+    for (QTextBlock block = doc->findBlock(from); block.isValid(); block = block.next()) {
+        if (auto *lineData = static_cast<ULPageBlockData *>(block.userData()))
+            lineData->words = -1;
+        if (block == last)
+            break;
+    }
+}
+
+} // namespace ULPageTextViewParts
+
+using namespace ULPageTextViewParts;
 
 ULPageTextView::ULPageTextView(QWidget *parent) : QTextEdit(parent)
 {
@@ -86,8 +232,8 @@ ULPageTextView::ULPageTextView(QWidget *parent) : QTextEdit(parent)
     setCursor(Qt::IBeamCursor);
     setAutoFillBackground(true);
 
-    applyTheme();
-    ULTheme::whenChanged(this, [this] { applyTheme(); });
+    applyPageTheme(this);
+    ULTheme::whenChanged(this, [this] { applyPageTheme(this); });
     m_textSize = preferredTextSize();
     setFont(editorFontOfSize(m_textSize));
     m_documents = new QObject(this);
@@ -100,166 +246,17 @@ ULPageTextView::ULPageTextView(QWidget *parent) : QTextEdit(parent)
     m_spelling->setEnabled(!stored.isValid() || stored.toBool());
 
     connect(this, &QTextEdit::textChanged, this, &ULPageTextView::contentsDidChange);
-    m_blinkTimeout = new QTimer(this);
-    m_blinkTimeout->setSingleShot(true);
-    m_blinkTimeout->setInterval(blinkTimeoutStore());
-    connect(m_blinkTimeout, &QTimer::timeout, this, &ULPageTextView::stopBlinking);
-    connect(this, &QTextEdit::cursorPositionChanged, this, &ULPageTextView::caretMoved);
-    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
-            &ULPageTextView::scrollRangeChanged);
-    m_naturalScrollMaximum = verticalScrollBar()->maximum();
+    m_blink = new ULCaretBlink(this);
+    m_aids = new ULWritingAids(this);
+    connect(this, &QTextEdit::cursorPositionChanged, this,
+            [this] { m_aids->caretMoved(m_pointerHeld); });
     verticalScrollBar()->installEventFilter(this);
     viewport()->installEventFilter(this);
+    m_pageLinks = new ULPageLinkFollower(this);
     setPageText(QString());
 }
 
 ULPageTextView::~ULPageTextView() = default;
-
-QTextDocument *ULPageTextView::makeDocument()
-{
-    // Owned by a holder of the view's, not by the text control, which would delete the one it
-    // shows when given another.
-    auto *doc = new QTextDocument(m_documents);
-    doc->setDefaultFont(editorFontOfSize(m_textSize));
-    doc->setUndoRedoEnabled(true);
-    // A key lays out its own paragraph only, however long the page.
-    auto *layout = new ULPageLayout(doc);
-    layout->setDefaultBlockFormat(pageBlockFormat());
-    doc->setDocumentLayout(layout);
-    connect(doc, &QTextDocument::contentsChange, this, &ULPageTextView::linesDidChange);
-    connect(doc, &QTextDocument::undoCommandAdded, this, &ULPageTextView::undoStepsChanged);
-    return doc;
-}
-
-void ULPageTextView::showDocument(QTextDocument *doc)
-{
-    m_internalChange = true;
-    // The text size may have changed while the page was away; the same size costs nothing.
-    doc->setDefaultFont(editorFontOfSize(m_textSize));
-    setDocument(doc);
-    // The caret's width is a property of the document's layout.
-    setCursorWidth(-1);
-    m_spelling->setDocument(doc);
-    m_internalChange = false;
-    // Marks made in the other page's text mean nothing in this one.
-    m_highlights.clear();
-    setExtraSelections({});
-    m_litBlock = textCursor().blockNumber();
-    viewport()->update();
-}
-
-QString ULPageTextView::pageKey() const
-{
-    return m_pageKey;
-}
-
-void ULPageTextView::setPageText(const QString &text, const QString &key)
-{
-    const QString wanted = withLineFeeds(text);
-    // The page shown again after a placeholder: as it was left.
-    if (!key.isEmpty() && key == m_pageKey && pageText() == wanted)
-        return;
-    std::optional<KeptPage> found;
-    for (qsizetype i = 0; !key.isEmpty() && i < m_kept.size(); ++i) {
-        if (m_kept.at(i).key == key) {
-            found = m_kept.takeAt(i);
-            break;
-        }
-    }
-    // A page kept with another text than its file's now (changed by another program, a
-    // version restored, a replace across the notebook) starts again from its file.
-    if (found && documentText(found->document) != wanted) {
-        delete found->document;
-        found.reset();
-    }
-    // The page shown goes with the others, unless it is the one read again.
-    QTextDocument *left = document();
-    const bool keepLeft = !m_pageKey.isEmpty() && m_pageKey != key;
-    if (keepLeft) {
-        const QTextCursor cursor = textCursor();
-        m_kept.prepend({m_pageKey, left, m_commandSelections, cursor.anchor(), cursor.position(),
-                        verticalScrollBar()->value()});
-    }
-    m_pageKey = key;
-    if (found) {
-        m_spelling->pageWillLoad();
-        showDocument(found->document);
-        m_commandSelections = found->selections;
-        QTextCursor cursor(document());
-        cursor.setPosition(qMin(found->anchor, textLength()));
-        cursor.setPosition(qMin(found->position, textLength()), QTextCursor::KeepAnchor);
-        setTextCursor(cursor);
-        setCurrentCharFormat(pageCharFormat());
-        verticalScrollBar()->setValue(found->scroll);
-        m_spelling->pageDidLoad();
-    } else {
-        loadNewDocument(text);
-    }
-    if (!keepLeft)
-        delete left;
-    trimKeptPages();
-}
-
-void ULPageTextView::trimKeptPages()
-{
-    qsizetype characters = 0;
-    for (qsizetype i = 0; i < m_kept.size(); ++i) {
-        characters += m_kept.at(i).document->characterCount();
-        if (i >= KeptPages || characters > KeptCharacters) {
-            for (qsizetype j = i; j < m_kept.size(); ++j)
-                delete m_kept.at(j).document;
-            m_kept.resize(i);
-            break;
-        }
-    }
-}
-
-void ULPageTextView::renameKeptPage(const QString &from, const QString &to)
-{
-    if (from.isEmpty() || to.isEmpty() || from == to)
-        return;
-    forgetKeptPage(to);
-    if (m_pageKey == from)
-        m_pageKey = to;
-    for (KeptPage &page : m_kept) {
-        if (page.key == from)
-            page.key = to;
-    }
-}
-
-void ULPageTextView::forgetKeptPage(const QString &key)
-{
-    for (qsizetype i = 0; i < m_kept.size(); ++i) {
-        if (m_kept.at(i).key == key) {
-            delete m_kept.takeAt(i).document;
-            return;
-        }
-    }
-}
-
-QStringList ULPageTextView::keptPages() const
-{
-    QStringList keys;
-    for (const KeptPage &page : m_kept)
-        keys.append(page.key);
-    return keys;
-}
-
-void ULPageTextView::applyTheme()
-{
-    // The text carries no colour of its own (pageCharFormat()): it is drawn in the palette's ink,
-    // so a new appearance recolours it without touching the document or its undo steps.
-    QPalette page = palette();
-    page.setColor(QPalette::Base, ULTheme::paperColor());
-    page.setColor(QPalette::Window, ULTheme::paperColor());
-    page.setColor(QPalette::Text, ULTheme::inkColor());
-    page.setColor(QPalette::Highlight, ULTheme::selectionColor());
-    page.setColor(QPalette::HighlightedText, ULTheme::inkColor());
-    setPalette(page);
-    viewport()->setPalette(page);
-    verticalScrollBar()->setStyleSheet(ULTheme::pageScrollBarStyleSheet());
-    viewport()->update();
-}
 
 QTextBlockFormat ULPageTextView::pageBlockFormat()
 {
@@ -279,82 +276,9 @@ QTextCharFormat ULPageTextView::pageCharFormat()
     return format;
 }
 
-void ULPageTextView::insertPageText(QTextCursor &cursor, const QString &text)
-{
-    const int start = cursor.selectionStart();
-    cursor.insertText(text, pageCharFormat());
-    if (!text.contains(u'\n'))
-        return;
-    // The paragraph that a line feed at the end of the text opens takes no block format of
-    // its own, and every paragraph typed after it would inherit that: the paragraphs the text
-    // made all take the page's.
-    QTextCursor blocks(cursor.document());
-    blocks.setPosition(start);
-    blocks.setPosition(cursor.position(), QTextCursor::KeepAnchor);
-    blocks.mergeBlockFormat(pageBlockFormat());
-}
-
-void ULPageTextView::setPageText(const QString &text)
-{
-    QTextDocument *left = document();
-    loadNewDocument(text);
-    delete left;
-    m_pageKey.clear();
-}
-
-void ULPageTextView::fillDocument(QTextDocument *doc, const QString &text)
-{
-    // The room above the first line belongs to the document so that it scrolls away with the
-    // text; the side insets are the view's margins, which change with the pane's width without
-    // touching the document (a frame change would become a step of the undo history).
-    QTextFrameFormat frame = doc->rootFrame()->frameFormat();
-    frame.setTopMargin(TopInset);
-    frame.setBottomMargin(TopInset);
-    frame.setLeftMargin(LinePadding);
-    frame.setRightMargin(LinePadding);
-    doc->rootFrame()->setFrameFormat(frame);
-
-    QTextCursor cursor(doc);
-    // In one edit block: a cursor left at the end of the text outside one would ask for the
-    // layout of the last paragraph, and with it of the whole page, before anything is shown.
-    cursor.beginEditBlock();
-    cursor.setBlockFormat(pageBlockFormat());
-    cursor.setBlockCharFormat(pageCharFormat());
-    insertPageText(cursor, withLineFeeds(text));
-    cursor.endEditBlock();
-    doc->clearUndoRedoStacks();
-    doc->setModified(false);
-}
-
-void ULPageTextView::loadNewDocument(const QString &text)
-{
-    // A new document, filled before it is shown: the view's caret never stands at the end of
-    // a long text it would have to lay out to get there, and the page is laid out at the
-    // view's width from the first paragraph on.
-    QTextDocument *doc = makeDocument();
-    doc->setPageSize(document()->pageSize());
-    m_spelling->pageWillLoad();
-    // Given its marks' highlighter while empty, which then has nothing to go over again.
-    m_spelling->setDocument(doc);
-    fillDocument(doc, text);
-    showDocument(doc);
-    m_commandSelections.clear();
-    setCurrentCharFormat(pageCharFormat());
-    verticalScrollBar()->setValue(0);
-    ensureCursorVisible();
-    m_spelling->pageDidLoad();
-}
-
 QString ULPageTextView::pageText() const
 {
     return documentText(document());
-}
-
-QString ULPageTextView::documentText(const QTextDocument *doc)
-{
-    QString text = doc->toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return text;
 }
 
 int ULPageTextView::textLength() const
@@ -364,7 +288,7 @@ int ULPageTextView::textLength() const
 
 quint64 ULPageTextView::wordCount() const
 {
-    const int skipped = frontMatterLineCount();
+    const int skipped = frontMatterLineCount(document());
     quint64 count = 0;
     int number = 0;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
@@ -375,43 +299,6 @@ quint64 ULPageTextView::wordCount() const
             count += quint64(lineData->words);
     }
     return count;
-}
-
-int ULPageTextView::frontMatterLineCount() const
-{
-    const QTextBlock first = document()->begin();
-    if (first.text() != QLatin1String("---"))
-        return 0;
-    // The block closes at the first line that is only the dashes; what the core makes of the
-    // lines up to there says whether they are a block.
-    QString head = first.text();
-    int lines = 1;
-    for (QTextBlock block = first.next(); block.isValid(); block = block.next()) {
-        head += u'\n' + block.text();
-        ++lines;
-        if (block.text() == QLatin1String("---")) {
-            QString body;
-            ULFrontMatter::fieldsFromString(head, &body);
-            return body.size() < head.size() ? lines : 0;
-        }
-    }
-    return 0;
-}
-
-void ULPageTextView::linesDidChange(int from, int charsRemoved, int charsAdded)
-{
-    Q_UNUSED(charsRemoved)
-    // Also a document being filled before it is shown.
-    const auto *doc = qobject_cast<const QTextDocument *>(sender());
-    if (!doc)
-        doc = document();
-    const QTextBlock last = doc->findBlock(from + charsAdded);
-    for (QTextBlock block = doc->findBlock(from); block.isValid(); block = block.next()) {
-        if (auto *lineData = static_cast<ULPageBlockData *>(block.userData()))
-            lineData->words = -1;
-        if (block == last)
-            break;
-    }
 }
 
 ULTextRange ULPageTextView::selectedRange() const
@@ -429,11 +316,6 @@ void ULPageTextView::setSelectedRange(ULTextRange range)
     cursor.setPosition(start);
     cursor.setPosition(end, QTextCursor::KeepAnchor);
     setTextCursor(cursor);
-}
-
-void ULPageTextView::scrollRangeToVisible(ULTextRange)
-{
-    ensureCursorVisible();
 }
 
 bool ULPageTextView::shouldChangeText(ULTextRange range, const QString &replacement) const
@@ -458,7 +340,7 @@ bool ULPageTextView::applyEdit(const ULTextEdit &edit)
     cursor.endEditBlock();
     m_commandSelections.insert(document()->availableUndoSteps(), {before, edit.selection});
     setSelectedRange(edit.selection);
-    scrollRangeToVisible(edit.selection);
+    ensureCursorVisible();
     return true;
 }
 
@@ -533,8 +415,8 @@ void ULPageTextView::setTextSize(int size)
     setFont(editorFontOfSize(size));
     document()->setDefaultFont(editorFontOfSize(size));
     updateInset();
-    if (m_typewriter)
-        keepCaretAtTypewriterLine();
+    if (m_aids->isTypewriterScrolling())
+        m_aids->keepCaretAtTypewriterLine();
     else
         ensureCursorVisible();
     m_spelling->scheduleCheck();
@@ -542,127 +424,27 @@ void ULPageTextView::setTextSize(int size)
 
 bool ULPageTextView::isTypewriterScrolling() const
 {
-    return m_typewriter;
+    return m_aids->isTypewriterScrolling();
 }
 
 void ULPageTextView::setTypewriterScrolling(bool enabled)
 {
-    if (enabled == m_typewriter)
-        return;
-    m_typewriter = enabled;
-    applyScrollRoom();
-    if (enabled)
-        keepCaretAtTypewriterLine();
-    else
-        ensureCursorVisible();
+    m_aids->setTypewriterScrolling(enabled);
 }
 
 int ULPageTextView::typewriterLineTop() const
 {
-    return int(std::lround(viewport()->height() * TypewriterLine));
+    return m_aids->typewriterLineTop();
 }
 
 bool ULPageTextView::dimsOtherParagraphs() const
 {
-    return m_dimming;
+    return m_aids->dimsOtherParagraphs();
 }
 
 void ULPageTextView::setDimsOtherParagraphs(bool enabled)
 {
-    if (enabled == m_dimming)
-        return;
-    m_dimming = enabled;
-    m_litBlock = textCursor().blockNumber();
-    viewport()->update();
-}
-
-void ULPageTextView::caretMoved()
-{
-    if (m_dimming && textCursor().blockNumber() != m_litBlock) {
-        m_litBlock = textCursor().blockNumber();
-        viewport()->update();
-    }
-    // A click or a drag puts the caret under the pointer: the page must not move under it.
-    if (m_typewriter && !m_pointerHeld)
-        keepCaretAtTypewriterLine();
-}
-
-void ULPageTextView::scrollRangeChanged()
-{
-    if (m_settingScrollRange)
-        return;
-    // The text view has just set the range that the text alone needs.
-    m_naturalScrollMaximum = verticalScrollBar()->maximum();
-    applyScrollRoom();
-}
-
-void ULPageTextView::applyScrollRoom()
-{
-    // Room below the last line, so that it too can sit at the typewriter's height: the bottom
-    // of the page stays empty paper, nothing is added to the text.
-    const int room = m_typewriter ? qMax(0, viewport()->height() - typewriterLineTop()) : 0;
-    QScrollBar *bar = verticalScrollBar();
-    const QScopedValueRollback<bool> setting(m_settingScrollRange, true);
-    bar->setRange(bar->minimum(), m_naturalScrollMaximum + room);
-}
-
-void ULPageTextView::keepCaretAtTypewriterLine()
-{
-    if (!m_typewriter || viewport()->height() <= 0)
-        return;
-    QScrollBar *bar = verticalScrollBar();
-    bar->setValue(bar->value() + cursorRect().top() - typewriterLineTop());
-}
-
-void ULPageTextView::paintVeil(const QRect &area)
-{
-    QAbstractTextDocumentLayout *layout = document()->documentLayout();
-    const QPointF offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
-    QColor veil = viewport()->palette().color(QPalette::Base);
-    veil.setAlphaF(VeilOpacity);
-    QPainter painter(viewport());
-    painter.setClipRect(area);
-    const int lit = textCursor().blockNumber();
-    // From the paragraph at the top of the area down to the first one below it: the others
-    // are off screen and cost nothing.
-    const int first = layout->hitTest(QPointF(0, offset.y() + area.top()), Qt::FuzzyHit);
-    QTextBlock block = document()->findBlock(qMax(0, first));
-    if (block.previous().isValid())
-        block = block.previous();
-    for (; block.isValid(); block = block.next()) {
-        const QRectF rect = layout->blockBoundingRect(block).translated(-offset);
-        if (rect.top() > area.bottom())
-            break;
-        if (block.blockNumber() == lit || rect.bottom() < area.top())
-            continue;
-        painter.fillRect(QRectF(0, rect.top(), viewport()->width(), rect.height()), veil);
-    }
-}
-
-bool ULPageTextView::isContinuousSpellCheckingEnabled() const
-{
-    return m_spelling->isEnabled();
-}
-
-void ULPageTextView::setContinuousSpellCheckingEnabled(bool enabled)
-{
-    m_spelling->setEnabled(enabled);
-    ULPreferences::setValue(QLatin1String(SpellCheckingKey), enabled);
-}
-
-ULSpellingUnderliner *ULPageTextView::spelling() const
-{
-    return m_spelling;
-}
-
-void ULPageTextView::setFindBar(ULFindBar *bar)
-{
-    m_findBar = bar;
-}
-
-ULFindBar *ULPageTextView::findBar() const
-{
-    return m_findBar;
+    m_aids->setDimsOtherParagraphs(enabled);
 }
 
 void ULPageTextView::setHighlights(const QString &group,
@@ -678,152 +460,6 @@ void ULPageTextView::setHighlights(const QString &group,
     setExtraSelections(all);
 }
 
-void ULPageTextView::undo()
-{
-    const int steps = document()->availableUndoSteps();
-    if (steps == 0)
-        return;
-    QTextEdit::undo();
-    const auto command = m_commandSelections.constFind(steps);
-    if (command != m_commandSelections.constEnd())
-        setSelectedRange(command->before);
-    ensureCursorVisible();
-}
-
-void ULPageTextView::redo()
-{
-    if (!document()->isRedoAvailable())
-        return;
-    QTextEdit::redo();
-    // Steps are counted in the document's own commands, several to an edit: the redone edit is
-    // known by the count it leaves, as it was recorded.
-    const auto command = m_commandSelections.constFind(document()->availableUndoSteps());
-    if (command != m_commandSelections.constEnd())
-        setSelectedRange(command->after);
-    ensureCursorVisible();
-}
-
-void ULPageTextView::showFindBar()
-{
-    if (m_findBar)
-        m_findBar->showFind(false);
-}
-
-void ULPageTextView::showFindAndReplaceBar()
-{
-    if (m_findBar)
-        m_findBar->showFind(true);
-}
-
-void ULPageTextView::findNext()
-{
-    if (m_findBar)
-        m_findBar->findNext();
-}
-
-void ULPageTextView::findPrevious()
-{
-    if (m_findBar)
-        m_findBar->findPrevious();
-}
-
-void ULPageTextView::useSelectionForFind()
-{
-    if (m_findBar)
-        m_findBar->useSelection();
-}
-
-void ULPageTextView::performFindPanelAction(QObject *sender)
-{
-    int tag = 1;
-    if (sender) {
-        const QVariant property = sender->property("ulTag");
-        if (property.isValid())
-            tag = property.toInt();
-        else if (auto *action = qobject_cast<QAction *>(sender))
-            tag = action->data().toInt();
-    }
-    switch (tag) {
-    case 2:
-        findNext();
-        break;
-    case 3:
-        findPrevious();
-        break;
-    case 7:
-        useSelectionForFind();
-        break;
-    case 12:
-        showFindAndReplaceBar();
-        break;
-    default:
-        showFindBar();
-        break;
-    }
-}
-
-void ULPageTextView::toggleContinuousSpellChecking()
-{
-    setContinuousSpellCheckingEnabled(!isContinuousSpellCheckingEnabled());
-}
-
-void ULPageTextView::checkSpelling()
-{
-    const std::optional<ULTextRange> next = m_spelling->nextMisspelledWord(selectedRange().end());
-    if (!next) {
-        ULAlert::beep();
-        return;
-    }
-    setSelectedRange(*next);
-    ensureCursorVisible();
-}
-
-bool ULPageTextView::validateMenuItem(QAction *item)
-{
-    const QByteArray action = item ? item->property("ulAction").toByteArray() : QByteArray();
-    if (action == "undo")
-        return document()->isUndoAvailable() && !isReadOnly();
-    if (action == "redo")
-        return document()->isRedoAvailable() && !isReadOnly();
-    if (action == "cut")
-        return textCursor().hasSelection() && !isReadOnly();
-    if (action == "copy")
-        return textCursor().hasSelection();
-    if (action == "paste")
-        return canPaste();
-    if (action == "toggleContinuousSpellChecking") {
-        item->setCheckable(true);
-        item->setChecked(isContinuousSpellCheckingEnabled());
-        return m_spelling->isAvailable();
-    }
-    if (action == "checkSpelling")
-        return m_spelling->isAvailable();
-    return true;
-}
-
-int &ULPageTextView::blinkTimeoutStore()
-{
-    static int timeout = BlinkTimeout;
-    return timeout;
-}
-
-void ULPageTextView::setBlinkTimeoutForNewViews(int milliseconds)
-{
-    blinkTimeoutStore() = milliseconds > 0 ? milliseconds : BlinkTimeout;
-}
-
-void ULPageTextView::writerActed()
-{
-    m_blinkTimeout->start();
-    if (!m_blinkStopped)
-        return;
-    m_blinkStopped = false;
-    if (QApplication::cursorFlashTime() == 0 && m_flashTime > 0)
-        QApplication::setCursorFlashTime(m_flashTime);
-    // The text's own answer to the focus coming back starts the caret blinking again.
-    restartCaret();
-}
-
 void ULPageTextView::restartCaret()
 {
     // As a menu taking the focus for a moment does: the selection stays.
@@ -833,36 +469,16 @@ void ULPageTextView::restartCaret()
     QTextEdit::focusInEvent(&in);
 }
 
-void ULPageTextView::stopBlinking()
-{
-    const int flashTime = QApplication::cursorFlashTime();
-    if (m_blinkStopped || !hasFocus() || flashTime <= 0)
-        return;
-    // The text control blinks by a timer of its own, started when the focus comes at the
-    // desktop's rate, and none at all, the caret left on, at no rate: told of the focus going
-    // and coming back at no rate for that moment, it leaves a steady caret and no timer to
-    // wake the program.
-    m_blinkStopped = true;
-    m_flashTime = flashTime;
-    QApplication::setCursorFlashTime(0);
-    restartCaret();
-}
-
 bool ULPageTextView::event(QEvent *event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::InputMethod:
     case QEvent::FocusIn:
-        writerActed();
+        m_blink->writerActed();
         break;
     case QEvent::FocusOut:
-        m_blinkTimeout->stop();
-        if (m_blinkStopped) {
-            m_blinkStopped = false;
-            if (QApplication::cursorFlashTime() == 0 && m_flashTime > 0)
-                QApplication::setCursorFlashTime(m_flashTime);
-        }
+        m_blink->focusLeft();
         break;
     case QEvent::ShortcutOverride: {
         // The find keys act on this text even when a menu offers the same shortcut.
@@ -905,7 +521,7 @@ bool ULPageTextView::event(QEvent *event)
         return true;
     case QEvent::Paint: {
         const bool handled = QTextEdit::event(event);
-        paintMargins(static_cast<QPaintEvent *>(event));
+        paintMarginLine(this, m_inset, static_cast<QPaintEvent *>(event)->rect());
         return handled;
     }
     default:
@@ -956,43 +572,12 @@ bool ULPageTextView::forwardMarginMouseEvent(QMouseEvent *mouse)
     return true;
 }
 
-void ULPageTextView::showContextMenuForEvent(QContextMenuEvent *event)
-{
-    // The menu applies to the text under the pointer, the margin counting as the nearest text,
-    // and opens under the pointer; asked from the keyboard, it applies to the caret and opens
-    // there.
-    QPoint at;
-    QPoint global = event->globalPos();
-    if (event->reason() == QContextMenuEvent::Keyboard) {
-        at = cursorRect().center();
-        global = viewport()->mapToGlobal(at);
-    } else {
-        const QPoint local = viewport()->mapFrom(this, event->pos());
-        at = QPoint(qBound(0, local.x(), qMax(0, viewport()->width() - 1)),
-                    qBound(0, local.y(), qMax(0, viewport()->height() - 1)));
-    }
-    QContextMenuEvent inside(event->reason(), at, global, event->modifiers());
-    contextMenuEvent(&inside);
-    event->accept();
-}
-
-void ULPageTextView::paintMargins(QPaintEvent *event)
-{
-    const int m = int(std::floor(m_inset - 16.0));
-    if (m <= 8)
-        return;
-    QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.fillRect(QRect(m, event->rect().top(), 1, event->rect().height()),
-                     ULTheme::marginLineColor());
-}
-
 bool ULPageTextView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == viewport()) {
         if (event->type() == QEvent::MouseButtonPress ||
             event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::Wheel)
-            writerActed();
+            m_blink->writerActed();
         if (event->type() == QEvent::MouseButtonPress ||
             event->type() == QEvent::MouseButtonDblClick)
             m_pointerHeld = true;
@@ -1010,8 +595,7 @@ void ULPageTextView::resizeEvent(QResizeEvent *event)
 {
     QTextEdit::resizeEvent(event);
     updateInset();
-    if (m_typewriter)
-        keepCaretAtTypewriterLine();
+    m_aids->keepCaretAtTypewriterLine();
     // Lines wrapped anew, or a taller pane, may bring lines into view that were never checked.
     m_spelling->scheduleCheck();
 }
@@ -1045,19 +629,19 @@ void ULPageTextView::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (event == QKeySequence::Find) {
-        showFindBar();
+        findPanelAction(m_findBar, ShowFind);
         return;
     }
     if (event == QKeySequence::Replace) {
-        showFindAndReplaceBar();
+        findPanelAction(m_findBar, ShowFindAndReplace);
         return;
     }
     if (event == QKeySequence::FindNext) {
-        findNext();
+        findPanelAction(m_findBar, FindNext);
         return;
     }
     if (event == QKeySequence::FindPrevious) {
-        findPrevious();
+        findPanelAction(m_findBar, FindPrevious);
         return;
     }
     if (event->key() == Qt::Key_Escape && m_findBar && m_findBar->isVisible()) {
@@ -1066,6 +650,12 @@ void ULPageTextView::keyPressEvent(QKeyEvent *event)
     }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !isReadOnly() &&
         !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        // Enter in a list item continues the list, or ends it on an empty item; Shift+Enter is
+        // always a plain new paragraph.
+        if (!(event->modifiers() & Qt::ShiftModifier) && continueList(this)) {
+            m_aids->keepCaretAtTypewriterLine();
+            return;
+        }
         // A new paragraph, Shift or not: a soft line break would be saved as U+2028 and break
         // the Markdown, and the one Qt opens may lose the page's line height.
         const ULTextRange before = selectedRange();
@@ -1078,17 +668,19 @@ void ULPageTextView::keyPressEvent(QKeyEvent *event)
         setTextCursor(cursor);
         rememberStepSelections(steps, before);
         ensureCursorVisible();
-        keepCaretAtTypewriterLine();
+        m_aids->keepCaretAtTypewriterLine();
         return;
     }
     const QString typed = event->text();
     const int revision = document()->revision();
     QTextEdit::keyPressEvent(event);
-    if (typed.size() == 1)
-        correctTypedCharacter(typed.at(0), revision);
+    if (typed.size() == 1) {
+        if (const auto step = correctTypedCharacter(this, typed.at(0), revision, m_typingLanguage))
+            rememberStepSelections(step->second, step->first);
+    }
     // Also after a key that moved nothing (the caret at the end, a Delete): the wheel may have
     // taken the caret's line away from its height.
-    keepCaretAtTypewriterLine();
+    m_aids->keepCaretAtTypewriterLine();
 }
 
 void ULPageTextView::inputMethodEvent(QInputMethodEvent *event)
@@ -1097,16 +689,17 @@ void ULPageTextView::inputMethodEvent(QInputMethodEvent *event)
     const bool composing = !event->preeditString().isEmpty();
     const int revision = document()->revision();
     QTextEdit::inputMethodEvent(event);
-    if (typed.size() == 1 && !composing)
-        correctTypedCharacter(typed.at(0), revision);
-    keepCaretAtTypewriterLine();
+    if (typed.size() == 1 && !composing) {
+        if (const auto step = correctTypedCharacter(this, typed.at(0), revision, m_typingLanguage))
+            rememberStepSelections(step->second, step->first);
+    }
+    m_aids->keepCaretAtTypewriterLine();
 }
 
 void ULPageTextView::paintEvent(QPaintEvent *event)
 {
     QTextEdit::paintEvent(event);
-    if (m_dimming)
-        paintVeil(event->rect());
+    m_aids->paintVeil(event->rect());
 }
 
 void ULPageTextView::wheelEvent(QWheelEvent *event)
@@ -1127,155 +720,9 @@ void ULPageTextView::wheelEvent(QWheelEvent *event)
     event->accept();
 }
 
-void ULPageTextView::contextMenuEvent(QContextMenuEvent *event)
-{
-    // The position is the viewport's, as the scroll area hands it over.
-    QMenu *menu = createStandardContextMenu(event->pos());
-    // The menu's undo must bring back the selection too, and its items speak the interface's
-    // language with the words of the Edit menu (Qt's own would stay in English).
-    for (QAction *action : menu->actions()) {
-        const QString title = standardItemTitle(action->objectName());
-        if (!title.isEmpty()) {
-            const QString shortcut = action->text().section(u'\t', 1);
-            action->setText(shortcut.isEmpty() ? title : title + u'\t' + shortcut);
-        }
-        if (action->objectName() == QLatin1String("edit-undo")) {
-            disconnect(action, &QAction::triggered, nullptr, nullptr);
-            connect(action, &QAction::triggered, this, &ULPageTextView::undo);
-        } else if (action->objectName() == QLatin1String("edit-redo")) {
-            disconnect(action, &QAction::triggered, nullptr, nullptr);
-            connect(action, &QAction::triggered, this, &ULPageTextView::redo);
-        }
-    }
-
-    QAction *first = menu->actions().value(0);
-    const QTextCursor at = cursorForPosition(event->pos());
-    const std::optional<ULTextRange> word = m_spelling->misspelledWordAt(at.position());
-    if (word && !isReadOnly()) {
-        const QString text = pageText().mid(word->location, word->length);
-        const QStringList suggestions = m_spelling->suggestions(text);
-        for (const QString &suggestion : suggestions) {
-            QAction *replace = new QAction(suggestion, menu);
-            QFont bold = replace->font();
-            bold.setBold(true);
-            replace->setFont(bold);
-            connect(replace, &QAction::triggered, this, [this, range = *word, suggestion] {
-                applyEdit({range, suggestion, {range.location + int(suggestion.size()), 0}});
-            });
-            menu->insertAction(first, replace);
-        }
-        QAction *learn =
-            new QAction(ULLocalizedString(QStringLiteral("Ajouter au dictionnaire")), menu);
-        connect(learn, &QAction::triggered, this, [this, text] { m_spelling->learn(text); });
-        menu->insertAction(first, learn);
-        menu->insertSeparator(first);
-    }
-
-    menu->addSeparator();
-    QAction *checking = menu->addAction(
-        ULLocalizedString(QStringLiteral("Vérifier l'orthographe lors de la frappe")));
-    checking->setCheckable(true);
-    checking->setChecked(isContinuousSpellCheckingEnabled());
-    checking->setEnabled(m_spelling->isAvailable());
-    connect(checking, &QAction::toggled, this, &ULPageTextView::setContinuousSpellCheckingEnabled);
-
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
-}
-
-bool ULPageTextView::canInsertFromMimeData(const QMimeData *source) const
-{
-    return source->hasText();
-}
-
-void ULPageTextView::insertFromMimeData(const QMimeData *source)
-{
-    if (!source->hasText() || isReadOnly())
-        return;
-    const ULTextRange before = selectedRange();
-    const int steps = document()->availableUndoSteps();
-    QTextCursor cursor = textCursor();
-    cursor.beginEditBlock();
-    insertPageText(cursor, withLineFeeds(source->text()));
-    cursor.endEditBlock();
-    setTextCursor(cursor);
-    rememberStepSelections(steps, before);
-    ensureCursorVisible();
-}
-
 void ULPageTextView::setTypingLanguage(const QString &language)
 {
     m_typingLanguage = language;
-}
-
-bool ULPageTextView::isInsideCodeFence(const QTextBlock &block) const
-{
-    // Only the lines that begin with a fence's character are read whole.
-    bool open = false;
-    QChar fence;
-    for (QTextBlock line = document()->begin(); line.isValid() && line != block;
-         line = line.next()) {
-        const QChar first = document()->characterAt(line.position());
-        if (first != u'`' && first != u'~' && first != u' ')
-            continue;
-        const QString text = line.text().trimmed();
-        if (text.startsWith(QLatin1String("```")) || text.startsWith(QLatin1String("~~~"))) {
-            if (!open) {
-                open = true;
-                fence = text.at(0);
-            } else if (text.at(0) == fence) {
-                open = false;
-            }
-        }
-    }
-    return open;
-}
-
-void ULPageTextView::correctTypedCharacter(QChar typed, int revisionBefore)
-{
-    static const QString triggers = QStringLiteral("-.'\";!?: \u00ab\u00bb");
-    if (!triggers.contains(typed) || isReadOnly() || document()->revision() == revisionBefore)
-        return;
-    const QTextCursor caret = textCursor();
-    if (caret.hasSelection() || caret.position() < 1 ||
-        document()->characterAt(caret.position() - 1) != typed)
-        return;
-    if (!ULPreferences::value(QLatin1String(TypingTypographyKey)).toBool())
-        return;
-    const QTextBlock block = caret.block();
-    if (block.blockNumber() < frontMatterLineCount())
-        return;
-    const QString line = block.text();
-    // An indented line is code, or a list's continuation whose text may be code as well.
-    if (line.startsWith(QLatin1String("    ")) || line.startsWith(u'\t'))
-        return;
-    const auto correction = ULTypingTypography::correctionAfterTyping(
-        line, caret.positionInBlock(), ULTypingTypography::rulesOfLanguage(m_typingLanguage));
-    if (!correction || isInsideCodeFence(block))
-        return;
-    const QString trimmed = line.trimmed();
-    if (trimmed.startsWith(QLatin1String("```")) || trimmed.startsWith(QLatin1String("~~~")))
-        return;
-    // A step of its own: Qt's typing merges the keys into one step, an edit block never joins
-    // them, so that undo takes back the correction alone and leaves the key as it was typed.
-    const ULTextRange before = selectedRange();
-    const int typedEnd = caret.position();
-    const int steps = document()->availableUndoSteps();
-    QTextCursor cursor(document());
-    cursor.setPosition(block.position() + correction->position);
-    cursor.setPosition(block.position() + correction->position + correction->length,
-                       QTextCursor::KeepAnchor);
-    cursor.beginEditBlock();
-    if (correction->text.isEmpty())
-        cursor.removeSelectedText();
-    else
-        cursor.insertText(correction->text, pageCharFormat());
-    cursor.endEditBlock();
-    // The caret stays after the typed character, wherever the change was made.
-    QTextCursor after = textCursor();
-    after.setPosition(typedEnd + int(correction->text.size()) - correction->length);
-    setTextCursor(after);
-    rememberStepSelections(steps, before);
 }
 
 void ULPageTextView::rememberStepSelections(int stepsBefore, ULTextRange before)

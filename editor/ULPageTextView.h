@@ -11,9 +11,12 @@
 #include <QTextEdit>
 
 class QMouseEvent;
+class ULCaretBlink;
 class QTimer;
 class ULFindBar;
+class ULPageLinkFollower;
 class ULSpellingUnderliner;
+class ULWritingAids;
 
 // The page text, drawn as a sheet of paper: a column of at most 720 points centred in the pane,
 // never closer than 44 to either side, 32 above the first line, and a thin red margin line
@@ -50,11 +53,6 @@ public:
     static constexpr double TypewriterLine = 0.4;
     // How much of the paper's colour covers the paragraphs that are not the caret's.
     static constexpr double VeilOpacity = 0.6;
-    // Milliseconds without a key, a click or the wheel after which the caret stops blinking
-    // and stays on, as the desktop's own text fields do: an idle window wakes for nothing.
-    static constexpr int BlinkTimeout = 10000;
-    // The timeout of the views made afterwards (tests); zero or less restores BlinkTimeout.
-    static void setBlinkTimeoutForNewViews(int milliseconds);
 
     explicit ULPageTextView(QWidget *parent = nullptr);
     ~ULPageTextView() override;
@@ -93,7 +91,6 @@ public:
 
     ULTextRange selectedRange() const;
     void setSelectedRange(ULTextRange range);
-    void scrollRangeToVisible(ULTextRange range);
 
     // Whether an edit may happen: not while the text is read-only.
     virtual bool shouldChangeText(ULTextRange range, const QString &replacement) const;
@@ -134,14 +131,13 @@ public:
     bool dimsOtherParagraphs() const;
     void setDimsOtherParagraphs(bool enabled);
 
-    // Whether the caret has stopped blinking for want of the writer's input.
-    bool isBlinkingStopped() const { return m_blinkStopped; }
+    // The caret's blinking, which stops while the writer does nothing.
+    ULCaretBlink *caretBlink() const { return m_blink; }
 
     // The typography set as the writer types, when TypingTypographyKey is on: the notebook's
     // language's rules (see ULTypingTypography). Each change is an undo step of its own, right
     // after the key's, so that Ctrl+Z gives back the text as typed first.
     void setTypingLanguage(const QString &language);
-    QString typingLanguage() const { return m_typingLanguage; }
 
     bool isContinuousSpellCheckingEnabled() const;
     void setContinuousSpellCheckingEnabled(bool enabled);
@@ -151,17 +147,15 @@ public:
     void setFindBar(ULFindBar *bar);
     ULFindBar *findBar() const;
 
+    // The "[[Title]]" links of the text, and the signal that one is followed.
+    ULPageLinkFollower *pageLinks() const { return m_pageLinks; }
+
     // Groups of extra highlights (spelling, find) that are drawn together.
     void setHighlights(const QString &group, const QList<QTextEdit::ExtraSelection> &list);
 
 public slots:
     void undo();
     void redo();
-    void showFindBar();
-    void showFindAndReplaceBar();
-    void findNext();
-    void findPrevious();
-    void useSelectionForFind();
     // The menu's find items, by their tag: 1 find, 12 find and replace, 2 next, 3 previous,
     // 7 use the selection.
     void performFindPanelAction(QObject *sender = nullptr);
@@ -210,47 +204,25 @@ private:
     QTextDocument *makeDocument();
     // Makes `doc` the view's text.
     void showDocument(QTextDocument *doc);
-    // The page's text and frame in a document not shown yet, with nothing to undo.
-    void fillDocument(QTextDocument *doc, const QString &text);
     // Shows a new document holding `text`, the caret at its start.
     void loadNewDocument(const QString &text);
     void trimKeptPages();
-    static QString documentText(const QTextDocument *doc);
-    // Inserts at the cursor, in the page's character format, every new paragraph in its block
-    // format.
-    void insertPageText(QTextCursor &cursor, const QString &text);
     // Makes undo and redo of the step just made (if it made one) select what was selected
     // before it and after it.
     void rememberStepSelections(int stepsBefore, ULTextRange before);
-    void applyTheme();
 
-    // A key, a click, the wheel or the focus: the caret blinks again, for BlinkTimeout more.
-    void writerActed();
-    void stopBlinking();
+    // Told of the focus going and coming back, the text control starts its caret again.
+    friend class ULCaretBlink;
     void restartCaret();
-    static int &blinkTimeoutStore();
     void updateInset();
-    void caretMoved();
-    void scrollRangeChanged();
-    void applyScrollRoom();
-    void keepCaretAtTypewriterLine();
-    void paintVeil(const QRect &area);
-    void paintMargins(QPaintEvent *event);
     bool forwardMarginMouseEvent(QMouseEvent *event);
     void showContextMenuForEvent(QContextMenuEvent *event);
     void contentsDidChange();
     void undoStepsChanged();
-    void linesDidChange(int from, int charsRemoved, int charsAdded);
-    // How many lines at the start of the page are its front matter (0 without one).
-    int frontMatterLineCount() const;
-    // The typography's change for the character just typed before the caret, if it calls for
-    // one, as an undo step of its own.
-    void correctTypedCharacter(QChar typed, int revisionBefore);
-    // Whether a fenced code block is open at the start of `block`.
-    bool isInsideCodeFence(const QTextBlock &block) const;
 
     ULSpellingUnderliner *m_spelling = nullptr;
     ULFindBar *m_findBar = nullptr;
+    ULPageLinkFollower *m_pageLinks = nullptr;
     QHash<QString, QList<QTextEdit::ExtraSelection>> m_highlights;
     // The selections around each format command, by the undo step it created.
     QHash<int, SelectionPair> m_commandSelections;
@@ -266,20 +238,11 @@ private:
     // back goes on up instead of round again.
     bool m_forwardingMouse = false;
     int m_textSize = 0;
-    bool m_typewriter = false;
-    bool m_dimming = false;
+    ULWritingAids *m_aids = nullptr;
     // A mouse button is down in the text: the caret follows the pointer, the page stays put.
     bool m_pointerHeld = false;
-    // The scroller's range as the text view sets it, before the room typewriter scrolling adds.
-    int m_naturalScrollMaximum = 0;
-    bool m_settingScrollRange = false;
-    // The paragraph left out of the veil, to repaint when the caret leaves it.
-    int m_litBlock = -1;
     // Wheel turns with Ctrl, gathered into whole steps of the text size.
     int m_sizeWheel = 0;
-    QTimer *m_blinkTimeout = nullptr;
-    bool m_blinkStopped = false;
-    // The desktop's rate, put back at the next key or click.
-    int m_flashTime = 0;
+    ULCaretBlink *m_blink = nullptr;
     QString m_typingLanguage;
 };

@@ -25,6 +25,7 @@
 #include "ULMenuAction.h"
 #include "ULNotebookHistory.h"
 #include "ULNoticeBar.h"
+#include "ULPageLinks.h"
 #include "ULPageSession.h"
 #include "ULPageTagCache.h"
 #include "ULPageTextView.h"
@@ -103,6 +104,7 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
     m_window->resize(ContentWidth, ContentHeight);
 
     buildWindow();
+    new ULPageLinks(this, [this](const ULAlert &alert) { return runAlert(alert); });
     m_windowBackups = new ULWindowBackups(this, m_window);
     connect(backups(), &ULNotebookBackups::becameReadOnly, this, [this]() {
         m_pageEditor->saveQuietly();

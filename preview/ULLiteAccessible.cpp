@@ -1,6 +1,7 @@
 // The light preview as assistive technology reads it: a document whose text is the page as
 // drawn (blocks apart by an empty line), read only, with the selection the writer made.
 
+#include "ULLiteInspector.h"
 #include "ULLiteView.h"
 
 #include "ULLocalization.h"
@@ -45,10 +46,12 @@ public:
     // The text of the whole page is made once for each layout of it.
     QString pageText() const
     {
-        const std::pair<int, int> generation{view()->documentsLoaded(), view()->groupsLaidOut()};
+        const std::pair<int, int> generation{ULLiteInspector(*view()).documentsLoaded(),
+                                             ULLiteInspector(*view()).groupsLaidOut()};
         if (generation != m_generation || m_text.isNull()) {
             m_text = view()->pageText();
-            m_generation = std::pair<int, int>{view()->documentsLoaded(), view()->groupsLaidOut()};
+            m_generation = std::pair<int, int>{ULLiteInspector(*view()).documentsLoaded(),
+                                               ULLiteInspector(*view()).groupsLaidOut()};
         }
         return m_text;
     }

@@ -206,6 +206,8 @@ const char *ULLiteContainer::defaultStyleSheet()
            " h1, h2, h3, h4, h5, h6, noframes, ol, p, ul, center, dir, hr, menu, pre, article,"
            " aside, footer, header, nav, section, figure, figcaption, main { display: block; }"
            "li { display: list-item; }"
+           // A link to another page, which the view follows itself.
+           ".lien { cursor: pointer; }"
            "head, style, script, title, meta, link, template { display: none; }"
            "body { margin: 8px; }"
            "h1 { font-size: 2em; margin: .67em 0; }"

@@ -10,6 +10,8 @@ ULLitePreview::ULLitePreview(QWidget *parent, const QColor &paper)
 {
     setPaperColor(paper);
     connect(m_view, &ULLiteView::linkActivated, this, &ULPreview::linkClicked);
+    connect(m_view, &ULLiteView::pageLinkActivated, this,
+            [this](const QString &title) { emit linkClicked(pageLinkURL(title)); });
 }
 
 void ULLitePreview::setPaperColor(const QColor &paper)

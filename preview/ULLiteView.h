@@ -34,24 +34,7 @@ public:
     bool replaceContent(const QString &html);
     void scrollToFraction(double fraction);
 
-    // What the page shows, for the tests and the benchmark.
-    QString language() const;
-    QString contentHTML() const;
-    bool hasContentElement() const;
-    int documentHeight() const;
-    int groupCount() const;
-    // Groups parsed and laid out since the document was set (a whole load counts them all).
-    int groupsLaidOut() const;
-    // Groups whose documents are held now (those far from the view are let go of).
-    int documentsHeld() const;
-    // How many full loads this view has made.
-    int documentsLoaded() const;
-    // The first element that matches a simple selector ("a", "img", "#contenu p"), in viewport
-    // coordinates, and one of its attributes.
-    QRect elementRect(const QString &selector) const;
-    QString elementAttribute(const QString &selector, const QString &attribute) const;
-    // Resolves an address of the page the way a click or an image would.
-    QUrl resolvedURL(const QString &address) const;
+    // What the page shows is read through a ULLiteInspector.
     // Draws the page as it shows now into an image of the viewport's size.
     QImage grabPage();
     // Whether groups out of view still wait to be laid out at the current width.
@@ -79,6 +62,8 @@ public slots:
 
 signals:
     void linkActivated(const QUrl &url);
+    // A click on a link to another page of the notebook ("[[Title]]"): its title.
+    void pageLinkActivated(const QString &title);
     void selectionChanged();
 
 protected:
@@ -93,6 +78,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    friend class ULLiteInspector;
+
     // What the view keeps of each of the block groups, in their order.
     struct Group
     {
@@ -180,7 +167,6 @@ private:
     void prepareNeighbours();
     // Hands a mouse event to the group under it.
     Group *groupUnder(const QPoint &point, int *x, int *y);
-    std::pair<const Group *, litehtml::element::ptr> findElement(const QString &selector) const;
     // The link under the mouse as the group last saw it, or null.
     static const litehtml::element *linkUnderMouse(const Group &group);
 

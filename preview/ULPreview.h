@@ -43,6 +43,24 @@ public:
     // document's own colours come with the next load.
     virtual void setPaperColor(const QColor &) {}
 
+    // A click on a link to another page of the notebook ("[[Title]]", drawn as a span of class
+    // "lien") is reported as linkClicked() of an address of this scheme, whose path is the title.
+    static constexpr const char *PageLinkScheme = "umberleaf-page";
+    static QUrl pageLinkURL(const QString &title)
+    {
+        QUrl url;
+        url.setScheme(QString::fromLatin1(PageLinkScheme));
+        url.setPath(title, QUrl::DecodedMode);
+        return url;
+    }
+    // The title a page link's address names, or an empty string for any other address.
+    static QString pageLinkTitle(const QUrl &url)
+    {
+        if (url.scheme() != QLatin1String(PageLinkScheme))
+            return QString();
+        return url.path(QUrl::FullyDecoded).trimmed();
+    }
+
 signals:
     void loadFinished();
     void linkClicked(const QUrl &url);

@@ -94,7 +94,7 @@ int main(int argc, char **argv)
     const qsizetype find = arguments.indexOf(QStringLiteral("--find"));
     if (find >= 0 && find + 1 < arguments.size()) {
         QTimer::singleShot(500, editor, [editor, word = arguments.at(find + 1)] {
-            editor->textView()->showFindAndReplaceBar();
+            editor->findBar()->showFind(true);
             editor->findBar()->setSearchText(word);
         });
     }

@@ -7,7 +7,9 @@ ULPreviewPage::ULPreviewPage(QWebEngineProfile *profile, QObject *parent)
 
 bool ULPreviewPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool)
 {
-    if (type == NavigationTypeLinkClicked) {
+    // The editor's own script turns a click on a page link into an address of its scheme,
+    // whatever kind of navigation the engine takes it for.
+    if (type == NavigationTypeLinkClicked || url.scheme() == QLatin1String(PageLinkScheme)) {
         emit linkClicked(url);
         return false;
     }

@@ -9,6 +9,8 @@ class ULPreviewPage : public QWebEnginePage
     Q_OBJECT
 
 public:
+    static constexpr const char *PageLinkScheme = "umberleaf-page";
+
     ULPreviewPage(QWebEngineProfile *profile, QObject *parent);
 
 signals:

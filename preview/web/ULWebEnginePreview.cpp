@@ -9,6 +9,7 @@
 #include <QQuickWindow>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -20,6 +21,21 @@ constexpr qsizetype MaximumURLLength = 2 * 1024 * 1024 - 1024;
 
 const QString EmptyDocument = QStringLiteral(
     "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"></head><body></body></html>");
+
+// A page link ("[[Title]]", a span of class "lien") shows the hand and asks for its page when
+// clicked. It runs in the application's world, as the editor's other calls do: the page's own
+// scripts never run. A document written in by script loses its listeners, so it runs again then.
+const QString PageLinkScript = QStringLiteral(
+    "(function(){var s=document.createElement('style');"
+    "s.textContent='.lien{cursor:pointer}';"
+    "(document.head||document.documentElement).appendChild(s);"
+    "document.addEventListener('click',function(e){"
+    "var t=e.target;if(t&&t.nodeType!==1)t=t.parentElement;"
+    "var l=t&&t.closest?t.closest('span.lien'):null;"
+    "if(!l||e.button!==0)return;"
+    "var title=l.textContent.trim();if(!title)return;"
+    "e.preventDefault();"
+    "window.location.href='umberleaf-page:'+encodeURIComponent(title);},true);})();");
 
 QWebEngineProfile *previewProfile()
 {
@@ -67,6 +83,14 @@ ULWebEnginePreview::ULWebEnginePreview(QWidget *parent, const QColor &paper)
     m_view->setContextMenuPolicy(Qt::ActionsContextMenu);
     m_view->addAction(m_page->action(QWebEnginePage::Copy));
     m_view->addAction(m_page->action(QWebEnginePage::SelectAll));
+
+    QWebEngineScript pageLinks;
+    pageLinks.setName(QStringLiteral("umberleaf-page-links"));
+    pageLinks.setSourceCode(PageLinkScript);
+    pageLinks.setInjectionPoint(QWebEngineScript::DocumentReady);
+    pageLinks.setWorldId(QWebEngineScript::ApplicationWorld);
+    pageLinks.setRunsOnSubFrames(false);
+    m_page->scripts().insert(pageLinks);
 
     connect(m_page, &QWebEnginePage::loadFinished, this, &ULWebEnginePreview::pageLoadFinished);
     connect(m_page, &ULPreviewPage::linkClicked, this, &ULPreview::linkClicked);
@@ -138,8 +162,8 @@ void ULWebEnginePreview::pageLoadFinished(bool ok)
         return;
     }
     const QString script = QStringLiteral("document.open();document.write(%1);document.close();"
-                                          "true;")
-                               .arg(scriptString(m_pendingDocument));
+                                          "%2true;")
+                               .arg(scriptString(m_pendingDocument), PageLinkScript);
     m_pendingDocument.clear();
     m_writingPending = true;
     m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ULEditorView.h"
+#include "ULLiteInspector.h"
 #include "ULLitePreview.h"
 #include "ULLiteView.h"
 #include "ULPreview.h"
@@ -197,11 +198,16 @@ public:
     }
     QString contentHTML() override
     {
-        return view()->hasContentElement() ? view()->contentHTML() : QString();
+        return ULLiteInspector(*view()).hasContentElement()
+                   ? ULLiteInspector(*view()).contentHTML()
+                   : QString();
     }
-    QString language() override { return view()->language(); }
-    void markDocument() override { m_mark = view()->documentsLoaded(); }
-    bool documentIsMarked() override { return m_mark == view()->documentsLoaded(); }
+    QString language() override { return ULLiteInspector(*view()).language(); }
+    void markDocument() override { m_mark = ULLiteInspector(*view()).documentsLoaded(); }
+    bool documentIsMarked() override
+    {
+        return m_mark == ULLiteInspector(*view()).documentsLoaded();
+    }
     void removeContentElement() override
     {
         // What the preview shows is replaced by a page of someone else's, without the element.
@@ -212,25 +218,26 @@ public:
     }
     QString imageSource() override
     {
-        return view()
-            ->resolvedURL(view()->elementAttribute(QStringLiteral("img"), QStringLiteral("src")))
+        const ULLiteInspector page(*view());
+        return page
+            .resolvedURL(page.elementAttribute(QStringLiteral("img"), QStringLiteral("src")))
             .toString();
     }
     QString linkAddress() override
     {
-        return view()
-            ->resolvedURL(view()->elementAttribute(QStringLiteral("a"), QStringLiteral("href")))
+        const ULLiteInspector page(*view());
+        return page.resolvedURL(page.elementAttribute(QStringLiteral("a"), QStringLiteral("href")))
             .toString();
     }
     QPoint elementPoint(const QString &selector) override
     {
-        const QRect rect = view()->elementRect(selector);
+        const QRect rect = ULLiteInspector(*view()).elementRect(selector);
         return rect.isValid() ? rect.topLeft() + QPoint(4, 4) : QPoint(-1, -1);
     }
     QSize imageSize() override
     {
         // The layout gives a picture that could not be read no size of its own.
-        const QRect rect = view()->elementRect(QStringLiteral("img"));
+        const QRect rect = ULLiteInspector(*view()).elementRect(QStringLiteral("img"));
         return rect.isValid() && !rect.isEmpty() ? rect.size() : QSize();
     }
     QWidget *clickTarget() override { return view()->viewport(); }

@@ -28,6 +28,7 @@ private slots:
     void documentsOverTwoMegabytesPreview();
     void linkClicksFollowThePolicy_data();
     void linkClicksFollowThePolicy();
+    void pageLinkClickAsksForThePage();
     void pageScriptsNeverRun_data();
     void pageScriptsNeverRun();
     void imageWithBracketsInItsNameShows();
@@ -289,6 +290,35 @@ void TestEditorPreview::linkClicksFollowThePolicy()
     QVERIFY(probe(editor).contentHTML().contains(QStringLiteral("le lien")));
     QVERIFY(
         probe(editor).contentHTML().contains(QStringLiteral("<span class=\"lien\">Yann</span>")));
+}
+
+// "[[Title]]" shows as a link, and a click on it asks for the page: nothing is opened outside,
+// the preview stays where it is.
+void TestEditorPreview::pageLinkClickAsksForThePage()
+{
+    QTemporaryDir folder;
+    ShownEditor shown(true);
+    ULEditorView *editor = shown.editor;
+    QSignalSpy loads(editor, &ULEditorView::previewDidLoad);
+    QSignalSpy pages(editor, &ULEditorView::pageLinkActivated);
+    editor->setText(QStringLiteral("Il vit avec [[Marc Dupont]] et **rien** d'autre"),
+                    QUrl::fromLocalFile(folder.path()));
+    QTRY_VERIFY_WITH_TIMEOUT(loads.count() >= 1 && editor->isPreviewLoaded(), 20000);
+    const int loadsBefore = int(loads.count());
+
+    QTest::mouseClick(probe(editor).clickTarget(), Qt::LeftButton, {},
+                      probe(editor).elementPoint(QStringLiteral("strong")));
+    QTest::qWait(300);
+    QCOMPARE(pages.count(), 0);
+    const QPoint point = probe(editor).elementPoint(QStringLiteral(".lien"));
+    QVERIFY(point.x() >= 0);
+    QTest::mouseClick(probe(editor).clickTarget(), Qt::LeftButton, {}, point);
+    QTRY_COMPARE_WITH_TIMEOUT(pages.count(), 1, 5000);
+    QCOMPARE(pages.first().first().toString(), QStringLiteral("Marc Dupont"));
+    QVERIFY(m_opened.isEmpty());
+    QTest::qWait(300);
+    QCOMPARE(loads.count(), loadsBefore);
+    QVERIFY(probe(editor).contentHTML().contains(QStringLiteral("Marc Dupont")));
 }
 
 void TestEditorPreview::pageScriptsNeverRun_data()

@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "ULLiteInspector.h"
 #include "ULLiteView.h"
 #include "ULMarkdown.h"
 #include "ULPreviewEngine.h"
@@ -125,8 +126,8 @@ void TestLitePreview::sceneBreakShowsTheOrnament()
                                 ULMarkdown::HTMLFromMarkdown(QStringLiteral("a\n\n* * *\n\nb"))),
                             QUrl());
     const QImage page = shown.view->grabPage();
-    const QRect first = shown.view->elementRect(QStringLiteral("p"));
-    const QRect rule = shown.view->elementRect(QStringLiteral("hr"));
+    const QRect first = ULLiteInspector(*shown.view).elementRect(QStringLiteral("p"));
+    const QRect rule = ULLiteInspector(*shown.view).elementRect(QStringLiteral("hr"));
     QVERIFY(rule.top() > first.bottom());
     // The floral heart, in the book's red, centred in the rule's band.
     const QRect band(rule.left(), rule.top() - 4, rule.width(), rule.height() + 8);
@@ -141,15 +142,16 @@ void TestLitePreview::groupsStackLikeOnePage()
     const QString document =
         ULMarkdown::pageWithBodyHTML(ULMarkdown::HTMLFromMarkdown(longPage(400)));
     shown.view->setDocument(document, QUrl());
-    QVERIFY(shown.view->groupCount() > 5);
+    QVERIFY(ULLiteInspector(*shown.view).groupCount() > 5);
 
     ShownView whole;
     whole.view->setDocument(asOnePiece(document), QUrl());
-    QCOMPARE(whole.view->groupCount(), 1);
+    QCOMPARE(ULLiteInspector(*whole.view).groupCount(), 1);
     // Margins between groups come out as they do inside one page.
     shown.view->finishLayout();
     whole.view->finishLayout();
-    QCOMPARE(shown.view->documentHeight(), whole.view->documentHeight());
+    QCOMPARE(ULLiteInspector(*shown.view).documentHeight(),
+             ULLiteInspector(*whole.view).documentHeight());
 }
 
 void TestLitePreview::updateLaysOutOnlyTheChangedGroups_data()
@@ -178,19 +180,19 @@ void TestLitePreview::updateLaysOutOnlyTheChangedGroups()
     ShownView shown;
     shown.view->setDocument(ULMarkdown::pageWithBodyHTML(ULMarkdown::HTMLFromMarkdown(before)),
                             QUrl());
-    const int groups = shown.view->groupCount();
+    const int groups = ULLiteInspector(*shown.view).groupCount();
     QVERIFY(groups > 10);
     QScrollBar *bar = shown.view->verticalScrollBar();
     bar->setValue(bar->maximum() / 3);
     const int scroll = bar->value();
-    const int laidOut = shown.view->groupsLaidOut();
+    const int laidOut = ULLiteInspector(*shown.view).groupsLaidOut();
 
     const QString html = ULMarkdown::HTMLFromMarkdown(after);
     QVERIFY(shown.view->replaceContent(html));
-    QCOMPARE(shown.view->contentHTML(), html);
+    QCOMPARE(ULLiteInspector(*shown.view).contentHTML(), html);
     // The changed group, and at most one at an edge of the page whose padding moved to it.
-    QVERIFY2(shown.view->groupsLaidOut() - laidOut <= 2,
-             qPrintable(QString::number(shown.view->groupsLaidOut() - laidOut)));
+    QVERIFY2(ULLiteInspector(*shown.view).groupsLaidOut() - laidOut <= 2,
+             qPrintable(QString::number(ULLiteInspector(*shown.view).groupsLaidOut() - laidOut)));
     QCOMPARE(bar->value(), scroll);
 
     // The updated page is the page that a whole load gives.
@@ -198,7 +200,8 @@ void TestLitePreview::updateLaysOutOnlyTheChangedGroups()
     fresh.view->setDocument(ULMarkdown::pageWithBodyHTML(html), QUrl());
     shown.view->finishLayout();
     fresh.view->finishLayout();
-    QCOMPARE(shown.view->documentHeight(), fresh.view->documentHeight());
+    QCOMPARE(ULLiteInspector(*shown.view).documentHeight(),
+             ULLiteInspector(*fresh.view).documentHeight());
 }
 
 void TestLitePreview::longPageShowsItsTopFirst()
@@ -207,25 +210,26 @@ void TestLitePreview::longPageShowsItsTopFirst()
     const QString document =
         ULMarkdown::pageWithBodyHTML(ULMarkdown::HTMLFromMarkdown(longPage(800)));
     shown.view->setDocument(document, QUrl());
-    const int groups = shown.view->groupCount();
+    const int groups = ULLiteInspector(*shown.view).groupCount();
     // What is in view is laid out; the rest waits for idle time.
-    QVERIFY(shown.view->groupsLaidOut() < groups / 4);
-    QVERIFY(shown.view->elementRect(QStringLiteral("h1")).isValid());
+    QVERIFY(ULLiteInspector(*shown.view).groupsLaidOut() < groups / 4);
+    QVERIFY(ULLiteInspector(*shown.view).elementRect(QStringLiteral("h1")).isValid());
     QTRY_VERIFY_WITH_TIMEOUT(!shown.view->hasPendingLayout(), 10000);
-    QCOMPARE(shown.view->groupsLaidOut(), groups);
+    QCOMPARE(ULLiteInspector(*shown.view).groupsLaidOut(), groups);
     // Only the groups near the view keep their documents; the far ones come back to be drawn.
-    QTRY_VERIFY_WITH_TIMEOUT(shown.view->documentsHeld() < groups / 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(ULLiteInspector(*shown.view).documentsHeld() < groups / 2, 5000);
     QScrollBar *bar = shown.view->verticalScrollBar();
-    const int height = shown.view->documentHeight();
+    const int height = ULLiteInspector(*shown.view).documentHeight();
     bar->setValue(bar->maximum());
     const QImage end = shown.view->grabPage();
     QVERIFY(pixelsNear(end, end.rect(), QColor(0x2b, 0x26, 0x21), 60) > 100);
-    QCOMPARE(shown.view->documentHeight(), height);
+    QCOMPARE(ULLiteInspector(*shown.view).documentHeight(), height);
 
     ShownView whole;
     whole.view->setDocument(asOnePiece(document), QUrl());
     whole.view->finishLayout();
-    QCOMPARE(shown.view->documentHeight(), whole.view->documentHeight());
+    QCOMPARE(ULLiteInspector(*shown.view).documentHeight(),
+             ULLiteInspector(*whole.view).documentHeight());
 }
 
 void TestLitePreview::newWidthLaysOutTheViewFirst()
@@ -235,18 +239,18 @@ void TestLitePreview::newWidthLaysOutTheViewFirst()
         ULMarkdown::pageWithBodyHTML(ULMarkdown::HTMLFromMarkdown(longPage(800)));
     shown.view->setDocument(document, QUrl());
     shown.view->finishLayout();
-    const int groups = shown.view->groupCount();
+    const int groups = ULLiteInspector(*shown.view).groupCount();
     QScrollBar *bar = shown.view->verticalScrollBar();
     bar->setValue(bar->maximum() / 3);
     const double fraction = double(bar->value()) / bar->maximum();
 
     // Narrower: only what is in view is laid out at once, the rest in idle time.
-    const int laidOut = shown.view->groupsLaidOut();
+    const int laidOut = ULLiteInspector(*shown.view).groupsLaidOut();
     shown.view->resize(520, 500);
-    QVERIFY(shown.view->groupsLaidOut() - laidOut < groups / 4);
+    QVERIFY(ULLiteInspector(*shown.view).groupsLaidOut() - laidOut < groups / 4);
     QVERIFY(shown.view->hasPendingLayout());
     QTRY_VERIFY_WITH_TIMEOUT(!shown.view->hasPendingLayout(), 10000);
-    QCOMPARE(shown.view->groupsLaidOut() - laidOut, groups);
+    QCOMPARE(ULLiteInspector(*shown.view).groupsLaidOut() - laidOut, groups);
     // The same place of the page is still in view. Headings and margins do not grow with the
     // text, so the fraction moves a little (0.33 to 0.31 here); a view that kept its scroll value
     // instead drifts further than that.
@@ -255,7 +259,8 @@ void TestLitePreview::newWidthLaysOutTheViewFirst()
     ShownView fresh(QSize(520, 500));
     fresh.view->setDocument(document, QUrl());
     fresh.view->finishLayout();
-    QCOMPARE(shown.view->documentHeight(), fresh.view->documentHeight());
+    QCOMPARE(ULLiteInspector(*shown.view).documentHeight(),
+             ULLiteInspector(*fresh.view).documentHeight());
 }
 
 void TestLitePreview::deepQuotesLayOut()
@@ -264,9 +269,9 @@ void TestLitePreview::deepQuotesLayOut()
     const QString markdown = QString(100000, u'>') + QStringLiteral(" profond\n\nfin");
     shown.view->setDocument(ULMarkdown::pageWithBodyHTML(ULMarkdown::HTMLFromMarkdown(markdown)),
                             QUrl());
-    QVERIFY(shown.view->documentHeight() > 0);
+    QVERIFY(ULLiteInspector(*shown.view).documentHeight() > 0);
     QVERIFY(!shown.view->grabPage().isNull());
-    QCOMPARE(shown.view->contentHTML().count(QStringLiteral("<blockquote>")),
+    QCOMPARE(ULLiteInspector(*shown.view).contentHTML().count(QStringLiteral("<blockquote>")),
              ULMarkdown::MaximumQuoteDepth);
 }
 
@@ -300,16 +305,22 @@ void TestLitePreview::clicksReportLinksOnly()
                                                "[[Yann]]\n\net **rien** ici"))),
                             QUrl());
     QSignalSpy links(shown.view.get(), &ULLiteView::linkActivated);
-    const QPoint press = shown.view->elementRect(pressOn).center();
-    const QPoint release = shown.view->elementRect(releaseOn).center();
+    QSignalSpy pages(shown.view.get(), &ULLiteView::pageLinkActivated);
+    const bool pageLink = pressOn == QLatin1String(".lien");
+    const QPoint press = ULLiteInspector(*shown.view).elementRect(pressOn).center();
+    const QPoint release = ULLiteInspector(*shown.view).elementRect(releaseOn).center();
     QVERIFY(shown.view->rect().contains(press));
     QWidget *viewport = shown.view->viewport();
     QTest::mouseMove(viewport, press);
     QCOMPARE(viewport->cursor().shape(),
-             pressOn == QLatin1String("a") ? Qt::PointingHandCursor : Qt::ArrowCursor);
+             pressOn == QLatin1String("a") || pageLink ? Qt::PointingHandCursor : Qt::ArrowCursor);
     QTest::mousePress(viewport, Qt::LeftButton, {}, press);
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, release);
     QCOMPARE(links.count(), reported.isEmpty() ? 0 : 1);
+    // A link to another page is no address: it asks for the page by its title.
+    QCOMPARE(pages.count(), pageLink && releaseOn == pressOn ? 1 : 0);
+    if (pageLink)
+        QCOMPARE(pages.first().first().toString(), QStringLiteral("Yann"));
     if (!reported.isEmpty())
         QCOMPARE(links.first().first().toUrl(), QUrl(reported));
 }
@@ -324,7 +335,7 @@ void TestLitePreview::relativeImagesShow()
     shown.view->setDocument(ULMarkdown::pageWithBodyHTML(ULMarkdown::HTMLFromMarkdown(
                                 QStringLiteral("![carte](carte.png) et ![rien](absente.png)"))),
                             QUrl::fromLocalFile(folder.path() + QLatin1Char('/')));
-    const QRect picture = shown.view->elementRect(QStringLiteral("img"));
+    const QRect picture = ULLiteInspector(*shown.view).elementRect(QStringLiteral("img"));
     QCOMPARE(picture.size(), QSize(40, 30));
     QCOMPARE(pixelsNear(shown.view->grabPage(), picture.adjusted(2, 2, -2, -2), Qt::red, 10),
              36 * 26);
@@ -342,7 +353,7 @@ void TestLitePreview::justifiedLinesReachTheRightEdge()
                                                "et un peu plus, pour voir la marge de droite."))),
                             QUrl());
     const QImage page = shown.view->grabPage();
-    const QRect paragraph = shown.view->elementRect(QStringLiteral("p"));
+    const QRect paragraph = ULLiteInspector(*shown.view).elementRect(QStringLiteral("p"));
     QVERIFY(paragraph.height() > 40);
     // Ink reaches the right edge of the first line, and the last line stops short of it.
     const int lineHeight = 27;
@@ -402,7 +413,7 @@ void TestLitePreview::linesStayOnThePage()
     for (int width = 380; width <= 640; width += 13) {
         shown.view->resize(width, 500);
         shown.view->finishLayout();
-        const QRect paragraph = shown.view->elementRect(QStringLiteral("p"));
+        const QRect paragraph = ULLiteInspector(*shown.view).elementRect(QStringLiteral("p"));
         const auto lines = linesOf(*shown.view);
         QVERIFY(lines.size() > 1);
         for (const auto &line : lines) {
@@ -460,7 +471,7 @@ void TestLitePreview::runsNeverOverlapNorBeginALine()
                                             .arg(width)
                                             .arg(ink.at(i).second, ink.at(j).second)));
             // The first run of each line, spaces included, is a word.
-            const QRect paragraph = shown.view->elementRect(QStringLiteral("p"));
+            const QRect paragraph = ULLiteInspector(*shown.view).elementRect(QStringLiteral("p"));
             for (const auto &run : runs) {
                 if (run.first.isEmpty() || !run.second.trimmed().isEmpty())
                     continue;
@@ -648,8 +659,8 @@ void TestLitePreview::selectionShowsAndFollowsNoLink()
                      QUrl());
     QSignalSpy links(&view, &ULLiteView::linkActivated);
     const QImage before = view.grabPage();
-    const QRect link = view.elementRect(QStringLiteral("a"));
-    const QRect paragraph = view.elementRect(QStringLiteral("p"));
+    const QRect link = ULLiteInspector(view).elementRect(QStringLiteral("a"));
+    const QRect paragraph = ULLiteInspector(view).elementRect(QStringLiteral("p"));
     QWidget *viewport = view.viewport();
     QTest::mousePress(viewport, Qt::LeftButton, {}, link.center());
     QTest::mouseMove(viewport, QPoint(paragraph.right() - 1, link.center().y()));

@@ -32,6 +32,9 @@ private slots:
     void formatBarButtonsRunTheirCommands();
     void commandsAfterTypingUndoSeparately();
     void englishPlaceholders();
+    void enterInListItem_data();
+    void enterInListItem();
+    void enterTwiceEndsTheList();
 };
 
 void TestMarkdownCommands::initTestCase()
@@ -226,6 +229,82 @@ void TestMarkdownCommands::englishPlaceholders()
     shown.editor->formatLink();
     QCOMPARE(shown.editor->text(), QStringLiteral("x **bold text**[link text](http://)"));
     ULLocalization::setCurrentLanguage(QStringLiteral("fr"));
+}
+
+void TestMarkdownCommands::enterInListItem_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<ULTextRange>("selection");
+    QTest::addColumn<QString>("expectedText");
+    QTest::addColumn<int>("expectedCaret");
+
+    const auto row = [](const char *name, const QString &text, ULTextRange selection,
+                        const QString &expected, int caret) {
+        QTest::newRow(name) << text << selection << expected << caret;
+    };
+    row("dash", "- pain", {6, 0}, "- pain\n- ", 9);
+    row("star", "* pain", {6, 0}, "* pain\n* ", 9);
+    row("plus", "+ pain", {6, 0}, "+ pain\n+ ", 9);
+    row("number with a dot", "1. pain", {7, 0}, "1. pain\n2. ", 11);
+    row("number with a parenthesis", "9) pain", {7, 0}, "9) pain\n10) ", 12);
+    row("indentation and spacing kept", "Courses\n   -   pain", {19, 0},
+        "Courses\n   -   pain\n   -   ", 27);
+    row("task: a new unchecked box", "- [x] pain", {10, 0}, "- [x] pain\n- [ ] ", 17);
+    row("in a quote: the quote markers kept", "> > 3. pain", {11, 0}, "> > 3. pain\n> > 4. ", 19);
+    row("the middle of an item splits it", "- pain blanc", {6, 0}, "- pain\n- blanc", 9);
+    row("a selection is replaced", "- pain blanc", {2, 5}, "- \n- blanc", 5);
+    row("an empty item ends the list", "- pain\n- ", {9, 0}, "- pain\n", 7);
+    row("an empty numbered item ends it", "1. pain\n2. ", {11, 0}, "1. pain\n", 8);
+    row("an empty task item ends it", "- [ ] ", {6, 0}, "", 0);
+    row("an empty item in a quote keeps the quote", "> - pain\n> - ", {13, 0}, "> - pain\n> ", 11);
+    row("not a list: plain Enter", "pain", {4, 0}, "pain\n", 5);
+    row("no space after the marker: plain Enter", "-pain", {5, 0}, "-pain\n", 6);
+    row("a scene break is no list", "* * *", {5, 0}, "* * *\n", 6);
+    row("the caret before the item's text: plain Enter", "- pain", {1, 0}, "-\n pain", 2);
+    row("inside a fenced code block: plain Enter", "```\n- pain", {10, 0}, "```\n- pain\n", 11);
+    row("after a closed fence it is a list again", "```\nx\n```\n- pain", {16, 0},
+        "```\nx\n```\n- pain\n- ", 19);
+}
+
+// Enter as the writer types it, one undo step that gives back the text and the caret.
+void TestMarkdownCommands::enterInListItem()
+{
+    QFETCH(QString, text);
+    QFETCH(ULTextRange, selection);
+    QFETCH(QString, expectedText);
+    QFETCH(int, expectedCaret);
+
+    ShownEditor shown(false);
+    ULPageTextView *view = shown.editor->textView();
+    shown.editor->setText(text, QUrl());
+    view->setFocus();
+    view->setSelectedRange(selection);
+    QTest::keyClick(view, Qt::Key_Return);
+    QCOMPARE(shown.editor->text(), expectedText);
+    QCOMPARE(view->selectedRange(), ULTextRange({expectedCaret, 0}));
+    view->undo();
+    QCOMPARE(shown.editor->text(), text);
+    QCOMPARE(view->selectedRange(), selection);
+}
+
+void TestMarkdownCommands::enterTwiceEndsTheList()
+{
+    ShownEditor shown(false);
+    ULPageTextView *view = shown.editor->textView();
+    shown.editor->setText(QString(), QUrl());
+    view->setFocus();
+    QTest::keyClicks(view, QStringLiteral("1. pain"));
+    QTest::keyClick(view, Qt::Key_Return);
+    QTest::keyClicks(view, QStringLiteral("lait"));
+    QTest::keyClick(view, Qt::Key_Return);
+    QTest::keyClick(view, Qt::Key_Return);
+    QTest::keyClicks(view, QStringLiteral("Fin"));
+    QCOMPARE(shown.editor->text(), QStringLiteral("1. pain\n2. lait\nFin"));
+    // Shift+Enter stays a plain new paragraph, in a list too.
+    shown.editor->setText(QStringLiteral("- pain"), QUrl());
+    view->setSelectedRange({6, 0});
+    QTest::keyClick(view, Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(shown.editor->text(), QStringLiteral("- pain\n"));
 }
 
 UL_EDITOR_TEST_MAIN(TestMarkdownCommands)

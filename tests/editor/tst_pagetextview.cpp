@@ -1,5 +1,8 @@
 #include "EditorTestSupport.h"
+#include "ULCaretBlink.h"
 #include "ULFindBar.h"
+#include "ULPageLinkFollower.h"
+#include "ULPageMarkup.h"
 #include "ULSpellChecker.h"
 #include "ULSpellingUnderliner.h"
 #include "ULTheme.h"
@@ -117,6 +120,7 @@ private slots:
     void findBarReplaces();
     void misspelledWordsAreUnderlined();
     void spellCheckingCanBeSwitchedOff();
+    void notebookWordsAreNotMisspelt();
     void longPageIsCheckedWhereItChangesOrIsSeen();
     void menuItemsReachTheText();
     void otherButtonsAreNotSentRound_data();
@@ -132,6 +136,9 @@ private slots:
     void typographyAsTyped_data();
     void typographyAsTyped();
     void undoTakesBackTheCorrectionFirst();
+    void pageLinksOfALine_data();
+    void pageLinksOfALine();
+    void pageLinkIsFollowedWithCtrl();
 };
 
 void TestPageTextView::initTestCase()
@@ -492,9 +499,9 @@ void TestPageTextView::caretStopsBlinkingWhenIdle()
 {
     const int flashTime = QApplication::cursorFlashTime();
     QApplication::setCursorFlashTime(200);
-    ULPageTextView::setBlinkTimeoutForNewViews(400);
+    ULCaretBlink::setTimeoutForNewViews(400);
     const auto restore = qScopeGuard([flashTime] {
-        ULPageTextView::setBlinkTimeoutForNewViews(0);
+        ULCaretBlink::setTimeoutForNewViews(0);
         QApplication::setCursorFlashTime(flashTime);
     });
     ShownEditor shown(false);
@@ -509,21 +516,21 @@ void TestPageTextView::caretStopsBlinkingWhenIdle()
     // The caret blinks while the writer works...
     QTest::qWait(300);
     QVERIFY(timers.count > 0);
-    QVERIFY(!view->isBlinkingStopped());
+    QVERIFY(!view->caretBlink()->isStopped());
     // ...and, once nothing has come for the timeout, stays on with nothing left to wake the
     // window.
-    QTRY_VERIFY(view->isBlinkingStopped());
+    QTRY_VERIFY(view->caretBlink()->isStopped());
     timers.count = 0;
     QTest::qWait(800);
     QCOMPARE(timers.count, 0);
     // The next key brings the blinking back, at the desktop's rate.
     QTest::keyClick(view, Qt::Key_Left);
-    QVERIFY(!view->isBlinkingStopped());
+    QVERIFY(!view->caretBlink()->isStopped());
     QCOMPARE(QApplication::cursorFlashTime(), 200);
     QTest::qWait(300);
     QVERIFY(timers.count > 0);
     // The focus going elsewhere puts the rate back too.
-    QTRY_VERIFY(view->isBlinkingStopped());
+    QTRY_VERIFY(view->caretBlink()->isStopped());
     shown.editor->tagField()->findChild<QLineEdit *>()->setFocus();
     QTRY_VERIFY(!view->hasFocus());
     QCOMPARE(QApplication::cursorFlashTime(), 200);
@@ -628,6 +635,26 @@ void TestPageTextView::misspelledWordsAreUnderlined()
     QCOMPARE(spelling->underlinedWords().size(), 1);
     QCOMPARE(wavyUnderlines(view), spelling->underlinedWords());
     QVERIFY(french->isCorrect(invented));
+}
+
+// The words of the notebook's titles, as written and capitalised, take the marks away from the
+// lines already checked; the same words again check nothing.
+void TestPageTextView::notebookWordsAreNotMisspelt()
+{
+    if (!ULSpellChecker::forLanguage(QStringLiteral("fr"))->isAvailable())
+        QSKIP("no French dictionary (hunspell-fr) on this machine");
+    ShownEditor shown(false);
+    ULPageTextView *view = shown.editor->textView();
+    ULSpellingUnderliner *spelling = view->spelling();
+    shown.editor->setText(QStringLiteral("Kerbrat vit à kervenic. Trévarez zqxwvk."), QUrl());
+    spelling->checkNow();
+    QCOMPARE(spelling->underlinedWords().size(), 4);
+    const QSet<QString> words =
+        ULSpellingUnderliner::wordsOfTitles({u"Yann Kerbrat"_qs, u"kervenic"_qs, u"Trévarez"_qs});
+    QVERIFY(words.contains(u"Kervenic"_qs));
+    spelling->setOwnWords(words);
+    QCOMPARE(spelling->underlinedWords(), QList<ULTextRange>({{33, 6}}));
+    QCOMPARE(wavyUnderlines(view), spelling->underlinedWords());
 }
 
 void TestPageTextView::spellCheckingCanBeSwitchedOff()
@@ -1108,4 +1135,108 @@ void TestPageTextView::undoTakesBackTheCorrectionFirst()
     // Undo again: the "!" and the correction of what came before, one step each.
     QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(view->pageText(), u"Il dit\u00a0: «\u202fOui ?"_qs);
+}
+
+void TestPageTextView::pageLinksOfALine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("titles");
+    QTest::newRow("one link") << u"voir [[Marc Dupont]] ici"_qs << QStringList{u"Marc Dupont"_qs};
+    QTest::newRow("two links") << u"[[Yann]] et [[Le phare]]"_qs
+                               << QStringList{u"Yann"_qs, u"Le phare"_qs};
+    QTest::newRow("title trimmed") << u"[[  Yann ]]"_qs << QStringList{u"Yann"_qs};
+    QTest::newRow("blank title") << u"[[ ]] et [[]]"_qs << QStringList{};
+    QTest::newRow("nested brackets") << u"[[a [b] c]]"_qs << QStringList{};
+    QTest::newRow("an extra bracket around") << u"[[[Yann]]]"_qs << QStringList{u"Yann"_qs};
+    QTest::newRow("not closed") << u"[[Yann] et [[Marc"_qs << QStringList{};
+    QTest::newRow("in a code span") << u"`[[Yann]]` et [[Marc]]"_qs << QStringList{u"Marc"_qs};
+    QTest::newRow("in a code span of two backticks") << u"``a ` [[Yann]]``"_qs << QStringList{};
+    QTest::newRow("a backtick never closed is text")
+        << u"` [[Yann]]"_qs << QStringList{u"Yann"_qs};
+    QTest::newRow("escaped") << u"\\[[Yann]] et \\\\[[Marc]]"_qs << QStringList{u"Marc"_qs};
+    QTest::newRow("a link to a web page is none") << u"[Yann](http://x.fr)"_qs << QStringList{};
+}
+
+void TestPageTextView::pageLinksOfALine()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, titles);
+    QStringList found;
+    for (const ULPageMarkup::PageLink &link : ULPageMarkup::pageLinksIn(line)) {
+        const QString spelt = line.mid(link.range.location, link.range.length);
+        QVERIFY(spelt.startsWith(u"[[") && spelt.endsWith(u"]]") && spelt.contains(link.title));
+        found.append(link.title);
+    }
+    QCOMPARE(found, titles);
+}
+
+// Ctrl+click, Ctrl+Return and the context menu follow a link; a plain click places the caret,
+// and a link in a fenced code block is text.
+void TestPageTextView::pageLinkIsFollowedWithCtrl()
+{
+    ShownEditor shown(false);
+    ULPageTextView *view = shown.editor->textView();
+    const QString text = u"Il vit [[Yann]] au port.\n```\n[[Code]]\n```"_qs;
+    shown.editor->setText(text, QUrl());
+    view->setFocus();
+    QSignalSpy followed(shown.editor, &ULEditorView::pageLinkActivated);
+    QWidget *viewport = view->viewport();
+    const auto pointAt = [&](int position) {
+        QTextCursor cursor(view->document());
+        cursor.setPosition(position);
+        return view->cursorRect(cursor).center() + QPoint(1, 0);
+    };
+    const QPoint onLink = pointAt(int(text.indexOf(u"Yann")) + 1);
+    const QPoint onText = pointAt(int(text.indexOf(u"port")) + 1);
+    const QPoint inCode = pointAt(int(text.indexOf(u"Code")) + 1);
+    const auto move = [&](QPoint at, Qt::KeyboardModifiers modifiers) {
+        QMouseEvent event(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton,
+                          Qt::NoButton, modifiers);
+        QApplication::sendEvent(viewport, &event);
+    };
+
+    move(onLink, Qt::NoModifier);
+    QCOMPARE(viewport->cursor().shape(), Qt::IBeamCursor);
+    move(onLink, Qt::ControlModifier);
+    QCOMPARE(viewport->cursor().shape(), Qt::PointingHandCursor);
+    move(onText, Qt::ControlModifier);
+    QCOMPARE(viewport->cursor().shape(), Qt::IBeamCursor);
+    move(inCode, Qt::ControlModifier);
+    QCOMPARE(viewport->cursor().shape(), Qt::IBeamCursor);
+
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, onLink);
+    QCOMPARE(followed.count(), 0);
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, inCode);
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, onText);
+    QCOMPARE(followed.count(), 0);
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, onLink);
+    QCOMPARE(followed.count(), 1);
+    QCOMPARE(followed.takeFirst().first().toString(), u"Yann"_qs);
+
+    // From the keyboard: Ctrl+Return with the caret in the link, and the context menu.
+    view->setSelectedRange({int(text.indexOf(u"Yann")) + 2, 0});
+    QTest::keyClick(view, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(followed.count(), 1);
+    QCOMPARE(followed.takeFirst().first().toString(), u"Yann"_qs);
+    QCOMPARE(shown.editor->text(), text);
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(), view->mapToGlobal(QPoint()));
+    QApplication::sendEvent(view, &key);
+    QMenu *menu = openMenu();
+    QVERIFY(menu);
+    QAction *open = menu->actions().value(0);
+    QCOMPARE(open->text(), u"Ouvrir « Yann »"_qs);
+    open->trigger();
+    menu->close();
+    QCOMPARE(followed.count(), 1);
+    QCOMPARE(followed.takeFirst().first().toString(), u"Yann"_qs);
+
+    // Elsewhere the menu has no such item, and Ctrl+Return follows nothing.
+    view->setSelectedRange({int(text.indexOf(u"port")), 0});
+    QTest::keyClick(view, Qt::Key_Return, Qt::ControlModifier);
+    QApplication::sendEvent(view, &key);
+    menu = openMenu();
+    QVERIFY(menu);
+    QVERIFY(!itemTexts(menu).join(u'|').contains(u"Ouvrir"));
+    menu->close();
+    QCOMPARE(followed.count(), 0);
 }

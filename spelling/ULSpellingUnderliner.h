@@ -3,6 +3,7 @@
 #include "ULTextRange.h"
 
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QTextCursor>
 
@@ -11,7 +12,7 @@
 class QTextBlock;
 class QTextDocument;
 class QTimer;
-class ULPageTextView;
+class QTextEdit;
 class ULSpellChecker;
 class ULSpellingHighlighter;
 
@@ -25,7 +26,7 @@ class ULSpellingUnderliner : public QObject
     Q_OBJECT
 
 public:
-    explicit ULSpellingUnderliner(ULPageTextView *view);
+    explicit ULSpellingUnderliner(QTextEdit *view);
     ~ULSpellingUnderliner() override;
 
     bool isEnabled() const;
@@ -59,6 +60,14 @@ public:
     QStringList suggestions(const QString &word) const;
     void learn(const QString &word);
 
+    // The notebook's own words (its pages' titles, its own title), never marked as misspelt.
+    // The same set again costs nothing; a new one checks again only the lines that have marks.
+    void setOwnWords(const QSet<QString> &words);
+    const QSet<QString> &ownWords() const { return m_ownWords; }
+    // The words of titles as the checker cuts a line into words: each as written and with a
+    // capital, as it may start a sentence.
+    static QSet<QString> wordsOfTitles(const QStringList &titles);
+
 private:
     friend class ULSpellingHighlighter;
 
@@ -73,8 +82,11 @@ private:
     void forgetVerdicts();
     void caretMoved();
     ULSpellChecker *checker() const;
+    bool isCorrect(QStringView word) const;
+    // Checks again the lines that have marks, and the pages kept away when they come back.
+    void recheckMarkedLines();
 
-    ULPageTextView *m_view;
+    QTextEdit *m_view;
     // Chosen by setChecker(), else the interface language's when first needed.
     mutable ULSpellChecker *m_checker = nullptr;
     ULSpellingHighlighter *m_highlighter = nullptr;
@@ -92,4 +104,5 @@ private:
     // Counts the changes of checker and of the switch; a document records the count its marks
     // were made under.
     int m_verdicts = 0;
+    QSet<QString> m_ownWords;
 };

@@ -1,7 +1,6 @@
 #include "ULSpellingUnderliner.h"
 
 #include "ULPageBlockData.h"
-#include "ULPageTextView.h"
 #include "ULSpellChecker.h"
 
 #include <QScrollBar>
@@ -9,6 +8,7 @@
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 
 namespace {
@@ -96,7 +96,7 @@ private:
     Mode m_mode = Mode::FromDocument;
 };
 
-ULSpellingUnderliner::ULSpellingUnderliner(ULPageTextView *view)
+ULSpellingUnderliner::ULSpellingUnderliner(QTextEdit *view)
     : QObject(view), m_view(view), m_timer(new QTimer(this))
 {
     m_timer->setSingleShot(true);
@@ -284,7 +284,7 @@ void ULSpellingUnderliner::markBlock(const QTextBlock &block, const QString &tex
             m_typedWord.setPosition(start + int(word.size()), QTextCursor::KeepAnchor);
             return true;
         }
-        if (!checker()->isCorrect(word.toString()))
+        if (!isCorrect(word))
             data->misspelled.append({first, int(word.size())});
         return true;
     });
@@ -375,7 +375,7 @@ std::optional<ULTextRange> ULSpellingUnderliner::nextMisspelledWord(int from) co
                     return true;
                 if (pass == 1 && position >= from)
                     return false;
-                if (checker()->isCorrect(word.toString()))
+                if (isCorrect(word))
                     return true;
                 found = ULTextRange{position, int(word.size())};
                 return false;
@@ -397,6 +397,39 @@ QStringList ULSpellingUnderliner::suggestions(const QString &word) const
 void ULSpellingUnderliner::learn(const QString &word)
 {
     checker()->addToDictionary(word);
+    recheckMarkedLines();
+}
+
+void ULSpellingUnderliner::setOwnWords(const QSet<QString> &words)
+{
+    if (words == m_ownWords)
+        return;
+    m_ownWords = words;
+    recheckMarkedLines();
+}
+
+QSet<QString> ULSpellingUnderliner::wordsOfTitles(const QStringList &titles)
+{
+    QSet<QString> words;
+    for (const QString &title : titles) {
+        forEachWord(title, [&](int, QStringView word) {
+            const QString written = word.toString();
+            words.insert(written);
+            words.insert(written.left(1).toUpper() + written.mid(1));
+            return true;
+        });
+    }
+    return words;
+}
+
+bool ULSpellingUnderliner::isCorrect(QStringView word) const
+{
+    const QString text = word.toString();
+    return m_ownWords.contains(text) || checker()->isCorrect(text);
+}
+
+void ULSpellingUnderliner::recheckMarkedLines()
+{
     // The pages kept away are checked again when they come back.
     ++m_verdicts;
     m_view->document()->setProperty(VerdictsProperty, m_verdicts);

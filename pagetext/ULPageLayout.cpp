@@ -3,7 +3,6 @@
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QStyle>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -15,6 +14,20 @@
 #include <limits>
 
 namespace {
+
+// The alignment as drawn, as the widgets' style gives it: left and right swapped in a
+// right-to-left paragraph unless absolute. Written here so that the layout needs no widget.
+Qt::Alignment visualAlignment(Qt::LayoutDirection direction, Qt::Alignment alignment)
+{
+    if (!(alignment & Qt::AlignHorizontal_Mask))
+        alignment |= Qt::AlignLeft;
+    if (!(alignment & Qt::AlignAbsolute) && (alignment & (Qt::AlignLeft | Qt::AlignRight))) {
+        if (direction == Qt::RightToLeft)
+            alignment ^= (Qt::AlignLeft | Qt::AlignRight);
+        alignment |= Qt::AlignAbsolute;
+    }
+    return alignment;
+}
 
 // Wide enough for any line: what an update rectangle or an unwrapped line is given.
 constexpr qreal Unlimited = qreal(std::numeric_limits<int>::max());
@@ -73,7 +86,7 @@ qreal ULPageLayout::layoutBlock(const QTextBlock &block) const
     option.setTextDirection(direction);
     const Qt::Alignment alignment =
         format.hasProperty(QTextFormat::BlockAlignment) ? format.alignment() : option.alignment();
-    option.setAlignment(QStyle::visualAlignment(direction, alignment));
+    option.setAlignment(visualAlignment(direction, alignment));
     layout->setTextOption(option);
 
     // Each line takes its block's line height, measured from the line's rounded height and
