@@ -10,7 +10,6 @@
 #include "ULManuscriptImport.h"
 #include "ULManuscriptReader.h"
 #include "ULMenuAction.h"
-#include "ULNotebookBackups.h"
 #include "ULPanels.h"
 #include "ULPreferences.h"
 #include "ULPreferencesWindowController.h"
@@ -23,6 +22,7 @@
 #include "ULShortcutsWindow.h"
 #include "ULSpellChecker.h"
 #include "ULTheme.h"
+#include "backup/ULNotebookBackups.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -2,25 +2,52 @@
 
 #include "ULFileSystem.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 
 #include <cstring>
 
+namespace {
+
+// The program's own options. A single dash names one as two do, as Qt's own take one (-style).
+void addOptions(QCommandLineParser *parser)
+{
+    parser->setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser->addOption(
+        QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
+    parser->addOption(QCommandLineOption(QStringLiteral("version")));
+}
+
+QStringList decoded(int count, char **words)
+{
+    QStringList list;
+    for (int i = 0; i < count; ++i)
+        list.append(ULFileSystem::decodedPath(QByteArrayView(words[i])));
+    return list;
+}
+
+} // namespace
+
 ULLaunchArguments ULLaunchArguments::parse(int argc, char **argv)
 {
     ULLaunchArguments result;
+    // Read before the toolkit takes its own options out, which are unknown here: only the help
+    // and the version are asked of the parser at this point.
+    QCommandLineParser parser;
+    addOptions(&parser);
+    parser.parse(decoded(argc, argv));
+    if (parser.isSet(QStringLiteral("help"))) {
+        result.action = Action::Help;
+        return result;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        result.action = Action::Version;
+        return result;
+    }
     int i = 0;
     for (; i < argc; ++i) {
         if (i > 0 && std::strcmp(argv[i], "--") == 0)
             break;
-        if (i > 0 && (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)) {
-            result.action = Action::Help;
-            return result;
-        }
-        if (i > 0 && std::strcmp(argv[i], "--version") == 0) {
-            result.action = Action::Version;
-            return result;
-        }
         result.toolkitArguments.push_back(argv[i]);
     }
     for (++i; i < argc; ++i)
@@ -32,19 +59,34 @@ ULLaunchArguments ULLaunchArguments::parse(int argc, char **argv)
 
 QStringList ULLaunchArguments::paths(int leftCount, char **left) const
 {
-    QStringList named;
     // What the toolkit left still starts with the program's own name. A name that is not UTF-8
     // is kept under its own bytes, so that the folder it names is found.
-    for (int i = 1; i < leftCount; ++i) {
-        if (left[i][0] != '-')
-            named.append(ULFileSystem::decodedPath(QByteArrayView(left[i])));
-    }
-    named += pathsAfterSeparator;
+    QCommandLineParser parser;
+    addOptions(&parser);
+    parser.parse(decoded(leftCount, left));
+    const QStringList named = parser.positionalArguments() + pathsAfterSeparator;
     QStringList absolute;
     absolute.reserve(named.size());
     for (const QString &path : named)
         absolute.append(QDir::current().absoluteFilePath(path));
     return absolute;
+}
+
+QString ULLaunchArguments::misuse(int leftCount, char **left) const
+{
+    QCommandLineParser parser;
+    addOptions(&parser);
+    if (parser.parse(decoded(leftCount, left)))
+        return {};
+    const QStringList unknown = parser.unknownOptionNames();
+    if (unknown.isEmpty())
+        return parser.errorText();
+    for (int i = 1; i < leftCount; ++i) {
+        const QString option = QString::fromUtf8(left[i]).section(u'=', 0, 0);
+        if (option == u'-' + unknown.first() || option == QStringLiteral("--") + unknown.first())
+            return QStringLiteral("unknown option %1").arg(option);
+    }
+    return QStringLiteral("unknown option --%1").arg(unknown.first());
 }
 
 QString ULLaunchArguments::helpText()

@@ -22,6 +22,9 @@ struct ULLaunchArguments
     // The paths among the words before "--" that QApplication left (it takes its own options out
     // of the list in place), then those after it, made absolute against the current folder.
     QStringList paths(int leftCount, char **left) const;
+    // What is wrong with the words before "--" that QApplication left: an option that is none
+    // of the program's nor of the toolkit's. Empty when nothing is.
+    QString misuse(int leftCount, char **left) const;
 
     static QString helpText();
     static QString versionText();

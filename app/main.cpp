@@ -48,6 +48,11 @@ int main(int argc, char *argv[])
     // The system asks to open folders and projet.md files by naming them on the command line.
     // A name that is not UTF-8 (a folder named in Latin-1 by an older system) keeps its own
     // bytes rather than U+FFFD, which would name no folder at all.
+    const QString misuse = launch.misuse(toolkitCount, launch.toolkitArguments.data());
+    if (!misuse.isEmpty()) {
+        std::fprintf(stderr, "umberleaf: %s; see umberleaf --help\n", misuse.toUtf8().constData());
+        return 2;
+    }
     const QStringList paths = launch.paths(toolkitCount, launch.toolkitArguments.data());
     // A running instance that does not answer (stopped, or stuck on a long task) keeps its
     // notebooks: a second one beside it would overwrite their pages. Its socket is left alone

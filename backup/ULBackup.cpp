@@ -2,6 +2,7 @@
 
 #include "ULBackupArchive.h"
 #include "ULBackupRotation.h"
+#include "ULErrorCode.h"
 #include "ULFileSystem.h"
 #include "ULHistory.h"
 #include "ULLocalization.h"

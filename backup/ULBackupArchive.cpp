@@ -1,5 +1,6 @@
 #include "ULBackupArchive.h"
 
+#include "ULErrorCode.h"
 #include "ULFileSystem.h"
 #include "ULLocalization.h"
 

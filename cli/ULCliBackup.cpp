@@ -1,5 +1,6 @@
 #include "ULBackup.h"
 #include "ULCliCommand.h"
+#include "ULCliOptions.h"
 #include "ULFileSystem.h"
 #include "ULProject.h"
 
@@ -47,36 +48,21 @@ Parsed parse(const QStringList &arguments, const char *command, const char *usag
              const QString &folderOption, bool backup)
 {
     Parsed parsed;
-    QStringList positional;
-    bool optionsEnded = false;
-    const QString name = QString::fromLatin1(command);
-    for (int i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments.at(i);
-        if (optionsEnded || !argument.startsWith(u'-') || argument == u"-") {
-            positional.append(argument);
-            continue;
-        }
-        if (argument == u"--") {
-            optionsEnded = true;
-        } else if (argument == u"--help" || argument == u"-h") {
-            ULCliPrint(QString::fromUtf8(usage));
-            parsed.exit = 0;
-            return parsed;
-        } else if (backup && argument == u"--force") {
-            parsed.force = true;
-        } else if (argument == folderOption || (!backup && argument == u"--restore")) {
-            if (i + 1 == arguments.size()) {
-                parsed.exit =
-                    ULCliFail(2, QStringLiteral("%1: %2 needs a value").arg(name, argument));
-                return parsed;
-            }
-            (argument == folderOption ? parsed.folder : parsed.restore) = arguments.at(++i);
-        } else {
-            parsed.exit =
-                ULCliFail(2, QStringLiteral("%1: unknown option %2").arg(name, argument));
-            return parsed;
-        }
+    ULCliOptions options(command, usage);
+    options.addValue({folderOption});
+    if (backup)
+        options.addFlag({QStringLiteral("force")});
+    else
+        options.addValue({QStringLiteral("restore")});
+    if (const std::optional<int> code = options.parse(arguments)) {
+        parsed.exit = *code;
+        return parsed;
     }
+    parsed.folder = options.value(folderOption);
+    parsed.force = backup && options.isSet(QStringLiteral("force"));
+    if (!backup)
+        parsed.restore = options.value(QStringLiteral("restore"));
+    const QStringList positional = options.operands();
     if (positional.size() != 1) {
         std::fputs(usage, stderr);
         parsed.exit = 2;
@@ -101,7 +87,7 @@ QString sizeText(qint64 bytes)
 
 int ULCliBackup(const QStringList &arguments)
 {
-    const Parsed parsed = parse(arguments, "backup", BackupUsage, QStringLiteral("--to"), true);
+    const Parsed parsed = parse(arguments, "backup", BackupUsage, QStringLiteral("to"), true);
     if (parsed.exit >= 0)
         return parsed.exit;
     if (!ULProject::isNotebookFolder(parsed.notebook))
@@ -129,8 +115,7 @@ int ULCliBackup(const QStringList &arguments)
 
 int ULCliBackups(const QStringList &arguments)
 {
-    const Parsed parsed =
-        parse(arguments, "backups", BackupsUsage, QStringLiteral("--from"), false);
+    const Parsed parsed = parse(arguments, "backups", BackupsUsage, QStringLiteral("from"), false);
     if (parsed.exit >= 0)
         return parsed.exit;
     const QString root = parsed.folder.isEmpty() ? ULBackup::root() : parsed.folder;

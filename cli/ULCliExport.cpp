@@ -1,4 +1,5 @@
 #include "ULCliCommand.h"
+#include "ULCliOptions.h"
 
 #include "ULExportFormats.h"
 #include "ULExportOrder.h"
@@ -36,53 +37,40 @@ const char Help[] =
 
 int ULCliExport(const QStringList &arguments)
 {
-    QString notebook, formatName, layout = QStringLiteral("manuscript"), output;
-    QString font = QStringLiteral("times"), paper;
-    bool force = false, optionsEnded = false, outputGiven = false;
+    ULCliOptions parsed("export", QString::fromLatin1(Help).arg(
+                                      ULExportFormats::namesJoined(QStringLiteral("|"))));
+    parsed.addValue({QStringLiteral("f"), QStringLiteral("format")});
+    parsed.addValue({QStringLiteral("layout")});
+    parsed.addValue({QStringLiteral("font")});
+    parsed.addValue({QStringLiteral("paper")});
+    parsed.addValue({QStringLiteral("o"), QStringLiteral("output")});
+    parsed.addFlag({QStringLiteral("force")});
+    parsed.addFlag({QStringLiteral("typography")});
+    parsed.addFlag({QStringLiteral("no-typography")});
+    if (const std::optional<int> code = parsed.parse(arguments))
+        return *code;
+    const QStringList operands = parsed.operands();
+    if (operands.size() > 1)
+        return ULCliFail(2, QStringLiteral("unexpected argument \"%1\"; see umberleaf-cli export "
+                                           "--help")
+                                .arg(operands.at(1)));
+    const QString notebook = operands.value(0);
+    const QString formatName = parsed.value(QStringLiteral("format"));
+    const QString layout = parsed.isSet(QStringLiteral("layout"))
+                               ? parsed.value(QStringLiteral("layout"))
+                               : QStringLiteral("manuscript");
+    const QString font = parsed.isSet(QStringLiteral("font"))
+                             ? parsed.value(QStringLiteral("font"))
+                             : QStringLiteral("times");
+    const QString paper = parsed.value(QStringLiteral("paper"));
+    QString output = parsed.value(QStringLiteral("output"));
+    const bool outputGiven = parsed.isSet(QStringLiteral("output"));
+    const bool force = parsed.isSet(QStringLiteral("force"));
+    // The last of the two given wins.
     std::optional<bool> typography;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments.at(i);
-        const auto value = [&](QString *slot) {
-            if (i + 1 >= arguments.size())
-                return false;
-            *slot = arguments.at(++i);
-            return true;
-        };
-        if (!optionsEnded && (argument == u"--help" || argument == u"-h")) {
-            ULCliPrint(
-                QString::fromLatin1(Help).arg(ULExportFormats::namesJoined(QStringLiteral("|"))));
-            return 0;
-        }
-        bool ok = true;
-        if (optionsEnded || argument == u"-" || !argument.startsWith(u'-')) {
-            if (!notebook.isEmpty())
-                return ULCliFail(2, QStringLiteral("unexpected argument \"%1\"; see "
-                                                   "umberleaf-cli export --help")
-                                        .arg(argument));
-            notebook = argument;
-        } else if (argument == u"--") {
-            optionsEnded = true;
-        } else if (argument == u"--format" || argument == u"-f") {
-            ok = value(&formatName);
-        } else if (argument == u"--layout") {
-            ok = value(&layout);
-        } else if (argument == u"--font") {
-            ok = value(&font);
-        } else if (argument == u"--paper") {
-            ok = value(&paper);
-        } else if (argument == u"-o" || argument == u"--output") {
-            ok = outputGiven = value(&output);
-        } else if (argument == u"--force") {
-            force = true;
-        } else if (argument == u"--typography" || argument == u"--no-typography") {
-            typography = argument == u"--typography";
-        } else {
-            return ULCliFail(2, QStringLiteral("unexpected argument \"%1\"; see umberleaf-cli "
-                                               "export --help")
-                                    .arg(argument));
-        }
-        if (!ok)
-            return ULCliFail(2, QStringLiteral("%1 needs a value").arg(argument));
+    for (const QString &name : parsed.optionNames()) {
+        if (name == u"typography" || name == u"no-typography")
+            typography = name == u"typography";
     }
     if (outputGiven && output.isEmpty())
         return ULCliFail(2, QStringLiteral("-o needs a file name, or - for the standard output"));

@@ -15,13 +15,9 @@ const char *const Usage =
 
 int ULCliHistory(const QStringList &arguments)
 {
-    if (ULCliHistorySupport::wantsHelp(arguments)) {
-        ULCliPrint(QString::fromUtf8(Usage));
-        return 0;
-    }
     int code = 0;
     const std::optional<QStringList> given =
-        ULCliHistorySupport::operands(arguments, "history", &code);
+        ULCliHistorySupport::operands(arguments, "history", Usage, &code);
     if (!given)
         return code;
     const QStringList &named = *given;

@@ -1,6 +1,7 @@
 #include "ULCliHistorySupport.h"
 
 #include "ULCliCommand.h"
+#include "ULCliOptions.h"
 #include "ULFileSystem.h"
 #include "ULProject.h"
 #include "ULProjectItem.h"
@@ -8,37 +9,16 @@
 
 #include <QSet>
 
-bool ULCliHistorySupport::wantsHelp(const QStringList &arguments)
-{
-    for (const QString &argument : arguments) {
-        if (argument == u"--")
-            return false;
-        if (argument == u"--help" || argument == u"-h")
-            return true;
-    }
-    return false;
-}
-
 std::optional<QStringList> ULCliHistorySupport::operands(const QStringList &arguments,
-                                                         const char *command, int *exitCode)
+                                                         const char *command, const char *usage,
+                                                         int *exitCode)
 {
-    QStringList operands;
-    bool optionsEnded = false;
-    for (const QString &argument : arguments) {
-        if (optionsEnded) {
-            operands.append(argument);
-        } else if (argument == u"--") {
-            optionsEnded = true;
-        } else if (argument.startsWith(u'-') && argument != u"-") {
-            *exitCode = ULCliFail(2, QStringLiteral("%1: unknown option %2; after -- it is a "
-                                                    "page or a notebook")
-                                         .arg(QLatin1String(command), argument));
-            return std::nullopt;
-        } else {
-            operands.append(argument);
-        }
+    ULCliOptions options(command, usage);
+    if (const std::optional<int> code = options.parse(arguments)) {
+        *exitCode = *code;
+        return std::nullopt;
     }
-    return operands;
+    return options.operands();
 }
 
 std::optional<QString> ULCliHistorySupport::notebookFolder(const QString &argument, int *exitCode)
@@ -71,12 +51,7 @@ std::optional<ULCliHistorySupport::OpenedVersion>
 ULCliHistorySupport::openVersion(const QStringList &arguments, const char *command,
                                  const char *usage, int *exitCode)
 {
-    if (wantsHelp(arguments)) {
-        ULCliPrint(QString::fromUtf8(usage));
-        *exitCode = 0;
-        return std::nullopt;
-    }
-    const std::optional<QStringList> given = operands(arguments, command, exitCode);
+    const std::optional<QStringList> given = operands(arguments, command, usage, exitCode);
     if (!given)
         return std::nullopt;
     if (given->size() != 3) {

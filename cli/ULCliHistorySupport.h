@@ -40,12 +40,9 @@ struct OpenedVersion
 // nullopt after the help (`usage`, exit code 0) or a message, with the exit code to return.
 std::optional<OpenedVersion> openVersion(const QStringList &arguments, const char *command,
                                          const char *usage, int *exitCode);
-// Whether the arguments ask for the help before a "--".
-bool wantsHelp(const QStringList &arguments);
-// The operands of a command whose only option is --help: the arguments without the "--" that
-// ends the options, after which a page may begin with a dash. Nullopt (after the message, with
-// `exitCode` 2) for an unknown option before it.
+// The operands of a command whose only options are --help and --version, after which a page
+// may begin with a dash. Nullopt after the help, the version or a misuse, with the exit code.
 std::optional<QStringList> operands(const QStringList &arguments, const char *command,
-                                    int *exitCode);
+                                    const char *usage, int *exitCode);
 
 } // namespace ULCliHistorySupport

@@ -1,5 +1,5 @@
 #include "ULCliCommand.h"
-#include "ULCliHistorySupport.h"
+#include "ULCliOptions.h"
 #include "ULFileSystem.h"
 #include "ULManuscriptImport.h"
 #include "ULManuscriptReader.h"
@@ -20,35 +20,18 @@ const char *const Usage =
 
 int ULCliImport(const QStringList &arguments)
 {
-    if (ULCliHistorySupport::wantsHelp(arguments)) {
-        ULCliPrint(QString::fromUtf8(Usage));
-        return 0;
-    }
-    QStringList operands;
+    ULCliOptions options("import", Usage);
+    options.addValue({QStringLiteral("split")},
+                     QStringLiteral("--split takes headings, chapters or pagebreaks"));
+    options.addFlag({QStringLiteral("dry-run")});
+    if (const std::optional<int> code = options.parse(arguments))
+        return *code;
     ULSplitRule rule = ULSplitRule::Automatic;
-    bool dryRun = false;
-    bool optionsEnded = false;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments.at(i);
-        if (optionsEnded) {
-            operands << argument;
-        } else if (argument == u"--") {
-            optionsEnded = true;
-        } else if (argument == u"--dry-run") {
-            dryRun = true;
-        } else if (argument == u"--split" || argument.startsWith(QLatin1String("--split="))) {
-            const QString name = argument.contains(u'=')    ? argument.section(u'=', 1)
-                                 : i + 1 < arguments.size() ? arguments.at(++i)
-                                                            : QString();
-            if (!ULManuscriptImport::ruleNamed(name, &rule))
-                return ULCliFail(2, QStringLiteral("import: --split takes headings, chapters "
-                                                   "or pagebreaks"));
-        } else if (argument.startsWith(u'-') && argument != u"-") {
-            return ULCliFail(2, QStringLiteral("import: unknown option %1").arg(argument));
-        } else {
-            operands << argument;
-        }
-    }
+    if (options.isSet(QStringLiteral("split")) &&
+        !ULManuscriptImport::ruleNamed(options.value(QStringLiteral("split")), &rule))
+        return options.misused(QStringLiteral("--split takes headings, chapters or pagebreaks"));
+    const bool dryRun = options.isSet(QStringLiteral("dry-run"));
+    const QStringList operands = options.operands();
     if (operands.size() != 2)
         return ULCliFail(2, QStringLiteral("usage: umberleaf-cli import FILE NOTEBOOK [--split "
                                            "headings|chapters|pagebreaks] [--dry-run]"));

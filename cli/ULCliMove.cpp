@@ -1,5 +1,6 @@
 #include "ULCliCommand.h"
 #include "ULCliHistorySupport.h"
+#include "ULCliOptions.h"
 #include "ULExportOrderMoves.h"
 #include "ULFileSystem.h"
 #include "ULHistory.h"
@@ -69,31 +70,18 @@ std::optional<ULProjectItemPtr> pageNamed(const ULProject &project, const QStrin
 
 int ULCliMove(const QStringList &arguments)
 {
-    if (ULCliHistorySupport::wantsHelp(arguments)) {
-        ULCliPrint(QString::fromUtf8(Usage));
-        return 0;
-    }
-    QStringList operands;
-    QString option;
-    QString target;
-    bool optionsEnded = false;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments.at(i);
-        if (!optionsEnded && argument == u"--") {
-            optionsEnded = true;
-        } else if (!optionsEnded &&
-                   (argument == u"--before" || argument == u"--after" || argument == u"--to")) {
-            if (!option.isEmpty() || i + 1 >= arguments.size())
-                return ULCliFail(2, QStringLiteral("move: give one of --before PAGE2, --after "
-                                                   "PAGE2 or --to SECTION"));
-            option = argument;
-            target = arguments.at(++i);
-        } else if (!optionsEnded && argument.startsWith(u'-') && argument != u"-") {
-            return ULCliFail(2, QStringLiteral("move: unknown option %1").arg(argument));
-        } else {
-            operands.append(argument);
-        }
-    }
+    ULCliOptions options("move", Usage);
+    for (const char *place : {"before", "after", "to"})
+        options.addValue({QString::fromLatin1(place)});
+    if (const std::optional<int> code = options.parse(arguments))
+        return *code;
+    const QStringList operands = options.operands();
+    const QStringList places = options.optionNames();
+    if (places.size() > 1)
+        return options.misused(QStringLiteral("give one of --before PAGE2, --after PAGE2 or --to "
+                                              "SECTION"));
+    const QString option = places.isEmpty() ? QString() : QStringLiteral("--") + places.first();
+    const QString target = places.isEmpty() ? QString() : options.value(places.first());
     if (operands.size() != 2 || option.isEmpty())
         return ULCliFail(2, QStringLiteral("usage: umberleaf-cli move NOTEBOOK PAGE --before "
                                            "PAGE2 | --after PAGE2 | --to SECTION"));

@@ -1,4 +1,5 @@
 #include "ULCliCommand.h"
+#include "ULCliOptions.h"
 #include "ULFileSystem.h"
 #include "ULNotebookSearch.h"
 
@@ -112,36 +113,17 @@ constexpr qsizetype ChunkBytes = 64 * 1024;
 
 int ULCliSearch(const QStringList &arguments)
 {
+    ULCliOptions parsed("search", Usage);
+    for (const char *flag : {"case", "accents", "words", "regex"})
+        parsed.addFlag({QString::fromLatin1(flag)});
+    if (const std::optional<int> code = parsed.parse(arguments))
+        return *code;
     ULSearchOptions options;
-    QStringList positional;
-    bool optionsEnded = false;
-    for (const QString &argument : arguments) {
-        // After "--" a query may begin with a dash.
-        if (optionsEnded) {
-            positional.append(argument);
-            continue;
-        }
-        if (argument == u"--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (argument == u"--help" || argument == u"-h") {
-            ULCliPrint(QString::fromUtf8(Usage));
-            return 0;
-        }
-        if (argument == u"--case")
-            options.matchCase = true;
-        else if (argument == u"--accents")
-            options.matchAccents = true;
-        else if (argument == u"--words")
-            options.wholeWords = true;
-        else if (argument == u"--regex")
-            options.regularExpression = true;
-        else if (argument.startsWith(u"--"))
-            return ULCliFail(2, QStringLiteral("search: unknown option %1").arg(argument));
-        else
-            positional.append(argument);
-    }
+    options.matchCase = parsed.isSet(QStringLiteral("case"));
+    options.matchAccents = parsed.isSet(QStringLiteral("accents"));
+    options.wholeWords = parsed.isSet(QStringLiteral("words"));
+    options.regularExpression = parsed.isSet(QStringLiteral("regex"));
+    const QStringList positional = parsed.operands();
     if (positional.size() != 2) {
         std::fputs(Usage, stderr);
         return 2;

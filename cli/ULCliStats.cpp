@@ -1,4 +1,5 @@
 #include "ULCliCommand.h"
+#include "ULCliOptions.h"
 #include "ULDeskStatistics.h"
 #include "ULFileSystem.h"
 #include "ULGoalProgress.h"
@@ -29,48 +30,23 @@ constexpr int LargestDays = 36500;
 
 int ULCliStats(const QStringList &arguments)
 {
+    ULCliOptions options("stats", Usage);
+    options.addFlag({QStringLiteral("csv")});
+    options.addValue({QStringLiteral("days")}, QStringLiteral("--days needs a number"));
+    if (const std::optional<int> code = options.parse(arguments))
+        return *code;
     int days = 30;
-    bool csv = false;
-    QStringList positional;
-    bool optionsEnded = false;
-    for (int i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments.at(i);
-        if (optionsEnded) {
-            positional.append(argument);
-            continue;
-        }
-        if (argument == u"--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (argument == u"--help" || argument == u"-h") {
-            ULCliPrint(QString::fromUtf8(Usage));
-            return 0;
-        }
-        if (argument == u"--csv") {
-            csv = true;
-        } else if (argument == u"--days" || argument.startsWith(u"--days=")) {
-            QString value;
-            if (argument == u"--days") {
-                if (i + 1 == arguments.size())
-                    return ULCliFail(2, QStringLiteral("stats: --days needs a number"));
-                value = arguments.at(++i);
-            } else {
-                value = argument.mid(7);
-            }
-            bool ok = false;
-            days = value.toInt(&ok);
-            if (!ok || days < 1 || days > LargestDays)
-                return ULCliFail(2, QStringLiteral("stats: --days takes a number from 1 to %1, "
-                                                   "not \"%2\"")
-                                        .arg(LargestDays)
-                                        .arg(value));
-        } else if (argument.startsWith(u"-")) {
-            return ULCliFail(2, QStringLiteral("stats: unknown option %1").arg(argument));
-        } else {
-            positional.append(argument);
-        }
+    const bool csv = options.isSet(QStringLiteral("csv"));
+    if (options.isSet(QStringLiteral("days"))) {
+        const QString value = options.value(QStringLiteral("days"));
+        bool ok = false;
+        days = value.toInt(&ok);
+        if (!ok || days < 1 || days > LargestDays)
+            return options.misused(QStringLiteral("--days takes a number from 1 to %1, not \"%2\"")
+                                       .arg(LargestDays)
+                                       .arg(value));
     }
+    const QStringList positional = options.operands();
     if (positional.size() != 1) {
         std::fputs(Usage, stderr);
         return 2;

@@ -4,6 +4,7 @@
 #include "ULCliCommand.h"
 #include "ULFileSystem.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QGuiApplication>
 
@@ -57,22 +58,44 @@ int main(int argc, char **argv)
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(ULFileSystem::decodedPath(QByteArrayView(argv[i])));
-    if (arguments.isEmpty()) {
-        printHelp();
-        return 2;
+    // The program's own options come before the command; what follows the command's name is
+    // the command's, "--" included.
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
+    parser.addOption(QCommandLineOption(QStringLiteral("version")));
+    if (!parser.parse(QStringList{QStringLiteral("umberleaf-cli")} + arguments)) {
+        QString message = parser.errorText();
+        const QStringList unknown = parser.unknownOptionNames();
+        for (const QString &argument : arguments) {
+            const QString option = argument.section(u'=', 0, 0);
+            if (!unknown.isEmpty() && (option == u'-' + unknown.first() ||
+                                       option == QStringLiteral("--") + unknown.first())) {
+                message = QStringLiteral("unknown option %1").arg(option);
+                break;
+            }
+        }
+        return ULCliFail(2, message + QStringLiteral("; see umberleaf-cli help"));
     }
-    const QString name = arguments.takeFirst();
-    if (name == u"help" || name == u"--help" || name == u"-h") {
+    QStringList operands = parser.positionalArguments();
+    if (parser.isSet(QStringLiteral("help")) || operands.value(0) == u"help") {
         printHelp();
         return 0;
     }
-    if (name == u"--version" || name == u"version") {
+    if (parser.isSet(QStringLiteral("version")) || operands.value(0) == u"version") {
         ULCliPrint(QStringLiteral("umberleaf-cli %1\n").arg(QStringLiteral(UMBERLEAF_VERSION)));
         return 0;
     }
+    if (operands.isEmpty()) {
+        printHelp();
+        return 2;
+    }
+    const QString name = operands.takeFirst();
+    const QStringList &commandArguments = operands;
     for (const ULCliCommand &command : ULCliCommands()) {
         if (name == QLatin1String(command.name))
-            return command.run(arguments);
+            return command.run(commandArguments);
     }
     return ULCliFail(2,
                      QStringLiteral("unknown command \"%1\"; see umberleaf-cli help").arg(name));

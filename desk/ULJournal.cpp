@@ -1,5 +1,6 @@
 #include "ULJournal.h"
 
+#include "ULErrorCode.h"
 #include "ULFileSystem.h"
 #include "ULFormat.h"
 #include "ULLocalization.h"

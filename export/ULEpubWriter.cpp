@@ -1,3 +1,4 @@
+#include "ULErrorCode.h"
 #include "ULExportWriters.h"
 #include "ULExportXhtml.h"
 #include "ULFileSystem.h"

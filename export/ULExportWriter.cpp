@@ -1,5 +1,6 @@
 #include "ULExportWriter.h"
 
+#include "ULErrorCode.h"
 #include "ULExportFormats.h"
 #include "ULExportWriters.h"
 #include "ULExportXhtml.h"

@@ -1,4 +1,5 @@
 #include "ULManuscript.h"
+#include "ULErrorCode.h"
 #include "ULManuscriptMarkdown.h"
 
 #include "ULExportWriter.h"

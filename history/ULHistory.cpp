@@ -1,6 +1,7 @@
 // The repository side of the history: opening, setting a damaged one aside, snapshots.
 #include "ULHistory.h"
 
+#include "ULErrorCode.h"
 #include "ULFileSystem.h"
 #include "ULFrontMatter.h"
 #include "ULGitOwned.h"

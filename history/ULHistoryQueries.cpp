@@ -2,6 +2,7 @@
 // deleted since, and the packing of the repository.
 #include "ULHistory.h"
 
+#include "ULErrorCode.h"
 #include "ULFileSystem.h"
 #include "ULFormat.h"
 #include "ULGitOwned.h"

@@ -1,5 +1,6 @@
 #include "ULNotebookHistory.h"
 
+#include "ULErrorCode.h"
 #include "ULFormat.h"
 #include "ULJournal.h"
 #include "ULLocalization.h"

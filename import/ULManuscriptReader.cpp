@@ -1,5 +1,6 @@
 #include "ULManuscriptReader.h"
 
+#include "ULErrorCode.h"
 #include "ULFileSystem.h"
 #include "ULFormat.h"
 #include "ULFrontMatter.h"

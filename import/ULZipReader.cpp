@@ -1,5 +1,6 @@
 #include "ULZipReader.h"
 
+#include "ULErrorCode.h"
 #include "ULFileSystem.h"
 #include "ULFormat.h"
 #include "ULLocalization.h"

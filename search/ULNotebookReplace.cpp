@@ -1,5 +1,6 @@
 #include "ULNotebookReplace.h"
 
+#include "ULErrorCode.h"
 #include "ULFileSystem.h"
 #include "ULFrontMatter.h"
 #include "ULLocalization.h"

@@ -1,5 +1,6 @@
 #include "ULFileSystem.h"
 
+#include "ULErrorCode.h"
 #include "ULFormat.h"
 #include "ULLocalization.h"
 #include "ULTextEncoding.h"
@@ -485,7 +486,7 @@ QString decodedPath(QByteArrayView bytes)
     for (qsizetype i = 0; i < size;) {
         const unsigned char c = p[i];
         if (c < 0x80) {
-            out += QChar(c);
+            out += QLatin1Char(char(c));
             ++i;
             continue;
         }

@@ -1,6 +1,7 @@
 #include "ULPageFields.h"
 
 #include "ULBlanks.h"
+#include "ULErrorCode.h"
 #include "ULFileSystem.h"
 #include "ULFrontMatter.h"
 #include "ULLocalization.h"

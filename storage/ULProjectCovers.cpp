@@ -1,6 +1,7 @@
 // The cover picture of a notebook: "couverture" plus an image extension, in the notebook folder.
 #include "ULProject.h"
 
+#include "ULErrorCode.h"
 #include "ULFileSystem.h"
 #include "ULFormat.h"
 #include "ULLocalization.h"

@@ -1,6 +1,7 @@
 #include "ULProjectItem.h"
 
 #include "ULBlanks.h"
+#include "ULErrorCode.h"
 #include "ULFileSystem.h"
 #include "ULFormat.h"
 #include "ULFrontMatter.h"

@@ -2,6 +2,7 @@
 #include "ULProject.h"
 
 #include "ULConflictCopies.h"
+#include "ULErrorCode.h"
 #include "ULFileOrder.h"
 #include "ULFileSystem.h"
 #include "ULFormat.h"

@@ -76,7 +76,7 @@ char32_t utf8CodePoint(const unsigned char *p, int length)
 QChar windows1252Character(char byte)
 {
     const unsigned char c = static_cast<unsigned char>(byte);
-    return (c >= 0x80 && c < 0xA0) ? QChar(Windows1252High[c - 0x80]) : QChar(c);
+    return (c >= 0x80 && c < 0xA0) ? QChar(Windows1252High[c - 0x80]) : QChar(QLatin1Char(byte));
 }
 
 std::optional<QString> decodeUTF8(const QByteArray &bytes)
@@ -108,7 +108,7 @@ QString decodeDetected(const QByteArray &bytes)
     while (i < size) {
         const unsigned char c = p[i];
         if (c < 0x80) {
-            text += QChar(c);
+            text += QLatin1Char(char(c));
             ++i;
             continue;
         }

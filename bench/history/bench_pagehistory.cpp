@@ -7,12 +7,12 @@
 // Run it offscreen (QT_QPA_PLATFORM=offscreen):
 //   bench_pagehistory [VERSIONS] [WORDS]        (2000 and 10000 unless given)
 #include "ULHistory.h"
-#include "ULHistoryPresentation.h"
 #include "ULLocalization.h"
-#include "ULPageHistoryWindow.h"
 #include "ULProject.h"
 #include "ULSamplePage.h"
 #include "ULWordDiff.h"
+#include "history/ULHistoryPresentation.h"
+#include "history/ULPageHistoryWindow.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,14 +2,14 @@
 // keeps the GUI thread, how long until every row has its words, the longest the event loop
 // waited meanwhile, a field written, and a sort by words.
 //   bench_outline [CHAPTERS] [WORDS_PER_CHAPTER]
-#include "ULBookOutline.h"
 #include "ULEditorView.h"
 #include "ULLocalization.h"
-#include "ULOutlineModel.h"
-#include "ULOutlineView.h"
 #include "ULProject.h"
 #include "ULProjectWindowController.h"
 #include "ULQuietPreview.h"
+#include "outline/ULBookOutline.h"
+#include "outline/ULOutlineModel.h"
+#include "outline/ULOutlineView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

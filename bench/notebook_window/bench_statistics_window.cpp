@@ -4,7 +4,7 @@
 //   bench_statistics_window [RUNS]
 #include "ULGeneratedStatistics.h"
 #include "ULLocalization.h"
-#include "ULStatisticsWindow.h"
+#include "desk/ULStatisticsWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 // --goal sets the daily goal (drawn as a line), --book-goal the book's, due in three months.
 #include "ULGeneratedStatistics.h"
 #include "ULLocalization.h"
-#include "ULStatisticsWindow.h"
+#include "desk/ULStatisticsWindow.h"
 
 #include <QApplication>
 #include <QDate>

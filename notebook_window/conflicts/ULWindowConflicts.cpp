@@ -7,6 +7,7 @@
 #include "ULConflictComparisonWindow.h"
 #include "ULConflictNotice.h"
 #include "ULEditorView.h"
+#include "ULErrorCode.h"
 #include "ULFileSystem.h"
 #include "ULFormat.h"
 #include "ULFrontMatter.h"

@@ -15,6 +15,8 @@ private Q_SLOTS:
     void parse_data();
     void parse();
     void nameNotUtf8KeepsItsBytes();
+    void misuse_data();
+    void misuse();
 };
 
 void tst_LaunchArguments::parse_data()
@@ -85,6 +87,33 @@ void tst_LaunchArguments::nameNotUtf8KeepsItsBytes()
         launch.paths(int(launch.toolkitArguments.size()) - 1, launch.toolkitArguments.data());
     QCOMPARE(paths.size(), 1);
     QVERIFY(paths.first().endsWith(QChar(0xDCC9) + u"t"_qs + QChar(0xDCE9)));
+}
+
+void tst_LaunchArguments::misuse_data()
+{
+    // The words QApplication left, its own options taken out.
+    QTest::addColumn<QList<QByteArray>>("words");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a folder") << QList<QByteArray>{"Roman"} << QString();
+    QTest::newRow("an unknown option")
+        << QList<QByteArray>{"Roman", "--bogus"} << u"unknown option --bogus"_qs;
+    QTest::newRow("one dash, with a value")
+        << QList<QByteArray>{"-bogus=1"} << u"unknown option -bogus"_qs;
+    QTest::newRow("an option's word after --") << QList<QByteArray>{"--", "--bogus"} << QString();
+}
+
+void tst_LaunchArguments::misuse()
+{
+    QFETCH(QList<QByteArray>, words);
+    QFETCH(QString, message);
+    QByteArray program("umberleaf");
+    std::vector<char *> argv{program.data()};
+    for (QByteArray &word : words)
+        argv.push_back(word.data());
+    const ULLaunchArguments launch = ULLaunchArguments::parse(int(argv.size()), argv.data());
+    QCOMPARE(int(launch.action), int(ULLaunchArguments::Action::Run));
+    std::vector<char *> left = launch.toolkitArguments;
+    QCOMPARE(launch.misuse(int(left.size()) - 1, left.data()), message);
 }
 
 QTEST_GUILESS_MAIN(tst_LaunchArguments)

@@ -2,12 +2,12 @@
 // demand, a failure told once at the foot of the window, the restore dialog, and a notebook
 // held by a live program elsewhere opened read-only or taken over.
 #include "ULBackup.h"
-#include "ULNotebookBackups.h"
 #include "ULNotebookLock.h"
 #include "ULNoticeBar.h"
 #include "ULPreferences.h"
-#include "ULRestoreBackupDialog.h"
 #include "WindowTestSupport.h"
+#include "backup/ULNotebookBackups.h"
+#include "backup/ULRestoreBackupDialog.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -2,6 +2,7 @@
 // a damaged or unwritable file, the goals and the words a day still needed, and the statistics
 // computed from a notebook and its journal.
 #include "ULDeskStatistics.h"
+#include "ULErrorCode.h"
 #include "ULGoalProgress.h"
 #include "ULJournal.h"
 #include "ULLocalization.h"

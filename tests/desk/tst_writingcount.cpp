@@ -2,12 +2,12 @@
 // pages created, trashed or changed by another program, days and midnight under a clock the
 // test sets; a journal that cannot be written; the goals' box and the bar beside the count.
 #include "ULDayProgressView.h"
-#include "ULGoalsDialog.h"
 #include "ULJournal.h"
 #include "ULNoticeBar.h"
 #include "ULPageWordCounts.h"
 #include "ULWritingDesk.h"
 #include "WindowTestSupport.h"
+#include "desk/ULGoalsDialog.h"
 
 #include <QCheckBox>
 #include <QClipboard>

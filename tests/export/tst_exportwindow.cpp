@@ -2,8 +2,8 @@
 
 #include "ULAlert.h"
 #include "ULExportOrder.h"
-#include "ULExportWindow.h"
 #include "ULPanels.h"
+#include "export/ULExportWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,4 +1,5 @@
 #include "HistoryTestSupport.h"
+#include "ULErrorCode.h"
 #include "ULFileSystem.h"
 #include "ULHistory.h"
 #include "ULTestFiles.h"

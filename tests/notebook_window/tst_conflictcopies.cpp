@@ -2,11 +2,11 @@
 // the sidebar but a notice above its page, whose four choices each leave one text or both and
 // throw nothing away before the writer chose; the program's own "(autre version)" page offers
 // the same comparison with its original.
-#include "ULConflictComparisonWindow.h"
-#include "ULConflictNotice.h"
 #include "ULHistory.h"
 #include "ULNotebookHistory.h"
 #include "WindowTestSupport.h"
+#include "conflicts/ULConflictComparisonWindow.h"
+#include "conflicts/ULConflictNotice.h"
 
 #include <QPushButton>
 #include <QStandardPaths>

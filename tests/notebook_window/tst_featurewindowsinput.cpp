@@ -1,14 +1,14 @@
 // Every button, click, wheel turn and menu key over the windows that the notebook window opens
 // for its features (export, a page's history, the deleted pages, the statistics): the program
 // stays up, and the text typed before is kept, in its page or in the page's history.
-#include "ULDeletedPagesWindow.h"
-#include "ULExportWindow.h"
 #include "ULHistory.h"
 #include "ULInputStorm.h"
 #include "ULNotebookHistory.h"
-#include "ULPageHistoryWindow.h"
-#include "ULStatisticsWindow.h"
 #include "WindowTestSupport.h"
+#include "desk/ULStatisticsWindow.h"
+#include "export/ULExportWindow.h"
+#include "history/ULDeletedPagesWindow.h"
+#include "history/ULPageHistoryWindow.h"
 
 #include <QPointer>
 

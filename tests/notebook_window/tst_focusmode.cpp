@@ -7,12 +7,12 @@
 #include "ULInputStorm.h"
 #include "ULMainMenu.h"
 #include "ULMenuAction.h"
-#include "ULNotebookSearchPanel.h"
 #include "ULPaperView.h"
 #include "ULPreferences.h"
 #include "ULResponderChain.h"
 #include "ULTagBarView.h"
 #include "ULTheme.h"
+#include "search/ULNotebookSearchPanel.h"
 
 #include <QLabel>
 #include <QMainWindow>

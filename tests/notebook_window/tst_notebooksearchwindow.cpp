@@ -3,11 +3,11 @@
 // by the next keystroke, Replace All with its preview and its undo, and a tag renamed everywhere.
 #include "ULHistory.h"
 #include "ULNotebookHistory.h"
-#include "ULNotebookSearchPanel.h"
-#include "ULReplacePreview.h"
 #include "ULSearchWorker.h"
-#include "ULTagRenamePrompt.h"
 #include "WindowTestSupport.h"
+#include "search/ULNotebookSearchPanel.h"
+#include "search/ULReplacePreview.h"
+#include "search/ULTagRenamePrompt.h"
 
 #include <QPushButton>
 #include <QToolButton>

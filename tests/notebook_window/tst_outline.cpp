@@ -1,15 +1,15 @@
 #include "WindowTestSupport.h"
 
-#include "ULBookOutline.h"
 #include "ULMainMenu.h"
-#include "ULOutlineModel.h"
-#include "ULOutlineView.h"
 #include "ULPageFields.h"
 #include "ULPageSession.h"
 #include "ULPaperView.h"
 #include "ULShortcutsWindow.h"
-#include "ULStatusColors.h"
-#include "ULStatusesDialog.h"
+#include "outline/ULBookOutline.h"
+#include "outline/ULOutlineModel.h"
+#include "outline/ULOutlineView.h"
+#include "outline/ULStatusColors.h"
+#include "outline/ULStatusesDialog.h"
 
 #include <QComboBox>
 #include <QHeaderView>

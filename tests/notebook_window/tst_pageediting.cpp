@@ -1,11 +1,11 @@
 // The editing cycle: what the paper pane shows, the autosave, the composed page file written
 // byte for byte, the tag field, and what happens when a write fails for real.
-#include "ULNotebookBackups.h"
 #include "ULNotebookLock.h"
 #include "ULNoticeBar.h"
 #include "ULPageLayout.h"
 #include "ULPagePlaces.h"
 #include "WindowTestSupport.h"
+#include "backup/ULNotebookBackups.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

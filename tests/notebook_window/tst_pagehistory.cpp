@@ -1,14 +1,14 @@
 // The page history as the notebook window keeps it: snapshots at the window's events, the
 // history window's comparison and restore, the deleted pages, and a history that cannot be
 // written.
-#include "ULDeletedPagesWindow.h"
 #include "ULHistory.h"
 #include "ULHistoryWords.h"
 #include "ULNotebookHistory.h"
 #include "ULNoticeBar.h"
-#include "ULPageHistoryLoader.h"
-#include "ULPageHistoryWindow.h"
 #include "WindowTestSupport.h"
+#include "history/ULDeletedPagesWindow.h"
+#include "history/ULPageHistoryLoader.h"
+#include "history/ULPageHistoryWindow.h"
 
 #include <QLabel>
 #include <QMenu>

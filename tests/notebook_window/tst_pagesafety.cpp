@@ -1,6 +1,7 @@
 // The open page and other programs, in the window: a page changed outside is shown anew where
 // the writer was, a change on both sides keeps both texts and says so, a page gone outside is
 // asked about, and a page that must not be written opens read-only with a notice.
+#include "ULErrorCode.h"
 #include "ULNotebookHistory.h"
 #include "ULNoticeBar.h"
 #include "ULPageSession.h"

@@ -4,11 +4,11 @@
 #include "ULGeneratedStatistics.h"
 #include "ULInputStorm.h"
 #include "ULJournal.h"
-#include "ULStatisticsChart.h"
-#include "ULStatisticsWindow.h"
 #include "ULTheme.h"
 #include "ULWritingDesk.h"
 #include "WindowTestSupport.h"
+#include "desk/ULStatisticsChart.h"
+#include "desk/ULStatisticsWindow.h"
 
 #include <QHelpEvent>
 #include <QPushButton>

@@ -1,3 +1,4 @@
+#include "ULErrorCode.h"
 #include "ULLocalization.h"
 #include "ULProject.h"
 #include "ULTestFiles.h"

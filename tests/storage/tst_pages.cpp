@@ -1,4 +1,5 @@
 #include "ULConflictCopies.h"
+#include "ULErrorCode.h"
 #include "ULFileSystem.h"
 #include "ULLocalization.h"
 #include "ULProject.h"

@@ -1,4 +1,5 @@
 #include "PageBodies.h"
+#include "ULErrorCode.h"
 #include "ULFileSystem.h"
 #include "ULFrontMatter.h"
 #include "ULLocalization.h"
