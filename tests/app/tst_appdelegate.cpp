@@ -369,8 +369,8 @@ void tst_AppDelegate::importManuscriptIntoTheOpenNotebook()
     QCOMPARE(ULTestFiles::readBytes(folder + u"/Livre/01 - Avant.md"_qs),
              QByteArray("Ce qui était là.\n"));
     // The first page brought in is the one shown.
-    QTRY_VERIFY(controller->currentItem());
-    QVERIFY(controller->currentItem()->filePath().contains(u"02 - "_qs));
+    QTRY_VERIFY(controller->currentItem() &&
+                controller->currentItem()->filePath().contains(u"02 - "_qs));
 }
 
 void tst_AppDelegate::quitWithPagesSaved()
