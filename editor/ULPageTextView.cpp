@@ -83,10 +83,13 @@ bool continueList(ULPageTextView *view)
     const QTextBlock block = view->document()->findBlock(cursor.selectionStart());
     if (!block.contains(cursor.selectionEnd()))
         return false;
-    const int offset = block.position();
-    std::optional<ULTextEdit> edit =
-        ULPageMarkup::listBreak(block.text(), {cursor.selectionStart() - offset,
-                                               cursor.selectionEnd() - cursor.selectionStart()});
+    // The line above too: an empty item ends the list with a blank line after the items.
+    const QTextBlock previous = block.previous();
+    const QString above = previous.isValid() ? previous.text() + u'\n' : QString();
+    const int offset = block.position() - int(above.size());
+    std::optional<ULTextEdit> edit = ULPageMarkup::listBreak(
+        above + block.text(),
+        {cursor.selectionStart() - offset, cursor.selectionEnd() - cursor.selectionStart()});
     if (!edit || ULPageMarkup::isInsideCodeFence(block))
         return false;
     edit->range.location += offset;

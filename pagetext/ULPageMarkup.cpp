@@ -32,7 +32,8 @@ std::optional<ULTextEdit> listBreak(const QString &text, ULTextRange selection)
 {
     const int start = qBound(0, selection.location, int(text.size()));
     const int end = qBound(start, selection.end(), int(text.size()));
-    const int lineStart = int(text.lastIndexOf(LineFeed, start - 1)) + 1;
+    // (lastIndexOf from -1 would search from the end.)
+    const int lineStart = start > 0 ? int(text.lastIndexOf(LineFeed, start - 1)) + 1 : 0;
     const qsizetype feed = text.indexOf(LineFeed, start);
     const int lineEnd = feed < 0 ? int(text.size()) : int(feed);
     // A selection that runs onto another line is replaced as by any Enter.
@@ -48,10 +49,18 @@ std::optional<ULTextEdit> listBreak(const QString &text, ULTextRange selection)
     const QString quotes = item.captured(1);
     const bool empty = line.mid(item.capturedLength(0)).trimmed().isEmpty();
     if (empty) {
-        // Enter on an item with nothing in it ends the list.
+        // Enter on an item with nothing in it ends the list. What follows an item on the very
+        // next line would still be that item's (a lazy continuation, "lait Fin"): the list ends
+        // with a blank line, and the writer goes on below it.
         const QString kept = quotes.trimmed().isEmpty() ? QString() : quotes;
-        const int caret = lineStart + int(kept.size());
-        return ULTextEdit{{lineStart, lineEnd - lineStart}, kept, {caret, 0}};
+        const int previousStart =
+            lineStart >= 2 ? int(text.lastIndexOf(LineFeed, lineStart - 2)) + 1 : 0;
+        const QString previous =
+            lineStart > 0 ? text.mid(previousStart, lineStart - 1 - previousStart) : QString();
+        const bool afterText = !previous.mid(quotes.size()).trimmed().isEmpty();
+        const QString replacement = afterText ? kept.trimmed() + LineFeed + kept : kept;
+        const int caret = lineStart + int(replacement.size());
+        return ULTextEdit{{lineStart, lineEnd - lineStart}, replacement, {caret, 0}};
     }
     QString marker = item.captured(3);
     if (item.capturedLength(4) > 0) {

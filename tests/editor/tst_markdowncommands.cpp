@@ -253,10 +253,14 @@ void TestMarkdownCommands::enterInListItem_data()
     row("in a quote: the quote markers kept", "> > 3. pain", {11, 0}, "> > 3. pain\n> > 4. ", 19);
     row("the middle of an item splits it", "- pain blanc", {6, 0}, "- pain\n- blanc", 9);
     row("a selection is replaced", "- pain blanc", {2, 5}, "- \n- blanc", 5);
-    row("an empty item ends the list", "- pain\n- ", {9, 0}, "- pain\n", 7);
-    row("an empty numbered item ends it", "1. pain\n2. ", {11, 0}, "1. pain\n", 8);
+    // A blank line after the list: what comes next is a paragraph, not the last item's.
+    row("an empty item ends the list", "- pain\n- ", {9, 0}, "- pain\n\n", 8);
+    row("an empty numbered item ends it", "1. pain\n2. ", {11, 0}, "1. pain\n\n", 9);
     row("an empty task item ends it", "- [ ] ", {6, 0}, "", 0);
-    row("an empty item in a quote keeps the quote", "> - pain\n> - ", {13, 0}, "> - pain\n> ", 11);
+    row("an empty item in a quote keeps the quote", "> - pain\n> - ", {13, 0}, "> - pain\n>\n> ",
+        13);
+    row("an empty item after a blank line: no second one", "- pain\n\n- ", {10, 0}, "- pain\n\n",
+        8);
     row("not a list: plain Enter", "pain", {4, 0}, "pain\n", 5);
     row("no space after the marker: plain Enter", "-pain", {5, 0}, "-pain\n", 6);
     row("a scene break is no list", "* * *", {5, 0}, "* * *\n", 6);
@@ -299,7 +303,7 @@ void TestMarkdownCommands::enterTwiceEndsTheList()
     QTest::keyClick(view, Qt::Key_Return);
     QTest::keyClick(view, Qt::Key_Return);
     QTest::keyClicks(view, QStringLiteral("Fin"));
-    QCOMPARE(shown.editor->text(), QStringLiteral("1. pain\n2. lait\nFin"));
+    QCOMPARE(shown.editor->text(), QStringLiteral("1. pain\n2. lait\n\nFin"));
     // Shift+Enter stays a plain new paragraph, in a list too.
     shown.editor->setText(QStringLiteral("- pain"), QUrl());
     view->setSelectedRange({6, 0});
