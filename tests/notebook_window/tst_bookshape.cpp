@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QDrag>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMimeData>
 #include <QSignalSpy>
 
@@ -119,6 +121,7 @@ private slots:
     void moves_data();
     void moves();
     void openPageKeptThroughMoveAndUndo();
+    void placesFollowTheMove();
     void undoRefusedWhenFilesChanged();
     void moveRefusedWhenOpenPageCannotBeSaved();
     void dropWhereNothingGoes();
@@ -296,6 +299,31 @@ void tst_BookShape::openPageKeptThroughMoveAndUndo()
     QVERIFY(recorder.shown.isEmpty());
     QVERIFY(f.controller->saveCurrentItem());
     QCOMPARE(f.files(u"Livre"_qs), QStringList({"01 - Un.md", "02 - Deux.md", "03 - Trois.md"}));
+}
+
+// Each page's caret is kept by its file: renumbered, every chapter keeps its own, never the
+// one of the chapter that had its name before.
+void tst_BookShape::placesFollowTheMove()
+{
+    BookFixture f;
+    f.open();
+    f.click(f.pageRow(u"Livre/01 - Un.md"_qs));
+    f.textView()->setSelectedRange({7, 0});
+    f.click(f.pageRow(u"Livre/02 - Deux.md"_qs));
+    f.textView()->setSelectedRange({4, 0});
+    f.drag(u"Livre/01 - Un.md"_qs,
+           below(f.outline()->visualRect(f.pageRow(u"Livre/03 - Trois.md"_qs))));
+    QTRY_COMPARE(f.files(u"Livre"_qs),
+                 QStringList({"01 - Deux.md", "02 - Trois.md", "03 - Un.md"}));
+    f.controller.reset();
+
+    const QJsonObject places =
+        QJsonDocument::fromJson(readBytes(f.path(u".umberleaf/places.json"_qs))).object();
+    const QJsonObject pages = places.value(u"pages"_qs).toObject();
+    QCOMPARE(places.value(u"open"_qs).toString(), u"Livre/01 - Deux.md"_qs);
+    QCOMPARE(pages.value(u"Livre/01 - Deux.md"_qs).toObject().value(u"position"_qs).toInt(), 4);
+    QCOMPARE(pages.value(u"Livre/03 - Un.md"_qs).toObject().value(u"position"_qs).toInt(), 7);
+    QVERIFY(!pages.contains(u"Livre/02 - Deux.md"_qs));
 }
 
 void tst_BookShape::undoRefusedWhenFilesChanged()
