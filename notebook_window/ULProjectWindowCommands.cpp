@@ -1,6 +1,7 @@
 // The notebook commands of a window: the text's language, its line breaks, the backups, and the
 // enabling of the controller's own menu items.
 #include "ULProjectWindowController.h"
+#include "ULWindowBackups.h"
 
 #include "ULNotebookBackups.h"
 
@@ -95,7 +96,7 @@ bool ULProjectWindowController::validateMenuItem(QAction *item)
     const QByteArray action = ULActionName(item);
     if (QObject *part = partAnswering(this, action))
         return validatedByPart(part, item);
-    if (backups()->isReadOnly() && ULNotebookBackups::writesNotebook(action))
+    if (m_parts.backups->backups()->isReadOnly() && ULNotebookBackups::writesNotebook(action))
         return false;
     if (action == "togglePreview") {
         item->setCheckable(true);

@@ -62,6 +62,10 @@ public:
     ULProjectItemPtr sectionItemForPath(const QString &path) const;
     ULSidebarObject selectedObject() const;
     void selectSidebarObject(const ULSidebarObject &object);
+    // The selection shown in the paper pane; a page that could not be written stays open.
+    void selectionChanged();
+    // Leaving a page that could not be written: its row selected again.
+    void keepCurrentPageSelected();
     // Selects the row without opening anything: the open page stays as it is.
     void selectRowQuietly(const ULSidebarObject &object);
     // Rebuilds, then selects the page at `path`, else the section `section`, else nothing.
