@@ -140,8 +140,8 @@ void ULProjectWindowController::lookForHardWrappedPages()
 {
     if (!m_project->lineBreaks().isEmpty())
         return;
-    // The answer is the notebook's, written into projet.md, so
-    // that it is asked only once; the pages' bytes are never changed for it.
+    // The answer is the notebook's, written into projet.md, so that it is asked only once; the
+    // pages' bytes are never changed for it.
     connect(m_editorView, &ULEditorView::joinLinesOfferAnswered, this, [this](bool join) {
         QAction choice;
         choice.setProperty("ulLineBreaks",
