@@ -15,10 +15,8 @@
 #include "ULConflictNotice.h"
 #include "ULDividerSplitter.h"
 #include "ULEditorView.h"
-#include "ULFileSystem.h"
 #include "ULFormat.h"
 #include "ULFrameAutosave.h"
-#include "ULHardWrap.h"
 #include "ULLocalization.h"
 #include "ULMakeLabel.h"
 #include "ULMarkdown.h"
@@ -35,21 +33,19 @@
 #include "ULSidebarModel.h"
 #include "ULSidebarRowDelegate.h"
 #include "ULSidebarView.h"
+#include "ULTextSettings.h"
 #include "ULTheme.h"
 #include "ULWritingDesk.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFile>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMetaMethod>
-#include <QPointer>
 #include <QScreen>
 #include <QSplitter>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -133,57 +129,9 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
     m_parts.desk->updateDayProgress();
     m_parts.sidebar->setUpFolderWatch();
     m_window->installEventFilter(this);
-    lookForHardWrappedPages();
+    m_parts.text = new ULTextSettings(this);
 }
 
-void ULProjectWindowController::lookForHardWrappedPages()
-{
-    if (!m_project->lineBreaks().isEmpty())
-        return;
-    // The answer is the notebook's, written into projet.md, so that it is asked only once; the
-    // pages' bytes are never changed for it.
-    connect(m_editorView, &ULEditorView::joinLinesOfferAnswered, this, [this](bool join) {
-        QAction choice;
-        choice.setProperty("ulLineBreaks",
-                           join ? QStringLiteral("joints") : QStringLiteral("gardés"));
-        chooseLineBreaks(&choice);
-    });
-    QStringList paths;
-    for (const ULProjectItemPtr &item : m_project->itemsInSection(ULSection::Book))
-        paths << item->filePath();
-    const QString folder = m_project->folderPath();
-    QPointer<ULProjectWindowController> guard(this);
-    QThreadPool::globalInstance()->start([paths, folder, guard] {
-        // A few chapters' beginnings tell how the book was written; no more is read.
-        constexpr qsizetype PageBytes = 64 * 1024;
-        constexpr qsizetype BookBytes = 1024 * 1024;
-        QStringList bodies;
-        qsizetype total = 0;
-        for (const QString &path : paths) {
-            if (total >= BookBytes)
-                break;
-            // Never a page whose real place is outside the notebook.
-            if (!ULFileSystem::resolvesInside(path, folder))
-                continue;
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray bytes = file.read(PageBytes);
-            total += bytes.size();
-            bodies << QString::fromUtf8(bytes);
-        }
-        const int width = ULHardWrap::wrapWidth(bodies);
-        if (width <= 0)
-            return;
-        QMetaObject::invokeMethod(
-            qApp,
-            [guard, width] {
-                if (guard && guard->m_project->lineBreaks().isEmpty())
-                    guard->m_editorView->offerToJoinLines(width);
-            },
-            Qt::QueuedConnection);
-    });
-}
 ULProjectWindowController::~ULProjectWindowController()
 {
     m_parts.pageEditor->windowClosing();
@@ -360,11 +308,6 @@ void ULProjectWindowController::showWindow()
 }
 // Leaving a page whose changes could not be written would throw them away: the page stays open,
 // with its row selected again when it still has one.
-void ULProjectWindowController::togglePreview()
-{
-    m_editorView->togglePreview();
-}
-
 bool ULProjectWindowController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_window)

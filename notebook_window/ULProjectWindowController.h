@@ -36,6 +36,7 @@ class ULFrameAutosave;
 class ULPaperView;
 class ULBookShape;
 class ULSidebarController;
+class ULTextSettings;
 struct ULError;
 
 // One notebook window: the sidebar of sections, pages and tags on the left, the paper pane with
@@ -97,6 +98,8 @@ public:
     ULWindowExport *windowExport() const { return m_parts.exporter; }
     ULWindowBackups *windowBackups() const { return m_parts.backups; }
     ULWindowSearch *windowSearch() const { return m_parts.search; }
+    // The notebook's language, line breaks and preview.
+    ULTextSettings *textSettings() const { return m_parts.text; }
 
     // The controller's own items; an item one of its parts answers gets that part's answer
     // (the sidebar's context menu asks here for all of its items).
@@ -118,14 +121,6 @@ public:
     // The notebook's title and the open page's.
     void updateWindowTitle();
 
-public slots:
-    // The item's property "ulLanguage" becomes the language of the notebook's text.
-    void chooseTextLanguage(QAction *sender);
-    // The item's property "ulLineBreaks" ("gardés" or "joints") becomes the notebook's line
-    // breaks, in projet.md, the preview and the export.
-    void chooseLineBreaks(QAction *sender);
-    void togglePreview();
-
 signals:
     // Emitted before a command rewrites pages of the notebook (Replace All, its undo, a tag
     // renamed), while the files still hold their old texts: a history takes its snapshot here.
@@ -146,9 +141,6 @@ protected:
 private:
     void buildWindow();
     QWidget *buildEditor();
-    // Looks, on a worker, whether the Book's pages are hard-wrapped, when the notebook says
-    // nothing of its line breaks; if they are, the editor offers once to join them.
-    void lookForHardWrappedPages();
 
     // Window events.
     void windowActivated();
@@ -171,6 +163,7 @@ private:
         ULWindowBackups *backups = nullptr;
         ULFocusMode *focusMode = nullptr;
         ULWindowExport *exporter = nullptr;
+        ULTextSettings *text = nullptr;
     };
 
     std::unique_ptr<ULProject> m_project;

@@ -1,6 +1,7 @@
 // The page commands: adding a page with its title ready to type, renaming in place, the trash,
 // showing in the file manager, the context menu and the enabling of the menu items.
 #include "ULSpellingUnderliner.h"
+#include "ULTextSettings.h"
 #include "WindowTestSupport.h"
 
 #include <QContextMenuEvent>
@@ -599,7 +600,7 @@ void tst_PageCommands::menuValidation()
     QVERIFY(f.controller->validateMenuItem(&preview));
     const bool visible = f.controller->editorView()->isPreviewVisible();
     QCOMPARE(preview.isChecked(), visible);
-    f.controller->togglePreview();
+    f.controller->textSettings()->togglePreview();
     QVERIFY(f.controller->validateMenuItem(&preview));
     QCOMPARE(preview.isChecked(), !visible);
 }
@@ -675,7 +676,7 @@ void tst_PageCommands::textLanguageIsTheNotebooks()
     item.setCheckable(true);
     QVERIFY(f.controller->validateMenuItem(&item));
     QVERIFY(!item.isChecked());
-    f.controller->chooseTextLanguage(&item);
+    f.controller->textSettings()->chooseTextLanguage(&item);
     QVERIFY(f.controller->validateMenuItem(&item));
     QVERIFY(item.isChecked());
     QVERIFY(readBytes(f.path(u"projet.md"_qs)).contains("\nlangue: " + other.toUtf8() + "\n"));
@@ -705,7 +706,7 @@ void tst_PageCommands::lineBreaksAreTheNotebooks()
     QVERIFY(!kept.isChecked());
     QVERIFY(joined.isChecked());
 
-    f.controller->chooseLineBreaks(&kept);
+    f.controller->textSettings()->chooseLineBreaks(&kept);
     QVERIFY(!f.controller->editorView()->joinsLines());
     QVERIFY(f.controller->validateMenuItem(&kept));
     QVERIFY(kept.isChecked());
