@@ -44,9 +44,9 @@ struct ULError;
 // "ulCommands" that answer their own commands after it in the responder chain: the open page
 // (ULPageEditor, which writes it two seconds after the last change and whenever the user leaves
 // the page, the window or the application), focus mode, the history, the conflict copies, the
-// writing desk, the export, the backups and the search. Its public slots are the window's other
-// commands, named after the menu actions that reach them (the window's "ulController" property
-// names this controller).
+// writing desk, the export, the backups, the search and the notebook's text settings. It takes
+// no command of its own: it builds the window, wires the parts, follows the window's activation
+// and closing and runs its alerts (the window's "ulController" property names this controller).
 class ULProjectWindowController : public QObject
 {
     Q_OBJECT

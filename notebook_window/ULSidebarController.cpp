@@ -777,7 +777,6 @@ bool ULSidebarController::sidebarMayBeStale() const
     return m_tagCache->anyChanged(pages);
 }
 
-// The sidebar's choice shown in the paper pane; the page editor decides whether it can go.
 void ULSidebarController::selectionChanged()
 {
     const ULSidebarObject node = selectedObject();
@@ -789,8 +788,6 @@ void ULSidebarController::selectionChanged()
         outlineView()->expand(model()->indexForObject(node));
 }
 
-// Leaving a page whose changes could not be written would throw them away: the page stays open,
-// with its row selected again when it still has one.
 void ULSidebarController::keepCurrentPageSelected()
 {
     ULPageEditor *editor = m_controller->pageEditor();
