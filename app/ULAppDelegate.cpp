@@ -1,4 +1,5 @@
 #include "ULAppDelegate.h"
+#include "backup/ULWindowBackups.h"
 
 #include "ULAlert.h"
 #include "ULFileSystem.h"
@@ -296,7 +297,7 @@ bool ULAppDelegate::openPageAtPath(const QString &page)
         ULProjectWindowController *controller = windowForFolder(found->first);
         if (!controller)
             return false;
-        controller->reloadSidebarSelectingPath(page, found->second);
+        controller->sidebar()->reloadSidebarSelectingPath(page, found->second);
         controller->showWindow();
         return true;
     }
@@ -405,7 +406,7 @@ void ULAppDelegate::reopenProjectsAfterRelaunch()
 bool ULAppDelegate::applicationShouldTerminate()
 {
     for (ULProjectWindowController *controller : std::as_const(m_projectWindows)) {
-        if (controller->saveCurrentItem())
+        if (controller->pageEditor()->saveCurrentItem())
             continue;
         ULAlert alert;
         alert.messageText = ULLocalizedString("Quitter sans enregistrer ?");
@@ -570,7 +571,8 @@ void ULAppDelegate::manuscriptRead(const std::shared_ptr<ReadManuscript> &read,
     // From a notebook's window, the chapters may follow its Book instead.
     QPointer<ULProjectWindowController> into;
     for (ULProjectWindowController *controller : std::as_const(m_projectWindows)) {
-        if (parent && controller->window() == parent && !controller->backups()->isReadOnly())
+        if (parent && controller->window() == parent &&
+            !controller->windowBackups()->backups()->isReadOnly())
             into = controller;
     }
     if (into)
@@ -617,7 +619,7 @@ void ULAppDelegate::importIntoNotebook(const std::shared_ptr<ReadManuscript> &re
                                        QPointer<ULProjectWindowController> controller)
 {
     // The open page is written first: the import's new pages come after what is on disk.
-    if (!controller->saveCurrentItem())
+    if (!controller->pageEditor()->saveCurrentItem())
         return;
     const QString folder = controller->project()->folderPath();
     auto *watcher = new QFutureWatcher<void>(this);
@@ -633,7 +635,7 @@ void ULAppDelegate::importIntoNotebook(const std::shared_ptr<ReadManuscript> &re
                     ULAlert::presentError(*error, controller->window());
                     return;
                 }
-                controller->reloadSidebarSelectingPath(
+                controller->sidebar()->reloadSidebarSelectingPath(
                     written->isEmpty() ? QString() : written->constFirst(), ULSection::Book);
                 controller->showWindow();
             });
@@ -681,7 +683,7 @@ void ULAppDelegate::saveAllPages()
     if (m_terminating)
         return;
     for (ULProjectWindowController *controller : std::as_const(m_projectWindows))
-        controller->saveCurrentItem();
+        controller->pageEditor()->saveCurrentItem();
 }
 
 bool ULAppDelegate::eventFilter(QObject *watched, QEvent *event)

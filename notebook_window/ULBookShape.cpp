@@ -1,6 +1,8 @@
 // The shape of the book: chapters moved and renumbered, pages moved between sections, and the
 // one step that takes the last of these back.
 #include "ULBookShape.h"
+#include "ULWindowBackups.h"
+#include "ULWindowHistory.h"
 
 #include "ULPageEditor.h"
 
@@ -64,7 +66,7 @@ QString ULBookShape::absolute(const QString &relative) const
 
 QString ULBookShape::relative(const QString &path) const
 {
-    return m_controller->history()->relativePath(path);
+    return m_controller->windowHistory()->history()->relativePath(path);
 }
 
 void ULBookShape::refuse(const QString &message, const QString &detail)
@@ -78,7 +80,8 @@ void ULBookShape::refuse(const QString &message, const QString &detail)
 
 bool ULBookShape::saveOpenPageFirst()
 {
-    if (!m_controller->currentItem() || m_controller->saveCurrentItem())
+    if (!m_controller->pageEditor()->currentItem() ||
+        m_controller->pageEditor()->saveCurrentItem())
         return true;
     refuse(ULLocalizedString(QStringLiteral("La page ouverte n'a pas pu être enregistrée.")),
            ULLocalizedString(QStringLiteral("Les pages ne changent pas de place tant que ses "
@@ -97,17 +100,17 @@ bool ULBookShape::performRenames(const QList<ULPageMoves::Rename> &renames)
     const QString notebook = project.folderPath();
     const QList<ULExportPage> exportBefore = ULExportOrder::currentOrder(notebook);
     const QList<ULExportPage> defaultBefore = ULExportOrder::defaultOrder(notebook);
-    const ULProjectItemPtr open = m_controller->currentItem();
+    const ULProjectItemPtr open = m_controller->pageEditor()->currentItem();
     const QString openPath = open ? relative(open->filePath()) : QString();
     ULError error;
     if (!ULPageMoves::perform(notebook, renames, &error)) {
         m_controller->presentError(error);
-        m_controller->refreshSidebar();
+        m_controller->sidebar()->refreshSidebar();
         return false;
     }
     // The texts kept with their undo histories go by the new names, through names of their
     // own first: a chapter may take the name another one leaves.
-    ULPageTextView *text = m_controller->textView();
+    ULPageTextView *text = m_controller->editorView()->textView();
     for (const ULPageMoves::Rename &r : renames)
         text->renameKeptPage(absolute(r.from), absolute(r.to) + QStringLiteral("\n"));
     for (const ULPageMoves::Rename &r : renames)
@@ -120,13 +123,13 @@ bool ULBookShape::performRenames(const QList<ULPageMoves::Rename> &renames)
         editor->pageRenamed(absolute(r.to) + QStringLiteral(".moving"), absolute(r.to));
     if (!ULExportOrderFollowMoves(notebook, exportBefore, defaultBefore, renames, &error))
         m_controller->presentError(error);
-    m_controller->reloadSidebarData();
+    m_controller->sidebar()->reloadSidebarData();
     if (open) {
         // The open page follows its file: same text, same caret, same undo history.
         const ULProjectItemPtr moved =
-            m_controller->sectionItemForPath(absolute(renamed(renames, openPath)));
+            m_controller->sidebar()->sectionItemForPath(absolute(renamed(renames, openPath)));
         if (moved) {
-            m_controller->setCurrentItem(moved);
+            m_controller->pageEditor()->setCurrentItem(moved);
             m_controller->sidebar()->selectRowQuietly(moved);
         }
         m_controller->updateWindowTitle();
@@ -144,7 +147,7 @@ void ULBookShape::recordInHistory(const Operation &operation)
         else
             gone.append(absolute(it.key()));
     }
-    m_controller->history()->pagesChanged(pages, gone, operation.what);
+    m_controller->windowHistory()->history()->pagesChanged(pages, gone, operation.what);
 }
 
 void ULBookShape::finishOperation(Operation operation)
@@ -191,7 +194,7 @@ bool ULBookShape::filesAreAsLeft(const Operation &operation) const
 
 bool ULBookShape::movePageInBook(const ULProjectItemPtr &page, qsizetype index)
 {
-    if (!page || m_controller->backups()->isReadOnly() || !saveOpenPageFirst())
+    if (!page || m_controller->windowBackups()->backups()->isReadOnly() || !saveOpenPageFirst())
         return false;
     ULProject &project = *m_controller->project();
     const QList<ULPageMoves::Rename> plan =
@@ -209,8 +212,8 @@ bool ULBookShape::movePageInBook(const ULProjectItemPtr &page, qsizetype index)
 
 bool ULBookShape::movePageToSection(const ULProjectItemPtr &page, ULSection section)
 {
-    if (!page || page->section() == section || m_controller->backups()->isReadOnly() ||
-        !saveOpenPageFirst())
+    if (!page || page->section() == section ||
+        m_controller->windowBackups()->backups()->isReadOnly() || !saveOpenPageFirst())
         return false;
     const std::optional<ULPageMoves::Rename> rename =
         ULPageMoves::sectionPlan(*m_controller->project(), *page, section);
@@ -225,7 +228,7 @@ bool ULBookShape::movePageToSection(const ULProjectItemPtr &page, ULSection sect
 
 void ULBookShape::pageDropped(const QString &path, ULSection section, int row)
 {
-    const ULProjectItemPtr page = m_controller->sectionItemForPath(path);
+    const ULProjectItemPtr page = m_controller->sidebar()->sectionItemForPath(path);
     if (!page)
         return;
     if (section != ULSection::Book) {
@@ -290,7 +293,7 @@ QString ULBookShape::undoableOperation() const
 
 void ULBookShape::undoBookShape()
 {
-    if (!m_last || m_controller->backups()->isReadOnly()) {
+    if (!m_last || m_controller->windowBackups()->backups()->isReadOnly()) {
         ULAlert::beep();
         return;
     }
@@ -307,12 +310,12 @@ void ULBookShape::undoBookShape()
     m_last.reset();
     // A page that the operation made and the undo takes away is left first; its text is the
     // operation's own, found again where it came from.
-    if (const ULProjectItemPtr open = m_controller->currentItem()) {
+    if (const ULProjectItemPtr open = m_controller->pageEditor()->currentItem()) {
         const QString openPath = relative(open->filePath());
         for (const Write &w : done.writes) {
             if (!w.before && renamed(done.renames, w.path) == openPath) {
-                m_controller->closeCurrentItem();
-                m_controller->setDocumentEdited(false);
+                m_controller->pageEditor()->closeCurrentItem();
+                m_controller->pageEditor()->setDocumentEdited(false);
             }
         }
     }
@@ -331,8 +334,8 @@ void ULBookShape::undoBookShape()
     }
     if (!done.writes.isEmpty()) {
         // The open page shows what its file holds again, where the writer was reading.
-        m_controller->pageSession()->checkOutside();
-        m_controller->refreshSidebar();
+        m_controller->pageEditor()->session()->checkOutside();
+        m_controller->sidebar()->refreshSidebar();
     }
     Operation undone;
     undone.what = QStringLiteral("undo ") + done.what;
@@ -357,7 +360,7 @@ void ULBookShape::undoBookShape()
 bool ULBookShape::validateMenuItem(QAction *item)
 {
     const QByteArray action = ULActionName(item);
-    if (m_controller->backups()->isReadOnly())
+    if (m_controller->windowBackups()->backups()->isReadOnly())
         return false;
     if (action == "undoBookShape") {
         const QString what = undoableOperation();
@@ -378,8 +381,8 @@ bool ULBookShape::validateMenuItem(QAction *item)
     if (action == "moveToSection")
         return page && page->section() != item->property("ulSection").value<ULSection>();
     if (action == "splitPageHere") {
-        const ULProjectItemPtr open = m_controller->currentItem();
-        return open && !m_controller->pageSession()->isReadOnly();
+        const ULProjectItemPtr open = m_controller->pageEditor()->currentItem();
+        return open && !m_controller->pageEditor()->session()->isReadOnly();
     }
     if (action == "joinNextPage")
         return page && nextPage(*page) != nullptr;
@@ -398,7 +401,7 @@ ULProjectItemPtr ULBookShape::nextPage(const ULProjectItem &page) const
 
 void ULBookShape::splitPageHere()
 {
-    if (!splitOpenPage(m_controller->textView()->selectedRange().location))
+    if (!splitOpenPage(m_controller->editorView()->textView()->selectedRange().location))
         ULAlert::beep();
 }
 
@@ -454,9 +457,9 @@ QString titleOfRest(const QString &rest, const QString &title)
 
 bool ULBookShape::splitOpenPage(int position)
 {
-    const ULProjectItemPtr page = m_controller->currentItem();
-    if (!page || m_controller->pageSession()->isReadOnly() ||
-        m_controller->backups()->isReadOnly() || !saveOpenPageFirst())
+    const ULProjectItemPtr page = m_controller->pageEditor()->currentItem();
+    if (!page || m_controller->pageEditor()->session()->isReadOnly() ||
+        m_controller->windowBackups()->backups()->isReadOnly() || !saveOpenPageFirst())
         return false;
     const QString text = m_controller->editorView()->text();
     const auto [first, rest] = cutText(text, std::clamp(position, 0, int(text.size())));
@@ -498,7 +501,7 @@ bool ULBookShape::splitOpenPage(int position)
         return true;
     }
     // The open page shows its first half, where the writer was.
-    m_controller->pageSession()->checkOutside();
+    m_controller->pageEditor()->session()->checkOutside();
     Operation operation;
     operation.what = QStringLiteral("split");
     operation.writes = {{relative(page->filePath()), original},
@@ -520,7 +523,7 @@ bool ULBookShape::splitOpenPage(int position)
         operation.renames = ULPageMoves::bookPlan(project, order);
         performRenames(operation.renames);
     } else {
-        m_controller->refreshSidebar();
+        m_controller->sidebar()->refreshSidebar();
     }
     finishOperation(std::move(operation));
     return true;
@@ -528,7 +531,7 @@ bool ULBookShape::splitOpenPage(int position)
 
 bool ULBookShape::joinWithNextPage(const ULProjectItemPtr &page)
 {
-    if (!page || m_controller->backups()->isReadOnly())
+    if (!page || m_controller->windowBackups()->backups()->isReadOnly())
         return false;
     const ULProjectItemPtr next = nextPage(*page);
     if (!next || !saveOpenPageFirst())
@@ -567,10 +570,10 @@ bool ULBookShape::joinWithNextPage(const ULProjectItemPtr &page)
     const ULTextEdit sceneBreak =
         ULMarkdownCommands::sceneBreak(firstBody, {int(firstBody.size()), 0});
     const QString joined = firstBody + sceneBreak.replacement + nextBody;
-    const bool nextOpen = next->isSameFileAsItem(m_controller->currentItem().get());
+    const bool nextOpen = next->isSameFileAsItem(m_controller->pageEditor()->currentItem().get());
     if (nextOpen) {
-        m_controller->closeCurrentItem();
-        m_controller->setDocumentEdited(false);
+        m_controller->pageEditor()->closeCurrentItem();
+        m_controller->pageEditor()->setDocumentEdited(false);
     }
     if (!ULFileSystem::writeFileAtomically(
             page->filePath(),
@@ -582,11 +585,11 @@ bool ULBookShape::joinWithNextPage(const ULProjectItemPtr &page)
     // The next page goes to the trash, as one the writer throws away; the undo writes it back
     // from what it held.
     if (m_controller->project()->trashItem(*next, &error))
-        m_controller->textView()->forgetKeptPage(next->filePath());
+        m_controller->editorView()->textView()->forgetKeptPage(next->filePath());
     else
         m_controller->presentError(error);
-    m_controller->pageSession()->checkOutside();
-    m_controller->refreshSidebar();
+    m_controller->pageEditor()->session()->checkOutside();
+    m_controller->sidebar()->refreshSidebar();
     Operation operation;
     operation.what = QStringLiteral("join");
     operation.writes = {{relative(page->filePath()), firstBytes},

@@ -2,6 +2,8 @@
 // a page into the editor, and writing it back two seconds after the last change or whenever the
 // writer leaves it.
 #include "ULPageEditor.h"
+#include "ULWindowBackups.h"
+#include "ULWindowHistory.h"
 
 #include "ULNotebookBackups.h"
 #include "ULProjectWindowController.h"
@@ -293,7 +295,9 @@ void ULPageEditor::closeCurrentItem()
 void ULPageEditor::applyReadOnlyState()
 {
     QString notice = ULPageSession::noticeForReason(m_session->readOnlyReason());
-    if (notice.isEmpty() && m_controller->backups() && m_controller->backups()->isReadOnly())
+    // The backups are made after the page editor: a page opened before has no such notice.
+    const ULWindowBackups *part = m_controller->windowBackups();
+    if (notice.isEmpty() && part && part->backups() && part->backups()->isReadOnly())
         notice =
             ULLocalizedString("Lecture seule : ce carnet est ouvert sur un autre ordinateur.");
     m_editorView->setReadOnlyNotice(notice);
@@ -376,7 +380,8 @@ void ULPageEditor::writePlaces()
 {
     // Another program holds the notebook, or its folder takes no writing: its places are read,
     // never written. A place that cannot be written is no news for the writer.
-    const ULNotebookBackups *backups = m_controller->backups();
+    const ULWindowBackups *part = m_controller->windowBackups();
+    const ULNotebookBackups *backups = part ? part->backups() : nullptr;
     if ((backups && backups->isReadOnly()) || !m_places.hasChanges() ||
         !ULFileSystem::isWritable(m_controller->project()->folderPath()))
         return;
@@ -476,7 +481,7 @@ bool ULPageEditor::finishSave(ULPageSession::SaveResult result, const QString &t
         const ULProjectItemPtr other =
             ULProjectItem::itemWithPath(m_session->otherVersionPath(), currentItem()->section());
         QTimer::singleShot(0, this, [this, title, other] {
-            m_controller->refreshSidebar();
+            m_controller->sidebar()->refreshSidebar();
             tellOfOtherVersion(title, other->title());
         });
         break;
@@ -528,7 +533,7 @@ void ULPageEditor::tellOfFailedSave(const QString &title, const ULError &error)
 void ULPageEditor::retrySave()
 {
     // Never under a question of the window, nor while another save runs; soon after, then.
-    if (m_controller->isShowingAlert() || m_saving || m_controller->isEditingName()) {
+    if (m_controller->isShowingAlert() || m_saving || m_controller->sidebar()->isEditingName()) {
         m_saveRetryTimer->start();
         return;
     }
@@ -622,7 +627,7 @@ void ULPageEditor::tagsDidChange()
 std::optional<QString> ULPageEditor::knownTagMatching(const QString &tag) const
 {
     const QString wanted = foldedForComparison(tag);
-    for (const QString &known : m_controller->allTags()) {
+    for (const QString &known : m_controller->sidebar()->allTags()) {
         if (foldedForComparison(known) == wanted)
             return known;
     }
@@ -637,7 +642,7 @@ QStringList ULPageEditor::tokenFieldCompletions(ULTokenField *field, const QStri
     for (const QString &token : field->tokens())
         excluded.insert(token.toLower());
     QStringList completions;
-    for (const QString &tag : m_controller->allTags()) {
+    for (const QString &tag : m_controller->sidebar()->allTags()) {
         if (excluded.contains(tag.toLower()))
             continue;
         if (prefix.isEmpty() || foldedForComparison(tag).startsWith(prefix))
@@ -672,7 +677,7 @@ bool ULPageEditor::restorePageVersion(const QByteArray &bytes)
     if (!saveCurrentItem())
         return false;
     const QString path = currentItem()->filePath();
-    ULNotebookHistory *history = m_controller->history();
+    ULNotebookHistory *history = m_controller->windowHistory()->history();
     history->snapshotNow(path, ULProjectItem::encodedContents(composedFileContents()),
                          QStringLiteral("before restore"));
     const QString body = ULHistoryPresentation::bodyOfBytes(bytes);

@@ -16,7 +16,7 @@ ULPageLinks::ULPageLinks(ULProjectWindowController *controller, AlertRunner runA
 {
     connect(controller->editorView(), &ULEditorView::pageLinkActivated, this,
             &ULPageLinks::follow);
-    connect(controller->sidebarModel(), &QAbstractItemModel::modelReset, this,
+    connect(controller->sidebar()->model(), &QAbstractItemModel::modelReset, this,
             &ULPageLinks::feedOwnWords);
     feedOwnWords();
 }
@@ -38,7 +38,7 @@ ULProjectItemPtr ULPageLinks::pageTitled(const QString &title) const
     const QString wanted = foldedTitle(title);
     if (wanted.isEmpty())
         return nullptr;
-    for (const ULSidebarSectionPtr &section : m_controller->sections()) {
+    for (const ULSidebarSectionPtr &section : m_controller->sidebar()->sections()) {
         if (section->isTagSection)
             continue;
         for (const ULProjectItemPtr &page : section->items) {
@@ -52,7 +52,7 @@ ULProjectItemPtr ULPageLinks::pageTitled(const QString &title) const
 void ULPageLinks::follow(const QString &title)
 {
     if (ULProjectItemPtr page = pageTitled(title)) {
-        m_controller->selectSidebarObject(page);
+        m_controller->sidebar()->selectSidebarObject(page);
         return;
     }
     ULAlert alert;
@@ -68,13 +68,13 @@ void ULPageLinks::follow(const QString &title)
     if (answer < 0 || answer >= int(std::size(CreationSections)))
         return;
     // Another program may have brought the page while the question was asked.
-    m_controller->refreshSidebar();
+    m_controller->sidebar()->refreshSidebar();
     if (ULProjectItemPtr page = pageTitled(title)) {
-        m_controller->selectSidebarObject(page);
+        m_controller->sidebar()->selectSidebarObject(page);
         return;
     }
     // The open page's changes are written before another page takes the editor.
-    if (!m_controller->saveCurrentItem())
+    if (!m_controller->pageEditor()->saveCurrentItem())
         return;
     const ULSection section = CreationSections[answer];
     ULError error;
@@ -87,17 +87,18 @@ void ULPageLinks::follow(const QString &title)
         m_runAlert(failure);
         return;
     }
-    m_controller->reloadSidebarSelectingPath(page->filePath(), section);
+    m_controller->sidebar()->reloadSidebarSelectingPath(page->filePath(), section);
 }
 
 void ULPageLinks::feedOwnWords()
 {
     QStringList titles{m_controller->project()->title()};
-    for (const ULSidebarSectionPtr &section : m_controller->sections()) {
+    for (const ULSidebarSectionPtr &section : m_controller->sidebar()->sections()) {
         if (section->isTagSection)
             continue;
         for (const ULProjectItemPtr &page : section->items)
             titles.append(page->title());
     }
-    m_controller->textView()->spelling()->setOwnWords(ULSpellingUnderliner::wordsOfTitles(titles));
+    m_controller->editorView()->textView()->spelling()->setOwnWords(
+        ULSpellingUnderliner::wordsOfTitles(titles));
 }

@@ -15,10 +15,8 @@
 #include "ULConflictNotice.h"
 #include "ULDividerSplitter.h"
 #include "ULEditorView.h"
-#include "ULFileSystem.h"
 #include "ULFormat.h"
 #include "ULFrameAutosave.h"
-#include "ULHardWrap.h"
 #include "ULLocalization.h"
 #include "ULMakeLabel.h"
 #include "ULMarkdown.h"
@@ -35,21 +33,19 @@
 #include "ULSidebarModel.h"
 #include "ULSidebarRowDelegate.h"
 #include "ULSidebarView.h"
+#include "ULTextSettings.h"
 #include "ULTheme.h"
 #include "ULWritingDesk.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFile>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMetaMethod>
-#include <QPointer>
 #include <QScreen>
 #include <QSplitter>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -75,23 +71,28 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
                                                      QObject *parent)
     : QObject(parent), m_project(std::move(project))
 {
-    m_pageEditor = new ULPageEditor(this, m_project->folderPath(), autosaveDelayForNewWindows());
-    m_windowDesk = new ULWindowDesk(this);
-    pageSession()->setWritingDesk(m_windowDesk->desk());
-    connect(m_pageEditor, &ULPageEditor::pageWillBeLeft, this,
-            &ULProjectWindowController::leaveCurrentPageInHistory);
-    connect(m_pageEditor, &ULPageEditor::pageChanged, this,
-            &ULProjectWindowController::updateConflictNotice);
-    connect(m_pageEditor, &ULPageEditor::titleChanged, this,
+    ULPageEditor *editor =
+        new ULPageEditor(this, m_project->folderPath(), autosaveDelayForNewWindows());
+    m_parts.pageEditor = editor;
+    m_parts.desk = new ULWindowDesk(this);
+    editor->session()->setWritingDesk(m_parts.desk->desk());
+    // The history and the conflict copies are made next: the page editor reaches them when it
+    // speaks, not before.
+    connect(editor, &ULPageEditor::pageWillBeLeft, this,
+            [this] { m_parts.history->leaveCurrentPage(); });
+    connect(editor, &ULPageEditor::pageChanged, this, [this] {
+        if (m_parts.conflicts)
+            m_parts.conflicts->update();
+    });
+    connect(editor, &ULPageEditor::titleChanged, this,
             &ULProjectWindowController::updateWindowTitle);
-    connect(m_pageEditor, &ULPageEditor::pageSaved, this,
-            &ULProjectWindowController::updateDayProgress);
-    m_windowHistory = new ULWindowHistory(this);
-    m_windowSearch = new ULWindowSearch(this);
-    m_windowConflicts = new ULWindowConflicts(this, m_windowHistory);
-    m_sidebar = new ULSidebarController(this);
-    m_bookShape = new ULBookShape(this);
-    connect(m_pageEditor, &ULPageEditor::notebookChanged, m_sidebar,
+    connect(editor, &ULPageEditor::pageSaved, m_parts.desk, &ULWindowDesk::updateDayProgress);
+    m_parts.history = new ULWindowHistory(this);
+    m_parts.search = new ULWindowSearch(this);
+    m_parts.conflicts = new ULWindowConflicts(this, m_parts.history);
+    m_parts.sidebar = new ULSidebarController(this);
+    m_parts.bookShape = new ULBookShape(this);
+    connect(m_parts.pageEditor, &ULPageEditor::notebookChanged, m_parts.sidebar,
             &ULSidebarController::refreshSoon);
     m_activationTimer = singleShotTimer(this, 0);
     connect(m_activationTimer, &QTimer::timeout, this,
@@ -105,91 +106,39 @@ ULProjectWindowController::ULProjectWindowController(std::unique_ptr<ULProject> 
 
     buildWindow();
     new ULPageLinks(this, [this](const ULAlert &alert) { return runAlert(alert); });
-    m_windowBackups = new ULWindowBackups(this, m_window);
-    connect(backups(), &ULNotebookBackups::becameReadOnly, this, [this]() {
-        m_pageEditor->saveQuietly();
-        m_pageEditor->applyReadOnlyState();
+    m_parts.backups = new ULWindowBackups(this, m_window);
+    connect(m_parts.backups->backups(), &ULNotebookBackups::becameReadOnly, this, [this]() {
+        m_parts.pageEditor->saveQuietly();
+        m_parts.pageEditor->applyReadOnlyState();
     });
-    m_focusMode = new ULFocusMode({m_window, m_splitView, sidebarView(), m_paperView, m_editorView,
-                                   m_frameAutosave,
-                                   [this] {
-                                       const ULProjectItemPtr page = currentItem();
-                                       return page ? page->filePath() : QString();
-                                   }},
-                                  this);
-    m_windowExport = new ULWindowExport(this);
+    m_parts.focusMode = new ULFocusMode({m_window, m_splitView, m_parts.sidebar->sidebarView(),
+                                         m_paperView, m_editorView, m_frameAutosave,
+                                         [editor] {
+                                             const ULProjectItemPtr page = editor->currentItem();
+                                             return page ? page->filePath() : QString();
+                                         }},
+                                        this);
+    m_parts.exporter = new ULWindowExport(this);
     new ULBookOutline(this); // Affichage > Plan, in the paper's place while shown
-    m_sidebar->reloadSidebarSelectingPath(QString(), std::nullopt);
+    m_parts.sidebar->reloadSidebarSelectingPath(QString(), std::nullopt);
     // The page that was open when the notebook was left, else the first chapter.
-    if (const ULProjectItemPtr last = sectionItemForPath(m_pageEditor->lastOpenPage()))
-        selectSidebarObject(ULSidebarObject(last));
+    if (const ULProjectItemPtr last = m_parts.sidebar->sectionItemForPath(editor->lastOpenPage()))
+        m_parts.sidebar->selectSidebarObject(ULSidebarObject(last));
     else
-        m_sidebar->selectFirstChapter();
-    updateDayProgress();
-    m_sidebar->setUpFolderWatch();
+        m_parts.sidebar->selectFirstChapter();
+    m_parts.desk->updateDayProgress();
+    m_parts.sidebar->setUpFolderWatch();
     m_window->installEventFilter(this);
-    lookForHardWrappedPages();
-}
-
-void ULProjectWindowController::lookForHardWrappedPages()
-{
-    if (!m_project->lineBreaks().isEmpty())
-        return;
-    connect(m_editorView, &ULEditorView::joinLinesOfferAnswered, this,
-            &ULProjectWindowController::answerJoinLinesOffer, Qt::UniqueConnection);
-    QStringList paths;
-    for (const ULProjectItemPtr &item : m_project->itemsInSection(ULSection::Book))
-        paths << item->filePath();
-    const QString folder = m_project->folderPath();
-    QPointer<ULProjectWindowController> guard(this);
-    QThreadPool::globalInstance()->start([paths, folder, guard] {
-        // A few chapters' beginnings tell how the book was written; no more is read.
-        constexpr qsizetype PageBytes = 64 * 1024;
-        constexpr qsizetype BookBytes = 1024 * 1024;
-        QStringList bodies;
-        qsizetype total = 0;
-        for (const QString &path : paths) {
-            if (total >= BookBytes)
-                break;
-            // Never a page whose real place is outside the notebook.
-            if (!ULFileSystem::resolvesInside(path, folder))
-                continue;
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray bytes = file.read(PageBytes);
-            total += bytes.size();
-            bodies << QString::fromUtf8(bytes);
-        }
-        const int width = ULHardWrap::wrapWidth(bodies);
-        if (width <= 0)
-            return;
-        QMetaObject::invokeMethod(
-            qApp,
-            [guard, width] {
-                if (guard && guard->m_project->lineBreaks().isEmpty())
-                    guard->m_editorView->offerToJoinLines(width);
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void ULProjectWindowController::answerJoinLinesOffer(bool join)
-{
-    // The answer is the notebook's, written into projet.md, so that it is asked only once; the
-    // pages' bytes are never changed for it.
-    QAction choice;
-    choice.setProperty("ulLineBreaks", join ? QStringLiteral("joints") : QStringLiteral("gardés"));
-    chooseLineBreaks(&choice);
+    m_parts.text = new ULTextSettings(this);
 }
 
 ULProjectWindowController::~ULProjectWindowController()
 {
-    m_pageEditor->windowClosing();
-    pageSession()->setWritingDesk(nullptr);
-    if (!backups()->isReadOnly())
-        history()->flush(QStringLiteral("close"));
-    pageSession()->close();
+    m_parts.pageEditor->windowClosing();
+    m_parts.pageEditor->session()->setWritingDesk(nullptr);
+    if (!m_parts.backups->backups()->isReadOnly())
+        m_parts.history->history()->flush(QStringLiteral("close"));
+    m_parts.pageEditor->session()->close();
     m_window->removeEventFilter(this);
     m_editorView->setTagFieldDelegate(nullptr);
     if (m_window->isVisible()) {
@@ -228,12 +177,6 @@ QString ULProjectWindowController::frameAutosaveName() const
 {
     return QString::fromLatin1(FrameAutosavePrefix) + m_project->folderPath();
 }
-
-ULPageTextView *ULProjectWindowController::textView() const
-{
-    return m_editorView ? m_editorView->textView() : nullptr;
-}
-
 void ULProjectWindowController::buildWindow()
 {
     auto *content = new QWidget;
@@ -249,7 +192,11 @@ void ULProjectWindowController::buildWindow()
     m_splitView->setOpaqueResize(true);
     layout->addWidget(m_splitView);
 
-    m_splitView->addWidget(buildSidebar());
+    QWidget *sidebar = m_parts.sidebar->buildSidebar();
+    qobject_cast<QVBoxLayout *>(sidebar->layout())
+        ->insertWidget(0, m_parts.search->buildPanel(m_parts.sidebar->sidebarView(),
+                                                     m_parts.sidebar->outlineView()));
+    m_splitView->addWidget(sidebar);
     m_splitView->addWidget(buildEditor());
     ULTheme::whenChanged(m_splitView, [splitter = m_splitView] {
         splitter->setDividerColor(ULTheme::edgeColor(0.2));
@@ -271,14 +218,6 @@ void ULProjectWindowController::buildWindow()
     }
     updateWindowTitle();
 }
-
-QWidget *ULProjectWindowController::buildSidebar()
-{
-    QWidget *column = m_sidebar->buildSidebar();
-    qobject_cast<QVBoxLayout *>(column->layout())->insertWidget(0, buildSearchPanel());
-    return column;
-}
-
 QWidget *ULProjectWindowController::buildEditor()
 {
     m_paperView = new ULPaperView;
@@ -288,8 +227,8 @@ QWidget *ULProjectWindowController::buildEditor()
     m_editorView->setTextLanguage(m_project->language());
     m_editorView->setJoinsLines(ULMarkdown::lineBreaksOfField(m_project->lineBreaks()) ==
                                 ULMarkdown::LineBreaks::Joined);
-    connect(m_editorView, &ULEditorView::wordCountDidChange, this,
-            &ULProjectWindowController::updateDayProgress);
+    connect(m_editorView, &ULEditorView::wordCountDidChange, m_parts.desk,
+            &ULWindowDesk::updateDayProgress);
 
     QLabel *placeholder = ULMakeLabel(QRect(), m_paperView);
     placeholder->setObjectName(QStringLiteral("placeholderLabel"));
@@ -309,7 +248,7 @@ QWidget *ULProjectWindowController::buildEditor()
     auto *pageLayout = new QVBoxLayout(pageColumn);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->setSpacing(0);
-    pageLayout->addWidget(m_windowConflicts->buildNotice(pageColumn));
+    pageLayout->addWidget(m_parts.conflicts->buildNotice(pageColumn));
     pageLayout->addWidget(m_editorView, 1);
     m_paperView->setContent(pageColumn, placeholder);
     pageColumn->lower();
@@ -324,14 +263,14 @@ QWidget *ULProjectWindowController::buildEditor()
     auto *notices = new ULNoticeBar(column);
     layout->addWidget(notices);
     layout->addWidget(m_paperView, 1);
-    m_pageEditor->setViews(m_editorView, placeholder, notices);
+    m_parts.pageEditor->setViews(m_editorView, placeholder, notices);
     return column;
 }
 
 void ULProjectWindowController::updateWindowTitle()
 {
     QString title = m_project->title();
-    if (const ULProjectItemPtr page = currentItem())
+    if (const ULProjectItemPtr page = m_parts.pageEditor->currentItem())
         title = ULFormat(QStringLiteral("%@ \u2014 %@"), {title, page->title()});
     // "[*]" is where the edited mark goes; a literal one in a title is written twice.
     title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
@@ -354,7 +293,7 @@ void ULProjectWindowController::showWindow()
     if (first) {
         // The selection was scrolled to while the sidebar had no size yet: it opens at its top,
         // the Book heading in view, unless the selected row is further down than that shows.
-        ULSidebarView *outline = m_sidebar->outlineView();
+        ULSidebarView *outline = m_parts.sidebar->outlineView();
         outline->scrollToTop();
         const QModelIndex selected = outline->selectedIndex();
         if (selected.isValid() &&
@@ -362,48 +301,23 @@ void ULProjectWindowController::showWindow()
             outline->scrollTo(selected);
         // The writer opened the notebook to write: the first key goes into the open page, and
         // the Format items answer at once.
-        if (currentItem() && textView() && textView()->isVisible())
-            textView()->setFocus(Qt::ActiveWindowFocusReason);
+        ULPageTextView *text = m_editorView->textView();
+        if (m_parts.pageEditor->currentItem() && text && text->isVisible())
+            text->setFocus(Qt::ActiveWindowFocusReason);
     }
 }
-
-void ULProjectWindowController::selectionChanged()
-{
-    const ULSidebarObject node = selectedObject();
-    if (!m_pageEditor->showObject(node)) {
-        keepCurrentPageSelected();
-        return;
-    }
-    if (node.kind() == ULSidebarObject::Tag)
-        outlineView()->expand(sidebarModel()->indexForObject(node));
-}
-
 // Leaving a page whose changes could not be written would throw them away: the page stays open,
 // with its row selected again when it still has one.
-void ULProjectWindowController::keepCurrentPageSelected()
-{
-    const ULProjectItemPtr row =
-        currentItem() ? sectionItemForPath(currentItem()->filePath()) : nullptr;
-    if (row)
-        m_pageEditor->setCurrentItem(row);
-    m_sidebar->selectRowQuietly(row);
-    updateWindowTitle();
-}
-void ULProjectWindowController::togglePreview()
-{
-    m_editorView->togglePreview();
-}
-
 bool ULProjectWindowController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_window)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::WindowActivate:
-        windowDidBecomeKey();
+        windowActivated();
         break;
     case QEvent::WindowDeactivate:
-        windowDidResignKey();
+        windowDeactivated();
         break;
     case QEvent::Close:
         if (!windowShouldClose()) {
@@ -418,7 +332,7 @@ bool ULProjectWindowController::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void ULProjectWindowController::windowDidBecomeKey()
+void ULProjectWindowController::windowActivated()
 {
     const bool returnFromOwnBox = m_deactivatedByOwnBox;
     m_deactivatedByOwnBox = false;
@@ -435,30 +349,30 @@ void ULProjectWindowController::windowDidBecomeKey()
 
 void ULProjectWindowController::refreshAfterActivation()
 {
-    if (m_sidebar->isEditingName() || sections().isEmpty() || m_pageEditor->isSaving() ||
-        m_alertDepth > 0)
+    if (m_parts.sidebar->isEditingName() || m_parts.sidebar->sections().isEmpty() ||
+        m_parts.pageEditor->isSaving() || m_alertDepth > 0)
         return;
     // Another program may have written the open page while the window was away.
-    pageSession()->checkOutside();
+    m_parts.pageEditor->session()->checkOutside();
     // The folders are watched: what came, went or was renamed meanwhile is known already, and
     // a page changed in place shows in its file's stamp. A notebook of 100,000 pages is not
     // rebuilt for nothing at every return to the front.
-    if (m_sidebar->sidebarMayBeStale())
-        m_sidebar->refreshSidebar();
+    if (m_parts.sidebar->sidebarMayBeStale())
+        m_parts.sidebar->refreshSidebar();
 }
 
-void ULProjectWindowController::windowDidResignKey()
+void ULProjectWindowController::windowDeactivated()
 {
     QWidget *active = QApplication::activeWindow();
     m_deactivatedByOwnBox =
         m_alertDepth > 0 || (active && active != m_window && active->parentWidget() &&
                              active->parentWidget()->window() == m_window);
-    m_pageEditor->saveQuietly();
+    m_parts.pageEditor->saveQuietly();
 }
 
 bool ULProjectWindowController::windowShouldClose()
 {
-    if (saveCurrentItem())
+    if (m_parts.pageEditor->saveCurrentItem())
         return true;
     ULAlert alert;
     alert.style = ULAlert::Warning;
@@ -472,10 +386,10 @@ bool ULProjectWindowController::windowShouldClose()
 
 void ULProjectWindowController::windowWillClose()
 {
-    m_pageEditor->windowClosing();
-    if (!backups()->isReadOnly())
-        history()->flush(QStringLiteral("close"));
-    backups()->windowClosing();
+    m_parts.pageEditor->windowClosing();
+    if (!m_parts.backups->backups()->isReadOnly())
+        m_parts.history->history()->flush(QStringLiteral("close"));
+    m_parts.backups->backups()->windowClosing();
     emit projectWindowWillClose(this);
 }
 
@@ -492,235 +406,4 @@ void ULProjectWindowController::presentError(const ULError &error)
     ++m_alertDepth;
     ULAlert::presentError(error, m_window);
     --m_alertDepth;
-}
-
-// Forwarders to the parts.
-
-ULWritingDesk *ULProjectWindowController::writingDesk() const
-{
-    return m_windowDesk->desk();
-}
-
-ULNotebookSearchPanel *ULProjectWindowController::searchPanel() const
-{
-    return m_windowSearch->panel();
-}
-
-QWidget *ULProjectWindowController::buildSearchPanel()
-{
-    return m_windowSearch->buildPanel(sidebarView(), outlineView());
-}
-
-ULNotebookHistory *ULProjectWindowController::history() const
-{
-    return m_windowHistory->history();
-}
-
-ULNotebookBackups *ULProjectWindowController::backups() const
-{
-    return m_windowBackups ? m_windowBackups->backups() : nullptr;
-}
-
-ULPageHistoryWindow *ULProjectWindowController::pageHistoryWindow() const
-{
-    return m_windowHistory->pageHistoryWindow();
-}
-
-ULDeletedPagesWindow *ULProjectWindowController::deletedPagesWindow() const
-{
-    return m_windowHistory->deletedPagesWindow();
-}
-
-bool ULProjectWindowController::restoreDeletedPage(const QString &page, const QByteArray &bytes)
-{
-    return m_windowHistory->restoreDeletedPage(page, bytes);
-}
-
-ULStatisticsWindow *ULProjectWindowController::statisticsWindow() const
-{
-    return m_windowDesk->statisticsWindow();
-}
-
-ULConflictNotice *ULProjectWindowController::conflictNotice() const
-{
-    return m_windowConflicts->notice();
-}
-
-ULConflictComparisonWindow *ULProjectWindowController::conflictComparisonWindow() const
-{
-    return m_windowConflicts->comparisonWindow();
-}
-
-void ULProjectWindowController::findInNotebook()
-{
-    m_windowSearch->findInNotebook();
-}
-
-void ULProjectWindowController::replaceAllInNotebook()
-{
-    m_windowSearch->replaceAllInNotebook();
-}
-
-void ULProjectWindowController::undoReplaceInNotebook()
-{
-    m_windowSearch->undoReplaceInNotebook();
-}
-
-void ULProjectWindowController::renameTagEverywhere(QAction *sender)
-{
-    m_windowSearch->renameTagEverywhere(sender);
-}
-
-void ULProjectWindowController::exportBook()
-{
-    m_windowExport->exportBook();
-}
-
-void ULProjectWindowController::showPageHistory()
-{
-    m_windowHistory->showPageHistory();
-}
-
-void ULProjectWindowController::showDeletedPages()
-{
-    m_windowHistory->showDeletedPages();
-}
-
-void ULProjectWindowController::editWritingGoals()
-{
-    m_windowDesk->editWritingGoals();
-}
-
-void ULProjectWindowController::showStatistics()
-{
-    m_windowDesk->showStatistics();
-}
-
-void ULProjectWindowController::backUpNotebook()
-{
-    m_windowBackups->backUpNotebook();
-}
-
-void ULProjectWindowController::restoreBackup()
-{
-    m_windowBackups->restoreBackup();
-}
-
-void ULProjectWindowController::leaveCurrentPageInHistory()
-{
-    m_windowHistory->leaveCurrentPage();
-}
-
-void ULProjectWindowController::updateConflictNotice()
-{
-    if (m_windowConflicts)
-        m_windowConflicts->update();
-}
-
-void ULProjectWindowController::updateDayProgress()
-{
-    m_windowDesk->updateDayProgress();
-}
-
-void ULProjectWindowController::recordRenameInHistory(const QString &from,
-                                                      const ULProjectItem &page)
-{
-    m_windowHistory->recordRename(from, page);
-}
-
-void ULProjectWindowController::recordTrashInHistory(const ULProjectItem &page, bool isOpen)
-{
-    m_windowHistory->recordTrash(page, isOpen);
-}
-
-// The sidebar's, kept here for their callers while the window's parts settle.
-QWidget *ULProjectWindowController::sidebarView() const
-{
-    return m_sidebar->sidebarView();
-}
-ULSidebarView *ULProjectWindowController::outlineView() const
-{
-    return m_sidebar->outlineView();
-}
-ULSidebarModel *ULProjectWindowController::sidebarModel() const
-{
-    return m_sidebar->model();
-}
-QMenu *ULProjectWindowController::contextMenu() const
-{
-    return m_sidebar->contextMenu();
-}
-const QStringList &ULProjectWindowController::allTags() const
-{
-    return m_sidebar->allTags();
-}
-const QSet<QString> &ULProjectWindowController::expandedTags() const
-{
-    return m_sidebar->expandedTags();
-}
-bool ULProjectWindowController::isEditingName() const
-{
-    return m_sidebar->isEditingName();
-}
-const QList<ULSidebarSectionPtr> &ULProjectWindowController::sections() const
-{
-    return m_sidebar->sections();
-}
-void ULProjectWindowController::reloadSidebarData()
-{
-    m_sidebar->reloadSidebarData();
-}
-ULSidebarSectionPtr
-ULProjectWindowController::buildTagSectionFromSections(const QList<ULSidebarSectionPtr> &nodes)
-{
-    return m_sidebar->buildTagSectionFromSections(nodes);
-}
-ULSidebarSectionPtr ULProjectWindowController::tagSection() const
-{
-    return m_sidebar->tagSection();
-}
-ULSidebarTagPtr ULProjectWindowController::sidebarTagNamed(const QString &name) const
-{
-    return m_sidebar->sidebarTagNamed(name);
-}
-ULProjectItemPtr ULProjectWindowController::sectionItemForPath(const QString &path) const
-{
-    return m_sidebar->sectionItemForPath(path);
-}
-ULSidebarObject ULProjectWindowController::selectedObject() const
-{
-    return m_sidebar->selectedObject();
-}
-void ULProjectWindowController::selectSidebarObject(const ULSidebarObject &object)
-{
-    m_sidebar->selectSidebarObject(object);
-}
-void ULProjectWindowController::reloadSidebarSelectingPath(const QString &path,
-                                                           std::optional<ULSection> section)
-{
-    m_sidebar->reloadSidebarSelectingPath(path, section);
-}
-void ULProjectWindowController::refreshSidebar()
-{
-    m_sidebar->refreshSidebar();
-}
-void ULProjectWindowController::selectFirstChapter()
-{
-    m_sidebar->selectFirstChapter();
-}
-void ULProjectWindowController::createItemInSection(ULSection section)
-{
-    m_sidebar->createItemInSection(section);
-}
-ULSidebarObject ULProjectWindowController::targetObjectForSender(QAction *sender) const
-{
-    return m_sidebar->targetObjectForSender(sender);
-}
-ULProjectItemPtr ULProjectWindowController::targetItemForSender(QAction *sender) const
-{
-    return m_sidebar->targetItemForSender(sender);
-}
-void ULProjectWindowController::trashSelectedItem(QAction *sender)
-{
-    m_sidebar->trashSelectedItem(sender);
 }

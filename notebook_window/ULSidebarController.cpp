@@ -4,6 +4,10 @@
 // own file is the page session's business: a refresh keeps the open page and never reads its
 // text again.
 #include "ULSidebarController.h"
+#include "ULEditorView.h"
+#include "ULWindowBackups.h"
+#include "ULWindowDesk.h"
+#include "ULWindowHistory.h"
 
 #include "ULAlert.h"
 #include "ULBookShape.h"
@@ -85,7 +89,7 @@ QWidget *ULSidebarController::buildSidebar()
 
     connect(m_outlineView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (!m_reloading)
-            m_controller->selectionChanged();
+            selectionChanged();
     });
     connect(m_outlineView, &QTreeView::expanded, this,
             [this](const QModelIndex &index) { outlineExpansionChanged(index, true); });
@@ -205,7 +209,7 @@ void ULSidebarController::outlineDoubleClicked(const QModelIndex &index)
 {
     const ULSidebarObject::Kind kind = m_model->objectAtIndex(index).kind();
     if (kind == ULSidebarObject::Page || kind == ULSidebarObject::Reference)
-        m_controller->textView()->setFocus(Qt::OtherFocusReason);
+        m_controller->editorView()->textView()->setFocus(Qt::OtherFocusReason);
 }
 
 void ULSidebarController::refreshSoon()
@@ -230,7 +234,8 @@ void ULSidebarController::selectRowQuietly(const ULSidebarObject &object)
 bool ULSidebarController::validateMenuItem(QAction *item)
 {
     const QByteArray action = ULActionName(item);
-    if (m_controller->backups()->isReadOnly() && ULNotebookBackups::writesNotebook(action))
+    if (m_controller->windowBackups()->backups()->isReadOnly() &&
+        ULNotebookBackups::writesNotebook(action))
         return false;
     if (action == "renameSelectedItem" || action == "trashSelectedItem")
         return targetItemForSender(item) != nullptr;
@@ -274,8 +279,9 @@ void ULSidebarController::reloadSidebarData()
     }
     m_reloading = false;
     // Pages created, trashed or changed outside change the Book's total.
-    m_controller->writingDesk()->recountBook(nodes.value(ULSectionIndex(ULSection::Book))->items);
-    m_controller->updateDayProgress();
+    m_controller->windowDesk()->desk()->recountBook(
+        nodes.value(ULSectionIndex(ULSection::Book))->items);
+    m_controller->windowDesk()->updateDayProgress();
 }
 
 ULSidebarSectionPtr ULSidebarController::tagSection() const
@@ -322,7 +328,7 @@ ULSidebarObject ULSidebarController::selectedObject() const
 void ULSidebarController::selectSidebarObject(const ULSidebarObject &object)
 {
     selectRowQuietly(object);
-    m_controller->selectionChanged();
+    selectionChanged();
 }
 
 void ULSidebarController::reloadSidebarSelectingPath(const QString &path,
@@ -338,8 +344,9 @@ void ULSidebarController::reloadSidebarSelectingPath(const QString &path,
 void ULSidebarController::refreshSidebar()
 {
     const ULSidebarObject noted = selectedObject();
-    const QString currentPath =
-        m_controller->currentItem() ? m_controller->currentItem()->filePath() : QString();
+    const QString currentPath = m_controller->pageEditor()->currentItem()
+                                    ? m_controller->pageEditor()->currentItem()->filePath()
+                                    : QString();
     reloadSidebarData();
 
     ULSidebarObject candidate;
@@ -376,10 +383,11 @@ void ULSidebarController::refreshSidebar()
     }
     if (!candidate.isNull())
         selectSidebarObject(candidate);
-    else if (!currentPath.isEmpty() && m_controller->isDirty() && !sectionItemForPath(currentPath))
+    else if (!currentPath.isEmpty() && m_controller->pageEditor()->isDirty() &&
+             !sectionItemForPath(currentPath))
         // Its file gone from the folder (another program, a stick pulled out), the open page
         // keeps its unsaved text: a refresh is no reason to leave it. Its save tells the rest.
-        m_controller->keepCurrentPageSelected();
+        keepCurrentPageSelected();
     else
         selectSidebarObject(sectionItemForPath(currentPath));
 }
@@ -442,9 +450,9 @@ void ULSidebarController::addItemInSection(ULSection section)
 void ULSidebarController::createItemInSection(ULSection section)
 {
     // The new page is named in the sidebar.
-    m_controller->leaveFocusModeForSidebar();
+    m_controller->focusMode()->leaveForSidebar();
     // Changes that cannot be written stay on screen: no new page takes their place.
-    if (!m_controller->saveCurrentItem())
+    if (!m_controller->pageEditor()->saveCurrentItem())
         return;
     ULError error;
     const ULProjectItemPtr item = m_project.createItemInSection(section, QString(), &error);
@@ -504,7 +512,7 @@ void ULSidebarController::renameSelectedItem(QAction *sender)
     const QModelIndex index = m_model->indexForObject(page);
     if (!index.isValid())
         return;
-    m_controller->leaveFocusModeForSidebar();
+    m_controller->focusMode()->leaveForSidebar();
     // Selecting the row opens the page (unless its predecessor could not be written).
     m_outlineView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                                 QItemSelectionModel::Rows);
@@ -540,9 +548,9 @@ void ULSidebarController::finishTitleEditing(const ULProjectItemPtr &page, const
         focusAfterNaming(page, newPage);
         return;
     }
-    const bool isOpen = page->isSameFileAsItem(m_controller->currentItem().get());
+    const bool isOpen = page->isSameFileAsItem(m_controller->pageEditor()->currentItem().get());
     // A page whose changes cannot be written keeps its title.
-    if (isOpen && !m_controller->saveCurrentItem())
+    if (isOpen && !m_controller->pageEditor()->saveCurrentItem())
         return;
     ULError error;
     const QString oldPath = page->filePath();
@@ -551,11 +559,11 @@ void ULSidebarController::finishTitleEditing(const ULProjectItemPtr &page, const
         m_controller->presentError(error);
         return;
     }
-    m_controller->recordRenameInHistory(oldPath, *page);
+    m_controller->windowHistory()->recordRename(oldPath, *page);
     // The page's text, and its undo history, now go by the new file.
-    m_controller->textView()->renameKeptPage(oldPath, page->filePath());
+    m_controller->editorView()->textView()->renameKeptPage(oldPath, page->filePath());
     if (isOpen)
-        m_controller->setCurrentItem(page);
+        m_controller->pageEditor()->setCurrentItem(page);
     m_controller->updateWindowTitle();
     m_pendingRename = page;
     m_pendingRenameOfNewPage = newPage;
@@ -580,8 +588,8 @@ void ULSidebarController::focusAfterNaming(const ULProjectItemPtr &page, bool ne
         m_outlineView->setFocus(Qt::OtherFocusReason);
         return;
     }
-    if (page && page->isSameFileAsItem(m_controller->currentItem().get()))
-        m_controller->textView()->setFocus(Qt::OtherFocusReason);
+    if (page && page->isSameFileAsItem(m_controller->pageEditor()->currentItem().get()))
+        m_controller->editorView()->textView()->setFocus(Qt::OtherFocusReason);
 }
 
 void ULSidebarController::trashSelectedItem(QAction *sender)
@@ -602,17 +610,17 @@ void ULSidebarController::trashSelectedItem(QAction *sender)
                      ULLocalizedString(QStringLiteral("Annuler"))};
     if (m_controller->runAlert(alert) != ULAlert::FirstButton)
         return;
-    const bool isOpen = page->isSameFileAsItem(m_controller->currentItem().get());
-    m_controller->recordTrashInHistory(*page, isOpen);
+    const bool isOpen = page->isSameFileAsItem(m_controller->pageEditor()->currentItem().get());
+    m_controller->windowHistory()->recordTrash(*page, isOpen);
     if (isOpen) {
         // The user throws the page away: its unsaved changes go with it.
-        m_controller->closeCurrentItem();
-        m_controller->setDocumentEdited(false);
+        m_controller->pageEditor()->closeCurrentItem();
+        m_controller->pageEditor()->setDocumentEdited(false);
     }
     ULError error;
     if (m_project.trashItem(*page, &error)) {
-        m_controller->history()->pageTrashed(page->filePath());
-        m_controller->textView()->forgetKeptPage(page->filePath());
+        m_controller->windowHistory()->history()->pageTrashed(page->filePath());
+        m_controller->editorView()->textView()->forgetKeptPage(page->filePath());
     } else {
         m_controller->presentError(error);
     }
@@ -690,7 +698,7 @@ void ULSidebarController::folderChanged(const QString &path)
     if (path ==
         ULFileSystem::directoryOf(ULJournal::journalPathOfNotebook(m_project.folderPath()))) {
         // Read on the journal's own thread, only when the file is not the one written here.
-        m_controller->writingDesk()->reloadJournalIfChanged();
+        m_controller->windowDesk()->desk()->reloadJournalIfChanged();
         return;
     }
     m_changedFolders.insert(path);
@@ -722,8 +730,8 @@ bool ULSidebarController::sectionListingChanged(ULSection section) const
 void ULSidebarController::refreshAfterFolderChange()
 {
     // Never under a title being typed, a save or one of the window's questions: later, then.
-    if (m_editingName || m_controller->isSaving() || m_controller->isShowingAlert() ||
-        m_reloading) {
+    if (m_editingName || m_controller->pageEditor()->isSaving() ||
+        m_controller->isShowingAlert() || m_reloading) {
         m_folderTimer->start();
         return;
     }
@@ -744,7 +752,7 @@ void ULSidebarController::refreshAfterFolderChange()
     watchFolders();
     bool refresh = sectionFolders() != before;
     // The hidden folder may have come with its journal in it, before it could be watched.
-    m_controller->writingDesk()->reloadJournalIfChanged();
+    m_controller->windowDesk()->desk()->reloadJournalIfChanged();
     for (const ULSection section : ULAllSections) {
         if (refresh)
             break;
@@ -767,4 +775,26 @@ bool ULSidebarController::sidebarMayBeStale() const
             pages += section->items;
     }
     return m_tagCache->anyChanged(pages);
+}
+
+void ULSidebarController::selectionChanged()
+{
+    const ULSidebarObject node = selectedObject();
+    if (!m_controller->pageEditor()->showObject(node)) {
+        keepCurrentPageSelected();
+        return;
+    }
+    if (node.kind() == ULSidebarObject::Tag)
+        outlineView()->expand(model()->indexForObject(node));
+}
+
+void ULSidebarController::keepCurrentPageSelected()
+{
+    ULPageEditor *editor = m_controller->pageEditor();
+    const ULProjectItemPtr row =
+        editor->currentItem() ? sectionItemForPath(editor->currentItem()->filePath()) : nullptr;
+    if (row)
+        editor->setCurrentItem(row);
+    selectRowQuietly(row);
+    m_controller->updateWindowTitle();
 }

@@ -62,6 +62,11 @@ public:
     ULProjectItemPtr sectionItemForPath(const QString &path) const;
     ULSidebarObject selectedObject() const;
     void selectSidebarObject(const ULSidebarObject &object);
+    // The selection shown in the paper pane, if the page editor lets the open page go.
+    void selectionChanged();
+    // Leaving a page whose changes could not be written would throw them away: the page stays
+    // open, with its row selected again when it still has one.
+    void keepCurrentPageSelected();
     // Selects the row without opening anything: the open page stays as it is.
     void selectRowQuietly(const ULSidebarObject &object);
     // Rebuilds, then selects the page at `path`, else the section `section`, else nothing.

@@ -100,7 +100,7 @@ int main(int argc, char **argv)
     QList<double> refreshes;
     for (int i = 0; i < 3; ++i) {
         timer.restart();
-        controller->refreshSidebar();
+        controller->sidebar()->refreshSidebar();
         refreshes.append(timer.nsecsElapsed() / 1e6);
     }
     std::sort(refreshes.begin(), refreshes.end());

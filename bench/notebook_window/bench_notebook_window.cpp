@@ -70,11 +70,12 @@ int main(int argc, char **argv)
     QList<double> times;
     for (int i = 0; i < refreshes; ++i) {
         timer.restart();
-        controller->refreshSidebar();
+        controller->sidebar()->refreshSidebar();
         times.append(timer.nsecsElapsed() / 1e6);
     }
     std::sort(times.begin(), times.end());
-    std::printf("pages: %d, tags: %lld\n", pages, qlonglong(controller->allTags().size()));
+    std::printf("pages: %d, tags: %lld\n", pages,
+                qlonglong(controller->sidebar()->allTags().size()));
     std::printf("window built (sidebar and first chapter): %.1f ms\n", build);
     std::printf("refresh (window back in front): median %.1f ms, best %.1f ms, worst %.1f ms "
                 "over %d\n",

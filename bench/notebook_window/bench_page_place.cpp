@@ -64,7 +64,7 @@ int main(int argc, char **argv)
             std::printf("place at %3d%% of it:  window up in %7.1f ms\n", int(share * 100), ms);
         }
         // The next run's place.
-        ULPageTextView *view = controller->textView();
+        ULPageTextView *view = controller->editorView()->textView();
         QTextCursor cursor(view->document());
         cursor.setPosition(int(view->textLength() * (share == 0.0 ? 0.5 : 1.0)));
         view->setTextCursor(cursor);

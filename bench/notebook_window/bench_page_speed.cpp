@@ -241,7 +241,7 @@ int main(int argc, char **argv)
     auto controller = std::make_unique<ULProjectWindowController>(ULProject::openNotebook(folder));
     const qint64 built = watcher.clock.elapsed();
     watcher.window = controller->window();
-    watcher.textViewport = controller->textView()->viewport();
+    watcher.textViewport = controller->editorView()->textView()->viewport();
     controller->showWindow();
     runUntil([&] { return watcher.firstTextPaint >= 0 || watcher.clock.elapsed() > 60000; });
     const qint64 firstPaint = watcher.firstTextPaint;
@@ -249,14 +249,14 @@ int main(int argc, char **argv)
     // The second of quiet that told of the settling costs nothing worth counting.
     const double firstCpu = cpuMilliseconds() - cpuBefore;
     std::printf("first window, a page of %d words (%d characters shown), light preview %s:\n",
-                words, controller->textView()->textLength(),
+                words, controller->editorView()->textView()->textLength(),
                 controller->editorView()->isPreviewVisible() ? "shown" : "hidden");
     std::printf(
         "  window built %6lld ms   text painted %6lld ms   settled %6lld ms   CPU %6.0f ms\n",
         qlonglong(built), qlonglong(firstPaint), qlonglong(firstSettled), firstCpu);
 
-    ULSidebarView *outline = controller->outlineView();
-    ULSidebarModel *model = controller->sidebarModel();
+    ULSidebarView *outline = controller->sidebar()->outlineView();
+    ULSidebarModel *model = controller->sidebar()->model();
     const QModelIndex bookRow = model->index(int(ULSection::Book), 0);
     Figures paint;
     Figures settled;
@@ -286,10 +286,10 @@ int main(int argc, char **argv)
     settle(watcher, watcher.clock.elapsed(), 1000, 10000);
     QApplication::setCursorFlashTime(flashTime > 0 ? flashTime : 1000);
     // The caret's timer starts with the focus, at the rate of that moment.
-    controller->outlineView()->setFocus();
-    controller->textView()->setFocus();
+    controller->sidebar()->outlineView()->setFocus();
+    controller->editorView()->textView()->setFocus();
     // A click in the text, as the writer's last act before the minute without a key.
-    QWidget *viewport = controller->textView()->viewport();
+    QWidget *viewport = controller->editorView()->textView()->viewport();
     const QPointF inText(viewport->width() / 2.0, 40);
     QMouseEvent press(QEvent::MouseButtonPress, inText, viewport->mapToGlobal(inText),
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);

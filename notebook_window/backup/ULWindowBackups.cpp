@@ -20,9 +20,9 @@ ULWindowBackups::ULWindowBackups(ULProjectWindowController *controller, QMainWin
     connect(m_backups, &ULNotebookBackups::backupFinished, this,
             [controller](bool, const QString &error) {
                 if (error.isEmpty())
-                    controller->noticeBar()->dismiss(QStringLiteral("backup"));
+                    controller->pageEditor()->noticeBar()->dismiss(QStringLiteral("backup"));
                 else
-                    controller->noticeBar()->showNotice(
+                    controller->pageEditor()->noticeBar()->showNotice(
                         QStringLiteral("backup"),
                         ULLocalizedString("La sauvegarde du carnet a échoué : %1").arg(error));
             });
@@ -43,7 +43,7 @@ void ULWindowBackups::backUpNotebook()
 void ULWindowBackups::restoreBackup()
 {
     // The open page first, so that the list holds nothing older than what the writer sees.
-    m_controller->saveCurrentItem();
+    m_controller->pageEditor()->saveCurrentItem();
     m_backups->chooseBackupToRestore([controller = m_controller](const QString &copy) {
         emit controller->openNotebookRequested(copy);
     });

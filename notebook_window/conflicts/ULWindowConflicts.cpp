@@ -61,8 +61,9 @@ ULWindowConflicts::ULWindowConflicts(ULProjectWindowController *controller,
     m_refreshTimer = new QTimer(this);
     m_refreshTimer->setSingleShot(true);
     m_refreshTimer->setInterval(0);
+    // The sidebar is made after this part: it is asked for when the timer fires.
     connect(m_refreshTimer, &QTimer::timeout, controller,
-            &ULProjectWindowController::refreshSidebar);
+            [controller] { controller->sidebar()->refreshSidebar(); });
 }
 
 ULConflictNotice *ULWindowConflicts::notice() const
@@ -91,7 +92,7 @@ ULConflictNotice *ULWindowConflicts::buildNotice(QWidget *parent)
 
 QString ULWindowConflicts::pendingConflictCopy() const
 {
-    const ULProjectItemPtr page = m_controller->currentItem();
+    const ULProjectItemPtr page = m_controller->pageEditor()->currentItem();
     if (!page)
         return QString();
     for (const QString &copy : page->conflictCopies()) {
@@ -103,7 +104,7 @@ QString ULWindowConflicts::pendingConflictCopy() const
 
 QString ULWindowConflicts::originalOfOtherVersion() const
 {
-    const ULProjectItemPtr page = m_controller->currentItem();
+    const ULProjectItemPtr page = m_controller->pageEditor()->currentItem();
     if (!page)
         return QString();
     const QString title = ULPageSession::originalTitleOfOtherVersion(page->title());
@@ -121,7 +122,7 @@ void ULWindowConflicts::update()
     const QString copy = pendingConflictCopy();
     if (!copy.isEmpty()) {
         qint64 count = 0;
-        for (const QString &path : m_controller->currentItem()->conflictCopies())
+        for (const QString &path : m_controller->pageEditor()->currentItem()->conflictCopies())
             count += ULFileSystem::kindOfEntry(path) == ULFileSystem::EntryKind::File ? 1 : 0;
         const QString name = ULFileSystem::lastComponent(copy);
         const QString detail =
@@ -134,15 +135,16 @@ void ULWindowConflicts::update()
                                  {name});
         m_notice->showFor(ULConflictNotice::Kind::ConflictCopy, detail);
         // A page that cannot be written cannot take the other text.
-        m_notice->keepOtherButton()->setEnabled(!m_controller->pageSession()->isReadOnly());
+        m_notice->keepOtherButton()->setEnabled(
+            !m_controller->pageEditor()->session()->isReadOnly());
         return;
     }
     const QString original = originalOfOtherVersion();
     if (!original.isEmpty()) {
-        m_notice->showFor(
-            ULConflictNotice::Kind::OtherVersion,
-            ULProjectItem::itemWithPath(original, m_controller->currentItem()->section())
-                ->title());
+        m_notice->showFor(ULConflictNotice::Kind::OtherVersion,
+                          ULProjectItem::itemWithPath(
+                              original, m_controller->pageEditor()->currentItem()->section())
+                              ->title());
         return;
     }
     m_notice->hide();
@@ -152,7 +154,7 @@ void ULWindowConflicts::update()
 
 void ULWindowConflicts::compareVersions()
 {
-    const ULProjectItemPtr page = m_controller->currentItem();
+    const ULProjectItemPtr page = m_controller->pageEditor()->currentItem();
     if (!page)
         return;
     QString leftTitle;
@@ -215,7 +217,7 @@ void ULWindowConflicts::compareVersions()
 
 bool ULWindowConflicts::trashConflictCopy(const QString &path)
 {
-    const ULProjectItemPtr page = m_controller->currentItem();
+    const ULProjectItemPtr page = m_controller->pageEditor()->currentItem();
     const ULProjectItemPtr copy = ULProjectItem::itemWithPath(path, page->section());
     copy->setNotebookFolder(m_controller->project()->folderPath());
     // Its text stays in the history, where the deleted pages find it, as well as in the trash.
@@ -233,7 +235,7 @@ bool ULWindowConflicts::trashConflictCopy(const QString &path)
 
 void ULWindowConflicts::conflictCopyResolved(const QString &path)
 {
-    if (const ULProjectItemPtr page = m_controller->currentItem()) {
+    if (const ULProjectItemPtr page = m_controller->pageEditor()->currentItem()) {
         QStringList copies = page->conflictCopies();
         copies.removeAll(path);
         page->setConflictCopies(copies);
@@ -258,14 +260,14 @@ void ULWindowConflicts::keepThisVersion()
 void ULWindowConflicts::keepOtherVersion()
 {
     const QString copy = pendingConflictCopy();
-    if (copy.isEmpty() || m_controller->pageSession()->isReadOnly()) {
+    if (copy.isEmpty() || m_controller->pageEditor()->session()->isReadOnly()) {
         ULAlert::beep();
         return;
     }
     QByteArray bytes;
     ULError error;
     if (!readCopy(copy, m_controller->project()->folderPath(),
-                  m_controller->currentItem()->section(), &bytes, &error)) {
+                  m_controller->pageEditor()->currentItem()->section(), &bytes, &error)) {
         m_controller->presentError(error);
         return;
     }
@@ -277,10 +279,10 @@ void ULWindowConflicts::keepOtherVersion()
     if (ULProjectItem::stringFromTags(tags) !=
         ULProjectItem::stringFromTags(m_controller->editorView()->tags())) {
         m_controller->editorView()->setTags(tags);
-        m_controller->tagsDidChange();
+        m_controller->pageEditor()->tagsDidChange();
     }
     // Only once the page holds the other text is its copy thrown away.
-    if (m_controller->pageSession()->isDirty())
+    if (m_controller->pageEditor()->session()->isDirty())
         return;
     if (trashConflictCopy(copy))
         conflictCopyResolved(copy);
@@ -288,7 +290,7 @@ void ULWindowConflicts::keepOtherVersion()
 
 void ULWindowConflicts::keepBothVersions()
 {
-    const ULProjectItemPtr page = m_controller->currentItem();
+    const ULProjectItemPtr page = m_controller->pageEditor()->currentItem();
     const QString copy = pendingConflictCopy();
     if (copy.isEmpty()) {
         ULAlert::beep();

@@ -1,4 +1,5 @@
 #include "ULWindowDesk.h"
+#include "ULWindowBackups.h"
 
 #include "ULDayProgressView.h"
 #include "ULDeskStatistics.h"
@@ -46,7 +47,8 @@ ULStatisticsWindow *ULWindowDesk::statisticsWindow() const
 bool ULWindowDesk::validateMenuItem(QAction *item)
 {
     const QByteArray action = ULActionName(item);
-    return !(m_controller->backups()->isReadOnly() && ULNotebookBackups::writesNotebook(action));
+    return !(m_controller->windowBackups()->backups()->isReadOnly() &&
+             ULNotebookBackups::writesNotebook(action));
 }
 
 void ULWindowDesk::updateDayProgress()
@@ -56,12 +58,14 @@ void ULWindowDesk::updateDayProgress()
         return;
     // Words typed count before their save: the bar follows the writer, the journal the disk.
     qint64 unsaved = 0;
-    if (m_controller->currentItem() && !m_controller->pageSession()->isReadOnly() &&
-        m_controller->pageSession()->isDirty())
-        unsaved = qint64(m_controller->textView()->wordCount()) -
-                  m_controller->pageSession()->wordsOnDisk();
+    if (m_controller->pageEditor()->currentItem() &&
+        !m_controller->pageEditor()->session()->isReadOnly() &&
+        m_controller->pageEditor()->session()->isDirty())
+        unsaved = qint64(m_controller->editorView()->textView()->wordCount()) -
+                  m_controller->pageEditor()->session()->wordsOnDisk();
     const qint64 unsavedBook =
-        m_controller->currentItem() && m_controller->currentItem()->section() == ULSection::Book
+        m_controller->pageEditor()->currentItem() &&
+                m_controller->pageEditor()->currentItem()->section() == ULSection::Book
             ? unsaved
             : 0;
     const ULWritingGoals goals = m_desk->goals();
@@ -107,14 +111,14 @@ void ULWindowDesk::tellOfJournal()
     const ULError error = m_desk->journalError();
     if (error.isNull()) {
         if (!m_journalToldError.isEmpty())
-            m_controller->noticeBar()->dismiss(QStringLiteral("journal"));
+            m_controller->pageEditor()->noticeBar()->dismiss(QStringLiteral("journal"));
         m_journalToldError.clear();
         return;
     }
     if (error.description == m_journalToldError)
         return;
     m_journalToldError = error.description;
-    m_controller->noticeBar()->showNotice(
+    m_controller->pageEditor()->noticeBar()->showNotice(
         QStringLiteral("journal"),
         ULFormat(ULLocalizedString(QStringLiteral(
                      "Le journal d'écriture de ce carnet ne peut pas être enregistré : %@\n"
@@ -134,7 +138,7 @@ void ULWindowDesk::showStatistics()
 {
     // Today's words include the open page as the writer sees it: it is written first. A page
     // that cannot be written has been told of, and the statistics are shown all the same.
-    (void)m_controller->saveCurrentItem();
+    (void)m_controller->pageEditor()->saveCurrentItem();
     // What other computers wrote since the journal was last read comes in on its own pass.
     m_desk->reloadJournal();
     if (m_statisticsWindow) {
@@ -170,7 +174,7 @@ void ULWindowDesk::showStatistics()
     window->setAttribute(Qt::WA_DeleteOnClose);
     // While it is open it follows the writing: each save of the page is counted on the next
     // pass, once the save has finished with the journal.
-    connect(m_controller->pageSession(), &ULPageSession::contentsWritten, window,
+    connect(m_controller->pageEditor()->session(), &ULPageSession::contentsWritten, window,
             &ULStatisticsWindow::refresh, Qt::QueuedConnection);
     m_statisticsWindow = window;
     window->show();

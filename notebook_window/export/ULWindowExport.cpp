@@ -13,7 +13,7 @@ void ULWindowExport::exportBook()
 {
     // The book leaves with what the writer sees: the open page is written first, and a page
     // that could not be written (the writer has been told) stops the export.
-    if (!m_controller->saveCurrentItem())
+    if (!m_controller->pageEditor()->saveCurrentItem())
         return;
     auto *dialog =
         new ULExportWindow(m_controller->project()->folderPath(), m_controller->window());

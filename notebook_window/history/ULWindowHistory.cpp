@@ -33,10 +33,10 @@ ULWindowHistory::ULWindowHistory(ULProjectWindowController *controller)
     m_history =
         new ULNotebookHistory(project->folderPath(), project->author(), ULHistory::Clock(), this);
     m_history->notebookOpened();
-    ULPageSession *session = controller->pageSession();
+    ULPageSession *session = controller->pageEditor()->session();
     connect(session, &ULPageSession::contentsRead, this,
             [this](const QByteArray &bytes, bool reloaded) {
-                if (const ULProjectItemPtr page = m_controller->currentItem())
+                if (const ULProjectItemPtr page = m_controller->pageEditor()->currentItem())
                     m_history->pageRead(page->filePath(), bytes,
                                         reloaded ? QStringLiteral("reload")
                                                  : QStringLiteral("found"));
@@ -44,7 +44,7 @@ ULWindowHistory::ULWindowHistory(ULProjectWindowController *controller)
     connect(session, &ULPageSession::contentsWritten, this, [this](const QByteArray &bytes) {
         ++m_pageSaves;
         m_lastSaveFailed = false;
-        if (const ULProjectItemPtr page = m_controller->currentItem())
+        if (const ULProjectItemPtr page = m_controller->pageEditor()->currentItem())
             m_history->pageSaved(page->filePath(), bytes);
     });
     connect(session, &ULPageSession::writeFailed, this, [this] { m_lastSaveFailed = true; });
@@ -69,7 +69,7 @@ ULWindowHistory::ULWindowHistory(ULProjectWindowController *controller)
     connect(m_history, &ULNotebookHistory::problem, this, &ULWindowHistory::tellOfProblem);
     connect(m_history, &ULNotebookHistory::recovered, this, [this] { m_failedAtSave = -1; });
     connect(m_history, &ULNotebookHistory::startedAfresh, this, [this](const ULError &error) {
-        m_controller->noticeBar()->showNotice(
+        m_controller->pageEditor()->noticeBar()->showNotice(
             QStringLiteral("historyAfresh"),
             ULFormat(ULLocalizedString(QStringLiteral(
                          "L'historique des versions de ce carnet a été recommencé : %@")),
@@ -89,7 +89,7 @@ ULDeletedPagesWindow *ULWindowHistory::deletedPagesWindow() const
 
 void ULWindowHistory::leaveCurrentPage()
 {
-    if (const ULProjectItemPtr page = m_controller->currentItem())
+    if (const ULProjectItemPtr page = m_controller->pageEditor()->currentItem())
         m_history->pageLeft(page->filePath(), QStringLiteral("leave"));
     // The history window shows the page that was open.
     if (m_pageHistoryWindow)
@@ -105,7 +105,7 @@ void ULWindowHistory::recordRename(const QString &from, const ULProjectItem &pag
 
 void ULWindowHistory::recordTrash(const ULProjectItem &page, bool isOpen)
 {
-    const ULPageSession *session = m_controller->pageSession();
+    const ULPageSession *session = m_controller->pageEditor()->session();
     // What is thrown away unsaved stays in the history, where Deleted Pages finds it.
     if (isOpen && session->isDirty() && !session->isReadOnly()) {
         m_history->snapshotNow(page.filePath(), currentPageBytes(), QStringLiteral("leave"));
@@ -120,7 +120,7 @@ void ULWindowHistory::recordTrash(const ULProjectItem &page, bool isOpen)
 
 QByteArray ULWindowHistory::currentPageBytes() const
 {
-    return ULProjectItem::encodedContents(m_controller->composedFileContents());
+    return ULProjectItem::encodedContents(m_controller->pageEditor()->composedFileContents());
 }
 
 void ULWindowHistory::tellOfProblem(const ULError &error)
@@ -134,7 +134,7 @@ void ULWindowHistory::tellOfProblem(const ULError &error)
     if (m_pageSaves == m_failedAtSave)
         return;
     m_told = true;
-    m_controller->noticeBar()->showNotice(
+    m_controller->pageEditor()->noticeBar()->showNotice(
         QStringLiteral("history"),
         ULFormat(ULLocalizedString(QStringLiteral(
                      "L'historique des versions de ce carnet a rencontré un problème : %@\n"
@@ -146,20 +146,20 @@ void ULWindowHistory::tellOfProblem(const ULError &error)
 bool ULWindowHistory::validateMenuItem(QAction *item)
 {
     if (ULActionName(item) == "showPageHistory")
-        return m_controller->currentItem() != nullptr;
+        return m_controller->pageEditor()->currentItem() != nullptr;
     return true;
 }
 
 void ULWindowHistory::showPageHistory()
 {
-    if (!m_controller->currentItem()) {
+    if (!m_controller->pageEditor()->currentItem()) {
         ULAlert::beep();
         return;
     }
     // The list must hold what was saved last: the window lists again when that snapshot is
     // taken, and never waits for it.
-    m_controller->saveCurrentItem();
-    const ULProjectItemPtr current = m_controller->currentItem();
+    m_controller->pageEditor()->saveCurrentItem();
+    const ULProjectItemPtr current = m_controller->pageEditor()->currentItem();
     if (!current)
         return;
     m_history->pageLeft(current->filePath(), QStringLiteral("leave"));
@@ -230,6 +230,6 @@ bool ULWindowHistory::restoreDeletedPage(const QString &page, const QByteArray &
         return false;
     }
     m_history->snapshotNow(path, bytes, QStringLiteral("restore"));
-    m_controller->reloadSidebarSelectingPath(path, section);
+    m_controller->sidebar()->reloadSidebarSelectingPath(path, section);
     return true;
 }

@@ -1,4 +1,5 @@
 #include "ULBookOutline.h"
+#include "ULEditorView.h"
 
 #include "ULAlert.h"
 #include "ULBookShape.h"
@@ -57,11 +58,11 @@ ULBookOutline::ULBookOutline(ULProjectWindowController *controller)
     connect(m_reloadTimer, &QTimer::timeout, this, &ULBookOutline::reload);
     // The sidebar is rebuilt at every change of the folders (a page added, renamed, moved):
     // the outline follows it, as it does the open page's saves.
-    connect(controller->sidebarModel(), &QAbstractItemModel::modelReset, this,
+    connect(controller->sidebar()->model(), &QAbstractItemModel::modelReset, this,
             &ULBookOutline::scheduleReload);
-    connect(controller->sidebarModel(), &QAbstractItemModel::modelReset, this,
+    connect(controller->sidebar()->model(), &QAbstractItemModel::modelReset, this,
             &ULBookOutline::readSidebarStatuses);
-    connect(controller->pageSession(), &ULPageSession::contentsWritten, this,
+    connect(controller->pageEditor()->session(), &ULPageSession::contentsWritten, this,
             &ULBookOutline::scheduleReload);
     connect(m_view, &ULOutlineView::sectionChosen, this, [this] {
         m_view->showBookOrder();
@@ -69,7 +70,7 @@ ULBookOutline::ULBookOutline(ULProjectWindowController *controller)
     });
     connect(m_view, &ULOutlineView::openRequested, this, &ULBookOutline::openPage);
     // A page clicked in the sidebar is a page to read: the outline gives it the place.
-    connect(controller->outlineView(), &QAbstractItemView::clicked, this,
+    connect(controller->sidebar()->outlineView(), &QAbstractItemView::clicked, this,
             [this](const QModelIndex &index) {
                 const auto kind =
                     ULSidebarObject::Kind(index.data(ULSidebarModel::KindRole).toInt());
@@ -86,7 +87,7 @@ bool ULBookOutline::eventFilter(QObject *watched, QEvent *event)
 {
     // Focus mode is the page alone on the screen: the outline gives it back its place.
     if (watched == m_controller->window() && event->type() == QEvent::WindowStateChange &&
-        isShown() && m_controller->isInFocusMode())
+        isShown() && m_controller->focusMode()->isActive())
         setShown(false);
     return QObject::eventFilter(watched, event);
 }
@@ -102,7 +103,7 @@ ULBookOutline::~ULBookOutline()
 void ULBookOutline::readSidebarStatuses()
 {
     QList<ULProjectItemPtr> pages;
-    for (const ULSidebarSectionPtr &section : m_controller->sections()) {
+    for (const ULSidebarSectionPtr &section : m_controller->sidebar()->sections()) {
         if (section && !section->isTagSection)
             pages += section->items;
     }
@@ -139,8 +140,8 @@ void ULBookOutline::readSidebarStatuses()
                     if (!it->status.isEmpty())
                         statusOfPath.insert(it.key(), it->status);
                 }
-                guard->m_controller->sidebarModel()->setPageStatuses(statusOfPath,
-                                                                     guard->m_model->statuses());
+                guard->m_controller->sidebar()->model()->setPageStatuses(
+                    statusOfPath, guard->m_model->statuses());
             },
             Qt::QueuedConnection);
     });
@@ -160,14 +161,14 @@ void ULBookOutline::setShown(bool shown)
         reload();
         paper->hide();
         m_view->show();
-        const ULProjectItemPtr open = m_controller->currentItem();
+        const ULProjectItemPtr open = m_controller->pageEditor()->currentItem();
         m_view->focusRow(open ? open->filePath() : QString());
         return;
     }
     m_view->hide();
     paper->show();
-    if (m_controller->textView() && m_controller->currentItem())
-        m_controller->textView()->setFocus(Qt::OtherFocusReason);
+    if (m_controller->editorView()->textView() && m_controller->pageEditor()->currentItem())
+        m_controller->editorView()->textView()->setFocus(Qt::OtherFocusReason);
 }
 
 void ULBookOutline::scheduleReload()
@@ -182,7 +183,7 @@ void ULBookOutline::reload()
     const ULSection section = m_view->section();
     QList<ULProjectItemPtr> pages;
     // The sidebar's pages, already listed: nothing is read from the folder here.
-    const auto &sections = m_controller->sections();
+    const auto &sections = m_controller->sidebar()->sections();
     if (ULSectionIndex(section) < sections.size() && sections.at(ULSectionIndex(section)))
         pages = sections.at(ULSectionIndex(section))->items;
     m_model->setPages(section, pages, m_controller->project()->folderPath());
@@ -199,7 +200,7 @@ bool ULBookOutline::validateMenuItem(QAction *item)
     if (action == "toggleOutline") {
         item->setCheckable(true);
         item->setChecked(isShown());
-        return !m_controller->isInFocusMode();
+        return !m_controller->focusMode()->isActive();
     }
     return true;
 }
@@ -209,12 +210,12 @@ bool ULBookOutline::writeField(const ULProjectItemPtr &page, const QString &key,
 {
     const QString folder = m_controller->project()->folderPath();
     ULError error;
-    const ULProjectItemPtr open = m_controller->currentItem();
+    const ULProjectItemPtr open = m_controller->pageEditor()->currentItem();
     if (open && open->isSameFileAsItem(page.get())) {
         // The open page: its unsaved text written first, then the field through its session,
         // which takes the file so changed as its own.
-        ULPageSession *session = m_controller->pageSession();
-        if (session->isDirty() && !m_controller->saveCurrentItem())
+        ULPageSession *session = m_controller->pageEditor()->session();
+        if (session->isDirty() && !m_controller->pageEditor()->saveCurrentItem())
             return false;
         if (!session->writeField(key, value, &error)) {
             ULAlert::presentError(error, m_view->window());
@@ -249,11 +250,11 @@ void ULBookOutline::openPage(const ULProjectItemPtr &page)
         return;
     const QString path = page->filePath();
     setShown(false);
-    const ULProjectItemPtr row = m_controller->sectionItemForPath(path);
+    const ULProjectItemPtr row = m_controller->sidebar()->sectionItemForPath(path);
     if (row)
-        m_controller->selectSidebarObject(row);
-    if (m_controller->textView())
-        m_controller->textView()->setFocus(Qt::OtherFocusReason);
+        m_controller->sidebar()->selectSidebarObject(row);
+    if (m_controller->editorView()->textView())
+        m_controller->editorView()->textView()->setFocus(Qt::OtherFocusReason);
 }
 
 void ULBookOutline::editStatuses()
@@ -272,7 +273,7 @@ void ULBookOutline::editStatuses()
     // The pages of a status renamed take the new name (those the sidebar's marks know of).
     const QHash<QString, QString> renamed = dialog.renames();
     if (!renamed.isEmpty()) {
-        for (const ULSidebarSectionPtr &section : m_controller->sections()) {
+        for (const ULSidebarSectionPtr &section : m_controller->sidebar()->sections()) {
             if (!section || section->isTagSection)
                 continue;
             for (const ULProjectItemPtr &page : section->items) {

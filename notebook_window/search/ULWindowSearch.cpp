@@ -1,4 +1,5 @@
 #include "ULWindowSearch.h"
+#include "ULWindowBackups.h"
 
 #include "ULAlert.h"
 #include "ULEditorView.h"
@@ -55,10 +56,10 @@ QWidget *ULWindowSearch::buildPanel(QWidget *sidebar, ULSidebarView *outline)
 QList<ULSearchPage> ULWindowSearch::pagesToSearch(bool withUnsavedText) const
 {
     QList<ULSearchPage> pages;
-    const ULProjectItemPtr open = m_controller->currentItem();
-    const bool unsaved = withUnsavedText && open && m_controller->isDirty();
+    const ULProjectItemPtr open = m_controller->pageEditor()->currentItem();
+    const bool unsaved = withUnsavedText && open && m_controller->pageEditor()->isDirty();
     const QString notebook = m_controller->project()->folderPath();
-    for (const ULSidebarSectionPtr &section : m_controller->sections()) {
+    for (const ULSidebarSectionPtr &section : m_controller->sidebar()->sections()) {
         if (section->isTagSection)
             continue;
         for (const ULProjectItemPtr &page : section->items) {
@@ -66,7 +67,7 @@ QList<ULSearchPage> ULWindowSearch::pagesToSearch(bool withUnsavedText) const
                                   notebook};
             // What the writer sees, not the file it will be saved to in a moment.
             if (unsaved && page->isSameFileAsItem(open.get()))
-                searched.contents = m_controller->composedFileContents();
+                searched.contents = m_controller->pageEditor()->composedFileContents();
             pages.append(searched);
         }
     }
@@ -76,10 +77,11 @@ QList<ULSearchPage> ULWindowSearch::pagesToSearch(bool withUnsavedText) const
 bool ULWindowSearch::validateMenuItem(QAction *item)
 {
     const QByteArray action = ULActionName(item);
-    if (m_controller->backups()->isReadOnly() && ULNotebookBackups::writesNotebook(action))
+    if (m_controller->windowBackups()->backups()->isReadOnly() &&
+        ULNotebookBackups::writesNotebook(action))
         return false;
     if (action == "renameTagEverywhere")
-        return m_controller->targetObjectForSender(item).kind() == ULSidebarObject::Tag;
+        return m_controller->sidebar()->targetObjectForSender(item).kind() == ULSidebarObject::Tag;
     if (action == "undoReplaceInNotebook")
         return !m_lastRewrite.isEmpty();
     return true;
@@ -94,15 +96,16 @@ void ULWindowSearch::findInNotebook()
 
 void ULWindowSearch::openSearchResult(const QString &path, qsizetype start, qsizetype length)
 {
-    const ULProjectItemPtr page = m_controller->sectionItemForPath(path);
+    const ULProjectItemPtr page = m_controller->sidebar()->sectionItemForPath(path);
     if (!page)
         return;
-    const ULProjectItemPtr open = m_controller->currentItem();
+    const ULProjectItemPtr open = m_controller->pageEditor()->currentItem();
     if (!open || !open->isSameFileAsItem(page.get()))
-        m_controller->selectSidebarObject(ULSidebarObject(page));
-    if (!m_controller->currentItem() || !m_controller->currentItem()->isSameFileAsItem(page.get()))
+        m_controller->sidebar()->selectSidebarObject(ULSidebarObject(page));
+    if (!m_controller->pageEditor()->currentItem() ||
+        !m_controller->pageEditor()->currentItem()->isSameFileAsItem(page.get()))
         return;
-    ULPageTextView *text = m_controller->textView();
+    ULPageTextView *text = m_controller->editorView()->textView();
     QTextCursor cursor(text->document());
     const int end = text->document()->characterCount() - 1;
     cursor.setPosition(int(std::min<qsizetype>(start, end)));
@@ -119,7 +122,7 @@ void ULWindowSearch::replaceAllInNotebook()
         return;
     }
     // The open page's text goes to its file first: the replace then works on files alone.
-    if (!m_controller->saveCurrentItem())
+    if (!m_controller->pageEditor()->saveCurrentItem())
         return;
     const QString replacement = m_panel->replacement();
     QStringList tooComplex;
@@ -158,7 +161,7 @@ void ULWindowSearch::undoReplaceInNotebook()
 {
     if (m_lastRewrite.isEmpty())
         return;
-    if (!m_controller->saveCurrentItem())
+    if (!m_controller->pageEditor()->saveCurrentItem())
         return;
     const ULNotebookReplace::Outcome outcome = ULNotebookReplace::undo(
         m_lastRewrite, m_controller->project()->folderPath(),
@@ -176,9 +179,9 @@ void ULWindowSearch::finishRewrite(const ULNotebookReplace::Outcome &outcome, co
         emit m_controller->pagesRewritten(written, what);
     m_panel->setUndoAvailable(!m_lastRewrite.isEmpty());
     // The open page shows its new text, as after a change made by another program.
-    if (m_controller->pageSession()->item())
-        m_controller->pageSession()->checkOutside();
-    m_controller->refreshSidebar();
+    if (m_controller->pageEditor()->session()->item())
+        m_controller->pageEditor()->session()->checkOutside();
+    m_controller->sidebar()->refreshSidebar();
     if (m_panel->isShowingResults())
         m_panel->searchAgain();
     if (!outcome.failures.isEmpty()) {
@@ -193,7 +196,7 @@ void ULWindowSearch::finishRewrite(const ULNotebookReplace::Outcome &outcome, co
 
 void ULWindowSearch::renameTagEverywhere(QAction *sender)
 {
-    const ULSidebarObject node = m_controller->targetObjectForSender(sender);
+    const ULSidebarObject node = m_controller->sidebar()->targetObjectForSender(sender);
     if (node.kind() != ULSidebarObject::Tag)
         return;
     const QString oldName = node.tag()->name;
@@ -201,7 +204,7 @@ void ULWindowSearch::renameTagEverywhere(QAction *sender)
         [&] { return ULTagRenamePrompt::ask(oldName, m_controller->window()); });
     if (!newName || newName->trimmed().isEmpty() || *newName == oldName)
         return;
-    if (!m_controller->saveCurrentItem())
+    if (!m_controller->pageEditor()->saveCurrentItem())
         return;
     const QList<ULNotebookReplace::PlanEntry> plan =
         ULNotebookReplace::tagRenamePlan(pagesToSearch(false), oldName, *newName);

@@ -1,5 +1,6 @@
 #include "ULAlert.h"
 #include "ULAppDelegate.h"
+#include "ULEditorView.h"
 #include "ULFileSystem.h"
 #include "ULImportPreviewDialog.h"
 #include "ULLibraryWindowController.h"
@@ -369,8 +370,8 @@ void tst_AppDelegate::importManuscriptIntoTheOpenNotebook()
     QCOMPARE(ULTestFiles::readBytes(folder + u"/Livre/01 - Avant.md"_qs),
              QByteArray("Ce qui était là.\n"));
     // The first page brought in is the one shown.
-    QTRY_VERIFY(controller->currentItem() &&
-                controller->currentItem()->filePath().contains(u"02 - "_qs));
+    QTRY_VERIFY(controller->pageEditor()->currentItem() &&
+                controller->pageEditor()->currentItem()->filePath().contains(u"02 - "_qs));
 }
 
 void tst_AppDelegate::quitWithPagesSaved()
@@ -468,7 +469,7 @@ void tst_AppDelegate::spellingWorksAgainAfterTheWindowsClosed()
     for (int round = 0; round < 2; ++round) {
         QVERIFY(delegate->openNotebook(folder));
         ULSpellingUnderliner *spelling =
-            delegate->projectWindows().first()->textView()->spelling();
+            delegate->projectWindows().first()->editorView()->textView()->spelling();
         if (!spelling->isAvailable())
             QSKIP("no French dictionary (hunspell-fr) on this machine");
         spelling->checkNow();
@@ -636,8 +637,8 @@ void tst_AppDelegate::quitAgainWhileAsking()
     const QString folder = makeNotebook(u"Figé"_qs);
     auto delegate = launch();
     QVERIFY(delegate->openNotebook(folder));
-    QTest::keyClicks(delegate->projectWindows().first()->textView(), u"x"_qs);
-    QVERIFY(delegate->projectWindows().first()->isDirty());
+    QTest::keyClicks(delegate->projectWindows().first()->editorView()->textView(), u"x"_qs);
+    QVERIFY(delegate->projectWindows().first()->pageEditor()->isDirty());
     const QByteArray book = QFile::encodeName(folder + u"/Livre"_qs);
     QVERIFY(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755) == 0);
     QVERIFY(::chmod(book.constData(), 0555) == 0);
@@ -679,10 +680,10 @@ void tst_AppDelegate::everyMenuItemHasAReceiver()
     ULProjectWindowController *controller = delegate->projectWindows().first();
     QWidget *window = controller->window();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    controller->selectFirstChapter();
-    QVERIFY(controller->currentItem());
-    controller->textView()->setFocus();
-    QTRY_VERIFY(controller->textView()->hasFocus());
+    controller->sidebar()->selectFirstChapter();
+    QVERIFY(controller->pageEditor()->currentItem());
+    controller->editorView()->textView()->setFocus();
+    QTRY_VERIFY(controller->editorView()->textView()->hasFocus());
 
     const auto unanswered = [](QWidget *chainOf, const QList<QAction *> &roots) {
         QStringList missing;
@@ -700,8 +701,8 @@ void tst_AppDelegate::everyMenuItemHasAReceiver()
     QMenuBar *bar = window->findChild<QMenuBar *>(u"MainMenu"_qs);
     QVERIFY(bar);
     QCOMPARE(unanswered(window, bar->actions()), QStringList());
-    QVERIFY(controller->contextMenu());
-    QCOMPARE(unanswered(window, controller->contextMenu()->actions()), QStringList());
+    QVERIFY(controller->sidebar()->contextMenu());
+    QCOMPARE(unanswered(window, controller->sidebar()->contextMenu()->actions()), QStringList());
 
     delegate->showLibrary();
     ULLibraryWindowController *library = delegate->library();
@@ -754,8 +755,8 @@ void tst_AppDelegate::pageFileOpensItsNotebookAtIt()
     }
     QCOMPARE(delegate->projectWindows().size(), 1);
     ULProjectWindowController *controller = delegate->projectWindows().first();
-    QVERIFY(controller->currentItem());
-    QCOMPARE(controller->currentItem()->title(), shown);
+    QVERIFY(controller->pageEditor()->currentItem());
+    QCOMPARE(controller->pageEditor()->currentItem()->title(), shown);
 }
 
 void tst_AppDelegate::newWindowsCascade()

@@ -100,7 +100,7 @@ void tst_StoredSettings::keysAsStored()
         if (change == u"hide the preview")
             window->editorView()->setPreviewVisible(false);
         else if (change == u"stop spell checking")
-            window->textView()->setContinuousSpellCheckingEnabled(false);
+            window->editorView()->textView()->setContinuousSpellCheckingEnabled(false);
         else
             window->window()->close();
     } else {
@@ -151,9 +151,9 @@ void tst_StoredSettings::delays()
     QFETCH(int, milliseconds);
     ULProjectWindowController window(ULProject::openNotebook(m_folder));
     window.showWindow();
-    QVERIFY(window.textView());
-    QTest::keyClicks(window.textView(), u"a"_qs);
-    QVERIFY(window.isDirty());
+    QVERIFY(window.editorView()->textView());
+    QTest::keyClicks(window.editorView()->textView(), u"a"_qs);
+    QVERIFY(window.pageEditor()->isDirty());
     // The timers that one key started, and how long each waits.
     QObject *parent = owner == u"editor" ? static_cast<QObject *>(window.editorView())
                                          : static_cast<QObject *>(&window);
@@ -169,7 +169,7 @@ void tst_StoredSettings::delays()
         }
     }
     QVERIFY2(running.contains(milliseconds), qPrintable(u"running: "_qs + shown.join(u", "_qs)));
-    QVERIFY(window.saveCurrentItem());
+    QVERIFY(window.pageEditor()->saveCurrentItem());
 }
 
 QTEST_MAIN(tst_StoredSettings)

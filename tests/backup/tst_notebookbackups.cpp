@@ -8,6 +8,7 @@
 #include "WindowTestSupport.h"
 #include "backup/ULNotebookBackups.h"
 #include "backup/ULRestoreBackupDialog.h"
+#include "backup/ULWindowBackups.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -78,11 +79,12 @@ void tst_NotebookBackups::onDemandAndFailureToldOnce()
     AlertRecorder alerts;
     Fixture f;
     ULProjectWindowController *controller = f.open();
-    QSignalSpy finished(controller->backups(), &ULNotebookBackups::backupFinished);
-    controller->backUpNotebook();
+    QSignalSpy finished(controller->windowBackups()->backups(),
+                        &ULNotebookBackups::backupFinished);
+    controller->windowBackups()->backUpNotebook();
     QTRY_COMPARE(finished.size(), 1);
     QCOMPARE(finished.at(0).at(1).toString(), QString());
-    QLabel *notice = controller->backups()->noticeLabel();
+    QLabel *notice = controller->windowBackups()->backups()->noticeLabel();
     QVERIFY(notice && notice->isVisible());
     QVERIFY2(notice->text().contains(QStringLiteral("Copie enregistrée")),
              qPrintable(notice->text()));
@@ -93,13 +95,16 @@ void tst_NotebookBackups::onDemandAndFailureToldOnce()
     ULPreferences::setValue(QLatin1String(ULBackup::FolderKey),
                             m_root + QStringLiteral("/bloque"));
     ULTestFiles::writeBytes(f.path(QStringLiteral("Livre/Prologue.md")), "Autre texte.\n");
-    controller->backUpNotebook();
+    controller->windowBackups()->backUpNotebook();
     QTRY_COMPARE(finished.size(), 2);
     QVERIFY(!finished.at(1).at(1).toString().isEmpty());
     QVERIFY2(notice->text().contains(QStringLiteral("a échoué")), qPrintable(notice->text()));
     // And in the notice bar above the paper, with the window's other background problems.
-    QVERIFY(controller->noticeBar()->hasNotice(QStringLiteral("backup")));
-    QVERIFY(controller->noticeBar()->noticeText(QStringLiteral("backup")).contains(u"a échoué"));
+    QVERIFY(controller->pageEditor()->noticeBar()->hasNotice(QStringLiteral("backup")));
+    QVERIFY(controller->pageEditor()
+                ->noticeBar()
+                ->noticeText(QStringLiteral("backup"))
+                .contains(u"a échoué"));
     QCOMPARE(alerts.shown.size(), 0);
     QVERIFY(!controller->window()->isHidden());
     QVERIFY(!notice->hasFocus());
@@ -159,7 +164,7 @@ void tst_NotebookBackups::notebookHeldElsewhere()
     QCOMPARE(alerts.shown.size(), 1);
     QVERIFY2(alerts.shown.first().message.contains(QStringLiteral("portable-de-lea")),
              qPrintable(alerts.shown.first().message));
-    QCOMPARE(controller->backups()->isReadOnly(), readOnly);
+    QCOMPARE(controller->windowBackups()->backups()->isReadOnly(), readOnly);
     QCOMPARE(controller->editorView()->isReadOnly(), readOnly);
     const std::optional<ULNotebookLock::Holder> holder = ULNotebookLock::read(f.folder);
     QVERIFY(holder);
@@ -194,10 +199,10 @@ void tst_NotebookBackups::takenOverWhileOpen()
     const QByteArray mark = QJsonDocument(theirs).toJson();
     QVERIFY(ULTestFiles::writeBytes(ULNotebookLock::pathFor(f.folder), mark));
     controller->findChild<ULNotebookLock *>()->beat();
-    QTRY_VERIFY(controller->backups()->isReadOnly());
+    QTRY_VERIFY(controller->windowBackups()->backups()->isReadOnly());
     QVERIFY(controller->editorView()->isReadOnly());
-    QVERIFY(
-        controller->backups()->noticeLabel()->text().contains(QStringLiteral("portable-de-lea")));
+    QVERIFY(controller->windowBackups()->backups()->noticeLabel()->text().contains(
+        QStringLiteral("portable-de-lea")));
     controller->window()->close();
     QCOMPARE(ULTestFiles::readBytes(ULNotebookLock::pathFor(f.folder)), mark);
 }

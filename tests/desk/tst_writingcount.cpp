@@ -8,6 +8,7 @@
 #include "ULWritingDesk.h"
 #include "WindowTestSupport.h"
 #include "desk/ULGoalsDialog.h"
+#include "desk/ULWindowDesk.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -126,7 +127,7 @@ void tst_WritingCount::counting()
     Fixture f;
     f.open();
     m_now = QDateTime(QDate(2026, 12, 18), QTime(10, 0));
-    ULWritingDesk *desk = f.controller->writingDesk();
+    ULWritingDesk *desk = f.controller->windowDesk()->desk();
     desk->setClock([this] { return m_now; });
     QCOMPARE(f.selectedText(), QStringLiteral("L'arrivée"));
 
@@ -147,7 +148,7 @@ void tst_WritingCount::counting()
             QTest::keyClick(f.textView(), Qt::Key_V, Qt::ControlModifier);
             QVERIFY(f.editorText().endsWith(argument));
         } else if (verb == u"save") {
-            QVERIFY(f.controller->saveCurrentItem());
+            QVERIFY(f.controller->pageEditor()->saveCurrentItem());
         } else if (verb == u"open") {
             f.clickRow(argument);
             QCOMPARE(f.selectedText(), argument);
@@ -158,12 +159,13 @@ void tst_WritingCount::counting()
             f.send("newChapter");
             QVERIFY(f.titleEditor());
             QTest::keyClick(f.titleEditor(), Qt::Key_Escape);
-            QTRY_VERIFY(f.controller->currentItem());
-            QVERIFY(f.controller->currentItem()->title().startsWith(QStringLiteral("Chapitre")));
+            QTRY_VERIFY(f.controller->pageEditor()->currentItem());
+            QVERIFY(f.controller->pageEditor()->currentItem()->title().startsWith(
+                QStringLiteral("Chapitre")));
         } else if (verb == u"outside") {
-            const QString file = f.controller->currentItem()->filePath();
+            const QString file = f.controller->pageEditor()->currentItem()->filePath();
             QVERIFY(writeBytes(file, readBytes(file) + argument.toUtf8()));
-            if (!f.controller->isDirty())
+            if (!f.controller->pageEditor()->isDirty())
                 QTRY_VERIFY(f.editorText().endsWith(argument));
         } else if (verb == u"trash") {
             f.clickRow(argument);
@@ -178,8 +180,8 @@ void tst_WritingCount::counting()
     QCOMPARE(daysOnDisk(f.folder), days);
     // What the window told: a question (the trash), or another version on the next pass,
     // above the page.
-    QTRY_COMPARE(recorder.shown.size() +
-                     int(f.controller->noticeBar()->hasNotice(QStringLiteral("otherVersion"))),
+    QTRY_COMPARE(recorder.shown.size() + int(f.controller->pageEditor()->noticeBar()->hasNotice(
+                                             QStringLiteral("otherVersion"))),
                  alerts);
     // The Book's total kept along the way is the one a fresh count finds.
     QCOMPARE(desk->bookWords(), freshBookTotal(f.folder));
@@ -199,29 +201,30 @@ void tst_WritingCount::unwritableJournalNeverStopsTheSave()
     ULDayProgressView *bar = f.controller->editorView()->dayProgressView();
     QVERIFY(!bar->isVisible());
 
-    const QString page = f.controller->currentItem()->filePath();
+    const QString page = f.controller->pageEditor()->currentItem()->filePath();
     const QByteArray before = readBytes(page);
     for (const QString &text : {QStringLiteral(" un deux"), QStringLiteral(" trois")}) {
         f.typeAtEnd(text);
-        QVERIFY(f.controller->saveCurrentItem());
+        QVERIFY(f.controller->pageEditor()->saveCurrentItem());
     }
     QCOMPARE(readBytes(page), before + " un deux trois");
-    QVERIFY(!f.controller->isDirty());
-    QVERIFY(f.controller->writingDesk()->waitForJournal());
+    QVERIFY(!f.controller->pageEditor()->isDirty());
+    QVERIFY(f.controller->windowDesk()->desk()->waitForJournal());
     // Told once, quietly: no box, a mark beside the count with the reason under it.
     QCOMPARE(recorder.shown.size(), 0);
     QVERIFY(bar->isVisible());
     QVERIFY(bar->hasWarning());
-    QVERIFY(!f.controller->writingDesk()->journalError().isNull());
-    QVERIFY(bar->toolTip().contains(f.controller->writingDesk()->journalError().description));
+    QVERIFY(!f.controller->windowDesk()->desk()->journalError().isNull());
+    QVERIFY(
+        bar->toolTip().contains(f.controller->windowDesk()->desk()->journalError().description));
     QVERIFY(bar->toolTip().contains(QStringLiteral("Vos pages, elles, sont bien enregistrées")));
     QCOMPARE(readBytes(journal), "{\"days\": {}}");
 
     // Writable again: the next save writes every word kept meanwhile, and the mark goes.
     QVERIFY(QFile::setPermissions(journal, QFile::ReadOwner | QFile::WriteOwner));
     f.typeAtEnd(QStringLiteral(" quatre"));
-    QVERIFY(f.controller->saveCurrentItem());
-    QVERIFY(f.controller->writingDesk()->waitForJournal());
+    QVERIFY(f.controller->pageEditor()->saveCurrentItem());
+    QVERIFY(f.controller->windowDesk()->desk()->waitForJournal());
     QCOMPARE(ULJournal::wordsWritten(*ULJournal::read(f.folder), QDate::currentDate()), qint64(4));
     QVERIFY(!bar->hasWarning());
     QVERIFY(!bar->isVisible());
@@ -311,8 +314,8 @@ void tst_WritingCount::goalsFromTheBox()
         return;
 
     const ULWritingGoals expected{80000, QDate(2027, 6, 1), 750};
-    QCOMPARE(f.controller->writingDesk()->goals(), expected);
-    QVERIFY(f.controller->writingDesk()->waitForJournal());
+    QCOMPARE(f.controller->windowDesk()->desk()->goals(), expected);
+    QVERIFY(f.controller->windowDesk()->desk()->waitForJournal());
     const std::optional<ULJournal::Data> onDisk = ULJournal::read(f.folder);
     QVERIFY(onDisk);
     QCOMPARE(onDisk->goals, expected);
@@ -339,8 +342,8 @@ void tst_WritingCount::goalsBoxCancelledChangesNothing()
     });
     f.send("editWritingGoals");
     ULGoalsDialog::setRunner(nullptr);
-    QCOMPARE(f.controller->writingDesk()->goals(), ULWritingGoals());
-    QVERIFY(f.controller->writingDesk()->waitForJournal());
+    QCOMPARE(f.controller->windowDesk()->desk()->goals(), ULWritingGoals());
+    QVERIFY(f.controller->windowDesk()->desk()->waitForJournal());
     QVERIFY(!QFile::exists(ULJournal::journalPathOfNotebook(f.folder)));
     QVERIFY(!f.controller->editorView()->dayProgressView()->isVisible());
 }
@@ -368,9 +371,9 @@ void tst_WritingCount::barFollowsTheTypingTowardTheGoal()
     QTRY_VERIFY(bar->isReached());
     QCOMPARE(bar->fraction(), 1.0);
     QVERIFY(bar->toolTip().contains(QStringLiteral("Objectif du jour atteint.")));
-    QVERIFY(f.controller->saveCurrentItem());
+    QVERIFY(f.controller->pageEditor()->saveCurrentItem());
     QVERIFY(bar->isReached());
-    QVERIFY(f.controller->writingDesk()->waitForJournal());
+    QVERIFY(f.controller->windowDesk()->desk()->waitForJournal());
     QCOMPARE(ULJournal::wordsWritten(*ULJournal::read(f.folder), QDate::currentDate()), qint64(4));
     // Cut again, the goal is no longer met.
     f.textView()->setFocus();

@@ -1,4 +1,5 @@
 #include "../notebook_window/WindowTestSupport.h"
+#include "export/ULWindowExport.h"
 
 #include "ULAlert.h"
 #include "ULExportOrder.h"
@@ -77,7 +78,7 @@ void tst_ExportWindow::menuCommandSavesThePageFirst()
     f.open();
     f.clickRow(u"Le gardien"_qs);
     f.typeAtEnd(u" Fin."_qs);
-    f.controller->exportBook();
+    f.controller->windowExport()->exportBook();
     ULExportWindow *window = f.controller->window()->findChild<ULExportWindow *>();
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));

@@ -19,6 +19,7 @@
 #include "ULShelfView.h"
 #include "ULTestFiles.h"
 #include "ULTokenField.h"
+#include "history/ULWindowHistory.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -127,16 +128,16 @@ void tst_Journeys::aWritersDay()
     QVERIFY(QTest::qWaitForWindowActive(window->window()));
 
     // 2. Write the first chapter: saved two seconds after the last key.
-    ULPageTextView *text = window->textView();
-    QVERIFY(text && window->currentItem());
+    ULPageTextView *text = window->editorView()->textView();
+    QVERIFY(text && window->pageEditor()->currentItem());
     text->setFocus();
     QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
     type(text, u"Il pleuvait sur Ouessant, l'été."_qs);
-    QVERIFY(window->isDirty());
+    QVERIFY(window->pageEditor()->isDirty());
     QTRY_COMPARE_WITH_TIMEOUT(filesOf(folder).value(u"Livre/01 - Chapitre 1.md"_qs),
                               QByteArray("# Chapitre 1\n\nIl pleuvait sur Ouessant, l'été."),
                               5000);
-    QVERIFY(!window->isDirty());
+    QVERIFY(!window->pageEditor()->isDirty());
 
     // 3. Tags typed into the tag field, saved when its editing ends.
     ULTokenField *tags = window->editorView()->tagField();
@@ -150,20 +151,20 @@ void tst_Journeys::aWritersDay()
     // 4. A character from the File menu, named in place in the sidebar.
     QVERIFY(ULResponderChain::send(window->window(), menuItem(window->window(), "newCharacter")));
     QVERIFY(QFile::exists(folder + u"/Personnages/Nouveau personnage.md"_qs));
-    QTRY_VERIFY(window->isEditingName());
+    QTRY_VERIFY(window->sidebar()->isEditingName());
     QWidget *titleField = QApplication::focusWidget();
     QVERIFY(titleField);
     QTest::keyClick(titleField, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(titleField, u"Yann"_qs);
     QTest::keyClick(titleField, Qt::Key_Return);
     QTRY_VERIFY(QFile::exists(folder + u"/Personnages/Yann.md"_qs));
-    QTRY_VERIFY(!window->isEditingName());
+    QTRY_VERIFY(!window->sidebar()->isEditingName());
     files = filesOf(folder);
     QVERIFY(!files.contains(u"Personnages/Nouveau personnage.md"_qs));
     QCOMPARE(
         files.value(u"Personnages/Yann.md"_qs),
         ULProject::templateForSection(ULSection::Characters, u"Nouveau personnage"_qs).toUtf8());
-    QCOMPARE(window->currentItem()->title(), u"Yann"_qs);
+    QCOMPARE(window->pageEditor()->currentItem()->title(), u"Yann"_qs);
 
     // 5. Trash the character, after saying yes.
     m_alerts.clear();
@@ -194,15 +195,15 @@ void tst_Journeys::aWritersDay()
     library->shelfViewOpenBook(library->shelfView(), library->shelfView()->books().first());
     QCOMPARE(delegate->projectWindows().size(), 1);
     window = delegate->projectWindows().first();
-    QCOMPARE(window->textView()->toPlainText(),
+    QCOMPARE(window->editorView()->textView()->toPlainText(),
              u"# Chapitre 1\n\nIl pleuvait sur Ouessant, l'été."_qs);
     QCOMPARE(window->editorView()->tags(), (QStringList{u"Anne"_qs, u"Brest"_qs}));
     QCOMPARE(filesOf(folder), beforeClose);
 
     // 8. A last line, then restart: the page is saved at quit and the notebook remembered.
-    window->textView()->setFocus();
-    QTest::keyClick(window->textView(), Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClicks(window->textView(), u" Fin."_qs);
+    window->editorView()->textView()->setFocus();
+    QTest::keyClick(window->editorView()->textView(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(window->editorView()->textView(), u" Fin."_qs);
     delegate->relaunch();
     QCOMPARE(quits, 1);
     QCOMPARE(filesOf(folder).value(u"Livre/01 - Chapitre 1.md"_qs),
@@ -227,7 +228,7 @@ void tst_Journeys::aWritersDay()
     QVERIFY(m_alerts.size() == 1); // only the trash question was ever asked
 
     // Every step is in the notebook's history: the chapter's last text and the trashed page.
-    next.projectWindows().first()->history()->waitForIdle();
+    next.projectWindows().first()->windowHistory()->history()->waitForIdle();
     ULHistory history(folder);
     QVERIFY(history.open(false));
     const QList<ULHistory::Version> versions = history.versions(u"Livre/01 - Chapitre 1.md"_qs);

@@ -153,8 +153,8 @@ ULProjectWindowController *tst_WindowFaults::openNotebook()
         return nullptr;
     ULProjectWindowController *window = m_delegate->projectWindows().last();
     QApplication::setActiveWindow(window->window());
-    window->textView()->setFocus();
-    QTest::keyClick(window->textView(), Qt::Key_End, Qt::ControlModifier);
+    window->editorView()->textView()->setFocus();
+    QTest::keyClick(window->editorView()->textView(), Qt::Key_End, Qt::ControlModifier);
     return window;
 }
 
@@ -189,9 +189,9 @@ void tst_WindowFaults::autosave()
     QFETCH(int, err);
     ULProjectWindowController *window = openNotebook();
     QVERIFY(window);
-    QTest::keyClicks(window->textView(), u"Et ce matin encore."_qs);
+    QTest::keyClicks(window->editorView()->textView(), u"Et ce matin encore."_qs);
     arm(call, err);
-    ULNoticeBar *notices = window->noticeBar();
+    ULNoticeBar *notices = window->pageEditor()->noticeBar();
     QTRY_VERIFY_WITH_TIMEOUT(notices->hasNotice(u"save"_qs), 5000);
     QCOMPARE(notices->noticeText(u"save"_qs),
              u"Impossible d'enregistrer « Chapitre 1 » : "_qs + m_page + u": "_qs +
@@ -199,23 +199,24 @@ void tst_WindowFaults::autosave()
                  u"\nUn nouvel essai est fait toutes les quelques secondes ; votre texte reste "
                  u"affiché tant que la fenêtre est ouverte."_qs);
     QVERIFY(m_alerts.isEmpty());
-    QVERIFY(window->textView()->hasFocus());
-    QCOMPARE(window->textView()->toPlainText(), u"Le texte d'hier.\nEt ce matin encore."_qs);
-    QVERIFY(window->isDirty());
+    QVERIFY(window->editorView()->textView()->hasFocus());
+    QCOMPARE(window->editorView()->textView()->toPlainText(),
+             u"Le texte d'hier.\nEt ce matin encore."_qs);
+    QVERIFY(window->pageEditor()->isDirty());
     QCOMPARE(bytesOnDisk(m_page), QByteArray("Le texte d'hier.\n"));
     QCOMPARE(QDir(m_folder + u"/Livre"_qs).entryList(QDir::Files | QDir::Hidden),
              QStringList{u"01 - Chapitre 1.md"_qs});
 
     // Still failing: still told, still unsaved.
-    QTest::qWait(ULProjectWindowController::SaveRetryInterval + 500);
+    QTest::qWait(ULPageEditor::SaveRetryInterval + 500);
     QVERIFY(notices->hasNotice(u"save"_qs));
     QCOMPARE(bytesOnDisk(m_page), QByteArray("Le texte d'hier.\n"));
 
     // Room again: the next try writes everything typed, without a key.
     m_fault.reset();
     QTRY_COMPARE_WITH_TIMEOUT(bytesOf(m_page), QByteArray("Le texte d'hier.\nEt ce matin encore."),
-                              ULProjectWindowController::SaveRetryInterval + 2000);
-    QVERIFY(!window->isDirty());
+                              ULPageEditor::SaveRetryInterval + 2000);
+    QVERIFY(!window->pageEditor()->isDirty());
     QVERIFY(!notices->hasNotice(u"save"_qs));
     QVERIFY(m_alerts.isEmpty());
 }
@@ -233,7 +234,7 @@ void tst_WindowFaults::saveOnClose()
     QFETCH(int, err);
     ULProjectWindowController *window = openNotebook();
     QVERIFY(window);
-    QTest::keyClicks(window->textView(), u"Dernier mot."_qs);
+    QTest::keyClicks(window->editorView()->textView(), u"Dernier mot."_qs);
     arm(call, err);
     m_answers = {ULAlert::FirstButton, ULAlert::FirstButton}; // OK, then "Ne pas fermer"
     window->window()->close();
@@ -242,7 +243,8 @@ void tst_WindowFaults::saveOnClose()
     QCOMPARE(m_alerts[1].buttons, (QStringList{u"Ne pas fermer"_qs, u"Fermer quand même"_qs}));
     QVERIFY(window->window()->isVisible());
     QCOMPARE(m_delegate->projectWindows().size(), 1);
-    QCOMPARE(window->textView()->toPlainText(), u"Le texte d'hier.\nDernier mot."_qs);
+    QCOMPARE(window->editorView()->textView()->toPlainText(),
+             u"Le texte d'hier.\nDernier mot."_qs);
     QCOMPARE(bytesOf(m_page), QByteArray("Le texte d'hier.\n"));
 
     // Fault lifted: closing now saves and closes.
@@ -326,7 +328,7 @@ void tst_WindowFaults::operations()
 
     ULProjectWindowController *window = openNotebook();
     QVERIFY(window);
-    QTest::keyClicks(window->textView(), u"Non enregistre."_qs);
+    QTest::keyClicks(window->editorView()->textView(), u"Non enregistre."_qs);
     const QString typed = u"Le texte d'hier.\nNon enregistre."_qs;
     if (operation == u"new page") {
         // Saved first, so that only the new page's file meets the fault.
@@ -338,7 +340,7 @@ void tst_WindowFaults::operations()
         QVERIFY2(namesFileAndError(m_alerts[0].messageText), qPrintable(m_alerts[0].messageText));
         QCOMPARE(QDir(m_folder + u"/Personnages"_qs).entryList(QDir::Files | QDir::Hidden),
                  QStringList());
-        QCOMPARE(window->textView()->toPlainText(), typed);
+        QCOMPARE(window->editorView()->textView()->toPlainText(), typed);
         QCOMPARE(bytesOf(m_page), typed.toUtf8());
         // Lifted: the command works.
         ULResponderChain::send(window->window(), menuItem(window->window(), "newCharacter"));
@@ -353,7 +355,7 @@ void tst_WindowFaults::operations()
     QCOMPARE(bytesOf(m_page), typed.toUtf8());
     QVERIFY(ULResponderChain::send(window->window(),
                                    menuItem(window->window(), "renameSelectedItem")));
-    QTRY_VERIFY(window->isEditingName());
+    QTRY_VERIFY(window->sidebar()->isEditingName());
     QWidget *field = QApplication::focusWidget();
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(field, u"Tempete"_qs);
@@ -363,13 +365,13 @@ void tst_WindowFaults::operations()
     QVERIFY2(namesFileAndError(m_alerts[0].messageText), qPrintable(m_alerts[0].messageText));
     QVERIFY(QFile::exists(m_page));
     QVERIFY(!QFile::exists(m_folder + u"/Livre/01 - Tempete.md"_qs));
-    QCOMPARE(window->textView()->toPlainText(), typed);
+    QCOMPARE(window->editorView()->textView()->toPlainText(), typed);
     QCOMPARE(bytesOf(m_page), typed.toUtf8());
 
     // Lifted: the same rename goes through, and the page keeps being saved under its new name.
     QVERIFY(ULResponderChain::send(window->window(),
                                    menuItem(window->window(), "renameSelectedItem")));
-    QTRY_VERIFY(window->isEditingName());
+    QTRY_VERIFY(window->sidebar()->isEditingName());
     field = QApplication::focusWidget();
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(field, u"Tempete"_qs);
@@ -377,8 +379,8 @@ void tst_WindowFaults::operations()
     const QString renamed = m_folder + u"/Livre/01 - Tempete.md"_qs;
     QTRY_VERIFY(QFile::exists(renamed));
     QVERIFY(!QFile::exists(m_page));
-    window->textView()->setFocus();
-    QTest::keyClicks(window->textView(), u" Suite."_qs);
+    window->editorView()->textView()->setFocus();
+    QTest::keyClicks(window->editorView()->textView(), u" Suite."_qs);
     QVERIFY(ULResponderChain::send(window->window(), menuItem(window->window(), "saveDocument")));
     QCOMPARE(bytesOf(renamed), (typed + u" Suite."_qs).toUtf8());
     QCOMPARE(m_alerts.size(), 1);
@@ -388,26 +390,27 @@ void tst_WindowFaults::pulledOutStick()
 {
     ULProjectWindowController *window = openNotebook();
     QVERIFY(window);
-    QTest::keyClicks(window->textView(), u"Pendant la tempete."_qs);
+    QTest::keyClicks(window->editorView()->textView(), u"Pendant la tempete."_qs);
     // The stick goes: the notebook folder is no longer there.
     const QString away = m_dir->filePath(u"ailleurs"_qs);
     QVERIFY(QDir().rename(m_folder, away));
-    ULNoticeBar *notices = window->noticeBar();
+    ULNoticeBar *notices = window->pageEditor()->noticeBar();
     QTRY_VERIFY_WITH_TIMEOUT(notices->hasNotice(u"save"_qs), 5000);
     QVERIFY(notices->noticeText(u"save"_qs)
                 .startsWith(u"Impossible d'enregistrer « Chapitre 1 » : "_qs + m_page + u": "_qs +
                             ULError::system(ENOENT).description));
     QVERIFY(m_alerts.isEmpty());
-    QVERIFY(window->isDirty());
-    QCOMPARE(window->textView()->toPlainText(), u"Le texte d'hier.\nPendant la tempete."_qs);
-    QTest::qWait(ULProjectWindowController::SaveRetryInterval + 500);
+    QVERIFY(window->pageEditor()->isDirty());
+    QCOMPARE(window->editorView()->textView()->toPlainText(),
+             u"Le texte d'hier.\nPendant la tempete."_qs);
+    QTest::qWait(ULPageEditor::SaveRetryInterval + 500);
     QVERIFY(!QFile::exists(m_folder)); // nothing re-created in its place, by any retry
 
     // Plugged in again: the next try writes what is on screen.
     QVERIFY(QDir().rename(away, m_folder));
     QTRY_COMPARE_WITH_TIMEOUT(bytesOf(m_page), QByteArray("Le texte d'hier.\nPendant la tempete."),
-                              ULProjectWindowController::SaveRetryInterval + 2000);
-    QVERIFY(!window->isDirty());
+                              ULPageEditor::SaveRetryInterval + 2000);
+    QVERIFY(!window->pageEditor()->isDirty());
     QVERIFY(!notices->hasNotice(u"save"_qs));
 }
 
@@ -415,27 +418,27 @@ void tst_WindowFaults::otherVersionCannotBeWritten()
 {
     ULProjectWindowController *window = openNotebook();
     QVERIFY(window);
-    QTest::keyClicks(window->textView(), u"Ma suite."_qs);
+    QTest::keyClicks(window->editorView()->textView(), u"Ma suite."_qs);
     QVERIFY(write(m_page, "Leur texte.\n"));
     const QString other = m_folder + u"/Livre/01 - Chapitre 1 (autre version).md"_qs;
     // The other version cannot be kept: nothing at all is written.
     arm("write", ENOSPC);
-    ULNoticeBar *notices = window->noticeBar();
+    ULNoticeBar *notices = window->pageEditor()->noticeBar();
     QTRY_VERIFY_WITH_TIMEOUT(notices->hasNotice(u"save"_qs), 5000);
     QVERIFY(notices->noticeText(u"save"_qs)
                 .startsWith(u"Impossible d'enregistrer « Chapitre 1 » : "_qs + other + u": "_qs +
                             ULError::system(ENOSPC).description));
     QCOMPARE(bytesOf(m_page), QByteArray("Leur texte.\n"));
     QVERIFY(!QFile::exists(other));
-    QVERIFY(window->isDirty());
+    QVERIFY(window->pageEditor()->isDirty());
 
     // Room again: both texts end up on disk, and the notice says where the other one went.
     m_fault.reset();
-    QTest::keyClicks(window->textView(), u" Fin."_qs);
+    QTest::keyClicks(window->editorView()->textView(), u" Fin."_qs);
     QTRY_VERIFY_WITH_TIMEOUT(notices->hasNotice(u"otherVersion"_qs), 5000);
     QCOMPARE(bytesOf(other), QByteArray("Leur texte.\n"));
     QCOMPARE(bytesOf(m_page), QByteArray("Le texte d'hier.\nMa suite. Fin."));
-    QVERIFY(!window->isDirty());
+    QVERIFY(!window->pageEditor()->isDirty());
     QVERIFY(!notices->hasNotice(u"save"_qs));
     QVERIFY(m_alerts.isEmpty());
 }

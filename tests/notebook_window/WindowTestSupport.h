@@ -153,8 +153,8 @@ public:
 
     QString path(const QString &relative) const { return folder + u'/' + relative; }
 
-    ULSidebarView *outline() const { return controller->outlineView(); }
-    ULSidebarModel *model() const { return controller->sidebarModel(); }
+    ULSidebarView *outline() const { return controller->sidebar()->outlineView(); }
+    ULSidebarModel *model() const { return controller->sidebar()->model(); }
 
     // The rows shown, indented by two spaces a level, with the collapsed children left out.
     QStringList visibleRows() const
@@ -214,7 +214,7 @@ public:
                           ULSidebarRowDelegate::addButtonRect(cell).center());
     }
 
-    ULPageTextView *textView() const { return controller->textView(); }
+    ULPageTextView *textView() const { return controller->editorView()->textView(); }
     QString editorText() const { return controller->editorView()->text(); }
     // Types at the end of the page text, as the user would after clicking there.
     void typeAtEnd(const QString &text)

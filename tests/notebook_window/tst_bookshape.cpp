@@ -2,6 +2,7 @@
 // another section, the open page through a move and its undo, the undo refused when the files
 // changed, and a page split and joined again.
 #include "WindowTestSupport.h"
+#include "history/ULWindowHistory.h"
 
 #include "ULBookShape.h"
 #include "ULExportOrder.h"
@@ -44,7 +45,7 @@ struct BookFixture : Fixture
 
     QModelIndex pageRow(const QString &relative) const
     {
-        return model()->indexForObject(controller->sectionItemForPath(path(relative)));
+        return model()->indexForObject(controller->sidebar()->sectionItemForPath(path(relative)));
     }
 
     // Drags the page's row to `target` through the view, as the mouse does: enter, move, drop.
@@ -222,9 +223,10 @@ void tst_BookShape::moves()
     const QStringList bookBefore = f.files(u"Livre"_qs);
     const QStringList otherBefore = f.files(other);
     f.click(f.pageRow(page));
-    QVERIFY(f.controller->history()->waitForIdle(5000));
+    QVERIFY(f.controller->windowHistory()->history()->waitForIdle(5000));
     QCoreApplication::processEvents();
-    QSignalSpy snapshots(f.controller->history(), &ULNotebookHistory::snapshotTaken);
+    QSignalSpy snapshots(f.controller->windowHistory()->history(),
+                         &ULNotebookHistory::snapshotTaken);
     if (how == u"drag") {
         const QString where = target.section(u':', 1);
         const QHash<QString, ULSection> sections{{u"Livre"_qs, ULSection::Book},
@@ -248,7 +250,7 @@ void tst_BookShape::moves()
     QCOMPARE(f.files(other), otherFiles);
     QVERIFY2(recorder.shown.isEmpty(), qPrintable(recorder.messages().join(u'\n')));
     // The whole move is one snapshot.
-    QVERIFY(f.controller->history()->waitForIdle(5000));
+    QVERIFY(f.controller->windowHistory()->history()->waitForIdle(5000));
     QTRY_COMPARE(snapshots.count(), 1);
     QTest::qWait(50);
     QCOMPARE(snapshots.count(), 1);
@@ -268,13 +270,14 @@ void tst_BookShape::openPageKeptThroughMoveAndUndo()
     f.open();
     f.click(f.pageRow(u"Livre/02 - Deux.md"_qs));
     f.typeAtEnd(u"Encore"_qs);
-    QVERIFY(f.controller->isDirty());
+    QVERIFY(f.controller->pageEditor()->isDirty());
     const ULTextRange caret = f.textView()->selectedRange();
     const int scroll = f.textView()->verticalScrollBar()->value();
 
     f.outline()->setFocus();
     QTest::keyClick(f.outline(), Qt::Key_Up, Qt::AltModifier);
-    QTRY_COMPARE(f.controller->currentItem()->filePath(), f.path(u"Livre/01 - Deux.md"_qs));
+    QTRY_COMPARE(f.controller->pageEditor()->currentItem()->filePath(),
+                 f.path(u"Livre/01 - Deux.md"_qs));
     // Written first, under its new name; never a second version beside it.
     QVERIFY(readBytes(f.path(u"Livre/01 - Deux.md"_qs)).contains("Encore"));
     QCOMPARE(f.files(u"Livre"_qs), QStringList({"01 - Deux.md", "02 - Un.md", "03 - Trois.md"}));
@@ -287,17 +290,18 @@ void tst_BookShape::openPageKeptThroughMoveAndUndo()
     // More text, unsaved, then the undo: it is written first and goes back with its page.
     f.typeAtEnd(u" et encore"_qs);
     f.send("undoBookShape");
-    QCOMPARE(f.controller->currentItem()->filePath(), f.path(u"Livre/02 - Deux.md"_qs));
+    QCOMPARE(f.controller->pageEditor()->currentItem()->filePath(),
+             f.path(u"Livre/02 - Deux.md"_qs));
     QCOMPARE(f.files(u"Livre"_qs), QStringList({"01 - Un.md", "02 - Deux.md", "03 - Trois.md"}));
     QVERIFY(readBytes(f.path(u"Livre/02 - Deux.md"_qs)).contains("Encore et encore"));
     QVERIFY(f.editorText().endsWith(u"Encore et encore"_qs));
-    QVERIFY(!f.controller->isDirty());
+    QVERIFY(!f.controller->pageEditor()->isDirty());
     // The editor's own undo still takes back the typing.
     QVERIFY(f.textView()->document()->isUndoAvailable());
     f.textView()->document()->undo();
     QVERIFY(!f.editorText().endsWith(u"Encore et encore"_qs));
     QVERIFY(recorder.shown.isEmpty());
-    QVERIFY(f.controller->saveCurrentItem());
+    QVERIFY(f.controller->pageEditor()->saveCurrentItem());
     QCOMPARE(f.files(u"Livre"_qs), QStringList({"01 - Un.md", "02 - Deux.md", "03 - Trois.md"}));
 }
 
@@ -370,7 +374,7 @@ void tst_BookShape::moveRefusedWhenOpenPageCannotBeSaved()
     QCOMPARE(recorder.shown.last().message, u"La page ouverte n'a pas pu être enregistrée."_qs);
     QCOMPARE(f.files(u"Livre"_qs), QStringList({"01 - Un.md", "03 - Trois.md"}));
     QVERIFY(f.editorText().endsWith(u"Encore"_qs));
-    QVERIFY(f.controller->isDirty());
+    QVERIFY(f.controller->pageEditor()->isDirty());
     QVERIFY(!f.isEnabled("undoBookShape"));
 }
 
@@ -513,7 +517,7 @@ void tst_BookShape::splitAndJoin()
     // Split again, then joined: the next page's text after a scene break.
     f.textView()->setSelectedRange({cut, 0});
     f.send("splitPageHere");
-    const ULProjectItemPtr first = f.controller->currentItem();
+    const ULProjectItemPtr first = f.controller->pageEditor()->currentItem();
     QVERIFY(first);
     f.controller->bookShape()->joinWithNextPage(first);
     QVERIFY2(recorder.shown.isEmpty(), qPrintable(recorder.messages().join(u'\n')));

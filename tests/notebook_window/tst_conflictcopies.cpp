@@ -7,6 +7,8 @@
 #include "WindowTestSupport.h"
 #include "conflicts/ULConflictComparisonWindow.h"
 #include "conflicts/ULConflictNotice.h"
+#include "conflicts/ULWindowConflicts.h"
+#include "history/ULWindowHistory.h"
 
 #include <QPushButton>
 #include <QStandardPaths>
@@ -95,7 +97,7 @@ private:
         QVERIFY(writeBytes(f.path(Copy), *copy));
         f.open();
         f.clickRow(QStringLiteral("La tempête"));
-        QCOMPARE(f.controller->currentItem()->title(), QStringLiteral("La tempête"));
+        QCOMPARE(f.controller->pageEditor()->currentItem()->title(), QStringLiteral("La tempête"));
     }
 };
 
@@ -109,7 +111,7 @@ void tst_ConflictCopies::copyIsANoticeNotAPage()
 
     for (const QString &row : f.visibleRows())
         QVERIFY2(!row.contains(QStringLiteral("sync-conflict")), qPrintable(row));
-    ULConflictNotice *notice = f.controller->conflictNotice();
+    ULConflictNotice *notice = f.controller->windowConflicts()->notice();
     QVERIFY(notice->isVisible());
     QCOMPARE(notice->kind(), ULConflictNotice::Kind::ConflictCopy);
     QVERIFY(notice->messageLabel()->text().startsWith(
@@ -130,8 +132,8 @@ void tst_ConflictCopies::copyIsANoticeNotAPage()
     QCOMPARE(titles,
              QStringList({"Comparer", "Garder celle-ci", "Garder l'autre", "Garder les deux"}));
     QTest::mouseClick(notice->compareButton(), Qt::LeftButton);
-    QVERIFY(f.controller->conflictComparisonWindow());
-    f.controller->conflictComparisonWindow()->close();
+    QVERIFY(f.controller->windowConflicts()->comparisonWindow());
+    f.controller->windowConflicts()->comparisonWindow()->close();
 
     // Leaving and coming back changes nothing on disk; another page has no notice.
     f.clickRow(QStringLiteral("Prologue"));
@@ -160,7 +162,7 @@ void tst_ConflictCopies::choices()
     QByteArray page;
     QByteArray copy;
     openWithCopy(f, &page, &copy);
-    ULConflictNotice *notice = f.controller->conflictNotice();
+    ULConflictNotice *notice = f.controller->windowConflicts()->notice();
     const QString copyName = QString::fromUtf8(Copy).section(u'/', -1);
 
     QPushButton *button = choice == u"this"_qs    ? notice->keepThisButton()
@@ -172,7 +174,7 @@ void tst_ConflictCopies::choices()
     QCOMPARE(QApplication::focusWidget(), f.textView());
     QVERIFY(!QFile::exists(f.path(Copy)));
     QVERIFY(!notice->isVisible());
-    QVERIFY(!f.controller->isDirty());
+    QVERIFY(!f.controller->pageEditor()->isDirty());
     if (choice == u"this"_qs) {
         QCOMPARE(readBytes(f.path(Tempete)), page);
         QCOMPARE(trashedNames(copyName).size(), 1);
@@ -184,7 +186,7 @@ void tst_ConflictCopies::choices()
         QCOMPARE(f.controller->editorView()->tags(), QStringList({"Ouessant", "Nuit"}));
         QCOMPARE(trashedNames(copyName).size(), 1);
         QCOMPARE(readBytes(trashedNames(copyName).constFirst()), copy);
-        f.controller->history()->waitForIdle();
+        f.controller->windowHistory()->history()->waitForIdle();
         ULHistory history(f.folder);
         QVERIFY(history.open(false));
         QStringList texts;
@@ -200,7 +202,7 @@ void tst_ConflictCopies::choices()
         QVERIFY(trashedNames(copyName).isEmpty());
         QTRY_VERIFY(f.rowNamed(QStringLiteral("La tempête (autre version)")).isValid());
     }
-    QTRY_COMPARE(f.controller->currentItem()->filePath(), f.path(Tempete));
+    QTRY_COMPARE(f.controller->pageEditor()->currentItem()->filePath(), f.path(Tempete));
     QVERIFY(alerts.shown.isEmpty());
 }
 
@@ -212,9 +214,9 @@ void tst_ConflictCopies::severalCopiesOneAfterAnother()
     QByteArray copy;
     QVERIFY(writeBytes(f.path(SecondCopy), "# La tempête\n\nUne troisième version.\n"));
     openWithCopy(f, &page, &copy);
-    ULConflictNotice *notice = f.controller->conflictNotice();
+    ULConflictNotice *notice = f.controller->windowConflicts()->notice();
     QVERIFY(notice->messageLabel()->text().contains(QStringLiteral(" », 2 copies en tout")));
-    QCOMPARE(f.controller->currentItem()->conflictCopies().size(), 2);
+    QCOMPARE(f.controller->pageEditor()->currentItem()->conflictCopies().size(), 2);
 
     QTest::mouseClick(notice->keepThisButton(), Qt::LeftButton);
     // One copy went; the other waits for its own choice.
@@ -239,8 +241,8 @@ void tst_ConflictCopies::comparisonShowsBothTexts()
     openWithCopy(f, &page, &copy);
     // What the writer typed counts, not only what is saved.
     f.typeAtEnd(QStringLiteral("Fin d'ici."));
-    QTest::mouseClick(f.controller->conflictNotice()->compareButton(), Qt::LeftButton);
-    ULConflictComparisonWindow *window = f.controller->conflictComparisonWindow();
+    QTest::mouseClick(f.controller->windowConflicts()->notice()->compareButton(), Qt::LeftButton);
+    ULConflictComparisonWindow *window = f.controller->windowConflicts()->comparisonWindow();
     QVERIFY(window);
     QVERIFY(window->isVisible());
     QCOMPARE(window->windowTitle(), QStringLiteral("Deux versions de « La tempête »"));
@@ -286,7 +288,7 @@ void tst_ConflictCopies::otherVersionOffersComparison()
     QVERIFY(writeBytes(f.path(OtherVersion), "# La tempête\n\nLeur version du soir.\n"));
     f.open();
     f.clickRow(QStringLiteral("La tempête (autre version)"));
-    ULConflictNotice *notice = f.controller->conflictNotice();
+    ULConflictNotice *notice = f.controller->windowConflicts()->notice();
     QVERIFY(notice->isVisible());
     QCOMPARE(notice->kind(), ULConflictNotice::Kind::OtherVersion);
     QCOMPARE(notice->messageLabel()->text(),
@@ -297,7 +299,7 @@ void tst_ConflictCopies::otherVersionOffersComparison()
     QVERIFY(!notice->keepOtherButton()->isVisible());
     QVERIFY(!notice->keepBothButton()->isVisible());
     QTest::mouseClick(notice->compareButton(), Qt::LeftButton);
-    ULConflictComparisonWindow *window = f.controller->conflictComparisonWindow();
+    ULConflictComparisonWindow *window = f.controller->windowConflicts()->comparisonWindow();
     QVERIFY(window);
     QString original;
     ULFrontMatter::fieldsFromString(QString::fromUtf8(page), &original);
@@ -311,7 +313,7 @@ void tst_ConflictCopies::otherVersionOffersComparison()
     // The original page has no notice of its own.
     f.clickRow(QStringLiteral("La tempête"));
     QVERIFY(!notice->isVisible());
-    QTRY_VERIFY(!f.controller->conflictComparisonWindow());
+    QTRY_VERIFY(!f.controller->windowConflicts()->comparisonWindow());
     QVERIFY(alerts.shown.isEmpty());
 }
 
@@ -325,7 +327,7 @@ void tst_ConflictCopies::readOnlyPageCannotTakeTheOther()
     QVERIFY(QFile::setPermissions(f.path(Tempete), QFileDevice::ReadOwner));
     f.open();
     f.clickRow(QStringLiteral("La tempête"));
-    ULConflictNotice *notice = f.controller->conflictNotice();
+    ULConflictNotice *notice = f.controller->windowConflicts()->notice();
     QVERIFY(notice->isVisible());
     QVERIFY(!notice->keepOtherButton()->isEnabled());
     QTest::mouseClick(notice->keepOtherButton(), Qt::LeftButton);

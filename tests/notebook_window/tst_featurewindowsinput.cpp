@@ -6,9 +6,11 @@
 #include "ULNotebookHistory.h"
 #include "WindowTestSupport.h"
 #include "desk/ULStatisticsWindow.h"
+#include "desk/ULWindowDesk.h"
 #include "export/ULExportWindow.h"
 #include "history/ULDeletedPagesWindow.h"
 #include "history/ULPageHistoryWindow.h"
+#include "history/ULWindowHistory.h"
 
 #include <QPointer>
 
@@ -39,10 +41,10 @@ void tst_FeatureWindowsInput::stormLeavesTheTextKept()
     ULInputStorm::QuietSeams seams;
     Fixture f;
     f.open();
-    const QString page = f.controller->currentItem()->filePath();
+    const QString page = f.controller->pageEditor()->currentItem()->filePath();
     const QString typed = QStringLiteral(" Avant la tempête, le phare veillait.");
     f.typeAtEnd(typed);
-    QVERIFY(f.controller->saveCurrentItem());
+    QVERIFY(f.controller->pageEditor()->saveCurrentItem());
     // A page gone from the notebook, so that the deleted pages have one to show.
     QVERIFY(QFile::remove(f.path("Lieux/Lampaul.md")));
 
@@ -52,11 +54,11 @@ void tst_FeatureWindowsInput::stormLeavesTheTextKept()
     if (command == "exportBook")
         window = f.controller->window()->findChild<ULExportWindow *>();
     else if (command == "showPageHistory")
-        window = f.controller->pageHistoryWindow();
+        window = f.controller->windowHistory()->pageHistoryWindow();
     else if (command == "showDeletedPages")
-        window = f.controller->deletedPagesWindow();
+        window = f.controller->windowHistory()->deletedPagesWindow();
     else
-        window = f.controller->statisticsWindow();
+        window = f.controller->windowDesk()->statisticsWindow();
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
 
@@ -67,7 +69,7 @@ void tst_FeatureWindowsInput::stormLeavesTheTextKept()
         window->close();
 
     // A restore may have put an older version back: it keeps the text in the history first.
-    f.controller->history()->waitForIdle();
+    f.controller->windowHistory()->history()->waitForIdle();
     const bool inPage = QString::fromUtf8(readBytes(page)).contains(typed);
     bool inHistory = false;
     ULHistory history(f.folder);

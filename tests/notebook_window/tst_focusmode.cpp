@@ -1,6 +1,7 @@
 // Focus mode of the notebook window, driven through its menu bar's keys as a writer would: what
 // it hides, what it puts back, the keyboard and the mouse while it lasts, and the text size.
 #include "WindowTestSupport.h"
+#include "search/ULWindowSearch.h"
 
 #include "ULFindBar.h"
 #include "ULFormatBarView.h"
@@ -29,7 +30,7 @@ QString lookOf(ULProjectWindowController *controller)
 {
     auto *window = static_cast<QMainWindow *>(controller->window());
     ULEditorView *editor = controller->editorView();
-    ULPageTextView *text = controller->textView();
+    ULPageTextView *text = controller->editorView()->textView();
     const auto sizes = [](const QList<int> &list) {
         QStringList out;
         for (int size : list)
@@ -46,7 +47,7 @@ QString lookOf(ULProjectWindowController *controller)
             .arg(int(window->windowState())),
         QStringLiteral("menu bar %1").arg(window->menuWidget()->height()),
         QStringLiteral("sidebar %1 format bar %2 tag bar %3 find bar %4 preview %5")
-            .arg(controller->sidebarView()->isVisible())
+            .arg(controller->sidebar()->sidebarView()->isVisible())
             .arg(editor->formatBar()->isVisible())
             .arg(editor->tagBar()->isVisible())
             .arg(editor->findBar()->isVisible())
@@ -152,9 +153,8 @@ private slots:
 
 void tst_FocusMode::cleanup()
 {
-    for (const char *key :
-         {ULPageTextView::TextSizeKey, ULProjectWindowController::TypewriterScrollingKey,
-          ULProjectWindowController::DimOtherParagraphsKey, ULEditorView::PreviewVisibleKey})
+    for (const char *key : {ULPageTextView::TextSizeKey, ULFocusMode::TypewriterScrollingKey,
+                            ULFocusMode::DimOtherParagraphsKey, ULEditorView::PreviewVisibleKey})
         ULPreferences::remove(QLatin1String(key));
     ULTheme::setAppearance(ULTheme::Appearance::Light);
 }
@@ -199,7 +199,7 @@ void tst_FocusMode::leavingPutsBackWhatWas()
         window->showFullScreen();
     QTest::qWait(20);
     if (sidebarHidden)
-        f.controller->sidebarView()->hide();
+        f.controller->sidebar()->sidebarView()->hide();
     if (sidebarWidth) {
         const int total = f.controller->splitView()->width();
         f.controller->splitView()->setSizes({sidebarWidth, total - sidebarWidth - 1});
@@ -220,9 +220,9 @@ void tst_FocusMode::leavingPutsBackWhatWas()
     const QString before = lookOf(f.controller.get());
 
     press(Qt::Key_F11);
-    QVERIFY(f.controller->isInFocusMode());
+    QVERIFY(f.controller->focusMode()->isActive());
     QVERIFY(window->isFullScreen());
-    for (QWidget *panel : {f.controller->sidebarView(),
+    for (QWidget *panel : {f.controller->sidebar()->sidebarView(),
                            static_cast<QWidget *>(f.controller->editorView()->formatBar()),
                            static_cast<QWidget *>(f.controller->editorView()->tagBar()),
                            static_cast<QWidget *>(f.controller->editorView()->findBar()),
@@ -252,7 +252,7 @@ void tst_FocusMode::leavingPutsBackWhatWas()
         // The keyboard is in the page; a find bar it came back from had it before.
         press(leaveBy == u"F11" ? Qt::Key_F11 : Qt::Key_Escape);
     }
-    QVERIFY(!f.controller->isInFocusMode());
+    QVERIFY(!f.controller->focusMode()->isActive());
     f.settle();
     QCOMPARE(lookOf(f.controller.get()), before);
 }
@@ -267,13 +267,13 @@ void tst_FocusMode::escapeClosesAFindBarFirst()
     QVERIFY(find->isVisible());
     press(Qt::Key_Escape);
     QVERIFY(!find->isVisible());
-    QVERIFY(f.controller->isInFocusMode());
+    QVERIFY(f.controller->focusMode()->isActive());
     QCOMPARE(QApplication::focusWidget(), f.textView());
     press(Qt::Key_Escape);
-    QVERIFY(!f.controller->isInFocusMode());
+    QVERIFY(!f.controller->focusMode()->isActive());
     f.settle();
     QVERIFY(!find->isVisible());
-    QVERIFY(f.controller->sidebarView()->isVisible());
+    QVERIFY(f.controller->sidebar()->sidebarView()->isVisible());
 }
 
 void tst_FocusMode::panelsOpenedInFocusModeGoWithIt()
@@ -288,7 +288,7 @@ void tst_FocusMode::panelsOpenedInFocusModeGoWithIt()
     // The writer asks for the preview, then looks for a word, all in focus mode.
     press(Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
     QVERIFY(editor->isPreviewVisible());
-    QVERIFY(f.controller->isInFocusMode());
+    QVERIFY(f.controller->focusMode()->isActive());
     f.textView()->setFocus();
     press(Qt::Key_F, Qt::ControlModifier);
     typeText(QApplication::focusWidget(), QStringLiteral("bateau"));
@@ -319,7 +319,7 @@ void tst_FocusMode::keyboardAndMouseStillWork()
     text->moveCursor(QTextCursor::End);
     typeText(text, QStringLiteral("La nuit tomba."));
     press(Qt::Key_S, Qt::ControlModifier);
-    QVERIFY(!f.controller->isDirty());
+    QVERIFY(!f.controller->pageEditor()->isDirty());
     QVERIFY(QString::fromUtf8(readBytes(f.path(QStringLiteral("Livre/01 - L'arrivée.md"))))
                 .endsWith(QStringLiteral("La nuit tomba.")));
     // The wheel scrolls the page.
@@ -341,14 +341,14 @@ void tst_FocusMode::keyboardAndMouseStillWork()
     const QStringList items = ULInputStorm::rightClickMenuItems(text->viewport(), from);
     QVERIFY2(items.contains(ULLocalizedString(QStringLiteral("Copier"))),
              qPrintable(items.join(u'|')));
-    QVERIFY(f.controller->isInFocusMode());
+    QVERIFY(f.controller->focusMode()->isActive());
 }
 
 void tst_FocusMode::wordCountShowsWhenTheMouseMoves()
 {
     FocusFixture f;
     f.openWithMenu();
-    QLabel *count = f.controller->focusWordCount();
+    QLabel *count = f.controller->focusMode()->wordCount();
     QWidget *page = f.textView()->viewport();
     QTest::mouseMove(page, QPoint(40, 40));
     QVERIFY(!count->isVisible());
@@ -390,7 +390,7 @@ void tst_FocusMode::wordCountTakesTheAppearance()
     const auto restore = qScopeGuard([] { ULTheme::setAppearance(ULTheme::Appearance::Light); });
     FocusFixture f;
     f.openWithMenu();
-    QLabel *count = f.controller->focusWordCount();
+    QLabel *count = f.controller->focusMode()->wordCount();
     QWidget *page = f.textView()->viewport();
     const auto inkOfCount = [count] {
         return count->palette().color(QPalette::WindowText).name();
@@ -412,9 +412,8 @@ void tst_FocusMode::wordCountTakesTheAppearance()
 
 void tst_FocusMode::aidsApplyWhileFocusModeLasts()
 {
-    ULPreferences::setValue(QLatin1String(ULProjectWindowController::TypewriterScrollingKey),
-                            true);
-    ULPreferences::setValue(QLatin1String(ULProjectWindowController::DimOtherParagraphsKey), true);
+    ULPreferences::setValue(QLatin1String(ULFocusMode::TypewriterScrollingKey), true);
+    ULPreferences::setValue(QLatin1String(ULFocusMode::DimOtherParagraphsKey), true);
     FocusFixture f;
     f.openWithMenu();
     ULPageTextView *text = f.textView();
@@ -429,14 +428,12 @@ void tst_FocusMode::aidsApplyWhileFocusModeLasts()
     QVERIFY(dim->isChecked());
     dim->trigger();
     QVERIFY(!text->dimsOtherParagraphs());
-    QVERIFY(!ULPreferences::value(QLatin1String(ULProjectWindowController::DimOtherParagraphsKey))
-                 .toBool());
+    QVERIFY(!ULPreferences::value(QLatin1String(ULFocusMode::DimOtherParagraphsKey)).toBool());
     QVERIFY(ULResponderChain::validate(f.mainWindow(), dim));
     QVERIFY(!dim->isChecked());
     press(Qt::Key_Escape);
     QVERIFY(!text->isTypewriterScrolling());
-    QVERIFY(ULPreferences::value(QLatin1String(ULProjectWindowController::TypewriterScrollingKey))
-                .toBool());
+    QVERIFY(ULPreferences::value(QLatin1String(ULFocusMode::TypewriterScrollingKey)).toBool());
     // Switched on outside focus mode, an aid waits for it.
     menuItem(f.mainWindow(), "toggleDimOtherParagraphs")->trigger();
     QVERIFY(!text->dimsOtherParagraphs());
@@ -452,21 +449,21 @@ void tst_FocusMode::pageChangedInFocusMode()
     text->setTextCursor(QTextCursor(text->document()->findBlockByNumber(120)));
     press(Qt::Key_F11);
     // Another page opens while the sidebar is out of sight (a search result, a link followed).
-    f.controller->selectSidebarObject(
+    f.controller->sidebar()->selectSidebarObject(
         f.model()->objectAtIndex(f.rowNamed(QStringLiteral("La tempête"))));
-    QCOMPARE(f.controller->currentItem()->title(), QStringLiteral("La tempête"));
-    QVERIFY(f.controller->isInFocusMode());
-    QVERIFY(!f.controller->sidebarView()->isVisible());
+    QCOMPARE(f.controller->pageEditor()->currentItem()->title(), QStringLiteral("La tempête"));
+    QVERIFY(f.controller->focusMode()->isActive());
+    QVERIFY(!f.controller->sidebar()->sidebarView()->isVisible());
     text->setFocus();
     text->moveCursor(QTextCursor::End);
     typeText(text, QStringLiteral(" Plus rien."));
     press(Qt::Key_Escape);
     f.settle();
     // The sidebar shows the page that is open, whose caret is in view.
-    QVERIFY(f.controller->sidebarView()->isVisible());
+    QVERIFY(f.controller->sidebar()->sidebarView()->isVisible());
     QCOMPARE(f.selectedText(), QStringLiteral("La tempête"));
     QVERIFY(text->viewport()->rect().contains(text->cursorRect()));
-    QVERIFY(f.controller->saveCurrentItem());
+    QVERIFY(f.controller->pageEditor()->saveCurrentItem());
     QVERIFY(QString::fromUtf8(readBytes(f.path(QStringLiteral("Livre/02 - La tempête.md"))))
                 .contains(QStringLiteral("Plus rien.")));
     QVERIFY(!QString::fromUtf8(readBytes(f.path(QStringLiteral("Livre/01 - L'arrivée.md"))))
@@ -494,14 +491,14 @@ void tst_FocusMode::sidebarCommandsBringTheSidebarBack()
     f.openWithMenu();
     press(Qt::Key_F11);
     press(key, Qt::KeyboardModifiers(modifiers));
-    QVERIFY(!f.controller->isInFocusMode());
-    QVERIFY(f.controller->sidebarView()->isVisible());
+    QVERIFY(!f.controller->focusMode()->isActive());
+    QVERIFY(f.controller->sidebar()->sidebarView()->isVisible());
     QWidget *focus = QApplication::focusWidget();
     QVERIFY(focus && focus->isVisible());
     if (needs == u"title editor") {
         QCOMPARE(focus, f.titleEditor());
     } else {
-        QVERIFY(f.controller->searchPanel()->isAncestorOf(focus));
+        QVERIFY(f.controller->windowSearch()->panel()->isAncestorOf(focus));
     }
 }
 
@@ -524,7 +521,7 @@ void tst_FocusMode::closingInFocusModeSavesAndKeepsTheFrame()
     f.openWithMenu(false);
     QVERIFY(!f.mainWindow()->isFullScreen());
     QCOMPARE(f.mainWindow()->size(), QSize(780, 500));
-    QVERIFY(f.controller->sidebarView()->isVisible());
+    QVERIFY(f.controller->sidebar()->sidebarView()->isVisible());
     QVERIFY(f.controller->editorView()->formatBar()->isVisible());
     QVERIFY(f.mainWindow()->menuWidget()->height() > 0);
 }
@@ -540,7 +537,7 @@ void tst_FocusMode::fullScreenEndedElsewhereEndsFocusMode()
     QAction *fullScreen = menuItem(f.mainWindow(), "toggleFullScreen");
     QVERIFY(fullScreen->shortcut().isEmpty());
     fullScreen->trigger();
-    QVERIFY(!f.controller->isInFocusMode());
+    QVERIFY(!f.controller->focusMode()->isActive());
     f.settle();
     QCOMPARE(lookOf(f.controller.get()), before);
 }
@@ -636,9 +633,8 @@ void tst_FocusMode::textSizeStopsAtItsLimits()
 
 void tst_FocusMode::stormInFocusMode()
 {
-    ULPreferences::setValue(QLatin1String(ULProjectWindowController::TypewriterScrollingKey),
-                            true);
-    ULPreferences::setValue(QLatin1String(ULProjectWindowController::DimOtherParagraphsKey), true);
+    ULPreferences::setValue(QLatin1String(ULFocusMode::TypewriterScrollingKey), true);
+    ULPreferences::setValue(QLatin1String(ULFocusMode::DimOtherParagraphsKey), true);
     ULInputStorm::QuietSeams seams;
     FocusFixture f;
     f.openWithMenu();
@@ -649,8 +645,8 @@ void tst_FocusMode::stormInFocusMode()
     // Every widget in sight gets every button, the wheel and the menu key, focus mode put back
     // before each if a click took the window out of it.
     const ULInputStorm::Report report = ULInputStorm::Storm(f.mainWindow()).run([&] {
-        if (!f.controller->isInFocusMode())
-            f.controller->setFocusMode(true);
+        if (!f.controller->focusMode()->isActive())
+            f.controller->focusMode()->setActive(true);
     });
     QVERIFY(report.events > 0);
     QVERIFY2(report.closed.contains(QStringLiteral("QMenu")),
@@ -658,11 +654,11 @@ void tst_FocusMode::stormInFocusMode()
     QVERIFY(f.mainWindow()->isVisible());
     // Clicks and menus change no text.
     QCOMPARE(f.editorText(), typed);
-    f.controller->setFocusMode(false);
+    f.controller->focusMode()->setActive(false);
     f.settle();
-    QVERIFY(f.controller->sidebarView()->isVisible());
+    QVERIFY(f.controller->sidebar()->sidebarView()->isVisible());
     QVERIFY(f.mainWindow()->menuWidget()->height() > 0);
-    QVERIFY(f.controller->saveCurrentItem());
+    QVERIFY(f.controller->pageEditor()->saveCurrentItem());
     QVERIFY(QString::fromUtf8(readBytes(f.path(QStringLiteral("Livre/01 - L'arrivée.md"))))
                 .endsWith(QStringLiteral("Le vent tourna.")));
 }

@@ -55,12 +55,12 @@ void tst_NotebookInput::stormKeepsTextAndMenu()
     // text to find on disk is then what the page last held, whichever that is.
     QHash<QString, QString> lastText;
     connect(f.textView(), &ULPageTextView::textDidChange, this, [&] {
-        if (f.controller->currentItem())
-            lastText.insert(f.controller->currentItem()->filePath(), f.editorText());
+        if (f.controller->pageEditor()->currentItem())
+            lastText.insert(f.controller->pageEditor()->currentItem()->filePath(), f.editorText());
     });
     const QString typed = QStringLiteral(" Juste avant l'orage, la maisson tremblait.");
     f.typeAtEnd(typed);
-    const QString typedPage = f.controller->currentItem()->filePath();
+    const QString typedPage = f.controller->pageEditor()->currentItem()->filePath();
     if (lightPreview) {
         const QList<ULLiteView *> previews = f.controller->window()->findChildren<ULLiteView *>();
         QVERIFY(std::any_of(previews.cbegin(), previews.cend(),

@@ -5,9 +5,11 @@
 #include "ULNotebookHistory.h"
 #include "ULSearchWorker.h"
 #include "WindowTestSupport.h"
+#include "history/ULWindowHistory.h"
 #include "search/ULNotebookSearchPanel.h"
 #include "search/ULReplacePreview.h"
 #include "search/ULTagRenamePrompt.h"
+#include "search/ULWindowSearch.h"
 
 #include <QPushButton>
 #include <QToolButton>
@@ -40,7 +42,10 @@ private slots:
     void runawayExpressionIsShownAndStopped();
 
 private:
-    static ULNotebookSearchPanel *panel(Fixture &f) { return f.controller->searchPanel(); }
+    static ULNotebookSearchPanel *panel(Fixture &f)
+    {
+        return f.controller->windowSearch()->panel();
+    }
     // Types the query into the field (Ctrl+Shift+F's field) and waits for every result.
     static void search(Fixture &f, const QString &query)
     {
@@ -110,13 +115,13 @@ void tst_NotebookSearchWindow::keyboardAndMouseOpenTheMatch()
     QLineEdit *field = panel(f)->searchField();
     // Return opens the first match; each Return then goes on to the next one.
     QTest::keyClick(field, Qt::Key_Return);
-    const QString first = f.controller->currentItem()->title();
+    const QString first = f.controller->pageEditor()->currentItem()->title();
     QCOMPARE(selectedEditorText(f).toLower(), QStringLiteral("phare"));
     const int firstPosition = f.textView()->textCursor().selectionStart();
     QTest::keyClick(field, Qt::Key_Down);
     QTest::keyClick(field, Qt::Key_Up);
     QTest::keyClick(field, Qt::Key_Return);
-    QVERIFY(f.controller->currentItem()->title() != first ||
+    QVERIFY(f.controller->pageEditor()->currentItem()->title() != first ||
             f.textView()->textCursor().selectionStart() != firstPosition);
     QCOMPARE(selectedEditorText(f).toLower(), QStringLiteral("phare"));
     QVERIFY(field->hasFocus());
@@ -128,7 +133,7 @@ void tst_NotebookSearchWindow::keyboardAndMouseOpenTheMatch()
     results->scrollToItem(line);
     QTest::mouseClick(results->viewport(), Qt::LeftButton, {},
                       results->visualItemRect(line).center());
-    QCOMPARE(f.controller->currentItem()->filePath(),
+    QCOMPARE(f.controller->pageEditor()->currentItem()->filePath(),
              line->data(0, ULNotebookSearchPanel::PathRole).toString());
     QCOMPARE(selectedEditorText(f).toLower(), QStringLiteral("phare"));
     QCOMPARE(f.textView()->textCursor().selectionStart(),
@@ -139,12 +144,13 @@ void tst_NotebookSearchWindow::unsavedTextIsSearched()
 {
     Fixture f;
     f.open();
-    const QString open = f.controller->currentItem()->filePath();
+    const QString open = f.controller->pageEditor()->currentItem()->filePath();
     f.typeAtEnd(QStringLiteral(" Zéphyrin guette."));
-    QVERIFY(f.controller->isDirty());
+    QVERIFY(f.controller->pageEditor()->isDirty());
     QVERIFY(!readBytes(open).contains("guette"));
     search(f, QStringLiteral("zephyrin"));
-    QCOMPARE(pagesListed(f), QStringList({f.controller->currentItem()->title() + " 1"}));
+    QCOMPARE(pagesListed(f),
+             QStringList({f.controller->pageEditor()->currentItem()->title() + " 1"}));
     QTest::keyClick(panel(f)->searchField(), Qt::Key_Return);
     QCOMPARE(selectedEditorText(f), QStringLiteral("Zéphyrin"));
 }
@@ -213,7 +219,7 @@ void tst_NotebookSearchWindow::replaceAllAfterPreviewThenUndo()
     const QByteArray keeperBefore = readBytes(keeper);
     const QByteArray yannBefore = readBytes(yann);
     // The open page has a change of its own that must reach the file first.
-    QCOMPARE(f.controller->currentItem()->filePath(), arrival);
+    QCOMPARE(f.controller->pageEditor()->currentItem()->filePath(), arrival);
     f.typeAtEnd(QStringLiteral(" YANN !"));
 
     search(f, QStringLiteral("yann"));
@@ -257,10 +263,10 @@ void tst_NotebookSearchWindow::replaceAllAfterPreviewThenUndo()
     QVERIFY(readBytes(keeper).contains("tags: Yann, Le phare"));
     QCOMPARE(readBytes(yann), yannBefore);
     QVERIFY(f.editorText().endsWith(QStringLiteral("ERWAN !")));
-    QVERIFY(!f.controller->isDirty());
+    QVERIFY(!f.controller->pageEditor()->isDirty());
     QVERIFY(panel(f)->undoButton()->isVisible());
     // The page's history holds the text from before the replace and the replace itself.
-    f.controller->history()->waitForIdle();
+    f.controller->windowHistory()->history()->waitForIdle();
     {
         ULHistory history(f.folder);
         QVERIFY(history.open(false));
@@ -279,7 +285,7 @@ void tst_NotebookSearchWindow::replaceAllAfterPreviewThenUndo()
     QVERIFY(f.editorText().endsWith(QStringLiteral("YANN !")));
     QVERIFY(!panel(f)->undoButton()->isVisible());
     // The undo is a version of its own, named as what it was.
-    f.controller->history()->waitForIdle();
+    f.controller->windowHistory()->history()->waitForIdle();
     {
         ULHistory history(f.folder);
         QVERIFY(history.open(false));

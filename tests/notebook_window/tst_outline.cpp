@@ -242,9 +242,9 @@ void tst_Outline::openPageWithUnsavedText()
     OutlineFixture f;
     AlertRecorder alerts;
     f.openWithMenu();
-    QCOMPARE(f.controller->currentItem()->title(), u"L'arrivée"_qs);
+    QCOMPARE(f.controller->pageEditor()->currentItem()->title(), u"L'arrivée"_qs);
     f.typeAtEnd(u"Une phrase pas encore écrite."_qs);
-    QVERIFY(f.controller->isDirty());
+    QVERIFY(f.controller->pageEditor()->isDirty());
     QVERIFY(f.showOutline());
 
     QVERIFY(f.table()->model()->setData(f.cell(u"L'arrivée"_qs, ULOutlineModel::Status),
@@ -258,7 +258,7 @@ void tst_Outline::openPageWithUnsavedText()
     f.part()->setShown(false);
     QVERIFY(f.editorText().endsWith(u"Une phrase pas encore écrite."_qs));
     f.typeAtEnd(u" Et une autre."_qs);
-    QVERIFY(f.controller->saveCurrentItem());
+    QVERIFY(f.controller->pageEditor()->saveCurrentItem());
     bytes = readBytes(f.path(Arrival));
     QVERIFY(bytes.startsWith("---\nstatut: premier jet\n---\n\n# L'arrivée\n"));
     QVERIFY(bytes.endsWith("Une phrase pas encore écrite. Et une autre."));
@@ -267,15 +267,15 @@ void tst_Outline::openPageWithUnsavedText()
     QVERIFY(alerts.shown.isEmpty());
 
     // A page with nothing unsaved: the field written, the session's own text unchanged.
-    QVERIFY(!f.controller->isDirty());
+    QVERIFY(!f.controller->pageEditor()->isDirty());
     QVERIFY(f.showOutline());
     QVERIFY(f.table()->model()->setData(f.cell(u"L'arrivée"_qs, ULOutlineModel::PointOfView),
                                         u"Anne"_qs));
     QVERIFY(readBytes(f.path(Arrival)).startsWith("---\nstatut: premier jet\npdv: Anne\n---\n"));
-    QVERIFY(!f.controller->isDirty());
+    QVERIFY(!f.controller->pageEditor()->isDirty());
     f.part()->setShown(false);
     f.typeAtEnd(u"!"_qs);
-    QVERIFY(f.controller->saveCurrentItem());
+    QVERIFY(f.controller->pageEditor()->saveCurrentItem());
     QVERIFY(readBytes(f.path(Arrival)).startsWith("---\nstatut: premier jet\npdv: Anne\n---\n"));
     QVERIFY(!QFile::exists(f.path(u"Livre/01 - L'arrivée (autre version).md"_qs)));
 }
@@ -333,12 +333,13 @@ void tst_Outline::dragRenumbersTheBook()
     QCOMPARE(f.shownTitles(), (QStringList{u"La tempête"_qs, u"Le gardien"_qs, u"L'arrivée"_qs,
                                            u"Épilogue"_qs, u"Prologue"_qs}));
     // The open page went along, its text written first and still in the editor.
-    QCOMPARE(f.controller->currentItem()->filePath(), f.path(u"Livre/03 - L'arrivée.md"_qs));
+    QCOMPARE(f.controller->pageEditor()->currentItem()->filePath(),
+             f.path(u"Livre/03 - L'arrivée.md"_qs));
     QVERIFY(readBytes(f.path(u"Livre/03 - L'arrivée.md"_qs)).endsWith("Pas encore enregistré."));
     QVERIFY(f.editorText().endsWith(u"Pas encore enregistré."_qs));
     f.part()->setShown(false);
     f.typeAtEnd(u" Puis si."_qs);
-    QVERIFY(f.controller->saveCurrentItem());
+    QVERIFY(f.controller->pageEditor()->saveCurrentItem());
     QVERIFY(readBytes(f.path(u"Livre/03 - L'arrivée.md"_qs)).endsWith("enregistré. Puis si."));
     QCOMPARE(f.bookFiles().size(), 5);
     QVERIFY(alerts.shown.isEmpty());
@@ -375,7 +376,7 @@ void tst_Outline::keyboardAlone()
     QCOMPARE(f.table()->currentIndex().column(), int(ULOutlineModel::Title));
     press(Qt::Key_Return);
     QVERIFY(!f.part()->isShown());
-    QCOMPARE(f.controller->currentItem()->title(), u"La tempête"_qs);
+    QCOMPARE(f.controller->pageEditor()->currentItem()->title(), u"La tempête"_qs);
     QCOMPARE(QApplication::focusWidget(), f.textView());
     // Tab leaves the table rather than going from cell to cell for good.
     QVERIFY(f.showOutline());
@@ -445,7 +446,7 @@ void tst_Outline::sidebarMarksTheStatuses()
         f.table()->model()->setData(f.cell(u"L'arrivée"_qs, ULOutlineModel::Status), u"fini"_qs));
     QTRY_COMPARE(mark(u"L'arrivée"_qs), ULStatusColor(statuses, u"fini"_qs));
     writeBytes(f.path(u"Personnages/Yann.md"_qs), "---\nstatut: idée\n---\n\nYann.\n");
-    f.controller->refreshSidebar();
+    f.controller->sidebar()->refreshSidebar();
     QTRY_COMPARE(mark(u"Yann"_qs), ULStatusColor(statuses, u"idée"_qs));
     // A title being typed stays as typed when the row's mark changes under it.
     f.part()->setShown(false);

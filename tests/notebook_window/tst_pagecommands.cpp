@@ -1,6 +1,7 @@
 // The page commands: adding a page with its title ready to type, renaming in place, the trash,
 // showing in the file manager, the context menu and the enabling of the menu items.
 #include "ULSpellingUnderliner.h"
+#include "ULTextSettings.h"
 #include "WindowTestSupport.h"
 
 #include <QContextMenuEvent>
@@ -61,15 +62,16 @@ void tst_PageCommands::addButtonCreatesPageWithTitleToType()
     QLineEdit *editor = f.titleEditor();
     QVERIFY(editor);
     QCOMPARE(editor->selectedText(), QStringLiteral("Nouveau personnage"));
-    QVERIFY(f.controller->isEditingName());
+    QVERIFY(f.controller->sidebar()->isEditingName());
 
     typeText(editor, QStringLiteral("Marie Kerlann"));
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_COMPARE(f.selectedText(), QStringLiteral("Marie Kerlann"));
-    QVERIFY(!f.controller->isEditingName());
+    QVERIFY(!f.controller->sidebar()->isEditingName());
     QCOMPARE(entries(f.path("Personnages")),
              QStringList({"Anne Le Bihan.md", "Marie Kerlann.md", "Yann.md"}));
-    QCOMPARE(f.controller->currentItem()->filePath(), f.path("Personnages/Marie Kerlann.md"));
+    QCOMPARE(f.controller->pageEditor()->currentItem()->filePath(),
+             f.path("Personnages/Marie Kerlann.md"));
     QCOMPARE(f.controller->window()->windowTitle(),
              QStringLiteral("[*]Le Phare d'Ouessant — Marie Kerlann"));
     QTRY_VERIFY(f.textView()->hasFocus());
@@ -112,7 +114,7 @@ void tst_PageCommands::newPageWhileWriteFailsCreatesNothing()
     QCOMPARE(alerts.messages(), QStringList({"Impossible d'enregistrer « L'arrivée »"}));
     QCOMPARE(entries(f.path("Notes")).size(), 6);
     QCOMPARE(f.editorText(), typed);
-    QVERIFY(f.controller->isDirty());
+    QVERIFY(f.controller->pageEditor()->isDirty());
 }
 
 void tst_PageCommands::rename_data()
@@ -170,7 +172,7 @@ void tst_PageCommands::rename()
     QTest::qWait(20);
     QCOMPARE(entries(f.path(folder)), files);
     QCOMPARE(f.selectedText(), shown);
-    QCOMPARE(f.controller->currentItem()->title(), shown);
+    QCOMPARE(f.controller->pageEditor()->currentItem()->title(), shown);
 }
 
 void tst_PageCommands::tabEndsTheRenameOnTheRenamedPage_data()
@@ -225,8 +227,8 @@ void tst_PageCommands::tabEndsTheRenameOnTheRenamedPage()
     const QString title = typed.isEmpty() ? row : typed;
     QCOMPARE(entries(f.path(folder)), files);
     QCOMPARE(f.selectedText(), title);
-    QVERIFY(f.controller->currentItem());
-    QCOMPARE(f.controller->currentItem()->title(), title);
+    QVERIFY(f.controller->pageEditor()->currentItem());
+    QCOMPARE(f.controller->pageEditor()->currentItem()->title(), title);
 }
 
 void tst_PageCommands::renameOpenPageWritesChangesFirst()
@@ -269,7 +271,7 @@ void tst_PageCommands::renameRefusedWhenChangesCannotBeWritten()
     QCOMPARE(entries(f.path("Personnages")), QStringList({"Anne Le Bihan.md", "Yann.md"}));
     QCOMPARE(f.selectedText(), QStringLiteral("Yann"));
     QVERIFY(f.editorText().endsWith(QStringLiteral("Ajout.")));
-    QVERIFY(f.controller->isDirty());
+    QVERIFY(f.controller->pageEditor()->isDirty());
 }
 
 void tst_PageCommands::renameLeavesTheKeyboardInTheSidebar_data()
@@ -320,7 +322,7 @@ void tst_PageCommands::renameLeavesTheKeyboardInTheSidebar()
     QTRY_COMPARE(f.selectedText(), QStringLiteral("Fin"));
     QTest::qWait(20);
     QCOMPARE(f.editorText(), text);
-    QVERIFY(!f.controller->isDirty());
+    QVERIFY(!f.controller->pageEditor()->isDirty());
     QVERIFY(f.outline()->hasFocus());
 }
 
@@ -342,10 +344,10 @@ void tst_PageCommands::trashOpenPage()
     QCOMPARE(alerts.shown.first().buttons, QStringList({"Mettre à la corbeille", "Annuler"}));
     QVERIFY(!QFile::exists(f.path("Livre/02 - La tempête.md")));
     QCOMPARE(f.selectedText(), QStringLiteral("LE LIVRE  \u00B7  4"));
-    QVERIFY(!f.controller->currentItem());
-    QVERIFY(!f.controller->isDirty());
+    QVERIFY(!f.controller->pageEditor()->currentItem());
+    QVERIFY(!f.controller->pageEditor()->isDirty());
     QVERIFY(!f.controller->window()->isWindowModified());
-    QCOMPARE(f.controller->placeholderLabel()->text(),
+    QCOMPARE(f.controller->pageEditor()->placeholderLabel()->text(),
              QStringLiteral("Choisissez un chapitre dans la liste,\nou ajoutez-en un avec le + "
                             "à côté de la catégorie."));
     // Its tags went with it; the page in the trash has its last written text.
@@ -392,7 +394,7 @@ void tst_PageCommands::trashAnswers()
         f.clickRow(target);
     }
     // Straight to the command: the menu item is disabled without a page to trash.
-    f.controller->trashSelectedItem();
+    f.controller->sidebar()->trashSelectedItem();
     QCOMPARE(recorder.shown.size(), alerts);
     QCOMPARE(recorder.beeps, beeps);
     QCOMPARE(QFile::exists(file), !trashed);
@@ -422,14 +424,14 @@ void tst_PageCommands::clickOnTheChosenPageDoesNotRename()
     }
     // Qt opens the editor of a click on a chosen row once a double click can no longer come.
     QTest::qWait(QApplication::doubleClickInterval() + 200);
-    QCOMPARE(f.controller->isEditingName(), renames);
+    QCOMPARE(f.controller->sidebar()->isEditingName(), renames);
 }
 
 void tst_PageCommands::openingPutsTheCaretInThePage()
 {
     Fixture f;
     f.open();
-    QTRY_COMPARE(QApplication::focusWidget(), f.controller->textView());
+    QTRY_COMPARE(QApplication::focusWidget(), f.controller->editorView()->textView());
     // The first key typed goes into the page, where the caret stands.
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Z"));
     QVERIFY(f.editorText().startsWith(u'Z'));
@@ -457,12 +459,12 @@ void tst_PageCommands::deleteKeyTrashesOnlyFromTheSidebar()
     f.open();
     f.clickRow(QStringLiteral("Lampaul"));
     QWidget *target = inSidebar ? static_cast<QWidget *>(f.outline())
-                                : static_cast<QWidget *>(f.controller->textView());
+                                : static_cast<QWidget *>(f.controller->editorView()->textView());
     target->setFocus();
     QTRY_VERIFY(target->hasFocus());
     const QString before = f.editorText();
     if (!inSidebar)
-        f.controller->textView()->moveCursor(QTextCursor::Start);
+        f.controller->editorView()->textView()->moveCursor(QTextCursor::Start);
     QTest::keyClick(target, Qt::Key_Delete);
     QCOMPARE(recorder.shown.size(), inSidebar ? 1 : 0);
     QCOMPARE(QFile::exists(f.path("Lieux/Lampaul.md")), !trashed);
@@ -506,7 +508,7 @@ void tst_PageCommands::reveal()
     } else if (select.startsWith(QStringLiteral("section "))) {
         f.click(f.sectionRow(ULAllSections.at(select.mid(8).toInt())));
     } else if (select == QStringLiteral("none")) {
-        f.controller->selectSidebarObject(ULSidebarObject());
+        f.controller->sidebar()->selectSidebarObject(ULSidebarObject());
     } else {
         f.clickRow(select);
     }
@@ -534,7 +536,7 @@ void tst_PageCommands::contextMenuRenamesClickedRow()
     QContextMenuEvent menu(QContextMenuEvent::Mouse, at, f.outline()->viewport()->mapToGlobal(at));
     QApplication::sendEvent(f.outline()->viewport(), &menu);
     QVERIFY(shownMenu);
-    QCOMPARE(shownMenu, f.controller->contextMenu());
+    QCOMPARE(shownMenu, f.controller->sidebar()->contextMenu());
     QCOMPARE(f.selectedText(), QStringLiteral("Yann"));
     QVERIFY(f.editorText().startsWith(QStringLiteral("---\ntype: personnage")) ||
             f.editorText().startsWith(QStringLiteral("# Yann")));
@@ -547,7 +549,7 @@ void tst_PageCommands::contextMenuItemsFollowClickedRow()
     AlertRecorder recorder;
     Fixture f;
     f.open();
-    QMenu *menu = f.controller->contextMenu();
+    QMenu *menu = f.controller->sidebar()->contextMenu();
     QStringList titles;
     for (QAction *item : menu->actions())
         titles.append(item->isSeparator() ? QStringLiteral("-") : item->text());
@@ -598,7 +600,7 @@ void tst_PageCommands::menuValidation()
     QVERIFY(f.controller->validateMenuItem(&preview));
     const bool visible = f.controller->editorView()->isPreviewVisible();
     QCOMPARE(preview.isChecked(), visible);
-    f.controller->togglePreview();
+    f.controller->textSettings()->togglePreview();
     QVERIFY(f.controller->validateMenuItem(&preview));
     QCOMPARE(preview.isChecked(), !visible);
 }
@@ -674,7 +676,7 @@ void tst_PageCommands::textLanguageIsTheNotebooks()
     item.setCheckable(true);
     QVERIFY(f.controller->validateMenuItem(&item));
     QVERIFY(!item.isChecked());
-    f.controller->chooseTextLanguage(&item);
+    f.controller->textSettings()->chooseTextLanguage(&item);
     QVERIFY(f.controller->validateMenuItem(&item));
     QVERIFY(item.isChecked());
     QVERIFY(readBytes(f.path(u"projet.md"_qs)).contains("\nlangue: " + other.toUtf8() + "\n"));
@@ -704,7 +706,7 @@ void tst_PageCommands::lineBreaksAreTheNotebooks()
     QVERIFY(!kept.isChecked());
     QVERIFY(joined.isChecked());
 
-    f.controller->chooseLineBreaks(&kept);
+    f.controller->textSettings()->chooseLineBreaks(&kept);
     QVERIFY(!f.controller->editorView()->joinsLines());
     QVERIFY(f.controller->validateMenuItem(&kept));
     QVERIFY(kept.isChecked());

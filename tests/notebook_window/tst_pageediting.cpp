@@ -6,6 +6,7 @@
 #include "ULPagePlaces.h"
 #include "WindowTestSupport.h"
 #include "backup/ULNotebookBackups.h"
+#include "backup/ULWindowBackups.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -91,7 +92,7 @@ void tst_PageEditing::autosaveTwoSecondsAfterLastChange()
     }
     QCOMPARE(stamps.size(), 1);
     QCOMPARE(contents.first(), "BA" + original);
-    QVERIFY(!f.controller->isDirty());
+    QVERIFY(!f.controller->pageEditor()->isDirty());
 }
 
 void tst_PageEditing::leavingPageWritesAtOnce()
@@ -195,7 +196,7 @@ void tst_PageEditing::undoSurvivesLeavingThePage()
     QTest::keySequence(f.textView(), QKeySequence::Undo);
     if (!undoes) {
         QCOMPARE(f.editorText(), shown);
-        QVERIFY(!f.controller->isDirty());
+        QVERIFY(!f.controller->pageEditor()->isDirty());
         return;
     }
     QCOMPARE(f.editorText(), before);
@@ -256,11 +257,11 @@ void tst_PageEditing::composedFile()
     f.open();
     const QString title = QFileInfo(file).completeBaseName().section(QStringLiteral(" - "), -1);
     f.clickRow(title);
-    QCOMPARE(f.controller->currentItem()->filePath(), f.path(file));
+    QCOMPARE(f.controller->pageEditor()->currentItem()->filePath(), f.path(file));
 
     if (edit.startsWith(QStringLiteral("type:"))) {
         f.typeAtEnd(edit.mid(5));
-        QTRY_VERIFY_WITH_TIMEOUT(!f.controller->isDirty(), 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.controller->pageEditor()->isDirty(), 4000);
     } else if (edit.startsWith(QStringLiteral("tag:"))) {
         f.typeTag(edit.mid(4));
     } else if (edit == QStringLiteral("untag")) {
@@ -286,7 +287,7 @@ void tst_PageEditing::saveCommand()
     f.click(f.sectionRow(ULSection::Book));
     QVERIFY(!f.isEnabled("saveDocument"));
     const QStringList before = entries(f.path("Livre"));
-    f.controller->saveDocument();
+    f.controller->pageEditor()->saveDocument();
     QCOMPARE(entries(f.path("Livre")), before);
 }
 
@@ -369,12 +370,12 @@ void tst_PageEditing::placeholders()
     } else if (select.startsWith(QStringLiteral("section "))) {
         f.click(f.sectionRow(ULAllSections.at(select.mid(8).toInt())));
     } else {
-        f.controller->selectSidebarObject(ULSidebarObject());
+        f.controller->sidebar()->selectSidebarObject(ULSidebarObject());
     }
-    QVERIFY(!f.controller->currentItem());
-    QVERIFY(f.controller->placeholderLabel()->isVisible());
+    QVERIFY(!f.controller->pageEditor()->currentItem());
+    QVERIFY(f.controller->pageEditor()->placeholderLabel()->isVisible());
     QVERIFY(!f.controller->editorView()->isVisible());
-    QCOMPARE(f.controller->placeholderLabel()->text(), message);
+    QCOMPARE(f.controller->pageEditor()->placeholderLabel()->text(), message);
 }
 
 void tst_PageEditing::windowTitleAndEditedMark()
@@ -420,7 +421,8 @@ void tst_PageEditing::tagCompletions()
     ULTokenField *field = f.controller->editorView()->tagField();
     field->setTokens(inField);
     int selected = 5;
-    QCOMPARE(f.controller->tokenFieldCompletions(field, typed, 0, &selected), completions);
+    QCOMPARE(f.controller->pageEditor()->tokenFieldCompletions(field, typed, 0, &selected),
+             completions);
     QCOMPARE(selected, -1);
 }
 
@@ -429,9 +431,10 @@ void tst_PageEditing::typedTagTakesNotebookSpelling()
     Fixture f;
     QVERIFY(writeBytes(f.path("Notes/Été.md"), "---\ntags: Été\n---\n\n"));
     f.open();
-    QCOMPARE(f.controller->knownTagMatching(QStringLiteral("ETE")), QString("Été"));
-    QCOMPARE(f.controller->knownTagMatching(QStringLiteral("ouessant")), QString("Ouessant"));
-    QVERIFY(!f.controller->knownTagMatching(QStringLiteral("Paris")));
+    QCOMPARE(f.controller->pageEditor()->knownTagMatching(QStringLiteral("ETE")), QString("Été"));
+    QCOMPARE(f.controller->pageEditor()->knownTagMatching(QStringLiteral("ouessant")),
+             QString("Ouessant"));
+    QVERIFY(!f.controller->pageEditor()->knownTagMatching(QStringLiteral("Paris")));
 
     f.typeTag(QStringLiteral("ETE"));
     QCOMPARE(f.controller->editorView()->tags(), QStringList({"Été"}));
@@ -449,7 +452,7 @@ void tst_PageEditing::savedTagsReachTheSidebar()
     // The page stays selected and open, its text untouched.
     QCOMPARE(f.selectedText(), QStringLiteral("L'arrivée"));
     QVERIFY(f.editorText().startsWith(QStringLiteral("# L'arrivée")));
-    QVERIFY(!f.controller->isDirty());
+    QVERIFY(!f.controller->pageEditor()->isDirty());
 }
 
 void tst_PageEditing::pageChangedOutsideWhileAway()
@@ -487,7 +490,7 @@ void tst_PageEditing::savedWhenWindowStopsBeingKey()
     other.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&other));
     QVERIFY(readBytes(file).startsWith("K# L'arrivée"));
-    QVERIFY(!f.controller->isDirty());
+    QVERIFY(!f.controller->pageEditor()->isDirty());
 }
 
 void tst_PageEditing::readFailureShowsError()
@@ -503,13 +506,13 @@ void tst_PageEditing::readFailureShowsError()
     const ULProjectItemPtr page =
         ULProjectItem::itemWithPath(f.path("Lieux/Lampaul.md"), ULSection::Places);
     ULSidebarObject node(page);
-    f.controller->sections().at(ULSectionIndex(ULSection::Places))->items.append(page);
-    f.controller->sidebarModel()->setSections(f.controller->sections());
-    f.controller->selectSidebarObject(node);
+    f.controller->sidebar()->sections().at(ULSectionIndex(ULSection::Places))->items.append(page);
+    f.controller->sidebar()->model()->setSections(f.controller->sidebar()->sections());
+    f.controller->sidebar()->selectSidebarObject(node);
     QCOMPARE(alerts.shown.size(), 1);
     QVERIFY(!alerts.shown.first().message.isEmpty());
-    QVERIFY(!f.controller->currentItem());
-    QVERIFY(f.controller->placeholderLabel()->isVisible());
+    QVERIFY(!f.controller->pageEditor()->currentItem());
+    QVERIFY(f.controller->pageEditor()->placeholderLabel()->isVisible());
     QCOMPARE(f.controller->window()->windowTitle(), QStringLiteral("[*]Le Phare d'Ouessant"));
 }
 
@@ -557,7 +560,7 @@ void tst_PageEditing::writeFailure()
     f.typeAtEnd(QStringLiteral("Perdu ?"));
     const QString typed = f.editorText();
     // Met by the autosave, the failure is told above the page; the Save command asks too.
-    ULNoticeBar *notices = f.controller->noticeBar();
+    ULNoticeBar *notices = f.controller->pageEditor()->noticeBar();
     if (how == QStringLiteral("autosave"))
         QTRY_VERIFY_WITH_TIMEOUT(notices->hasNotice(QStringLiteral("save")), 4000);
     else
@@ -577,7 +580,7 @@ void tst_PageEditing::writeFailure()
         QVERIFY(alerts.shown.first().buttons.isEmpty());
     }
     QCOMPARE(f.editorText(), typed);
-    QVERIFY(f.controller->isDirty());
+    QVERIFY(f.controller->pageEditor()->isDirty());
     QVERIFY(f.controller->window()->isWindowModified());
 
     // Plug it back in: the next save writes what is on screen.
@@ -590,7 +593,7 @@ void tst_PageEditing::writeFailure()
         QVERIFY(QDir().rename(moved, f.path("Personnages")));
     }
     f.typeAtEnd(QStringLiteral(" Non."));
-    QTRY_VERIFY_WITH_TIMEOUT(!f.controller->isDirty(), 4000);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.controller->pageEditor()->isDirty(), 4000);
     QCOMPARE(alerts.shown.size(), how == QStringLiteral("command") ? 1 : 0);
     QCOMPARE(readBytes(file), original + "Perdu ? Non.");
     QVERIFY(!notices->hasNotice(QStringLiteral("save")));
@@ -618,7 +621,7 @@ void tst_PageEditing::failedWriteKeepsPageWhenLeaving()
     QCOMPARE(f.selectedText(), QStringLiteral("Yann"));
     QVERIFY(f.controller->editorView()->isVisible());
     QCOMPARE(f.editorText(), typed);
-    QVERIFY(f.controller->isDirty());
+    QVERIFY(f.controller->pageEditor()->isDirty());
 
     QVERIFY(QDir(file).removeRecursively());
     f.clickRow(QStringLiteral("Lampaul"));
@@ -711,8 +714,8 @@ bool isAtTopOfView(ULPageTextView *view, int position)
 
 void openPage(Fixture &f, const char *relative)
 {
-    f.controller->selectSidebarObject(
-        ULSidebarObject(f.controller->sectionItemForPath(f.path(relative))));
+    f.controller->sidebar()->selectSidebarObject(
+        ULSidebarObject(f.controller->sidebar()->sectionItemForPath(f.path(relative))));
 }
 
 } // namespace
@@ -722,7 +725,7 @@ void tst_PageEditing::placeKeptAfterRestart()
     Fixture f;
     const QString path = writeLongChapter(f);
     f.open();
-    QCOMPARE(f.controller->currentItem()->filePath(), path);
+    QCOMPARE(f.controller->pageEditor()->currentItem()->filePath(), path);
     const int top = moveSomewhere(f, 9000, 9040);
     QVERIFY(top > 5000);
     // The window is closed, and the program with it.
@@ -730,7 +733,7 @@ void tst_PageEditing::placeKeptAfterRestart()
     QVERIFY(QFile::exists(f.path(".umberleaf/places.json")));
 
     f.open();
-    QCOMPARE(f.controller->currentItem()->filePath(), path);
+    QCOMPARE(f.controller->pageEditor()->currentItem()->filePath(), path);
     ULPageTextView *view = f.textView();
     QCOMPARE(view->textCursor().anchor(), 9000);
     QCOMPARE(view->textCursor().position(), 9040);
@@ -761,11 +764,11 @@ void tst_PageEditing::placeKeptWhenComingBack()
     const int top = f.controller->pageEditor()->firstVisiblePosition();
     openPage(f, "Personnages/Yann.md");
     QVERIFY(fileStamp(places) != before);
-    QCOMPARE(f.controller->currentItem()->filePath(), f.path("Personnages/Yann.md"));
+    QCOMPARE(f.controller->pageEditor()->currentItem()->filePath(), f.path("Personnages/Yann.md"));
     // Past the pages the text view keeps whole, as after a day of going from page to page.
     f.textView()->forgetKeptPage(path);
     openPage(f, "Livre/01 - L'arrivée.md");
-    QCOMPARE(f.controller->currentItem()->filePath(), path);
+    QCOMPARE(f.controller->pageEditor()->currentItem()->filePath(), path);
     QCOMPARE(f.textView()->textCursor().position(), 7000 + 9);
     QTRY_VERIFY(isAtTopOfView(f.textView(), top));
 }
@@ -799,8 +802,8 @@ void tst_PageEditing::reopensOnLastPage()
     cursor.setPosition(12);
     f.textView()->setTextCursor(cursor);
     if (change == QLatin1String("section"))
-        f.controller->selectSidebarObject(
-            f.controller->sections().at(ULSectionIndex(ULSection::Places)));
+        f.controller->sidebar()->selectSidebarObject(
+            f.controller->sidebar()->sections().at(ULSectionIndex(ULSection::Places)));
     f.controller.reset();
 
     const QString places = f.path(".umberleaf/places.json");
@@ -816,7 +819,7 @@ void tst_PageEditing::reopensOnLastPage()
     }
     f.open();
     QVERIFY(alerts.shown.isEmpty());
-    QCOMPARE(f.controller->currentItem()->filePath(), f.path(opened));
+    QCOMPARE(f.controller->pageEditor()->currentItem()->filePath(), f.path(opened));
     const int length = f.textView()->textLength();
     QCOMPARE(f.textView()->textCursor().position(), position < 0 ? length : position);
     QCOMPARE(f.textView()->textCursor().anchor(), position < 0 ? length : position);
@@ -835,11 +838,11 @@ void tst_PageEditing::renamedPageKeepsItsPlace()
     typeText(editor, QStringLiteral("Au phare"));
     QTest::keyClick(editor, Qt::Key_Return);
     const QString renamed = f.path("Livre/01 - Au phare.md");
-    QTRY_COMPARE(f.controller->currentItem()->filePath(), renamed);
+    QTRY_COMPARE(f.controller->pageEditor()->currentItem()->filePath(), renamed);
     f.controller.reset();
 
     f.open();
-    QCOMPARE(f.controller->currentItem()->filePath(), renamed);
+    QCOMPARE(f.controller->pageEditor()->currentItem()->filePath(), renamed);
     QCOMPARE(f.textView()->textCursor().position(), 5000);
     QTRY_VERIFY(isAtTopOfView(f.textView(), top));
 }
@@ -881,8 +884,8 @@ void tst_PageEditing::placesNotWrittenWhenReadOnly()
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     });
     f.open();
-    QVERIFY(heldElsewhere ? f.controller->backups()->isReadOnly()
-                          : f.controller->pageSession()->isReadOnly());
+    QVERIFY(heldElsewhere ? f.controller->windowBackups()->backups()->isReadOnly()
+                          : f.controller->pageEditor()->session()->isReadOnly());
     moveSomewhere(f, 3000, 3000);
     openPage(f, "Personnages/Yann.md");
     QVERIFY(f.controller->window()->close());

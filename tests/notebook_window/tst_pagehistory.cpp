@@ -9,6 +9,7 @@
 #include "history/ULDeletedPagesWindow.h"
 #include "history/ULPageHistoryLoader.h"
 #include "history/ULPageHistoryWindow.h"
+#include "history/ULWindowHistory.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -69,7 +70,7 @@ private:
     // The page's texts in the history, newest first.
     static QStringList texts(Fixture &f, const QString &page)
     {
-        f.controller->history()->waitForIdle();
+        f.controller->windowHistory()->history()->waitForIdle();
         ULHistory history(f.folder);
         QStringList list;
         if (!history.open(false))
@@ -116,7 +117,7 @@ void tst_PageHistory::historyWindowComparesWithTheCurrentText()
     f.typeAtStart(QStringLiteral("Brusquement, "));
     QVERIFY(f.isEnabled("showPageHistory"));
     f.send("showPageHistory");
-    ULPageHistoryWindow *window = f.controller->pageHistoryWindow();
+    ULPageHistoryWindow *window = f.controller->windowHistory()->pageHistoryWindow();
     QVERIFY(window);
     QVERIFY(window->isVisible());
     // The notebook as found when its history began, then the save that opening the window made.
@@ -144,7 +145,7 @@ void tst_PageHistory::historyWindowComparesWithTheCurrentText()
         QStringLiteral("ajoutés (soulignés) : 2, retirés (barrés) : 0.")));
     // Another page closes it: it showed the page that was open.
     f.clickRow(QStringLiteral("Lampaul"));
-    QTRY_VERIFY(!f.controller->pageHistoryWindow());
+    QTRY_VERIFY(!f.controller->windowHistory()->pageHistoryWindow());
 }
 
 // 300 versions: the window is up before any is read, its rows come from another thread, each
@@ -243,7 +244,7 @@ void tst_PageHistory::restoreIsOneUndoStep()
     f.typeAtStart(QStringLiteral("Une phrase de trop. "));
     const QString typed = f.editorText();
     f.send("showPageHistory");
-    ULPageHistoryWindow *window = f.controller->pageHistoryWindow();
+    ULPageHistoryWindow *window = f.controller->windowHistory()->pageHistoryWindow();
     QVERIFY(window);
     QTreeWidget *list = window->versionList();
     QTRY_VERIFY(window->isSettled());
@@ -254,7 +255,7 @@ void tst_PageHistory::restoreIsOneUndoStep()
 
     QCOMPARE(f.editorText(), originalText);
     QCOMPARE(readBytes(f.path("Personnages/Yann.md")), original);
-    QVERIFY(!f.controller->isDirty());
+    QVERIFY(!f.controller->pageEditor()->isDirty());
     // The text it replaced is in the history, newest first after the restore.
     QTRY_COMPARE(list->topLevelItemCount(), 3);
     QCOMPARE(list->topLevelItem(0)->text(3), QStringLiteral("Version restaurée"));
@@ -275,13 +276,13 @@ void tst_PageHistory::deletedPageComesBack()
     f.open();
     f.clickRow(QStringLiteral("Yann"));
     f.typeAtEnd(QStringLiteral(" Jamais enregistré."));
-    const QByteArray unsaved = f.controller->composedFileContents().toUtf8();
+    const QByteArray unsaved = f.controller->pageEditor()->composedFileContents().toUtf8();
     alerts.answers = {ULAlert::FirstButton};
     f.send("trashSelectedItem");
     QVERIFY(!QFile::exists(f.path("Personnages/Yann.md")));
 
     f.send("showDeletedPages");
-    ULDeletedPagesWindow *window = f.controller->deletedPagesWindow();
+    ULDeletedPagesWindow *window = f.controller->windowHistory()->deletedPagesWindow();
     QVERIFY(window);
     QCOMPARE(window->pageList()->topLevelItemCount(), 1);
     QCOMPARE(window->pageList()->topLevelItem(0)->text(0), QStringLiteral("Yann"));
@@ -323,7 +324,7 @@ void tst_PageHistory::pageTrashedUnopenedKeepsItsTextAsFound()
     QTRY_VERIFY(!QFile::exists(f.path("Personnages/Yann.md")));
 
     f.send("showDeletedPages");
-    ULDeletedPagesWindow *window = f.controller->deletedPagesWindow();
+    ULDeletedPagesWindow *window = f.controller->windowHistory()->deletedPagesWindow();
     QVERIFY(window);
     QCOMPARE(window->pageList()->topLevelItemCount(), 1);
     QCOMPARE(window->pageList()->topLevelItem(0)->text(0), QStringLiteral("Yann"));
@@ -347,13 +348,14 @@ void tst_PageHistory::unwritableHistoryTellsOnceAndPagesAreSaved()
         written += word;
         QCOMPARE(QString::fromUtf8(readBytes(f.path("Personnages/Yann.md"))), written);
         f.clickRow(QStringLiteral("Lampaul"));
-        f.controller->history()->waitForIdle();
+        f.controller->windowHistory()->history()->waitForIdle();
         QTest::qWait(20);
     }
     // Above the page, never in a box that would take the keys being typed.
     QCOMPARE(alerts.shown.size(), 0);
-    QCOMPARE(f.controller->noticeBar()->keys().count(QStringLiteral("history")), 1);
-    QVERIFY(f.controller->noticeBar()
+    QCOMPARE(f.controller->pageEditor()->noticeBar()->keys().count(QStringLiteral("history")), 1);
+    QVERIFY(f.controller->pageEditor()
+                ->noticeBar()
                 ->noticeText(QStringLiteral("history"))
                 .startsWith(QStringLiteral(
                     "L'historique des versions de ce carnet a rencontré un problème : ")));
@@ -368,15 +370,15 @@ void tst_PageHistory::passingFaultIsNotTold()
     f.clickRow(QStringLiteral("Yann"));
     f.typeAtEnd(QStringLiteral(" Un."));
     f.send("saveDocument");
-    f.controller->history()->waitForIdle();
+    f.controller->windowHistory()->history()->waitForIdle();
     QVERIFY(writeBytes(f.path(".umberleaf/history/umberleaf.lock"), ""));
     const QString lock = f.path(".umberleaf/history/umberleaf.lock");
     QVERIFY(QFile::remove(lock));
     QVERIFY(QDir().mkpath(lock)); // the snapshot cannot take its lock
-    f.controller->history()->flush(QStringLiteral("leave"));
-    f.controller->history()->snapshotNow(f.path("Personnages/Yann.md"), "deux",
-                                         QStringLiteral("autosave"));
-    f.controller->history()->waitForIdle();
+    f.controller->windowHistory()->history()->flush(QStringLiteral("leave"));
+    f.controller->windowHistory()->history()->snapshotNow(f.path("Personnages/Yann.md"), "deux",
+                                                          QStringLiteral("autosave"));
+    f.controller->windowHistory()->history()->waitForIdle();
     QVERIFY(QDir().rmdir(lock));
     f.typeAtEnd(QStringLiteral(" Trois."));
     f.send("saveDocument");
@@ -384,7 +386,7 @@ void tst_PageHistory::passingFaultIsNotTold()
     QTRY_VERIFY(texts(f, QStringLiteral("Personnages/Yann.md")).value(0).endsWith(" Trois."));
     QTest::qWait(20);
     QCOMPARE(alerts.shown.size(), 0);
-    QVERIFY(!f.controller->noticeBar()->hasNotice(QStringLiteral("history")));
+    QVERIFY(!f.controller->pageEditor()->noticeBar()->hasNotice(QStringLiteral("history")));
 }
 
 QTEST_MAIN(tst_PageHistory)

@@ -44,8 +44,8 @@ void tst_PageLinks::linkOpensThePageOfItsTitle()
     Fixture f;
     ULProjectWindowController *controller = f.open();
     emit controller->editorView()->pageLinkActivated(title);
-    QVERIFY(controller->currentItem());
-    QCOMPARE(controller->currentItem()->filePath(), f.path(file));
+    QVERIFY(controller->pageEditor()->currentItem());
+    QCOMPARE(controller->pageEditor()->currentItem()->filePath(), f.path(file));
     QCOMPARE(alerts.shown.size(), 0);
 }
 
@@ -77,13 +77,13 @@ void tst_PageLinks::missingPageIsOfferedInASection()
     }
     if (created.isEmpty())
         return;
-    QVERIFY(controller->currentItem());
-    QCOMPARE(controller->currentItem()->filePath(), f.path(created));
-    QCOMPARE(controller->currentItem()->title(), QStringLiteral("Marc Dupont"));
+    QVERIFY(controller->pageEditor()->currentItem());
+    QCOMPARE(controller->pageEditor()->currentItem()->filePath(), f.path(created));
+    QCOMPARE(controller->pageEditor()->currentItem()->title(), QStringLiteral("Marc Dupont"));
     // The new page is a page of the notebook like another: its link now opens it.
     emit controller->editorView()->pageLinkActivated(QStringLiteral("Yann"));
     emit controller->editorView()->pageLinkActivated(QStringLiteral("marc dupont"));
-    QCOMPARE(controller->currentItem()->filePath(), f.path(created));
+    QCOMPARE(controller->pageEditor()->currentItem()->filePath(), f.path(created));
     QCOMPARE(alerts.shown.size(), 1);
 }
 
@@ -103,8 +103,8 @@ void tst_PageLinks::pageBroughtMeanwhileIsOpenedNotOverwritten()
     ULAlert::setRunner(nullptr);
     QCOMPARE(asked, 1);
     QVERIFY(!QFileInfo::exists(f.path(QStringLiteral("Personnages/Marc Dupont.md"))));
-    QVERIFY(controller->currentItem());
-    QCOMPARE(controller->currentItem()->filePath(), brought);
+    QVERIFY(controller->pageEditor()->currentItem());
+    QCOMPARE(controller->pageEditor()->currentItem()->filePath(), brought);
     QCOMPARE(readBytes(brought), QByteArray("Déjà écrit ailleurs.\n"));
 }
 
@@ -115,7 +115,7 @@ void tst_PageLinks::notebookNamesAreNotMisspelt()
     AlertRecorder alerts;
     Fixture f;
     ULProjectWindowController *controller = f.open();
-    ULSpellingUnderliner *spelling = controller->textView()->spelling();
+    ULSpellingUnderliner *spelling = controller->editorView()->textView()->spelling();
     const QString text =
         QStringLiteral("Anne Le Bihan quitte Lampaul pour Ouessant. Bihan zqxwvk. Vinnec.");
     controller->editorView()->setText(text, QUrl());

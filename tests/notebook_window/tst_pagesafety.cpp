@@ -6,6 +6,7 @@
 #include "ULNoticeBar.h"
 #include "ULPageSession.h"
 #include "WindowTestSupport.h"
+#include "history/ULWindowHistory.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -72,12 +73,12 @@ void tst_PageSafety::reloadKeepsCaretAndScroll()
     QTRY_VERIFY(f.editorText().endsWith(QStringLiteral("Une ligne ajoutée ailleurs.\n")));
     QCOMPARE(view->textCursor().position(), caret);
     QCOMPARE(view->verticalScrollBar()->value(), scroll);
-    QVERIFY(!f.controller->isDirty());
+    QVERIFY(!f.controller->pageEditor()->isDirty());
     QVERIFY(!f.controller->window()->isWindowModified());
 
     // Typing goes on from the new text, which is what gets saved.
     typeText(view, QStringLiteral("Z"));
-    QTRY_VERIFY(!f.controller->isDirty());
+    QTRY_VERIFY(!f.controller->pageEditor()->isDirty());
     QByteArray expected = text + "Une ligne ajoutée ailleurs.\n";
     expected.insert(expected.indexOf("Ligne 150 "), 'Z');
     QCOMPARE(readBytes(f.path(Arrivee)), expected);
@@ -94,7 +95,7 @@ void tst_PageSafety::changedOnBothSidesKeepsBoth()
     const QString mine = f.editorText();
     QVERIFY(writeBytes(f.path(Arrivee), "Leur version\n"));
 
-    ULNoticeBar *notices = f.controller->noticeBar();
+    ULNoticeBar *notices = f.controller->pageEditor()->noticeBar();
     QTRY_VERIFY(notices->hasNotice(QStringLiteral("otherVersion")));
     QCOMPARE(notices->noticeText(QStringLiteral("otherVersion")),
              QStringLiteral("« L'arrivée » a aussi été modifiée par un autre programme. Rien "
@@ -112,7 +113,7 @@ void tst_PageSafety::changedOnBothSidesKeepsBoth()
     QCOMPARE(rows.value(chapter + 1), QStringLiteral("  L'arrivée (autre version)"));
     QCOMPARE(f.selectedText(), QStringLiteral("L'arrivée"));
     QCOMPARE(f.editorText(), mine);
-    QVERIFY(!f.controller->isDirty());
+    QVERIFY(!f.controller->pageEditor()->isDirty());
 }
 
 void tst_PageSafety::pageGoneOutside_data()
@@ -145,7 +146,7 @@ void tst_PageSafety::pageGoneOutside()
         QVERIFY(QFile::rename(file, f.path("Livre/01 - Renommé.md")));
         QVERIFY(writeBytes(f.path("Livre/01 - Renommé.md"), "Changé aussi\n"));
     }
-    ULNoticeBar *notices = f.controller->noticeBar();
+    ULNoticeBar *notices = f.controller->pageEditor()->noticeBar();
     QTRY_VERIFY(notices->hasNotice(QStringLiteral("missing")));
     QCOMPARE(notices->noticeText(QStringLiteral("missing")),
              QStringLiteral("« L'arrivée » a été renommée ou supprimée par un autre programme : "
@@ -154,7 +155,7 @@ void tst_PageSafety::pageGoneOutside()
     QVERIFY(alerts.shown.isEmpty());
     QVERIFY(f.textView()->hasFocus());
     QVERIFY(!QFile::exists(file));
-    QVERIFY(f.controller->isDirty());
+    QVERIFY(f.controller->pageEditor()->isDirty());
 
     if (answer == QStringLiteral("notice")) {
         QPushButton *again = nullptr;
@@ -164,7 +165,7 @@ void tst_PageSafety::pageGoneOutside()
         }
         QVERIFY(again);
         QTest::mouseClick(again, Qt::LeftButton);
-        QTRY_VERIFY(!f.controller->isDirty());
+        QTRY_VERIFY(!f.controller->pageEditor()->isDirty());
         QCOMPARE(readBytes(file), typed.toUtf8());
         QVERIFY(!notices->hasNotice(QStringLiteral("missing")));
         QVERIFY(alerts.shown.isEmpty());
@@ -195,7 +196,7 @@ void tst_PageSafety::pageGoneOutside()
     f.clickRow(QStringLiteral("Prologue"));
     QCOMPARE(alerts.messages(), QStringList({question}));
     QCOMPARE(f.editorText(), typed + QStringLiteral(" encore"));
-    QCOMPARE(f.controller->currentItem()->filePath(), file);
+    QCOMPARE(f.controller->pageEditor()->currentItem()->filePath(), file);
 
     // So does closing the window, before its own question.
     alerts.answers = {ULAlert::SecondButton, ULAlert::FirstButton}; // not now, "Ne pas fermer"
@@ -250,10 +251,10 @@ void tst_PageSafety::backgroundProblemTakesNoKeys()
     } else if (problem == QStringLiteral("gone")) {
         QVERIFY(QFile::remove(file));
     } else {
-        emit f.controller->history()->startedAfresh(
+        emit f.controller->windowHistory()->history()->startedAfresh(
             ULError::program(ULErrorCode::HistoryUnavailable, QStringLiteral("illisible")));
     }
-    QTRY_VERIFY(f.controller->noticeBar()->hasNotice(notice) || !boxes.isEmpty());
+    QTRY_VERIFY(f.controller->pageEditor()->noticeBar()->hasNotice(notice) || !boxes.isEmpty());
     QTest::qWait(50);
     // Typed as the keyboard sends keys: to whatever has the focus now.
     for (const QChar c : QStringLiteral(" TROIS")) {
@@ -263,7 +264,7 @@ void tst_PageSafety::backgroundProblemTakesNoKeys()
     QVERIFY2(f.editorText().endsWith(QStringLiteral("ENCORE TROIS")),
              qPrintable(f.editorText().right(40)));
     QVERIFY(boxes.isEmpty());
-    ULNoticeBar *notices = f.controller->noticeBar();
+    ULNoticeBar *notices = f.controller->pageEditor()->noticeBar();
     QVERIFY(notices->isVisible());
     const QList<QWidget *> parts = notices->findChildren<QWidget *>();
     for (const QWidget *part : parts)
@@ -355,7 +356,7 @@ void tst_PageSafety::readOnlyPage()
     QAction bold;
     bold.setProperty("ulAction", QByteArray("formatBold"));
     QVERIFY(!f.controller->editorView()->validateMenuItem(&bold));
-    QVERIFY(!f.controller->isDirty());
+    QVERIFY(!f.controller->pageEditor()->isDirty());
     QTest::qWait(300);
     f.send("saveDocument");
     f.clickRow(QStringLiteral("Prologue"));

@@ -75,7 +75,7 @@ void tst_Sidebar::treeOfExampleNotebook()
         QStringLiteral("  # Yann  (2)"),
     };
     QCOMPARE(f.visibleRows(), expected);
-    QCOMPARE(f.controller->allTags(),
+    QCOMPARE(f.controller->sidebar()->allTags(),
              QStringList({"Brest", "Le phare", "Ouessant", "Tempête", "Yann"}));
     // The first chapter is open.
     QCOMPARE(f.selectedText(), QStringLiteral("L'arrivée"));
@@ -98,7 +98,7 @@ void tst_Sidebar::tagReferencesFollowSectionThenPageOrder()
     QCOMPARE(reference.kind(), ULSidebarObject::Reference);
     QCOMPARE(reference.reference()->parentTagName, QStringLiteral("Le phare"));
     QCOMPARE(reference.reference()->referencedItem.get(),
-             f.controller->sections().at(0)->items.at(2).get());
+             f.controller->sidebar()->sections().at(0)->items.at(2).get());
 }
 
 void tst_Sidebar::tagOrder()
@@ -108,7 +108,8 @@ void tst_Sidebar::tagOrder()
     QVERIFY(writeBytes(f.path("Notes/Deux.md"), "---\ntags: tag10, Banana\n---\n\nDeux\n"));
     QVERIFY(writeBytes(f.path("Notes/Une.md"), "---\ntags: tag2, apple, banana\n---\n\n"));
     f.open();
-    QCOMPARE(f.controller->allTags(), QStringList({"apple", "Banana", "tag2", "tag10"}));
+    QCOMPARE(f.controller->sidebar()->allTags(),
+             QStringList({"apple", "Banana", "tag2", "tag10"}));
     QCOMPARE(f.tagRow(QStringLiteral("Banana")).data().toString(),
              QStringLiteral("# Banana  (2)"));
 }
@@ -127,7 +128,7 @@ void tst_Sidebar::notebookWithoutTags()
         QStringLiteral("TAGS"),
     };
     QCOMPARE(f.visibleRows(), expected);
-    QVERIFY(f.controller->allTags().isEmpty());
+    QVERIFY(f.controller->sidebar()->allTags().isEmpty());
     QVERIFY(f.outline()->isExpanded(f.tagSectionRow()));
 }
 
@@ -213,11 +214,11 @@ void tst_Sidebar::expandedTagSurvivesRebuild()
     Fixture f;
     f.open();
     f.outline()->expand(f.tagRow(QStringLiteral("Brest")));
-    QVERIFY(f.controller->expandedTags().contains(QStringLiteral("brest")));
+    QVERIFY(f.controller->sidebar()->expandedTags().contains(QStringLiteral("brest")));
     // The only page with the tag now writes it in capitals.
     QVERIFY(writeBytes(f.path("Personnages/Anne Le Bihan.md"),
                        "---\ntype: personnage\ntags: BREST\n---\n\nAnne\n"));
-    f.controller->refreshSidebar();
+    f.controller->sidebar()->refreshSidebar();
     const QModelIndex tag = f.tagRow(QStringLiteral("BREST"));
     QVERIFY(tag.isValid());
     QVERIFY(f.outline()->isExpanded(tag));
@@ -225,8 +226,8 @@ void tst_Sidebar::expandedTagSurvivesRebuild()
 
     // Collapsing forgets it.
     f.outline()->collapse(tag);
-    QVERIFY(f.controller->expandedTags().isEmpty());
-    f.controller->refreshSidebar();
+    QVERIFY(f.controller->sidebar()->expandedTags().isEmpty());
+    f.controller->sidebar()->refreshSidebar();
     QVERIFY(!f.outline()->isExpanded(f.tagRow(QStringLiteral("BREST"))));
 }
 
@@ -236,7 +237,7 @@ void tst_Sidebar::collapsedSectionComesBack()
     f.open();
     f.outline()->collapse(f.sectionRow(ULSection::Characters));
     f.outline()->collapse(f.tagSectionRow());
-    f.controller->refreshSidebar();
+    f.controller->sidebar()->refreshSidebar();
     QVERIFY(f.outline()->isExpanded(f.sectionRow(ULSection::Characters)));
     QVERIFY(f.outline()->isExpanded(f.tagSectionRow()));
 }
@@ -302,7 +303,7 @@ void tst_Sidebar::refreshKeepsSelection()
                            "---\ntype: personnage\ntags: Ouessant\n---\n\n# Anne\n"));
     const QString textBefore = f.editorText();
 
-    f.controller->refreshSidebar();
+    f.controller->sidebar()->refreshSidebar();
     const QModelIndex index = f.outline()->selectedIndex();
     QCOMPARE(index.data().toString(), selected);
     QCOMPARE(index.parent().data().toString(), under);
@@ -316,11 +317,11 @@ void tst_Sidebar::openPageGoneFromDisk()
     f.open();
     f.clickRow(QStringLiteral("Lampaul"));
     QVERIFY(QFile::remove(f.path("Lieux/Lampaul.md")));
-    f.controller->refreshSidebar();
+    f.controller->sidebar()->refreshSidebar();
     QVERIFY(!f.outline()->selectedIndex().isValid());
-    QVERIFY(!f.controller->currentItem());
-    QVERIFY(f.controller->placeholderLabel()->isVisible());
-    QCOMPARE(f.controller->placeholderLabel()->text(),
+    QVERIFY(!f.controller->pageEditor()->currentItem());
+    QVERIFY(f.controller->pageEditor()->placeholderLabel()->isVisible());
+    QCOMPARE(f.controller->pageEditor()->placeholderLabel()->text(),
              QStringLiteral("Choisissez une page dans la liste,\nou ajoutez-en une avec le + "
                             "d'une catégorie."));
     QVERIFY(!QFile::exists(f.path("Lieux/Lampaul.md")));
@@ -345,8 +346,8 @@ void tst_Sidebar::reloadSelectingPath()
     QFETCH(QString, selected);
     Fixture f;
     f.open();
-    f.controller->reloadSidebarSelectingPath(file.isEmpty() ? QString() : f.path(file),
-                                             ULSectionAt(section));
+    f.controller->sidebar()->reloadSidebarSelectingPath(file.isEmpty() ? QString() : f.path(file),
+                                                        ULSectionAt(section));
     QCOMPARE(f.selectedText(), selected);
 }
 
@@ -372,7 +373,7 @@ void tst_Sidebar::sectionItemForPathStandardizesPaths()
     QFETCH(QString, title);
     Fixture f;
     f.open(false);
-    const ULProjectItemPtr page = f.controller->sectionItemForPath(f.path(relative));
+    const ULProjectItemPtr page = f.controller->sidebar()->sectionItemForPath(f.path(relative));
     QCOMPARE(page ? page->title() : QString(), title);
 }
 
@@ -461,11 +462,11 @@ void tst_Sidebar::pagesChangedOutsideAppearWhileWindowStaysInFront()
         QVERIFY(writeBytes(f.path("Lieux/Molène.md"), "# Molène\n"));
     } else {
         f.send("saveDocument");
-        QVERIFY(!f.controller->isDirty());
+        QVERIFY(!f.controller->pageEditor()->isDirty());
     }
 
     const auto listed = [&f](const QString &title) {
-        for (const ULSidebarSectionPtr &section : f.controller->sections()) {
+        for (const ULSidebarSectionPtr &section : f.controller->sidebar()->sections()) {
             for (const ULProjectItemPtr &page : section->items) {
                 if (page->title() == title)
                     return true;
@@ -482,13 +483,13 @@ void tst_Sidebar::pagesChangedOutsideAppearWhileWindowStaysInFront()
         QVERIFY(!listed(goes));
     }
     if (appears.isEmpty() && goes.isEmpty()) {
-        QTest::qWait(ULProjectWindowController::FolderChangeDelay + 300);
+        QTest::qWait(ULSidebarController::FolderChangeDelay + 300);
         QCOMPARE(resets.size(), 0);
     }
     QVERIFY(f.controller->window()->isActiveWindow());
     QCOMPARE(f.selectedText(), QStringLiteral("La tempête"));
     QCOMPARE(f.editorText(), typed);
-    QCOMPARE(f.controller->isDirty(), change != QStringLiteral("own save"));
+    QCOMPARE(f.controller->pageEditor()->isDirty(), change != QStringLiteral("own save"));
 }
 
 void tst_Sidebar::keyboardMovesSelection()

@@ -9,6 +9,7 @@
 #include "WindowTestSupport.h"
 #include "desk/ULStatisticsChart.h"
 #include "desk/ULStatisticsWindow.h"
+#include "desk/ULWindowDesk.h"
 
 #include <QHelpEvent>
 #include <QPushButton>
@@ -664,7 +665,7 @@ void tst_StatisticsWindow::notebookWindowOpensOneWindow()
     f.open();
     QVERIFY(f.isEnabled("showStatistics"));
     f.send("showStatistics");
-    const QPointer<ULStatisticsWindow> window = f.controller->statisticsWindow();
+    const QPointer<ULStatisticsWindow> window = f.controller->windowDesk()->statisticsWindow();
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QCOMPARE(window->windowTitle(), QStringLiteral("Statistiques"));
@@ -677,21 +678,21 @@ void tst_StatisticsWindow::notebookWindowOpensOneWindow()
     // Each save of the page is counted while it is open.
     QSignalSpy refreshed(window.data(), &ULStatisticsWindow::refreshed);
     f.typeAtEnd(QStringLiteral(" Le vent se leva."));
-    QVERIFY(f.controller->saveCurrentItem());
+    QVERIFY(f.controller->pageEditor()->saveCurrentItem());
     QTRY_COMPARE(refreshed.count(), 1);
 
     // Asked again: the same window, in front, asking again.
     f.send("showStatistics");
     QCOMPARE(refreshed.count(), 2);
-    QCOMPARE(f.controller->statisticsWindow(), window.data());
+    QCOMPARE(f.controller->windowDesk()->statisticsWindow(), window.data());
     QCOMPARE(f.controller->window()->findChildren<ULStatisticsWindow *>().size(), 1);
 
     window->close();
     QTRY_VERIFY(!window);
-    QVERIFY(!f.controller->statisticsWindow());
+    QVERIFY(!f.controller->windowDesk()->statisticsWindow());
     f.send("showStatistics");
-    QVERIFY(f.controller->statisticsWindow());
-    f.controller->statisticsWindow()->close();
+    QVERIFY(f.controller->windowDesk()->statisticsWindow());
+    f.controller->windowDesk()->statisticsWindow()->close();
 }
 
 void tst_StatisticsWindow::readsWhatAnotherComputerWrote_data()
@@ -708,7 +709,7 @@ void tst_StatisticsWindow::readsWhatAnotherComputerWrote()
     QFETCH(bool, whileOpen);
     Fixture f;
     f.open();
-    QVERIFY(f.controller->writingDesk()->waitForJournal());
+    QVERIFY(f.controller->windowDesk()->desk()->waitForJournal());
     const auto otherComputerWrites = [&f] {
         ULJournal::Data data;
         ULJournal::Entry entry;
@@ -722,17 +723,17 @@ void tst_StatisticsWindow::readsWhatAnotherComputerWrote()
     if (!whileOpen)
         otherComputerWrites();
     f.send("showStatistics");
-    const QPointer<ULStatisticsWindow> window = f.controller->statisticsWindow();
+    const QPointer<ULStatisticsWindow> window = f.controller->windowDesk()->statisticsWindow();
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
     if (whileOpen) {
-        QVERIFY(f.controller->writingDesk()->waitForJournal());
+        QVERIFY(f.controller->windowDesk()->desk()->waitForJournal());
         QTest::qWait(50);
         QCOMPARE(window->statistics().days.last().wordsWritten, qint64(0));
         otherComputerWrites();
     }
     QTRY_COMPARE(window->statistics().days.last().wordsWritten, qint64(321));
-    QVERIFY(!f.controller->isDirty());
+    QVERIFY(!f.controller->pageEditor()->isDirty());
     window->close();
 }
 

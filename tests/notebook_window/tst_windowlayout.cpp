@@ -66,7 +66,7 @@ void tst_WindowLayout::newWindowSize()
     Fixture f;
     f.open();
     QCOMPARE(contentSize(f.controller.get()), QSize(1100, 720));
-    QCOMPARE(f.controller->sidebarView()->width(), 240);
+    QCOMPARE(f.controller->sidebar()->sidebarView()->width(), 240);
     QCOMPARE(f.controller->paperView()->width(), 1100 - 240 - 1);
     QCOMPARE(f.controller->window()->windowFilePath(), f.folder);
 }
@@ -90,7 +90,7 @@ void tst_WindowLayout::minimumSize()
     QTest::qWait(20);
     const QSize content = contentSize(f.controller.get());
     QCOMPARE(content, QSize(780, 440));
-    QVERIFY(f.controller->sidebarView()->width() >= 170);
+    QVERIFY(f.controller->sidebar()->sidebarView()->width() >= 170);
     QVERIFY(f.controller->paperView()->width() >= 319);
 }
 
@@ -135,7 +135,7 @@ void tst_WindowLayout::divider()
     f.controller->window()->resize(windowWidth, 720);
     QTest::qWait(20);
     dragDivider(f.controller->splitView(), dragTo);
-    const int width = f.controller->sidebarView()->width();
+    const int width = f.controller->sidebar()->sidebarView()->width();
     if (sidebarWidth == 170 || sidebarWidth == 420)
         QCOMPARE(width, sidebarWidth);
     else
@@ -148,15 +148,15 @@ void tst_WindowLayout::sidebarKeepsWidthWhenWindowGrows()
     Fixture f;
     f.open();
     dragDivider(f.controller->splitView(), 260);
-    const int dragged = f.controller->sidebarView()->width();
+    const int dragged = f.controller->sidebar()->sidebarView()->width();
     QVERIFY(dragged != 240);
     f.controller->window()->resize(1400, 800);
     QTest::qWait(20);
-    QCOMPARE(f.controller->sidebarView()->width(), dragged);
+    QCOMPARE(f.controller->sidebar()->sidebarView()->width(), dragged);
     QCOMPARE(f.controller->paperView()->width(), 1400 - dragged - 1);
     f.controller->window()->resize(900, 600);
     QTest::qWait(20);
-    QCOMPARE(f.controller->sidebarView()->width(), dragged);
+    QCOMPARE(f.controller->sidebar()->sidebarView()->width(), dragged);
 }
 
 void tst_WindowLayout::placeholderStaysInTheMiddle()
@@ -164,7 +164,7 @@ void tst_WindowLayout::placeholderStaysInTheMiddle()
     Fixture f;
     f.open();
     f.click(f.tagSectionRow());
-    QLabel *label = f.controller->placeholderLabel();
+    QLabel *label = f.controller->pageEditor()->placeholderLabel();
     const QWidget *paper = f.controller->paperView();
     QCOMPARE(label->geometry(), QRect(20, 720 - (360 - 30) - 60, paper->width() - 40, 60));
     QVERIFY(label->wordWrap());
