@@ -37,7 +37,7 @@ QColor barColor(bool reached)
     // Reached: the green of a finished page; on the way: the ink, softened.
     const QColor green(0x5E, 0x9E, 0x5A);
     if (reached)
-        return ULTheme::isDark() ? ULTheme::blended(green, Qt::white, 0.15) : green;
+        return ULTheme::blended(green, Qt::white, ULTheme::palette().markLift);
     return ULTheme::blended(ULTheme::inkColor(), ULTheme::paperColor(), 0.45);
 }
 
@@ -470,7 +470,7 @@ void ULOutlineView::applyTheme()
     const QColor paper = ULTheme::paperColor();
     const QColor ink = ULTheme::inkColor();
     const QColor faint = ULTheme::faintInkColor();
-    const QColor band = ULTheme::blended(paper, ink, ULTheme::isDark() ? 0.06 : 0.035);
+    const QColor band = ULTheme::blended(paper, ink, ULTheme::palette().rowBandShare);
     const QColor edge = ULTheme::blended(paper, ink, 0.18);
     QPalette palette = m_table->palette();
     palette.setColor(QPalette::Base, paper);
