@@ -248,6 +248,51 @@ ULOutlineView::ULOutlineView(ULOutlineModel *model, QWidget *parent)
     : QWidget(parent), m_model(model)
 {
     setObjectName(QStringLiteral("outlineView"));
+    buildBar();
+
+    m_sorted = new QSortFilterProxyModel(this);
+    m_sorted->setSourceModel(model);
+    m_sorted->setSortRole(ULOutlineModel::SortRole);
+    m_sorted->setSortLocaleAware(true);
+    m_sorted->setSortCaseSensitivity(Qt::CaseInsensitive);
+
+    buildTable(model);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_bar);
+    layout->addWidget(m_table, 1);
+
+    connect(m_bookOrder, &QPushButton::clicked, this, &ULOutlineView::showBookOrder);
+    // The commands of a row, for the mouse and for Shift+F10 or the Menu key.
+    auto *open = new QAction(ULLocalizedString(QStringLiteral("Ouvrir la page")), m_table);
+    open->setObjectName(QStringLiteral("outlineOpenPage"));
+    connect(open, &QAction::triggered, this, [this] {
+        if (const ULProjectItemPtr item = itemAt(m_table->currentIndex()))
+            emit openRequested(item);
+    });
+    auto *order = new QAction(ULLocalizedString(QStringLiteral("Ordre du livre")), m_table);
+    connect(order, &QAction::triggered, this, &ULOutlineView::showBookOrder);
+    m_table->addAction(open);
+    m_table->addAction(order);
+    m_table->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(m_sections, &QComboBox::activated, this, [this] { emit sectionChosen(section()); });
+    connect(m_table, &ULOutlineTable::openRequested, this, [this](const QModelIndex &index) {
+        if (const ULProjectItemPtr item = itemAt(index))
+            emit openRequested(item);
+    });
+    connect(m_table, &ULOutlineTable::leaveRequested, this, &ULOutlineView::leaveRequested);
+    connect(model, &QAbstractItemModel::modelReset, this, &ULOutlineView::updateSummary);
+    connect(model, &QAbstractItemModel::dataChanged, this, &ULOutlineView::updateSummary);
+    setFocusProxy(m_table);
+    applyTheme();
+    ULTheme::whenChanged(this, [this] { applyTheme(); });
+    sortingChanged();
+}
+
+void ULOutlineView::buildBar()
+{
     m_bar = new QWidget(this);
     m_bar->setObjectName(QStringLiteral("outlineBar"));
     auto *bar = new QHBoxLayout(m_bar);
@@ -271,13 +316,10 @@ ULOutlineView::ULOutlineView(ULOutlineModel *model, QWidget *parent)
     bar->addWidget(m_bookOrder);
     bar->addStretch(1);
     bar->addWidget(m_summary);
+}
 
-    m_sorted = new QSortFilterProxyModel(this);
-    m_sorted->setSourceModel(model);
-    m_sorted->setSortRole(ULOutlineModel::SortRole);
-    m_sorted->setSortLocaleAware(true);
-    m_sorted->setSortCaseSensitivity(Qt::CaseInsensitive);
-
+void ULOutlineView::buildTable(ULOutlineModel *model)
+{
     m_table = new ULOutlineTable(this);
     m_table->setObjectName(QStringLiteral("outlineTable"));
     m_table->setModel(m_sorted);
@@ -319,38 +361,6 @@ ULOutlineView::ULOutlineView(ULOutlineModel *model, QWidget *parent)
         m_sorted->sort(column, order);
         sortingChanged();
     });
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_bar);
-    layout->addWidget(m_table, 1);
-
-    connect(m_bookOrder, &QPushButton::clicked, this, &ULOutlineView::showBookOrder);
-    // The commands of a row, for the mouse and for Shift+F10 or the Menu key.
-    auto *open = new QAction(ULLocalizedString(QStringLiteral("Ouvrir la page")), m_table);
-    open->setObjectName(QStringLiteral("outlineOpenPage"));
-    connect(open, &QAction::triggered, this, [this] {
-        if (const ULProjectItemPtr item = itemAt(m_table->currentIndex()))
-            emit openRequested(item);
-    });
-    auto *order = new QAction(ULLocalizedString(QStringLiteral("Ordre du livre")), m_table);
-    connect(order, &QAction::triggered, this, &ULOutlineView::showBookOrder);
-    m_table->addAction(open);
-    m_table->addAction(order);
-    m_table->setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(m_sections, &QComboBox::activated, this, [this] { emit sectionChosen(section()); });
-    connect(m_table, &ULOutlineTable::openRequested, this, [this](const QModelIndex &index) {
-        if (const ULProjectItemPtr item = itemAt(index))
-            emit openRequested(item);
-    });
-    connect(m_table, &ULOutlineTable::leaveRequested, this, &ULOutlineView::leaveRequested);
-    connect(model, &QAbstractItemModel::modelReset, this, &ULOutlineView::updateSummary);
-    connect(model, &QAbstractItemModel::dataChanged, this, &ULOutlineView::updateSummary);
-    setFocusProxy(m_table);
-    applyTheme();
-    ULTheme::whenChanged(this, [this] { applyTheme(); });
-    sortingChanged();
 }
 
 void ULOutlineView::keyPressEvent(QKeyEvent *event)
