@@ -373,15 +373,6 @@ ULSearchMatcher::Stop ULSearchMatcher::searchRange(QStringView original, qsizety
     return stop;
 }
 
-namespace {
-
-bool isRegionEdge(QChar c)
-{
-    return c == u' ' || c == u'\n' || c == u'\t';
-}
-
-} // namespace
-
 ULSearchMatcher::Stop ULSearchMatcher::searchCollation(QStringView original,
                                                        const MatchFound &found)
 {
@@ -394,16 +385,7 @@ ULSearchMatcher::Stop ULSearchMatcher::searchCollation(QStringView original,
     // The places where the query's primary weights follow each other in the folded text, each
     // widened to the blanks around it: every match lies in one of them, and the collation
     // search, which costs far more, only reads those.
-    // Each region with the range of its places in `starts`: where the folded query begins.
-    struct Region
-    {
-        qsizetype from;
-        qsizetype to;
-        size_t firstStart;
-        size_t endStart;
-        bool plain; // every place in it is a match as it stands (plainEnds)
-    };
-    QList<Region> regions;
+    QList<ULSearchRegion> regions;
     std::vector<qsizetype> &starts = engine.starts;
     std::vector<qsizetype> &ends = engine.ends;
     starts.clear();
@@ -418,43 +400,7 @@ ULSearchMatcher::Stop ULSearchMatcher::searchCollation(QStringView original,
     if (m_prefilter && engine.elements && !engine.queryTokens.empty() &&
         original.size() > ShortText && engine.fold(original)) {
         whole = false;
-        const qsizetype count = qsizetype(engine.queryTokens.size());
-        const size_t needle = size_t(count) * sizeof(quint16);
-        const char *haystack = reinterpret_cast<const char *>(engine.folded.data());
-        const size_t size = engine.folded.size() * sizeof(quint16);
-        size_t offset = 0;
-        while (offset + needle <= size) {
-            const void *hit =
-                memmem(haystack + offset, size - offset, engine.queryTokens.data(), needle);
-            if (!hit)
-                break;
-            const size_t byte = size_t(static_cast<const char *>(hit) - haystack);
-            if (byte % sizeof(quint16) != 0) {
-                offset = byte + 1;
-                continue;
-            }
-            const qsizetype first = qsizetype(byte / sizeof(quint16));
-            offset = byte + sizeof(quint16);
-            qsizetype from = std::max<qsizetype>(0, engine.sources[size_t(first)] - 8);
-            qsizetype to = std::min<qsizetype>(original.size(),
-                                               engine.sources[size_t(first + count - 1)] + 2 + 8);
-            while (from > 0 && !isRegionEdge(original.at(from - 1)))
-                --from;
-            while (to < original.size() && !isRegionEdge(original.at(to)))
-                ++to;
-            starts.push_back(engine.sources[size_t(first)]);
-            qsizetype plainEnd = -1;
-            if (engine.primaryOnly && engine.plainQuery)
-                plainEnd = engine.plainEnd(original, size_t(first), size_t(count));
-            ends.push_back(plainEnd);
-            if (!regions.isEmpty() && from <= regions.last().to) {
-                regions.last().to = std::max(regions.last().to, to);
-                regions.last().endStart = starts.size();
-                regions.last().plain = regions.last().plain && plainEnd >= 0;
-            } else {
-                regions.append({from, to, starts.size() - 1, starts.size(), plainEnd >= 0});
-            }
-        }
+        engine.findRegions(original, &regions);
         if (regions.isEmpty())
             return Stop::None;
     }
@@ -462,7 +408,7 @@ ULSearchMatcher::Stop ULSearchMatcher::searchCollation(QStringView original,
     if (whole)
         regions = {{0, original.size(), 0, 0, false}};
     bool stopped = false;
-    for (const Region &region : regions) {
+    for (const ULSearchRegion &region : regions) {
         if (engine.cancel && engine.cancel())
             return Stop::Cancelled;
         if (region.plain) {

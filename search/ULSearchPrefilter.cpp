@@ -3,8 +3,18 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <mutex>
+
+namespace {
+
+bool isRegionEdge(QChar c)
+{
+    return c == u' ' || c == u'\n' || c == u'\t';
+}
+
+} // namespace
 
 const USet *ULSearchPrefilter::contractionCharacters(const QByteArray &locale,
                                                      const UCollator *collator)
@@ -250,4 +260,44 @@ bool ULSearchPrefilter::fold(QStringView text)
     }
     folded.resize(used);
     return true;
+}
+
+void ULSearchPrefilter::findRegions(QStringView original, QList<ULSearchRegion> *regions)
+{
+    const qsizetype count = qsizetype(queryTokens.size());
+    const size_t needle = size_t(count) * sizeof(quint16);
+    const char *haystack = reinterpret_cast<const char *>(folded.data());
+    const size_t size = folded.size() * sizeof(quint16);
+    size_t offset = 0;
+    while (offset + needle <= size) {
+        const void *hit = memmem(haystack + offset, size - offset, queryTokens.data(), needle);
+        if (!hit)
+            break;
+        const size_t byte = size_t(static_cast<const char *>(hit) - haystack);
+        if (byte % sizeof(quint16) != 0) {
+            offset = byte + 1;
+            continue;
+        }
+        const qsizetype first = qsizetype(byte / sizeof(quint16));
+        offset = byte + sizeof(quint16);
+        qsizetype from = std::max<qsizetype>(0, sources[size_t(first)] - 8);
+        qsizetype to =
+            std::min<qsizetype>(original.size(), sources[size_t(first + count - 1)] + 2 + 8);
+        while (from > 0 && !isRegionEdge(original.at(from - 1)))
+            --from;
+        while (to < original.size() && !isRegionEdge(original.at(to)))
+            ++to;
+        starts.push_back(sources[size_t(first)]);
+        qsizetype placeEnd = -1;
+        if (primaryOnly && plainQuery)
+            placeEnd = plainEnd(original, size_t(first), size_t(count));
+        ends.push_back(placeEnd);
+        if (!regions->isEmpty() && from <= regions->last().to) {
+            regions->last().to = std::max(regions->last().to, to);
+            regions->last().endStart = starts.size();
+            regions->last().plain = regions->last().plain && placeEnd >= 0;
+        } else {
+            regions->append({from, to, starts.size() - 1, starts.size(), placeEnd >= 0});
+        }
+    }
 }

@@ -6,6 +6,7 @@
 
 #include <QChar>
 #include <QHash>
+#include <QList>
 #include <QStringView>
 
 #include <unicode/ucol.h>
@@ -28,6 +29,16 @@ struct ULSearchFolding
     State state = Unknown;
     quint8 count = 0;
     quint16 tokens[3] = {0, 0, 0};
+};
+
+// Each region with the range of its places in `starts`: where the folded query begins.
+struct ULSearchRegion
+{
+    qsizetype from;
+    qsizetype to;
+    size_t firstStart;
+    size_t endStart;
+    bool plain; // every place in it is a match as it stands (plainEnds)
 };
 
 struct ULSearchPrefilter
@@ -85,4 +96,7 @@ struct ULSearchPrefilter
     // The text folded to its primary weights, each with the character it came from; false when
     // a character cannot be folded on its own (the text is then searched whole).
     bool fold(QStringView text);
+    // The places where the query's primary weights follow each other in the text just folded,
+    // each widened to the blanks around it, into `starts`, `ends` and the regions.
+    void findRegions(QStringView original, QList<ULSearchRegion> *regions);
 };
