@@ -56,6 +56,55 @@ QSize ULOutlineDelegate::sizeHint(const QStyleOptionViewItem &option,
     return size;
 }
 
+namespace {
+
+// A title, bold, after its chapter's number for a page of the Book.
+void paintTitle(QPainter *painter, const QStyleOptionViewItem &opt, const QModelIndex &index,
+                QRect area, const QString &text, const QColor &ink, const QColor &faint)
+{
+    const ULProjectItemPtr item = index.data(ULOutlineModel::ItemRole).value<ULProjectItemPtr>();
+    if (item && item->section() == ULSection::Book && item->number() > 0) {
+        const QString number = QString::number(item->number());
+        painter->setPen(faint);
+        const int width = opt.fontMetrics.horizontalAdvance(QStringLiteral("000"));
+        painter->drawText(QRect(area.left(), area.top(), width, area.height()),
+                          Qt::AlignRight | Qt::AlignVCenter, number);
+        area.setLeft(area.left() + width + CellMargin);
+        painter->setPen(ink);
+    }
+    QFont bold = opt.font;
+    bold.setWeight(QFont::DemiBold);
+    painter->setFont(bold);
+    painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(bold).elidedText(text, Qt::ElideRight, area.width()));
+}
+
+// The words of a page, over the bar of its goal when it has one.
+void paintWords(QPainter *painter, const QModelIndex &index, const QRect &area,
+                const QString &text, const QColor &ink)
+{
+    const qint64 words = index.data(ULOutlineModel::WordsRole).toLongLong();
+    const qint64 target = index.data(ULOutlineModel::TargetRole).toLongLong();
+    if (target > 0 && words >= 0) {
+        const QRect textArea = area.adjusted(0, 0, 0, -BarHeight - 3);
+        painter->drawText(textArea, Qt::AlignRight | Qt::AlignVCenter, text);
+        const QRect track(area.left(), textArea.bottom() - 1, area.width(), BarHeight);
+        const double share = std::min(1.0, double(words) / double(target));
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(ULTheme::blended(ULTheme::paperColor(), ink, 0.12));
+        painter->drawRoundedRect(track, 2, 2);
+        QRect fill = track;
+        fill.setWidth(std::max(2, int(track.width() * share)));
+        painter->setBrush(barColor(words >= target));
+        painter->drawRoundedRect(fill, 2, 2);
+    } else {
+        painter->drawText(area, Qt::AlignRight | Qt::AlignVCenter, text);
+    }
+}
+
+} // namespace
+
 void ULOutlineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                               const QModelIndex &index) const
 {
@@ -88,22 +137,7 @@ void ULOutlineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 
     const int column = index.column();
     if (column == ULOutlineModel::Title) {
-        const ULProjectItemPtr item =
-            index.data(ULOutlineModel::ItemRole).value<ULProjectItemPtr>();
-        if (item && item->section() == ULSection::Book && item->number() > 0) {
-            const QString number = QString::number(item->number());
-            painter->setPen(faint);
-            const int width = opt.fontMetrics.horizontalAdvance(QStringLiteral("000"));
-            painter->drawText(QRect(area.left(), area.top(), width, area.height()),
-                              Qt::AlignRight | Qt::AlignVCenter, number);
-            area.setLeft(area.left() + width + CellMargin);
-            painter->setPen(ink);
-        }
-        QFont bold = opt.font;
-        bold.setWeight(QFont::DemiBold);
-        painter->setFont(bold);
-        painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetrics(bold).elidedText(text, Qt::ElideRight, area.width()));
+        paintTitle(painter, opt, index, area, text, ink, faint);
     } else if (column == ULOutlineModel::Status && !text.isEmpty()) {
         const QColor mark = ULStatusColor(m_model->statuses(), text);
         const QRect dot(area.left(), area.center().y() - MarkSize / 2, MarkSize, MarkSize);
@@ -116,24 +150,7 @@ void ULOutlineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
                           opt.fontMetrics.elidedText(text, Qt::ElideRight, area.width()));
     } else if (column == ULOutlineModel::Words) {
-        const qint64 words = index.data(ULOutlineModel::WordsRole).toLongLong();
-        const qint64 target = index.data(ULOutlineModel::TargetRole).toLongLong();
-        if (target > 0 && words >= 0) {
-            const QRect textArea = area.adjusted(0, 0, 0, -BarHeight - 3);
-            painter->drawText(textArea, Qt::AlignRight | Qt::AlignVCenter, text);
-            const QRect track(area.left(), textArea.bottom() - 1, area.width(), BarHeight);
-            const double share = std::min(1.0, double(words) / double(target));
-            painter->setRenderHint(QPainter::Antialiasing);
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(ULTheme::blended(ULTheme::paperColor(), ink, 0.12));
-            painter->drawRoundedRect(track, 2, 2);
-            QRect fill = track;
-            fill.setWidth(std::max(2, int(track.width() * share)));
-            painter->setBrush(barColor(words >= target));
-            painter->drawRoundedRect(fill, 2, 2);
-        } else {
-            painter->drawText(area, Qt::AlignRight | Qt::AlignVCenter, text);
-        }
+        paintWords(painter, index, area, text, ink);
     } else {
         const Qt::Alignment align =
             Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt()) | Qt::AlignVCenter;
