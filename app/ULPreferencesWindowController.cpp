@@ -114,6 +114,33 @@ ULPreferencesWindowController::ULPreferencesWindowController(QObject *parent) : 
     layout->addWidget(m_content);
 
     // Frames are given from the bottom left of the content, as the layout was drawn.
+    addPopUps(window);
+    addNotes();
+    addBackupControls();
+    addWritingControls();
+
+    // The keyboard goes down the window as it reads: writing, backups, appearance, engine,
+    // language.
+    QWidget::setTabOrder(m_typingTypography, m_chooseBackupFolder);
+    QWidget::setTabOrder(m_chooseBackupFolder, m_defaultBackupFolder);
+    QWidget::setTabOrder(m_defaultBackupFolder, m_appearancePopUp);
+    QWidget::setTabOrder(m_appearancePopUp, m_enginePopUp);
+    QWidget::setTabOrder(m_enginePopUp, m_languagePopUp);
+
+    // A small window of one setting has no menu bar: it closes with the usual keys.
+    for (const QKeySequence &key :
+         {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)})
+        connect(new QShortcut(key, window), &QShortcut::activated, window, &QWidget::close);
+
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        window->move(area.center() - QPoint(ContentWidth / 2, ContentHeight / 2));
+    }
+    updateControls();
+}
+
+void ULPreferencesWindowController::addPopUps(QWidget *window)
+{
     QLabel *label = labelWithFrame(20, 105, 190, 20);
     label->setText(ULLocalizedString(QStringLiteral("Langue de l'interface :")));
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -159,7 +186,10 @@ ULPreferencesWindowController::ULPreferencesWindowController(QObject *parent) : 
         popUp->setFocusPolicy(Qt::StrongFocus);
         popUp->installEventFilter(wheelFilter);
     }
+}
 
+void ULPreferencesWindowController::addNotes()
+{
     m_engineNote = labelWithFrame(20, 140, 440, 34);
     m_engineNote->setText(ULLocalizedString(QStringLiteral(
         "Le navigateur web prend plusieurs fois plus de mémoire (des centaines de Mo) et ralentit "
@@ -195,7 +225,10 @@ ULPreferencesWindowController::ULPreferencesWindowController(QObject *parent) : 
     m_pendingLabel->setFont(smallSystemFont(true));
     m_pendingLabel->setWordWrap(true);
     m_pendingLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
 
+void ULPreferencesWindowController::addBackupControls()
+{
     QLabel *backupLabel = labelWithFrame(20, 326, 190, 20);
     backupLabel->setText(ULLocalizedString(QStringLiteral("Sauvegardes :")));
     backupLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -215,7 +248,10 @@ ULPreferencesWindowController::ULPreferencesWindowController(QObject *parent) : 
     lastLabel->setText(ULLocalizedString(QStringLiteral("Dernière sauvegarde :")));
     lastLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_lastBackupLabel = labelWithFrame(214, 264, 246, 20);
+}
 
+void ULPreferencesWindowController::addWritingControls()
+{
     QLabel *writingLabel = labelWithFrame(20, 358, 190, 20);
     writingLabel->setText(ULLocalizedString(QStringLiteral("Écriture :")));
     writingLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -228,25 +264,6 @@ ULPreferencesWindowController::ULPreferencesWindowController(QObject *parent) : 
     writingLabel->setBuddy(m_typingTypography);
     connect(m_typingTypography, &QCheckBox::toggled, this,
             &ULPreferencesWindowController::changeTypingTypography);
-
-    // The keyboard goes down the window as it reads: writing, backups, appearance, engine,
-    // language.
-    QWidget::setTabOrder(m_typingTypography, m_chooseBackupFolder);
-    QWidget::setTabOrder(m_chooseBackupFolder, m_defaultBackupFolder);
-    QWidget::setTabOrder(m_defaultBackupFolder, m_appearancePopUp);
-    QWidget::setTabOrder(m_appearancePopUp, m_enginePopUp);
-    QWidget::setTabOrder(m_enginePopUp, m_languagePopUp);
-
-    // A small window of one setting has no menu bar: it closes with the usual keys.
-    for (const QKeySequence &key :
-         {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)})
-        connect(new QShortcut(key, window), &QShortcut::activated, window, &QWidget::close);
-
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        window->move(area.center() - QPoint(ContentWidth / 2, ContentHeight / 2));
-    }
-    updateControls();
 }
 
 ULPreferencesWindowController::~ULPreferencesWindowController()

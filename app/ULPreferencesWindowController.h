@@ -55,6 +55,11 @@ public Q_SLOTS:
     void changeTypingTypography();
 
 private:
+    // The window's rows, built in the order they were drawn in.
+    void addPopUps(QWidget *window);
+    void addNotes();
+    void addBackupControls();
+    void addWritingControls();
     QLabel *labelWithFrame(int x, int y, int width, int height);
 
     QPointer<QWidget> m_window;

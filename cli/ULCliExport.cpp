@@ -33,6 +33,57 @@ const char Help[] =
     "is left out of the book and named on the standard error. After --, every argument is\n"
     "the notebook, even one that begins with -.\n";
 
+// The layout, font and paper asked for, into the options; the exit code when one is unknown.
+std::optional<int> readLayout(const ULCliOptions &parsed, ULExportOptions *options)
+{
+    const QString layout = parsed.isSet(QStringLiteral("layout"))
+                               ? parsed.value(QStringLiteral("layout"))
+                               : QStringLiteral("manuscript");
+    const QString font = parsed.isSet(QStringLiteral("font"))
+                             ? parsed.value(QStringLiteral("font"))
+                             : QStringLiteral("times");
+    const QString paper = parsed.value(QStringLiteral("paper"));
+    const std::optional<ULExportOptions::Layout> layoutChosen =
+        ULExportFormats::layoutNamed(layout);
+    if (!layoutChosen)
+        return ULCliFail(2, QStringLiteral("unknown layout \"%1\"").arg(layout));
+    options->layout = *layoutChosen;
+    const std::optional<ULExportOptions::Font> fontChosen = ULExportFormats::fontNamed(font);
+    if (!fontChosen)
+        return ULCliFail(2, QStringLiteral("unknown font \"%1\"").arg(font));
+    options->font = *fontChosen;
+    const std::optional<ULExportOptions::Paper> paperChosen = ULExportFormats::paperNamed(paper);
+    if (!paperChosen)
+        return ULCliFail(2, QStringLiteral("unknown paper \"%1\"").arg(paper));
+    options->paper = *paperChosen;
+    return std::nullopt;
+}
+
+// The book built whole, then written to the standard output.
+bool writeToStandardOutput(const QString &folder, const QStringList &paths, ULExportFormat format,
+                           const ULExportOptions &options, ULError *error, QStringList *warnings)
+{
+    QByteArray bytes;
+    const bool built =
+        ULExporter::buildBook(folder, paths, format, options, &bytes, error, {}, warnings);
+    if (built &&
+        (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()) ||
+         std::fflush(stdout) != 0))
+        *error = ULError::system(errno, QStringLiteral("standard output"));
+    return built && error->description.isEmpty();
+}
+
+// The notebook's title with the format's extension, a slash in it made a dash.
+QString defaultOutputName(const ULFrontMatter::Fields &fields, const QString &folder,
+                          ULExportFormat format)
+{
+    QString title = fields.value(QStringLiteral("titre")).trimmed();
+    if (title.isEmpty())
+        title = ULFileSystem::lastComponent(folder);
+    title.replace(u'/', u'-');
+    return title + u'.' + ULExportWriter::extensionOfFormat(format);
+}
+
 } // namespace
 
 int ULCliExport(const QStringList &arguments)
@@ -56,13 +107,6 @@ int ULCliExport(const QStringList &arguments)
                                 .arg(operands.at(1)));
     const QString notebook = operands.value(0);
     const QString formatName = parsed.value(QStringLiteral("format"));
-    const QString layout = parsed.isSet(QStringLiteral("layout"))
-                               ? parsed.value(QStringLiteral("layout"))
-                               : QStringLiteral("manuscript");
-    const QString font = parsed.isSet(QStringLiteral("font"))
-                             ? parsed.value(QStringLiteral("font"))
-                             : QStringLiteral("times");
-    const QString paper = parsed.value(QStringLiteral("paper"));
     QString output = parsed.value(QStringLiteral("output"));
     const bool outputGiven = parsed.isSet(QStringLiteral("output"));
     const bool force = parsed.isSet(QStringLiteral("force"));
@@ -81,19 +125,8 @@ int ULCliExport(const QStringList &arguments)
     if (!format)
         return ULCliFail(2, QStringLiteral("unknown format \"%1\"").arg(formatName));
     ULExportOptions options;
-    const std::optional<ULExportOptions::Layout> layoutChosen =
-        ULExportFormats::layoutNamed(layout);
-    if (!layoutChosen)
-        return ULCliFail(2, QStringLiteral("unknown layout \"%1\"").arg(layout));
-    options.layout = *layoutChosen;
-    const std::optional<ULExportOptions::Font> fontChosen = ULExportFormats::fontNamed(font);
-    if (!fontChosen)
-        return ULCliFail(2, QStringLiteral("unknown font \"%1\"").arg(font));
-    options.font = *fontChosen;
-    const std::optional<ULExportOptions::Paper> paperChosen = ULExportFormats::paperNamed(paper);
-    if (!paperChosen)
-        return ULCliFail(2, QStringLiteral("unknown paper \"%1\"").arg(paper));
-    options.paper = *paperChosen;
+    if (const std::optional<int> code = readLayout(parsed, &options))
+        return *code;
 
     const QString folder =
         ULFileSystem::standardizedPath(QDir::current().absoluteFilePath(notebook));
@@ -108,22 +141,10 @@ int ULCliExport(const QStringList &arguments)
     QStringList warnings;
     bool done = false;
     if (output == u"-") {
-        QByteArray bytes;
-        done =
-            ULExporter::buildBook(folder, paths, *format, options, &bytes, &error, {}, &warnings);
-        if (done && (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) !=
-                         size_t(bytes.size()) ||
-                     std::fflush(stdout) != 0))
-            error = ULError::system(errno, QStringLiteral("standard output"));
-        done = done && error.description.isEmpty();
+        done = writeToStandardOutput(folder, paths, *format, options, &error, &warnings);
     } else {
-        if (output.isEmpty()) {
-            QString title = fields->value(QStringLiteral("titre")).trimmed();
-            if (title.isEmpty())
-                title = ULFileSystem::lastComponent(folder);
-            title.replace(u'/', u'-');
-            output = title + u'.' + ULExportWriter::extensionOfFormat(*format);
-        }
+        if (output.isEmpty())
+            output = defaultOutputName(*fields, folder, *format);
         output = ULFileSystem::standardizedPath(QDir::current().absoluteFilePath(output));
         // Refused before the book is built, so that a script hears at once what it would
         // have destroyed.

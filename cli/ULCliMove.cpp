@@ -66,6 +66,32 @@ std::optional<ULProjectItemPtr> pageNamed(const ULProject &project, const QStrin
     return std::nullopt;
 }
 
+// One snapshot for the whole move, when the notebook keeps a history.
+void snapshotMove(const QString &notebook, const QString &author,
+                  const QList<ULPageMoves::Rename> &plan, ULError *error)
+{
+    ULHistory history(notebook);
+    if (plan.isEmpty() || !history.open(false, nullptr))
+        return;
+    history.setAuthor(author);
+    QList<ULHistory::Change> changes;
+    for (const ULPageMoves::Rename &r : plan) {
+        QByteArray bytes;
+        if (ULFileSystem::readFile(notebook + u'/' + r.to, &bytes))
+            changes.append({r.to, bytes, false});
+    }
+    QSet<QString> arrived;
+    for (const ULPageMoves::Rename &r : plan)
+        arrived.insert(r.to);
+    for (const ULPageMoves::Rename &r : plan) {
+        if (!arrived.contains(r.from))
+            changes.append({r.from, QByteArray(), true});
+    }
+    if (!history.snapshot(changes, QStringLiteral("move"), nullptr, error))
+        std::fprintf(stderr, "umberleaf-cli: moved, but not kept in the history: %s\n",
+                     error->description.toUtf8().constData());
+}
+
 } // namespace
 
 int ULCliMove(const QStringList &arguments)
@@ -138,26 +164,6 @@ int ULCliMove(const QStringList &arguments)
         std::fprintf(stderr, "umberleaf-cli: moved, but the export order was not updated: %s\n",
                      error.description.toUtf8().constData());
 
-    // One snapshot for the whole move, when the notebook keeps a history.
-    ULHistory history(*notebook);
-    if (plan.isEmpty() || !history.open(false, nullptr))
-        return 0;
-    history.setAuthor(project->author());
-    QList<ULHistory::Change> changes;
-    for (const ULPageMoves::Rename &r : plan) {
-        QByteArray bytes;
-        if (ULFileSystem::readFile(*notebook + u'/' + r.to, &bytes))
-            changes.append({r.to, bytes, false});
-    }
-    QSet<QString> arrived;
-    for (const ULPageMoves::Rename &r : plan)
-        arrived.insert(r.to);
-    for (const ULPageMoves::Rename &r : plan) {
-        if (!arrived.contains(r.from))
-            changes.append({r.from, QByteArray(), true});
-    }
-    if (!history.snapshot(changes, QStringLiteral("move"), nullptr, &error))
-        std::fprintf(stderr, "umberleaf-cli: moved, but not kept in the history: %s\n",
-                     error.description.toUtf8().constData());
+    snapshotMove(*notebook, project->author(), plan, &error);
     return 0;
 }

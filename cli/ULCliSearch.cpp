@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -109,6 +110,48 @@ private:
 // Lines are gathered up to this size before they go to the output.
 constexpr qsizetype ChunkBytes = 64 * 1024;
 
+// One page searched by one thread: the title, the tags and then the text, written to the page's
+// place in the output.
+void searchPage(ULSearchMatcher &matcher, const ULSearchPage &page, int i, const QDir &root,
+                OrderedOutput &output, std::atomic<bool> &found,
+                const std::function<void(const QString &)> &complain)
+{
+    ULError readError;
+    const std::optional<QString> text = ULNotebookSearch::readPage(page, &readError);
+    if (!text) {
+        complain(QStringLiteral("search: %1").arg(readError.description));
+        return;
+    }
+    const QByteArray path = ULFileSystem::readablePath(root.relativeFilePath(page.path)).toUtf8();
+    QByteArray chunk;
+    const auto flush = [&] {
+        if (chunk.isEmpty())
+            return true;
+        found = true;
+        const bool written = output.write(i, chunk);
+        chunk.clear();
+        return written;
+    };
+    if (!matcher.matches(page.title).isEmpty())
+        chunk += path + ": title: " + page.title.toUtf8() + '\n';
+    const ULNotebookSearch::PageText split = ULNotebookSearch::splitPage(*text);
+    for (const QString &tag : split.tags) {
+        if (matcher.containsMatch(tag))
+            chunk += path + ": tag: " + tag.toUtf8() + '\n';
+    }
+    const ULSearchMatcher::Stop stop =
+        ULNotebookSearch::forEachMatch(matcher, split, [&](const ULSearchMatch &match) {
+            chunk += path + ':' + QByteArray::number(match.line) + ':' +
+                     QByteArray::number(match.column) + ": " + match.context.toUtf8() + '\n';
+            return chunk.size() < ChunkBytes || flush();
+        });
+    flush();
+    if (stop == ULSearchMatcher::Stop::TooComplex)
+        complain(QStringLiteral("search: %1: the expression is too complex, the rest of "
+                                "the page was not searched")
+                     .arg(QString::fromUtf8(path)));
+}
+
 } // namespace
 
 int ULCliSearch(const QStringList &arguments)
@@ -161,44 +204,7 @@ int ULCliSearch(const QStringList &arguments)
         ULSearchMatcher matcher(query, options, language);
         matcher.setCancelCheck([&output] { return output.failed(); });
         for (int i = next++; i < pages.size(); i = next++) {
-            const ULSearchPage &page = pages.at(i);
-            ULError readError;
-            const std::optional<QString> text = ULNotebookSearch::readPage(page, &readError);
-            if (!text) {
-                complain(QStringLiteral("search: %1").arg(readError.description));
-                output.finish(i);
-                continue;
-            }
-            const QByteArray path =
-                ULFileSystem::readablePath(root.relativeFilePath(page.path)).toUtf8();
-            QByteArray chunk;
-            const auto flush = [&] {
-                if (chunk.isEmpty())
-                    return true;
-                found = true;
-                const bool written = output.write(i, chunk);
-                chunk.clear();
-                return written;
-            };
-            if (!matcher.matches(page.title).isEmpty())
-                chunk += path + ": title: " + page.title.toUtf8() + '\n';
-            const ULNotebookSearch::PageText split = ULNotebookSearch::splitPage(*text);
-            for (const QString &tag : split.tags) {
-                if (matcher.containsMatch(tag))
-                    chunk += path + ": tag: " + tag.toUtf8() + '\n';
-            }
-            const ULSearchMatcher::Stop stop =
-                ULNotebookSearch::forEachMatch(matcher, split, [&](const ULSearchMatch &match) {
-                    chunk += path + ':' + QByteArray::number(match.line) + ':' +
-                             QByteArray::number(match.column) + ": " + match.context.toUtf8() +
-                             '\n';
-                    return chunk.size() < ChunkBytes || flush();
-                });
-            flush();
-            if (stop == ULSearchMatcher::Stop::TooComplex)
-                complain(QStringLiteral("search: %1: the expression is too complex, the rest of "
-                                        "the page was not searched")
-                             .arg(QString::fromUtf8(path)));
+            searchPage(matcher, pages.at(i), i, root, output, found, complain);
             output.finish(i);
         }
     };

@@ -26,6 +26,51 @@ const char *const Usage =
 
 constexpr int LargestDays = 36500;
 
+// The statistics as the terminal shows them: the words of each section, the book's against its
+// goal, then the words written on each day.
+QString statisticsText(const ULWritingStatistics &statistics, const ULJournal::Data &journal,
+                       QDate today)
+{
+    QString out = QStringLiteral("Words per section\n");
+    for (const ULPartCount &part : statistics.parts) {
+        if (part.page.isEmpty())
+            out +=
+                QStringLiteral("  %1 %2\n").arg(part.section.leftJustified(14)).arg(part.words, 8);
+    }
+    const ULWritingGoals &goals = statistics.goals;
+    out += QStringLiteral("\nBook: %1 words").arg(statistics.bookWords);
+    if (goals.bookWords > 0) {
+        const ULGoalProgress progress = ULComputeGoalProgress(
+            goals, statistics.bookWords, ULJournal::bookWritten(journal, today),
+            statistics.days.last().wordsWritten, today);
+        out += QStringLiteral(", goal %1").arg(goals.bookWords);
+        if (goals.bookDate.isValid())
+            out += QStringLiteral(" by %1").arg(goals.bookDate.toString(Qt::ISODate));
+        if (progress.bookGoalMet)
+            out += QStringLiteral(" (met)");
+        else if (progress.wordsPerDay > 0)
+            out += QStringLiteral(" (%1 words a day still needed, today included)")
+                       .arg(progress.wordsPerDay);
+        else if (progress.daysLeft == 0)
+            out += QStringLiteral(" (the date has passed, %1 words to go)")
+                       .arg(progress.bookRemaining);
+        else
+            out += QStringLiteral(" (%1 words to go)").arg(progress.bookRemaining);
+    } else {
+        out += QStringLiteral(", no goal");
+    }
+    out += u'\n';
+    if (goals.dailyWords > 0)
+        out += QStringLiteral("Daily goal: %1 words\n").arg(goals.dailyWords);
+
+    out += QStringLiteral("\nWords written per day\n");
+    for (const ULDayCount &day : statistics.days)
+        out += QStringLiteral("  %1 %2\n")
+                   .arg(day.day.toString(Qt::ISODate))
+                   .arg(day.wordsWritten, 8);
+    return out;
+}
+
 } // namespace
 
 int ULCliStats(const QStringList &arguments)
@@ -68,48 +113,7 @@ int ULCliStats(const QStringList &arguments)
     const ULWritingStatistics statistics =
         ULComputeWritingStatistics(*project, *journal, days, today);
 
-    QString out;
-    if (csv) {
-        out = QString::fromUtf8(ULWritingStatisticsCsv(statistics));
-        return ULCliPrint(out) ? 0 : 1;
-    }
-
-    out = QStringLiteral("Words per section\n");
-    for (const ULPartCount &part : statistics.parts) {
-        if (part.page.isEmpty())
-            out +=
-                QStringLiteral("  %1 %2\n").arg(part.section.leftJustified(14)).arg(part.words, 8);
-    }
-    const ULWritingGoals &goals = statistics.goals;
-    out += QStringLiteral("\nBook: %1 words").arg(statistics.bookWords);
-    if (goals.bookWords > 0) {
-        const ULGoalProgress progress = ULComputeGoalProgress(
-            goals, statistics.bookWords, ULJournal::bookWritten(*journal, today),
-            statistics.days.last().wordsWritten, today);
-        out += QStringLiteral(", goal %1").arg(goals.bookWords);
-        if (goals.bookDate.isValid())
-            out += QStringLiteral(" by %1").arg(goals.bookDate.toString(Qt::ISODate));
-        if (progress.bookGoalMet)
-            out += QStringLiteral(" (met)");
-        else if (progress.wordsPerDay > 0)
-            out += QStringLiteral(" (%1 words a day still needed, today included)")
-                       .arg(progress.wordsPerDay);
-        else if (progress.daysLeft == 0)
-            out += QStringLiteral(" (the date has passed, %1 words to go)")
-                       .arg(progress.bookRemaining);
-        else
-            out += QStringLiteral(" (%1 words to go)").arg(progress.bookRemaining);
-    } else {
-        out += QStringLiteral(", no goal");
-    }
-    out += u'\n';
-    if (goals.dailyWords > 0)
-        out += QStringLiteral("Daily goal: %1 words\n").arg(goals.dailyWords);
-
-    out += QStringLiteral("\nWords written per day\n");
-    for (const ULDayCount &day : statistics.days)
-        out += QStringLiteral("  %1 %2\n")
-                   .arg(day.day.toString(Qt::ISODate))
-                   .arg(day.wordsWritten, 8);
-    return ULCliPrint(out) ? 0 : 1;
+    if (csv)
+        return ULCliPrint(QString::fromUtf8(ULWritingStatisticsCsv(statistics))) ? 0 : 1;
+    return ULCliPrint(statisticsText(statistics, *journal, today)) ? 0 : 1;
 }

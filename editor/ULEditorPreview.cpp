@@ -97,9 +97,7 @@ void ULEditorPreview::loadWhole(const QString &bodyHTML)
     m_loaded = false;
     ++m_generation;
     m_preview->loadDocument(ULMarkdown::pageWithBodyHTML(bodyHTML, m_editor->textLanguage(),
-                                                         ULTheme::isDark()
-                                                             ? ULMarkdown::Paper::Dark
-                                                             : ULMarkdown::Paper::Light),
+                                                         ULTheme::palette().previewPaper),
                             m_editor->baseURL());
 }
 

@@ -16,6 +16,7 @@
 #include "ULPageMarkup.h"
 #include "ULPreferences.h"
 #include "ULSpellingUnderliner.h"
+#include "ULTextSize.h"
 #include "ULTheme.h"
 #include "ULTypingTypography.h"
 #include "ULWritingAids.h"
@@ -39,9 +40,6 @@
 #include <optional>
 
 namespace {
-
-// The sizes that the larger and smaller text commands step through.
-constexpr int TextSizeSteps[] = {13, 14, 15, 16, 17, 18, 20, 22, 24, 26, 28, 30, 32};
 
 // How many lines at the start of the page are its front matter (0 without one).
 int frontMatterLineCount(const QTextDocument *document)
@@ -237,7 +235,7 @@ ULPageTextView::ULPageTextView(QWidget *parent) : QTextEdit(parent)
 
     applyPageTheme(this);
     ULTheme::whenChanged(this, [this] { applyPageTheme(this); });
-    m_textSize = preferredTextSize();
+    m_textSize = ULTextSize::preferred();
     setFont(editorFontOfSize(m_textSize));
     m_documents = new QObject(this);
     setDocument(makeDocument());
@@ -354,52 +352,7 @@ int ULPageTextView::horizontalInset() const
 
 int ULPageTextView::columnWidth() const
 {
-    return int(std::lround(double(ColumnWidth) * m_textSize / standardTextSize()));
-}
-
-int ULPageTextView::standardTextSize()
-{
-    return qBound(MinimumTextSize, ULTheme::editorFont().pixelSize(), MaximumTextSize);
-}
-
-int ULPageTextView::preferredTextSize()
-{
-    bool valid = false;
-    const int stored = ULPreferences::value(QLatin1String(TextSizeKey)).toInt(&valid);
-    return valid ? qBound(MinimumTextSize, stored, MaximumTextSize) : standardTextSize();
-}
-
-int ULPageTextView::setPreferredTextSize(int size)
-{
-    size = qBound(MinimumTextSize, size, MaximumTextSize);
-    if (size == standardTextSize())
-        ULPreferences::remove(QLatin1String(TextSizeKey));
-    else
-        ULPreferences::setValue(QLatin1String(TextSizeKey), size);
-    for (QWidget *widget : QApplication::allWidgets()) {
-        if (auto *view = qobject_cast<ULPageTextView *>(widget))
-            view->setTextSize(size);
-    }
-    return size;
-}
-
-int ULPageTextView::largerTextSize(int size)
-{
-    for (const int step : TextSizeSteps) {
-        if (step > size)
-            return step;
-    }
-    return MaximumTextSize;
-}
-
-int ULPageTextView::smallerTextSize(int size)
-{
-    int smaller = MinimumTextSize;
-    for (const int step : TextSizeSteps) {
-        if (step < size)
-            smaller = step;
-    }
-    return smaller;
+    return int(std::lround(double(ColumnWidth) * m_textSize / ULTextSize::standard()));
 }
 
 int ULPageTextView::textSize() const
@@ -409,7 +362,7 @@ int ULPageTextView::textSize() const
 
 void ULPageTextView::setTextSize(int size)
 {
-    size = qBound(MinimumTextSize, size, MaximumTextSize);
+    size = qBound(ULTextSize::Minimum, size, ULTextSize::Maximum);
     if (size == m_textSize)
         return;
     m_textSize = size;
@@ -423,31 +376,6 @@ void ULPageTextView::setTextSize(int size)
     else
         ensureCursorVisible();
     m_spelling->scheduleCheck();
-}
-
-bool ULPageTextView::isTypewriterScrolling() const
-{
-    return m_aids->isTypewriterScrolling();
-}
-
-void ULPageTextView::setTypewriterScrolling(bool enabled)
-{
-    m_aids->setTypewriterScrolling(enabled);
-}
-
-int ULPageTextView::typewriterLineTop() const
-{
-    return m_aids->typewriterLineTop();
-}
-
-bool ULPageTextView::dimsOtherParagraphs() const
-{
-    return m_aids->dimsOtherParagraphs();
-}
-
-void ULPageTextView::setDimsOtherParagraphs(bool enabled)
-{
-    m_aids->setDimsOtherParagraphs(enabled);
 }
 
 void ULPageTextView::setHighlights(const QString &group,
@@ -718,7 +646,8 @@ void ULPageTextView::wheelEvent(QWheelEvent *event)
         const bool larger = m_sizeWheel > 0;
         m_sizeWheel -=
             larger ? QWheelEvent::DefaultDeltasPerStep : -QWheelEvent::DefaultDeltasPerStep;
-        setPreferredTextSize(larger ? largerTextSize(m_textSize) : smallerTextSize(m_textSize));
+        ULTextSize::setPreferred(larger ? ULTextSize::larger(m_textSize)
+                                        : ULTextSize::smaller(m_textSize));
     }
     event->accept();
 }

@@ -45,10 +45,6 @@ public:
     static constexpr const char *SpellCheckingKey = "ULContinuousSpellChecking";
     // Whether the book's typography is set as the writer types (off unless chosen).
     static constexpr const char *TypingTypographyKey = "ULTypingTypography";
-    // The text size in the design's points (pixels), kept in the preferences under TextSizeKey.
-    static constexpr const char *TextSizeKey = "ULPageTextSize";
-    static constexpr int MinimumTextSize = 13;
-    static constexpr int MaximumTextSize = 32;
     // The share of the view's height above the caret's line while typewriter scrolling.
     static constexpr double TypewriterLine = 0.4;
     // How much of the paper's colour covers the paragraphs that are not the caret's.
@@ -104,32 +100,14 @@ public:
     // in proportion at the others.
     int columnWidth() const;
 
-    // The editor font's size, what "normal size" goes back to.
-    static int standardTextSize();
-    // The size stored in the preferences (kept within the limits), else the standard one.
-    static int preferredTextSize();
-    // Stores the size, kept within the limits, and gives it to every page text view at once.
-    // The standard size is stored as no preference at all, so that it follows the font.
-    static int setPreferredTextSize(int size);
-    // The next size up or down from `size`, within the limits.
-    static int largerTextSize(int size);
-    static int smallerTextSize(int size);
-    // This view's text size. Changing it lays the text out again but changes no character and
-    // adds no step to undo.
+    // This view's text size (see ULTextSize). Changing it lays the text out again but changes no
+    // character and adds no step to undo.
     int textSize() const;
     void setTextSize(int size);
 
-    // Typewriter scrolling: every move of the caret by the keyboard or an edit scrolls so that
-    // the caret's line stays TypewriterLine down the view, and the text can scroll past its
-    // end far enough for the last line to sit there too. The wheel still scrolls freely; the
-    // next key brings the caret's line back.
-    bool isTypewriterScrolling() const;
-    void setTypewriterScrolling(bool enabled);
-    // The height of the caret's line in the view while typewriter scrolling.
-    int typewriterLineTop() const;
-    // Every paragraph but the caret's drawn under a veil of paper, only where it shows.
-    bool dimsOtherParagraphs() const;
-    void setDimsOtherParagraphs(bool enabled);
+    // The aids to writing at length: typewriter scrolling and the veil over the paragraphs
+    // that are not the caret's.
+    ULWritingAids *writingAids() const { return m_aids; }
 
     // The caret's blinking, which stops while the writer does nothing.
     ULCaretBlink *caretBlink() const { return m_blink; }

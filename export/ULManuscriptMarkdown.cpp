@@ -3,20 +3,15 @@
 // notebook the way any other reader of Markdown would show it.
 #include "ULManuscriptMarkdown.h"
 #include "ULManuscript.h"
+#include "ULManuscriptImageFile.h"
 
-#include "ULFileSystem.h"
 #include "ULFormat.h"
 #include "ULLocalization.h"
 #include "ULMarkdown.h"
 
-#include <QBuffer>
-#include <QDir>
-#include <QFileInfo>
 #include <QHash>
-#include <QImageReader>
 #include <QRegularExpression>
 #include <QSet>
-#include <QUrl>
 
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
@@ -24,10 +19,6 @@
 #include <mutex>
 
 namespace {
-
-// A picture larger than this stays out of the book: no e-reader shows it, and every format
-// holds the book in memory while it is written.
-constexpr qint64 MaximumImageBytes = 32 * 1024 * 1024;
 
 QString literalOf(cmark_node *node)
 {
@@ -145,68 +136,6 @@ struct Document
     cmark_node *root;
 };
 
-// The image an address names, when the book may carry it: a file inside the notebook (its
-// real path, links followed), that is a picture every format takes. Otherwise the reason.
-std::optional<ULManuscriptImage> imageAt(const QString &address, const QString &notebook,
-                                         const QString &page, QString *reason)
-{
-    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
-    if (address.isEmpty() || scheme.match(address).hasMatch() || address.startsWith(u"//")) {
-        *reason = ULLocalizedString("elle n'est pas dans le carnet");
-        return std::nullopt;
-    }
-    QString name = address.section(u'#', 0, 0).section(u'?', 0, 0);
-    name = QUrl::fromPercentEncoding(name.toUtf8());
-    const QString folder = page.isEmpty() ? notebook : ULFileSystem::directoryOf(page);
-    const QString path = QDir::isAbsolutePath(name) ? name : folder + u'/' + name;
-    if (notebook.isEmpty() || !ULFileSystem::resolvesInside(path, notebook)) {
-        *reason = ULLocalizedString("elle n'est pas dans le carnet");
-        return std::nullopt;
-    }
-    const QString real = ULFileSystem::resolvedPath(path);
-    const QFileInfo info(real);
-    if (!info.isFile()) {
-        *reason = ULLocalizedString("le fichier est introuvable");
-        return std::nullopt;
-    }
-    if (info.size() > MaximumImageBytes) {
-        *reason = ULLocalizedString("le fichier est trop grand");
-        return std::nullopt;
-    }
-    ULManuscriptImage image;
-    if (!ULFileSystem::readFile(real, &image.bytes)) {
-        *reason = ULLocalizedString("le fichier ne peut pas être lu");
-        return std::nullopt;
-    }
-    QBuffer buffer(&image.bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QByteArray format = reader.format().toLower();
-    const QSize size = reader.size();
-    struct Known
-    {
-        const char *format;
-        const char *mediaType;
-        const char *extension;
-    };
-    static constexpr Known known[] = {{"png", "image/png", "png"},
-                                      {"jpeg", "image/jpeg", "jpg"},
-                                      {"jpg", "image/jpeg", "jpg"},
-                                      {"gif", "image/gif", "gif"}};
-    for (const Known &k : known) {
-        if (format == k.format && size.isValid() && !size.isEmpty()) {
-            image.path = real;
-            image.mediaType = QLatin1String(k.mediaType);
-            image.extension = QLatin1String(k.extension);
-            image.width = size.width();
-            image.height = size.height();
-            return image;
-        }
-    }
-    *reason = ULLocalizedString("ce n'est pas une image PNG, JPEG ou GIF");
-    return std::nullopt;
-}
-
 class TreeReader
 {
 public:
@@ -238,7 +167,16 @@ public:
     }
 
 private:
+    // Each node as the walk enters and leaves it: a block, what is inside a block, or a node of
+    // the extensions (strikethrough, tables).
     void visit(cmark_node *node, bool entering)
+    {
+        if (!visitBlock(node, entering) && !visitInline(node, entering))
+            visitExtension(node, entering);
+    }
+
+    // False when the node is not one of the core's blocks.
+    bool visitBlock(cmark_node *node, bool entering)
     {
         switch (cmark_node_get_type(node)) {
         case CMARK_NODE_PARAGRAPH:
@@ -266,64 +204,97 @@ private:
             m_quote = std::max(0, m_quote + (entering ? 1 : -1));
             break;
         case CMARK_NODE_LIST:
-            flush();
-            if (entering) {
-                const bool ordered = cmark_node_get_list_type(node) == CMARK_ORDERED_LIST;
-                m_lists.append(ordered ? std::max(1, cmark_node_get_list_start(node)) : 0);
-            } else if (!m_lists.isEmpty()) {
-                m_lists.removeLast();
-            }
+            list(node, entering);
             break;
         case CMARK_NODE_ITEM:
-            flush();
-            m_itemPending = entering;
-            m_itemBlock = -1;
-            if (entering && !m_lists.isEmpty() && m_lists.last() > 0)
-                m_itemNumber = m_lists.last()++;
-            else if (entering)
-                m_itemNumber = 0;
+            item(entering);
             break;
-        case CMARK_NODE_CODE_BLOCK: {
-            flush();
-            start(ULManuscriptBlock::CodeBlock);
-            QString code = literalOf(node);
-            if (code.endsWith(u'\n'))
-                code.chop(1);
-            if (code.isEmpty())
-                code = QStringLiteral(" ");
-            append(code, ULManuscriptSpan::Code);
-            flush();
+        case CMARK_NODE_CODE_BLOCK:
+            codeBlock(node);
             break;
-        }
-        case CMARK_NODE_HTML_BLOCK: {
-            // Raw HTML is the text that the writer typed; a comment is nothing.
-            QString text = withoutComments(literalOf(node));
-            while (text.endsWith(u'\n'))
-                text.chop(1);
-            if (text.trimmed().isEmpty())
-                break;
-            paragraph();
-            const QStringList lines = text.split(u'\n');
-            for (qsizetype i = 0; i < lines.size(); ++i) {
-                if (i > 0)
-                    lineBreak(false);
-                append(lines.at(i));
-            }
-            flush();
+        case CMARK_NODE_HTML_BLOCK:
+            htmlBlock(node);
             break;
-        }
         case CMARK_NODE_FOOTNOTE_DEFINITION:
-            flush();
-            if (entering) {
-                m_inNote = true;
-                m_notePending = true;
-                // The parser keeps the notes that are referred to, in the order of their
-                // first reference, which is the order their numbers were given in.
-                m_noteNumber = ++m_definitions;
-            } else {
-                m_inNote = false;
-            }
+            footnoteDefinition(entering);
             break;
+        default:
+            return false;
+        }
+        return true;
+    }
+
+    void list(cmark_node *node, bool entering)
+    {
+        flush();
+        if (entering) {
+            const bool ordered = cmark_node_get_list_type(node) == CMARK_ORDERED_LIST;
+            m_lists.append(ordered ? std::max(1, cmark_node_get_list_start(node)) : 0);
+        } else if (!m_lists.isEmpty()) {
+            m_lists.removeLast();
+        }
+    }
+
+    void item(bool entering)
+    {
+        flush();
+        m_itemPending = entering;
+        m_itemBlock = -1;
+        if (entering && !m_lists.isEmpty() && m_lists.last() > 0)
+            m_itemNumber = m_lists.last()++;
+        else if (entering)
+            m_itemNumber = 0;
+    }
+
+    void codeBlock(cmark_node *node)
+    {
+        flush();
+        start(ULManuscriptBlock::CodeBlock);
+        QString code = literalOf(node);
+        if (code.endsWith(u'\n'))
+            code.chop(1);
+        if (code.isEmpty())
+            code = QStringLiteral(" ");
+        append(code, ULManuscriptSpan::Code);
+        flush();
+    }
+
+    void htmlBlock(cmark_node *node)
+    {
+        // Raw HTML is the text that the writer typed; a comment is nothing.
+        QString text = withoutComments(literalOf(node));
+        while (text.endsWith(u'\n'))
+            text.chop(1);
+        if (text.trimmed().isEmpty())
+            return;
+        paragraph();
+        const QStringList lines = text.split(u'\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                lineBreak(false);
+            append(lines.at(i));
+        }
+        flush();
+    }
+
+    void footnoteDefinition(bool entering)
+    {
+        flush();
+        if (entering) {
+            m_inNote = true;
+            m_notePending = true;
+            // The parser keeps the notes that are referred to, in the order of their first
+            // reference, which is the order their numbers were given in.
+            m_noteNumber = ++m_definitions;
+        } else {
+            m_inNote = false;
+        }
+    }
+
+    // False when the node is not one of the core's inlines.
+    bool visitInline(cmark_node *node, bool entering)
+    {
+        switch (cmark_node_get_type(node)) {
         case CMARK_NODE_TEXT:
             append(literalOf(node));
             break;
@@ -346,15 +317,7 @@ private:
             m_bold += entering ? 1 : -1;
             break;
         case CMARK_NODE_LINK:
-            // An address written as its own text (an autolink) stays as typed.
-            if (entering) {
-                m_addresses.append(isAddressLink(node));
-                if (m_addresses.last())
-                    ++m_literal;
-            } else if (!m_addresses.isEmpty()) {
-                if (m_addresses.takeLast())
-                    --m_literal;
-            }
+            link(node, entering);
             break;
         case CMARK_NODE_FOOTNOTE_REFERENCE:
             if (entering)
@@ -362,29 +325,47 @@ private:
                        ULManuscriptSpan::Superscript);
             break;
         default:
-            if (isType(node, "strikethrough")) {
-                m_strike += entering ? 1 : -1;
-            } else if (isType(node, "table_row") || isType(node, "table_header")) {
+            return false;
+        }
+        return true;
+    }
+
+    void link(cmark_node *node, bool entering)
+    {
+        // An address written as its own text (an autolink) stays as typed.
+        if (entering) {
+            m_addresses.append(isAddressLink(node));
+            if (m_addresses.last())
+                ++m_literal;
+        } else if (!m_addresses.isEmpty()) {
+            if (m_addresses.takeLast())
+                --m_literal;
+        }
+    }
+
+    void visitExtension(cmark_node *node, bool entering)
+    {
+        if (isType(node, "strikethrough")) {
+            m_strike += entering ? 1 : -1;
+        } else if (isType(node, "table_row") || isType(node, "table_header")) {
+            flush();
+            if (entering) {
+                start(ULManuscriptBlock::TableRow);
+                m_current.header = isType(node, "table_header") ||
+                                   cmark_gfm_extensions_get_table_row_is_header(node);
+            } else {
                 flush();
-                if (entering) {
-                    start(ULManuscriptBlock::TableRow);
-                    m_current.header = isType(node, "table_header") ||
-                                       cmark_gfm_extensions_get_table_row_is_header(node);
-                } else {
-                    flush();
-                }
-            } else if (isType(node, "table_cell")) {
-                if (entering) {
-                    m_cell = true;
-                    m_current.spans.clear();
-                } else {
-                    finishSpans(m_current.spans);
-                    m_current.cells.append(m_current.spans);
-                    m_current.spans.clear();
-                    m_cell = false;
-                }
             }
-            break;
+        } else if (isType(node, "table_cell")) {
+            if (entering) {
+                m_cell = true;
+                m_current.spans.clear();
+            } else {
+                finishSpans(m_current.spans);
+                m_current.cells.append(m_current.spans);
+                m_current.spans.clear();
+                m_cell = false;
+            }
         }
     }
 
@@ -458,7 +439,7 @@ private:
         const QString address = url ? QString::fromUtf8(url) : QString();
         QString reason;
         std::optional<ULManuscriptImage> found =
-            m_book ? imageAt(address, m_notebook, m_page, &reason) : std::nullopt;
+            m_book ? ULManuscriptImageAt(address, m_notebook, m_page, &reason) : std::nullopt;
         if (!found) {
             if (m_book)
                 m_book->warnings << ULFormat(

@@ -96,6 +96,19 @@ void ULLibraryWindowController::buildContent()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
+    buildTopBar(column);
+    buildShelf(column);
+    buildBottomBar(column);
+
+    m_topBar->installEventFilter(this);
+    m_bottomBar->installEventFilter(this);
+    m_window->setCentralWidget(content);
+    placeEdgeWidgets();
+    m_shelfView->setFocus(Qt::OtherFocusReason);
+}
+
+void ULLibraryWindowController::buildTopBar(QVBoxLayout *column)
+{
     m_topBar = new ULWoodBarView;
     m_topBar->setAtTop(true);
     m_topBar->setFixedHeight(TopBarHeight);
@@ -125,7 +138,10 @@ void ULLibraryWindowController::buildContent()
     ULTheme::whenChanged(m_modeControl, styleSegments);
     connect(m_modeControl, &ULSegmentedControl::segmentActivated, this,
             &ULLibraryWindowController::changeMode);
+}
 
+void ULLibraryWindowController::buildShelf(QVBoxLayout *column)
+{
     m_scrollArea = new QScrollArea;
     m_scrollArea->setFrameShape(QFrame::NoFrame);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -158,7 +174,10 @@ void ULLibraryWindowController::buildContent()
     const bool spines = ULPreferences::value(QString::fromLatin1(SpineModePreferenceKey)).toBool();
     m_modeControl->setSelectedSegment(spines ? 1 : 0);
     m_shelfView->setSpineMode(spines);
+}
 
+void ULLibraryWindowController::buildBottomBar(QVBoxLayout *column)
+{
     m_bottomBar = new ULWoodBarView;
     m_bottomBar->setFixedHeight(BottomBarHeight);
     column->addWidget(m_bottomBar);
@@ -183,12 +202,6 @@ void ULLibraryWindowController::buildContent()
         if (m_openButton->isEnabled())
             openSelected();
     });
-
-    m_topBar->installEventFilter(this);
-    m_bottomBar->installEventFilter(this);
-    m_window->setCentralWidget(content);
-    placeEdgeWidgets();
-    m_shelfView->setFocus(Qt::OtherFocusReason);
 }
 
 QPushButton *

@@ -17,6 +17,7 @@ class QPushButton;
 class QRect;
 class QScrollArea;
 class QTimer;
+class QVBoxLayout;
 class ULFrameAutosave;
 class ULLibraryDelegate;
 class ULSegmentedControl;
@@ -90,6 +91,11 @@ protected:
 
 private:
     void buildContent();
+    // The window's column, top to bottom: the bar with the title and the way books stand, the
+    // shelf in its scroller, the bar of buttons.
+    void buildTopBar(QVBoxLayout *column);
+    void buildShelf(QVBoxLayout *column);
+    void buildBottomBar(QVBoxLayout *column);
     QPushButton *buttonWithTitle(const QString &title, const QRect &frame,
                                  void (ULLibraryWindowController::*action)());
     QMenu *buildContextMenu();

@@ -1,5 +1,6 @@
 #include "ULShelfAccessible.h"
 
+#include "ULBookFace.h"
 #include "ULLocalization.h"
 #include "ULShelfView.h"
 #include "ULShelfViewDelegate.h"
@@ -37,7 +38,7 @@ public:
         const ULShelfBook &book = m_shelf->books().at(m_index);
         switch (t) {
         case QAccessible::Name:
-            return ULShelfView::labelOfBook(book);
+            return ULBookFace::labelOfBook(book);
         case QAccessible::Description:
             return book.author.isEmpty() ? book.url
                                          : book.author + QStringLiteral(", ") + book.url;

@@ -2,6 +2,7 @@
 // painting is in ULShelfViewDrawing.cpp.
 #include "ULShelfView.h"
 
+#include "ULBookFace.h"
 #include "ULProject.h"
 #include "ULShelfAccessible.h"
 #include "ULShelfViewDelegate.h"
@@ -36,11 +37,6 @@ constexpr double CoverAreaHeight = 166;
 constexpr double SpineRowHeight = 256;
 constexpr double SpineAreaHeight = 190;
 constexpr double SpineGap = 2;
-
-QColor paletteColor(int red, int green, int blue)
-{
-    return QColor::fromRgbF(float(red / 255.0), float(green / 255.0), float(blue / 255.0));
-}
 
 } // namespace
 
@@ -137,22 +133,6 @@ QRectF ULShelfView::rectForBookAtIndex(qint64 index) const
     return index >= 0 && index < m_bookRects.size() ? m_bookRects.at(index) : QRectF();
 }
 
-QColor ULShelfView::colorForBook(const ULShelfBook &book)
-{
-    static const QColor palette[8] = {
-        paletteColor(122, 34, 38),  paletteColor(36, 58, 98), paletteColor(41, 84, 56),
-        paletteColor(98, 62, 36),   paletteColor(30, 92, 96), paletteColor(86, 44, 92),
-        paletteColor(150, 104, 40), paletteColor(64, 72, 80),
-    };
-    return palette[ULBookHash(book) % 8];
-}
-
-QSizeF ULShelfView::spineSizeForBook(const ULShelfBook &book)
-{
-    const quint64 hash = ULBookHash(book);
-    return QSizeF(30 + double(hash % 17), 150 + double((hash / 17) % 41));
-}
-
 QAbstractScrollArea *ULShelfView::enclosingScrollArea() const
 {
     QWidget *viewport = parentWidget();
@@ -204,7 +184,7 @@ void ULShelfView::layoutBooks()
             double x = SideMargin;
             qint64 row = 0;
             for (const ULShelfBook &book : std::as_const(m_books)) {
-                const QSizeF size = spineSizeForBook(book);
+                const QSizeF size = ULBookFace::spineSizeForBook(book);
                 if (x > SideMargin && x + size.width() > width - SideMargin) {
                     x = SideMargin;
                     ++row;

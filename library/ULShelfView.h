@@ -60,24 +60,6 @@ public:
     void setMenu(QMenu *menu) { m_menu = menu; }
 
     QRectF rectForBookAtIndex(qint64 index) const;
-    static QColor colorForBook(const ULShelfBook &book);
-    // A cloth cover's title in a box: broken between words only. When a word is wider than the
-    // box, the font shrinks step by step down to MinimumTitleSize pixels; a word still too wide
-    // there is elided on its line. Returns the lines, `fitted` the font they are drawn in.
-    static constexpr double MinimumTitleSize = 10;
-    static QStringList titleLines(const QString &title, const QFont &font, double width,
-                                  QFont *fitted = nullptr);
-    static QSizeF spineSizeForBook(const ULShelfBook &book);
-    // One line cut to the width with an ellipsis that follows the last letter kept, never a
-    // space left before it.
-    static QString elidedLine(const QString &text, const QFontMetricsF &metrics, double width);
-    // Whether a title is written in Chinese, Japanese or Korean letters for the most part: such a
-    // title stands upright on a spine, one character under another.
-    static bool isUprightTitle(const QString &title);
-    // The characters of an upright title that a spine of that length holds, top to bottom, the
-    // last one a vertical ellipsis when the title runs longer.
-    static QStringList uprightCharacters(const QString &title, const QFontMetricsF &metrics,
-                                         double length);
     // Recomputes the book frames and the view's size from the visible area, then redraws.
     void layoutBooks();
     qint64 indexOfBookAtPoint(const QPointF &point) const;
@@ -104,8 +86,6 @@ public:
     static constexpr double FocusRingWidth = 2;
     static QColor focusRingColor();
     void drawFocusRing(QPainter &painter, const QRectF &rect);
-    // The text under a cover: the title, marked as missing for an unavailable notebook.
-    static QString labelOfBook(const ULShelfBook &book);
 
 protected:
     bool event(QEvent *event) override;

@@ -3,6 +3,7 @@
 #include "ULShelfView.h"
 
 #include "ULBlurredShadow.h"
+#include "ULBookFace.h"
 #include "ULFormat.h"
 #include "ULLocalization.h"
 #include "ULTheme.h"
@@ -82,7 +83,7 @@ void drawTruncated(QPainter &painter, const QRectF &box, const QString &text, co
     painter.setFont(font);
     painter.setPen(color);
     painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
-                     ULShelfView::elidedLine(line, metrics, box.width()));
+                     ULBookFace::elidedLine(line, metrics, box.width()));
 }
 
 // Word-wrapped lines centred in the box from its top. Only whole lines are shown; when the text
@@ -91,12 +92,12 @@ void drawWrapped(QPainter &painter, const QRectF &box, const QString &text, cons
                  const QColor &color)
 {
     QFont font = given;
-    const QStringList fittedLines = ULShelfView::titleLines(text, given, box.width(), &font);
+    const QStringList fittedLines = ULBookFace::titleLines(text, given, box.width(), &font);
     const QFontMetricsF lineMetrics(font, painter.device());
     QStringList shown;
     for (const QString &line : fittedLines)
         shown << (lineMetrics.horizontalAdvance(line) > box.width() + 0.01
-                      ? ULShelfView::elidedLine(line, lineMetrics, box.width())
+                      ? ULBookFace::elidedLine(line, lineMetrics, box.width())
                       : line);
     QString flowing = shown.join(QChar::LineSeparator);
     QTextLayout layout(flowing, font, painter.device());
@@ -128,7 +129,7 @@ void drawWrapped(QPainter &painter, const QRectF &box, const QString &text, cons
             rest.replace(QChar::LineSeparator, u' ');
             painter.drawText(QRectF(box.x(), box.y() + line.y(), box.width(), line.height()),
                              Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
-                             ULShelfView::elidedLine(rest.simplified(), metrics, box.width()));
+                             ULBookFace::elidedLine(rest.simplified(), metrics, box.width()));
             break;
         }
         line.draw(&painter, box.topLeft());
@@ -136,50 +137,6 @@ void drawWrapped(QPainter &painter, const QRectF &box, const QString &text, cons
 }
 
 } // namespace
-
-QStringList ULShelfView::titleLines(const QString &title, const QFont &font, double width,
-                                    QFont *fitted)
-{
-    const QStringList words = title.simplified().split(u' ', Qt::SkipEmptyParts);
-    const QStringList paragraphs = title.split(u'\n');
-    QFont current = font;
-    const bool inPixels = font.pixelSize() > 0;
-    auto size = [&current, inPixels] {
-        return inPixels ? double(current.pixelSize()) : current.pointSizeF() * 96.0 / 72.0;
-    };
-    auto widest = [&words](const QFontMetricsF &metrics) {
-        double w = 0;
-        for (const QString &word : words)
-            w = std::max(w, metrics.horizontalAdvance(word));
-        return w;
-    };
-    while (widest(QFontMetricsF(current)) > width && size() - 1 >= MinimumTitleSize) {
-        if (inPixels)
-            current.setPixelSize(current.pixelSize() - 1);
-        else
-            current.setPointSizeF(current.pointSizeF() - 0.75);
-    }
-    const QFontMetricsF metrics(current);
-    QStringList lines;
-    for (const QString &paragraph : paragraphs) {
-        QString line;
-        for (const QString &word : paragraph.simplified().split(u' ', Qt::SkipEmptyParts)) {
-            const QString longer = line.isEmpty() ? word : line + u' ' + word;
-            if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
-                lines << line;
-                line = word;
-            } else {
-                line = longer;
-            }
-        }
-        lines << line;
-    }
-    while (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    if (fitted)
-        *fitted = current;
-    return lines;
-}
 
 namespace {
 
@@ -230,13 +187,6 @@ QColor grainColor(qint64 stripe)
 }
 
 } // namespace
-
-QString ULShelfView::labelOfBook(const ULShelfBook &book)
-{
-    if (book.available)
-        return book.title;
-    return ULFormat(ULLocalizedString(QStringLiteral("%@ (introuvable)")), {book.title});
-}
 
 void ULShelfView::paintEvent(QPaintEvent *event)
 {
@@ -382,7 +332,7 @@ QImage ULShelfView::scaledCover(const QImage &cover, const QSizeF &size, qreal p
 
 void ULShelfView::drawCoverOfBook(QPainter &painter, const ULShelfBook &book, const QRectF &rect)
 {
-    const QColor color = colorForBook(book);
+    const QColor color = ULBookFace::colorForBook(book);
     QPainterPath outline;
     outline.addRoundedRect(rect, 2, 2);
 
@@ -426,7 +376,7 @@ void ULShelfView::drawCoverOfBook(QPainter &painter, const ULShelfBook &book, co
 
 void ULShelfView::drawSpineOfBook(QPainter &painter, const ULShelfBook &book, const QRectF &rect)
 {
-    const QColor color = colorForBook(book);
+    const QColor color = ULBookFace::colorForBook(book);
     ULBlurredShadow::draw(painter, rect, 0, QPointF(2, 2), 4, 6, black(0.55));
     painter.fillRect(rect, color);
 
@@ -450,9 +400,9 @@ void ULShelfView::drawSpineOfBook(QPainter &painter, const ULShelfBook &book, co
     const double thickness = std::ceil(metrics.ascent() + metrics.descent()) + 2;
     painter.save();
     painter.setRenderHint(QPainter::TextAntialiasing);
-    if (isUprightTitle(book.title)) {
+    if (ULBookFace::isUprightTitle(book.title)) {
         // Chinese, Japanese and Korean titles stand upright, as on their own books' spines.
-        const QStringList characters = uprightCharacters(book.title, metrics, length);
+        const QStringList characters = ULBookFace::uprightCharacters(book.title, metrics, length);
         const double step = metrics.height();
         double y = rect.center().y() - step * double(characters.size()) / 2;
         painter.setFont(font);
@@ -470,69 +420,12 @@ void ULShelfView::drawSpineOfBook(QPainter &painter, const ULShelfBook &book, co
     painter.restore();
 }
 
-QString ULShelfView::elidedLine(const QString &text, const QFontMetricsF &metrics, double width)
-{
-    QString elided = metrics.elidedText(text, Qt::ElideRight, width);
-    if (elided == text || !elided.endsWith(QChar(0x2026)))
-        return elided;
-    // "Le Phare …" reads as two words: the ellipsis goes against the last letter kept.
-    elided.chop(1);
-    while (!elided.isEmpty() && elided.back().isSpace())
-        elided.chop(1);
-    return elided + QChar(0x2026);
-}
-
-bool ULShelfView::isUprightTitle(const QString &title)
-{
-    qsizetype upright = 0, letters = 0;
-    for (const uint c : title.toUcs4()) {
-        if (!QChar::isLetterOrNumber(c))
-            continue;
-        ++letters;
-        switch (QChar::script(c)) {
-        case QChar::Script_Han:
-        case QChar::Script_Hiragana:
-        case QChar::Script_Katakana:
-        case QChar::Script_Hangul:
-        case QChar::Script_Bopomofo:
-            ++upright;
-            break;
-        default:
-            break;
-        }
-    }
-    return letters > 0 && upright * 2 > letters;
-}
-
-QStringList ULShelfView::uprightCharacters(const QString &title, const QFontMetricsF &metrics,
-                                           double length)
-{
-    QStringList characters;
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, title);
-    qsizetype start = 0;
-    for (qsizetype end = graphemes.toNextBoundary(); end > 0; end = graphemes.toNextBoundary()) {
-        // Never half of a character outside the first plane, whatever the finder says.
-        if (end < title.size() && title.at(end - 1).isHighSurrogate())
-            continue;
-        const QString character = title.mid(start, end - start);
-        start = end;
-        if (!character.trimmed().isEmpty())
-            characters << character;
-    }
-    const int room = std::max(1, int(length / metrics.height()));
-    if (characters.size() > room) {
-        characters = characters.mid(0, room - 1);
-        characters << QString(QChar(0xFE19)); // the vertical ellipsis
-    }
-    return characters;
-}
-
 void ULShelfView::drawLabelOfBook(QPainter &painter, const ULShelfBook &book,
                                   const QRectF &bookRect)
 {
     painter.save();
     painter.setRenderHint(QPainter::TextAntialiasing);
-    drawTruncated(painter, labelRectForBook(bookRect), labelOfBook(book),
+    drawTruncated(painter, labelRectForBook(bookRect), ULBookFace::labelOfBook(book),
                   shelfFont(12, false, false, 12),
                   rgb(250, 236, 210, book.available ? 0.95 : 0.55));
     painter.restore();

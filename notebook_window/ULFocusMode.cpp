@@ -11,6 +11,7 @@
 #include "ULPreferences.h"
 #include "ULTagBarView.h"
 #include "ULTheme.h"
+#include "ULWritingAids.h"
 
 #include <QAction>
 #include <QEvent>
@@ -194,8 +195,8 @@ void ULFocusMode::leave()
     text->viewport()->setMouseTracking(state->pageTracksMouse);
     m_wordCountTimer->stop();
     m_wordCount->hide();
-    text->setTypewriterScrolling(false);
-    text->setDimsOtherParagraphs(false);
+    text->writingAids()->setTypewriterScrolling(false);
+    text->writingAids()->setDimsOtherParagraphs(false);
     // The frame first, so that the panels come back into the width they were laid out in.
     if (state->windowStates & Qt::WindowFullScreen) {
         // The window was full screen before: it stays so.
@@ -307,8 +308,8 @@ void ULFocusMode::applyAids()
     if (!isActive())
         return;
     ULPageTextView *text = m_parts.editorView->textView();
-    text->setTypewriterScrolling(preference(TypewriterScrollingKey));
-    text->setDimsOtherParagraphs(preference(DimOtherParagraphsKey));
+    text->writingAids()->setTypewriterScrolling(preference(TypewriterScrollingKey));
+    text->writingAids()->setDimsOtherParagraphs(preference(DimOtherParagraphsKey));
 }
 
 void ULFocusMode::escape()

@@ -22,6 +22,7 @@
 #include "ULSections.h"
 #include "ULSidebarModel.h"
 #include "ULSidebarView.h"
+#include "ULTextSize.h"
 #include "ULTokenField.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -698,27 +699,25 @@ bool ULPageEditor::validateMenuItem(QAction *item)
     if (action == "saveDocument")
         return currentItem() != nullptr;
     if (action == "increaseTextSize")
-        return text->textSize() < ULPageTextView::MaximumTextSize;
+        return text->textSize() < ULTextSize::Maximum;
     if (action == "decreaseTextSize")
-        return text->textSize() > ULPageTextView::MinimumTextSize;
+        return text->textSize() > ULTextSize::Minimum;
     if (action == "resetTextSize")
-        return text->textSize() != ULPageTextView::standardTextSize();
+        return text->textSize() != ULTextSize::standard();
     return true;
 }
 
 void ULPageEditor::increaseTextSize()
 {
-    ULPageTextView::setPreferredTextSize(
-        ULPageTextView::largerTextSize(m_editorView->textView()->textSize()));
+    ULTextSize::setPreferred(ULTextSize::larger(m_editorView->textView()->textSize()));
 }
 
 void ULPageEditor::decreaseTextSize()
 {
-    ULPageTextView::setPreferredTextSize(
-        ULPageTextView::smallerTextSize(m_editorView->textView()->textSize()));
+    ULTextSize::setPreferred(ULTextSize::smaller(m_editorView->textView()->textSize()));
 }
 
 void ULPageEditor::resetTextSize()
 {
-    ULPageTextView::setPreferredTextSize(ULPageTextView::standardTextSize());
+    ULTextSize::setPreferred(ULTextSize::standard());
 }

@@ -196,7 +196,17 @@ bool ULTokenField::handleEditorKey(QKeyEvent *event)
         commitTypedText();
         return true;
     }
+    if (const std::optional<bool> handled = handleCompletionKey(event, listShown))
+        return *handled;
+    if (const std::optional<bool> handled = handleTokenKey(event, atStart, modifiers))
+        return *handled;
+    if (m_selectedToken >= 0 && !event->text().isEmpty() && event->text().at(0).isPrint())
+        selectToken(-1);
+    return false;
+}
 
+std::optional<bool> ULTokenField::handleCompletionKey(QKeyEvent *event, bool listShown)
+{
     switch (event->key()) {
     case Qt::Key_Down:
     case Qt::Key_Up:
@@ -235,6 +245,15 @@ bool ULTokenField::handleEditorKey(QKeyEvent *event)
         else
             commitTypedText();
         return false;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<bool> ULTokenField::handleTokenKey(QKeyEvent *event, bool atStart,
+                                                 Qt::KeyboardModifiers modifiers)
+{
+    switch (event->key()) {
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
         if (m_selectedToken >= 0) {
@@ -250,7 +269,7 @@ bool ULTokenField::handleEditorKey(QKeyEvent *event)
         return false;
     case Qt::Key_Left:
         if (modifiers & Qt::ShiftModifier)
-            break;
+            return std::nullopt;
         if (m_selectedToken > 0) {
             selectToken(m_selectedToken - 1);
             return true;
@@ -273,20 +292,17 @@ bool ULTokenField::handleEditorKey(QKeyEvent *event)
             selectToken(0);
             return true;
         }
-        break;
+        return std::nullopt;
     case Qt::Key_End:
         if (m_selectedToken >= 0) {
             selectToken(-1);
             m_editor->end(false);
             return true;
         }
-        break;
+        return std::nullopt;
     default:
-        break;
+        return std::nullopt;
     }
-    if (m_selectedToken >= 0 && !event->text().isEmpty() && event->text().at(0).isPrint())
-        selectToken(-1);
-    return false;
 }
 
 void ULTokenField::editorTextEdited(const QString &text)

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <optional>
+
 class QLineEdit;
 class QTimer;
 class ULTokenCompletionList;
@@ -90,6 +92,11 @@ protected:
 private:
     void applyEditorColors();
     bool handleEditorKey(QKeyEvent *event);
+    // The keys of the completion list (arrows, Escape, Return, Tab) and those that select or
+    // remove tokens; no value when the key is not theirs to answer.
+    std::optional<bool> handleCompletionKey(QKeyEvent *event, bool listShown);
+    std::optional<bool> handleTokenKey(QKeyEvent *event, bool atStart,
+                                       Qt::KeyboardModifiers modifiers);
     void editorTextEdited(const QString &text);
     void addTokens(const QStringList &candidates);
     void removeToken(int index);

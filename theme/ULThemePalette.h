@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ULMarkdown.h"
 #include "ULSection.h"
 
 #include <QColor>
@@ -12,7 +13,7 @@
 struct ULThemePalette
 {
     // Light ink on dark paper: the application's widgets take a palette made of these colours
-    // (otherwise they keep the desktop's) and the preview is drawn on its dark paper.
+    // (otherwise they keep the desktop's).
     bool dark = false;
 
     QColor paper;
@@ -40,6 +41,13 @@ struct ULThemePalette
     qreal focusedRowShare = 0;
     // The library's wood: its day colour darkened by this share (none by day).
     qreal woodDarkening = 0;
+    // The outline's coloured marks (a page's status, a goal reached): blended toward white by
+    // this share, so that they read as well on the paper as by day.
+    qreal markLift = 0;
+    // The outline's every other row: the paper blended toward the ink by this share.
+    qreal rowBandShare = 0;
+    // The paper the preview's page is drawn on.
+    ULMarkdown::Paper previewPaper = ULMarkdown::Paper::Light;
 
     // The style sheets of the bars. The format bar's takes %1 the ink's name, %2 the tags' and
     // %3 %4 %5 the ink's red, green and blue; the find bar's %1 the ink and %2 the faint ink.

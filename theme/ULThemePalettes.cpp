@@ -32,6 +32,9 @@ ULThemePalette lightPalette()
     p.selectedRowShare = 0.09;
     p.focusedRowShare = 0.16;
     p.woodDarkening = 0;
+    p.markLift = 0;
+    p.rowBandShare = 0.035;
+    p.previewPaper = ULMarkdown::Paper::Light;
     p.formatBarSheet = QStringLiteral(
         "QPushButton { color: %1; border: 1px solid rgba(110, 90, 55, 0.38);"
         " border-bottom-color: rgba(90, 70, 40, 0.5); border-radius: 5px; padding: 0;"
@@ -97,6 +100,9 @@ ULThemePalette darkPalette()
     p.focusedRowShare = 0.13;
     // The same wood in a dim room.
     p.woodDarkening = 0.5;
+    p.markLift = 0.15;
+    p.rowBandShare = 0.06;
+    p.previewPaper = ULMarkdown::Paper::Dark;
     p.formatBarSheet =
         QStringLiteral("QPushButton { color: %1; border: 1px solid rgba(0, 0, 0, 0.55);"
                        " border-bottom-color: rgba(0, 0, 0, 0.7); border-radius: 5px; padding: 0;"

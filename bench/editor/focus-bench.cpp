@@ -8,7 +8,9 @@
 #include "ULPreferences.h"
 #include "ULSamplePage.h"
 #include "ULSpellingUnderliner.h"
+#include "ULTextSize.h"
 #include "ULTypingCost.h"
+#include "ULWritingAids.h"
 
 #include <QApplication>
 #include <QTextBlock>
@@ -29,7 +31,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ULLocalization::setCurrentLanguage(QStringLiteral("fr"));
-    ULPreferences::remove(QLatin1String(ULPageTextView::TextSizeKey));
+    ULPreferences::remove(QLatin1String(ULTextSize::Key));
     const int words = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
 
     ULPageTextView view;
@@ -55,8 +57,8 @@ int main(int argc, char **argv)
         {"both", true, true},
     };
     for (const auto &each : cases) {
-        view.setTypewriterScrolling(each.typewriter);
-        view.setDimsOtherParagraphs(each.veil);
+        view.writingAids()->setTypewriterScrolling(each.typewriter);
+        view.writingAids()->setDimsOtherParagraphs(each.veil);
         QCoreApplication::processEvents();
         typeKeys(&view, 20, Letters, true); // the first keys warm the caches
         const QList<double> keys = typeKeys(&view, 300, Letters, true);
@@ -71,7 +73,7 @@ int main(int argc, char **argv)
                     median(paints));
     }
 
-    for (const int size : {24, ULPageTextView::standardTextSize()}) {
+    for (const int size : {24, ULTextSize::standard()}) {
         const double before = cpuMilliseconds();
         view.setTextSize(size);
         view.viewport()->repaint();

@@ -94,6 +94,30 @@ ULStatisticsWindow::ULStatisticsWindow(const QString &notebookTitle, Provider pr
     }
     setDays(ShortRange);
 
+    buildCharts();
+    buildParts();
+
+    m_export = new QPushButton(ULLocalizedString("Exporter en CSV…"));
+    m_export->setObjectName(QStringLiteral("ExportCsv"));
+    m_export->setAutoDefault(false);
+    m_close = new QPushButton(ULLocalizedString("Fermer"));
+    m_close->setObjectName(QStringLiteral("Close"));
+    m_close->setDefault(true);
+
+    layOut();
+
+    connect(m_short, &QPushButton::clicked, this, [this] { setDays(ShortRange); });
+    connect(m_long, &QPushButton::clicked, this, [this] { setDays(LongRange); });
+    connect(m_export, &QPushButton::clicked, this, [this] { (void)exportCsv(); });
+    connect(m_close, &QPushButton::clicked, this, &QDialog::close);
+    // A window with a palette of its own is not told when the application's palette changes:
+    // the theme says so itself.
+    ULTheme::whenChanged(this, [this] { applyTheme(); });
+    applyTheme();
+}
+
+void ULStatisticsWindow::buildCharts()
+{
     m_wordsTitle = heading("WordsPerDayTitle");
     m_wordsTitle->setText(ULLocalizedString("Mots écrits par jour"));
     m_wordsSummary = heading("WordsPerDaySummary");
@@ -104,7 +128,10 @@ ULStatisticsWindow::ULStatisticsWindow(const QString &notebookTitle, Provider pr
     m_totalChart = new ULStatisticsChart(ULStatisticsChart::Kind::BookTotal);
     m_wordsChart->setAccessibleName(m_wordsTitle->text());
     m_totalChart->setAccessibleName(m_totalTitle->text());
+}
 
+void ULStatisticsWindow::buildParts()
+{
     m_partsTitle = heading("PartsTitle");
     m_partsTitle->setText(ULLocalizedString("Mots par section et par page"));
     m_parts = new QTreeWidget;
@@ -121,14 +148,10 @@ ULStatisticsWindow::ULStatisticsWindow(const QString &notebookTitle, Provider pr
     m_parts->header()->setSectionResizeMode(WordsColumn, QHeaderView::ResizeToContents);
     m_parts->headerItem()->setTextAlignment(WordsColumn, Qt::AlignRight | Qt::AlignVCenter);
     m_partsTitle->setBuddy(m_parts);
+}
 
-    m_export = new QPushButton(ULLocalizedString("Exporter en CSV…"));
-    m_export->setObjectName(QStringLiteral("ExportCsv"));
-    m_export->setAutoDefault(false);
-    m_close = new QPushButton(ULLocalizedString("Fermer"));
-    m_close->setObjectName(QStringLiteral("Close"));
-    m_close->setDefault(true);
-
+void ULStatisticsWindow::layOut()
+{
     auto *range = new QHBoxLayout;
     range->setSpacing(0);
     range->addWidget(m_short);
@@ -168,15 +191,6 @@ ULStatisticsWindow::ULStatisticsWindow(const QString &notebookTitle, Provider pr
     setTabOrder(m_parts, m_export);
     setTabOrder(m_export, m_close);
     resize(980, 620);
-
-    connect(m_short, &QPushButton::clicked, this, [this] { setDays(ShortRange); });
-    connect(m_long, &QPushButton::clicked, this, [this] { setDays(LongRange); });
-    connect(m_export, &QPushButton::clicked, this, [this] { (void)exportCsv(); });
-    connect(m_close, &QPushButton::clicked, this, &QDialog::close);
-    // A window with a palette of its own is not told when the application's palette changes:
-    // the theme says so itself.
-    ULTheme::whenChanged(this, [this] { applyTheme(); });
-    applyTheme();
 }
 
 QPushButton *ULStatisticsWindow::rangeButton(int days) const

@@ -64,6 +64,11 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // The window's parts: the two charts under their titles, the words of the sections and
+    // pages, then the layout of it all with the range and the buttons.
+    void buildCharts();
+    void buildParts();
+    void layOut();
     void fillParts();
     void fillSummaries();
     void applyTheme();

@@ -73,6 +73,21 @@ void select(QComboBox *box, const QString &value)
         box->setCurrentIndex(index);
 }
 
+// Where the book goes unless the writer says otherwise: the folder last chosen for this
+// notebook, else the documents, else home.
+QString startingFolder(const QString &notebook, const ULExportSettings &saved)
+{
+    QString folder = ULPreferences::value(exportFolderKey(notebook)).toString();
+    if (!usableFolder(folder, notebook, false)) {
+        folder = saved.destinationFolder; // kept there by an older version
+        if (!usableFolder(folder, notebook, true))
+            folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    }
+    if (!usableFolder(folder, notebook, false))
+        folder = QDir::homePath();
+    return folder;
+}
+
 } // namespace
 
 ULExportWindow::ULExportWindow(const QString &notebook, QWidget *parent)
@@ -85,6 +100,49 @@ ULExportWindow::ULExportWindow(const QString &notebook, QWidget *parent)
     if (m_title.isEmpty())
         m_title = ULFileSystem::lastComponent(notebook);
 
+    buildChoices(fields);
+
+    const ULExportSettings saved = loadPages();
+    select(m_format, saved.format);
+    select(m_layout, saved.layout);
+    m_typography->setChecked(saved.typography);
+    select(m_font, saved.font);
+    select(m_paper, saved.paper);
+
+    m_destination = new QLineEdit;
+    m_destination->setObjectName(QStringLiteral("Destination"));
+    const QString folder = startingFolder(notebook, saved);
+    m_destination->setText(folder + u'/' + QString(m_title).replace(u'/', u'-') + u'.' +
+                           ULExportWriter::extensionOfFormat(format()));
+    m_choose = new QPushButton(ULLocalizedString(QStringLiteral("Choisir…")));
+    m_choose->setObjectName(QStringLiteral("Choose"));
+
+    m_progress = new QProgressBar;
+    m_progress->setObjectName(QStringLiteral("Progress"));
+    m_progress->setTextVisible(false);
+    m_progress->setVisible(false);
+    m_export = new QPushButton(ULLocalizedString(QStringLiteral("Exporter")));
+    m_export->setObjectName(QStringLiteral("Export"));
+    m_export->setDefault(true);
+    m_cancel = new QPushButton(ULLocalizedString(QStringLiteral("Annuler")));
+    m_cancel->setObjectName(QStringLiteral("Cancel"));
+    // Return exports, even once Cancel has had the focus (a cancelled export).
+    m_cancel->setAutoDefault(false);
+    m_choose->setAutoDefault(false);
+
+    layOut();
+
+    m_pages->installEventFilter(this);
+    connect(m_format, &QComboBox::currentIndexChanged, this, &ULExportWindow::formatChanged);
+    connect(m_layout, &QComboBox::currentIndexChanged, this, &ULExportWindow::formatChanged);
+    connect(m_choose, &QPushButton::clicked, this, &ULExportWindow::chooseDestination);
+    connect(m_export, &QPushButton::clicked, this, &ULExportWindow::exportBook);
+    connect(m_cancel, &QPushButton::clicked, this, &ULExportWindow::reject);
+    formatChanged();
+}
+
+void ULExportWindow::buildChoices(const std::optional<ULFrontMatter::Fields> &fields)
+{
     // French spacing for a French book; curly quotes and dashes in every language.
     const bool french =
         !fields || fields->value(QStringLiteral("langue")).trimmed().isEmpty() ||
@@ -108,54 +166,28 @@ ULExportWindow::ULExportWindow(const QString &notebook, QWidget *parent)
                   {QStringLiteral("A4"), QStringLiteral("a4")},
                   {QStringLiteral("A5"), QStringLiteral("a5")},
                   {ULLocalizedString(QStringLiteral("Lettre US")), QStringLiteral("letter")}});
+}
 
+ULExportSettings ULExportWindow::loadPages()
+{
     m_pages = new QListWidget;
     m_pages->setObjectName(QStringLiteral("Pages"));
     m_pages->setDragDropMode(QAbstractItemView::InternalMove);
     m_pages->setDefaultDropAction(Qt::MoveAction);
     m_pages->setSelectionMode(QAbstractItemView::SingleSelection);
     ULExportSettings saved;
-    for (const ULExportPage &page : ULExportOrder::currentOrder(notebook, &saved)) {
+    for (const ULExportPage &page : ULExportOrder::currentOrder(m_notebook, &saved)) {
         auto *item = new QListWidgetItem(page.title, m_pages);
         item->setData(FileNameRole, page.fileName);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable |
                        Qt::ItemIsDragEnabled);
         item->setCheckState(page.included ? Qt::Checked : Qt::Unchecked);
     }
-    select(m_format, saved.format);
-    select(m_layout, saved.layout);
-    m_typography->setChecked(saved.typography);
-    select(m_font, saved.font);
-    select(m_paper, saved.paper);
+    return saved;
+}
 
-    m_destination = new QLineEdit;
-    m_destination->setObjectName(QStringLiteral("Destination"));
-    QString folder = ULPreferences::value(exportFolderKey(notebook)).toString();
-    if (!usableFolder(folder, notebook, false)) {
-        folder = saved.destinationFolder; // kept there by an older version
-        if (!usableFolder(folder, notebook, true))
-            folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    }
-    if (!usableFolder(folder, notebook, false))
-        folder = QDir::homePath();
-    m_destination->setText(folder + u'/' + QString(m_title).replace(u'/', u'-') + u'.' +
-                           ULExportWriter::extensionOfFormat(format()));
-    m_choose = new QPushButton(ULLocalizedString(QStringLiteral("Choisir…")));
-    m_choose->setObjectName(QStringLiteral("Choose"));
-
-    m_progress = new QProgressBar;
-    m_progress->setObjectName(QStringLiteral("Progress"));
-    m_progress->setTextVisible(false);
-    m_progress->setVisible(false);
-    m_export = new QPushButton(ULLocalizedString(QStringLiteral("Exporter")));
-    m_export->setObjectName(QStringLiteral("Export"));
-    m_export->setDefault(true);
-    m_cancel = new QPushButton(ULLocalizedString(QStringLiteral("Annuler")));
-    m_cancel->setObjectName(QStringLiteral("Cancel"));
-    // Return exports, even once Cancel has had the focus (a cancelled export).
-    m_cancel->setAutoDefault(false);
-    m_choose->setAutoDefault(false);
-
+void ULExportWindow::layOut()
+{
     auto *form = new QFormLayout;
     form->addRow(ULLocalizedString(QStringLiteral("Format :")), m_format);
     form->addRow(ULLocalizedString(QStringLiteral("Mise en page :")), m_layout);
@@ -179,14 +211,6 @@ ULExportWindow::ULExportWindow(const QString &notebook, QWidget *parent)
     layout->addWidget(m_pages, 1);
     layout->addLayout(buttons);
     resize(520, 560);
-
-    m_pages->installEventFilter(this);
-    connect(m_format, &QComboBox::currentIndexChanged, this, &ULExportWindow::formatChanged);
-    connect(m_layout, &QComboBox::currentIndexChanged, this, &ULExportWindow::formatChanged);
-    connect(m_choose, &QPushButton::clicked, this, &ULExportWindow::chooseDestination);
-    connect(m_export, &QPushButton::clicked, this, &ULExportWindow::exportBook);
-    connect(m_cancel, &QPushButton::clicked, this, &ULExportWindow::reject);
-    formatChanged();
 }
 
 QList<ULExportPage> ULExportWindow::pages() const

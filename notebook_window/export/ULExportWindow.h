@@ -2,8 +2,11 @@
 
 #include "ULExportOrder.h"
 #include "ULExportWriter.h"
+#include "ULFrontMatter.h"
 
 #include <QDialog>
+
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -39,6 +42,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The window's parts, built once: the format's choices (the typography's named for the
+    // book's language), the pages in the order kept, giving back the settings kept with them,
+    // and the layout of it all.
+    void buildChoices(const std::optional<ULFrontMatter::Fields> &fields);
+    ULExportSettings loadPages();
+    void layOut();
     // Moves the selected page up (-1) or down (1); false when it cannot go further.
     bool movePage(int by);
     void formatChanged();

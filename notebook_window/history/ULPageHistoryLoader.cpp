@@ -195,6 +195,148 @@ private:
 
 } // namespace
 
+// The words of each version and the words each one changed, counted on the listing's thread
+// once the versions are listed.
+class ULPageHistoryLoader::Counter
+{
+public:
+    Counter(const std::shared_ptr<Listing> &task, const QString &notebook,
+            const QList<ULHistory::Version> &versions, Texts &texts, QElapsedTimer &sinceReport)
+        : m_task(task), m_versions(versions), m_texts(texts), m_sinceReport(sinceReport),
+          m_n(int(versions.size())), m_kept(notebook), m_wordsKnown(size_t(m_n), 0),
+          m_changesKnown(size_t(m_n), 0)
+    {
+    }
+
+    void run()
+    {
+        m_kept.load();
+        readKept();
+        send();
+        for (;;) {
+            if (m_task->cancelled)
+                break;
+            int first = 0;
+            int last = -1;
+            {
+                const std::lock_guard<std::mutex> locker(m_task->mutex);
+                first = std::max(0, m_task->firstInView);
+                last = std::min(m_n - 1, m_task->lastInView);
+                m_task->viewMoved = false;
+            }
+            const int row = nextRow(first, last);
+            if (row < 0) {
+                // Everything wanted is counted: the counts go to the window and to the file,
+                // and the thread waits for rows scrolled into view, or the end.
+                send();
+                (void)m_kept.save();
+                std::unique_lock<std::mutex> locker(m_task->mutex);
+                m_task->changed.wait(locker,
+                                     [this] { return m_task->cancelled || m_task->viewMoved; });
+                continue;
+            }
+            if (!count(row, row >= first && row <= last))
+                break;
+            if (m_sinceReport.elapsed() > ReportEveryMs)
+                send();
+        }
+        // What was counted before the end is kept all the same.
+        (void)m_kept.save();
+    }
+
+private:
+    // The counts the notebook keeps already, sent all at once.
+    void readKept()
+    {
+        for (int i = 0; i < m_n; ++i) {
+            Counts row{i, -1, -1, -1};
+            if (const std::optional<quint64> words = m_kept.words(m_versions.at(i).blob)) {
+                row.words = qint64(*words);
+                m_wordsKnown[size_t(i)] = 1;
+            }
+            if (i + 1 >= m_n) {
+                m_changesKnown[size_t(i)] = 1;
+            } else if (const std::optional<ULHistoryWords::Changes> changes =
+                           m_kept.changes(m_versions.at(i + 1).blob, m_versions.at(i).blob)) {
+                row.added = changes->added;
+                row.removed = changes->removed;
+                m_changesKnown[size_t(i)] = 1;
+            }
+            if (row.words >= 0 || row.added >= 0)
+                m_counts.append(row);
+        }
+    }
+
+    void send()
+    {
+        if (!m_counts.isEmpty())
+            Task::post(m_task, [counts = m_counts](ULPageHistoryLoader *loader) {
+                emit loader->countsFound(counts);
+            });
+        m_counts.clear();
+        m_sinceReport.restart();
+    }
+
+    // The next row to count: one in view that lacks its words or its changes, else the first
+    // that lacks its words; -1 when none.
+    int nextRow(int first, int last)
+    {
+        int row = -1;
+        for (int i = first; i <= last && row < 0; ++i) {
+            if (!m_wordsKnown[size_t(i)] || !m_changesKnown[size_t(i)])
+                row = i;
+        }
+        while (row < 0 && m_nextUncounted < m_n) {
+            if (!m_wordsKnown[size_t(m_nextUncounted)])
+                row = m_nextUncounted;
+            else
+                ++m_nextUncounted;
+        }
+        return row;
+    }
+
+    // Counts the row's words, and its changes when it is in view; false when cancelled meanwhile.
+    bool count(int row, bool inView)
+    {
+        const ULHistory::Version &version = m_versions.at(row);
+        Counts found{row, -1, -1, -1};
+        if (!m_wordsKnown[size_t(row)]) {
+            found.words = qint64(ULHistory::wordsOfBytes(m_texts.of(version.blob).bytes));
+            m_kept.setWords(version.blob, quint64(found.words));
+            m_wordsKnown[size_t(row)] = 1;
+        }
+        if (inView && !m_changesKnown[size_t(row)]) {
+            const QString &older = m_versions.at(row + 1).blob;
+            const QString before = m_texts.of(older).body;
+            const QString after = m_texts.of(version.blob).body;
+            const QList<ULWordDiff::Segment> segments =
+                ULWordDiff::compare(before, after, &m_task->cancelled);
+            if (m_task->cancelled)
+                return false;
+            const ULWordDiff::WordCounts words = ULWordDiff::countWords(segments);
+            found.added = words.added;
+            found.removed = words.removed;
+            m_kept.setChanges(older, version.blob,
+                              {quint32(std::min<qint64>(words.added, 0xffffffff)),
+                               quint32(std::min<qint64>(words.removed, 0xffffffff))});
+            m_changesKnown[size_t(row)] = 1;
+        }
+        m_counts.append(found);
+        return true;
+    }
+
+    const std::shared_ptr<Listing> &m_task;
+    const QList<ULHistory::Version> &m_versions;
+    Texts &m_texts;
+    QElapsedTimer &m_sinceReport;
+    const int m_n;
+    ULHistoryWords m_kept;
+    std::vector<char> m_wordsKnown;
+    std::vector<char> m_changesKnown;
+    QList<Counts> m_counts;
+    int m_nextUncounted = 0;
+};
+
 void ULPageHistoryLoader::runListing(std::shared_ptr<Listing> task, QString notebook, QString page,
                                      QString currentText)
 {
@@ -248,99 +390,7 @@ void ULPageHistoryLoader::runListing(std::shared_ptr<Listing> task, QString note
                [chosen](ULPageHistoryLoader *loader) { emit loader->versionsListed(chosen); });
 
     // The words known already, all at once; then what is counted, the rows in view first.
-    const int n = int(versions.size());
-    ULHistoryWords kept(notebook);
-    kept.load();
-    std::vector<char> wordsKnown(size_t(n), 0);
-    std::vector<char> changesKnown(size_t(n), 0);
-    QList<Counts> counts;
-    for (int i = 0; i < n; ++i) {
-        Counts row{i, -1, -1, -1};
-        if (const std::optional<quint64> words = kept.words(versions.at(i).blob)) {
-            row.words = qint64(*words);
-            wordsKnown[size_t(i)] = 1;
-        }
-        if (i + 1 >= n) {
-            changesKnown[size_t(i)] = 1;
-        } else if (const std::optional<ULHistoryWords::Changes> changes =
-                       kept.changes(versions.at(i + 1).blob, versions.at(i).blob)) {
-            row.added = changes->added;
-            row.removed = changes->removed;
-            changesKnown[size_t(i)] = 1;
-        }
-        if (row.words >= 0 || row.added >= 0)
-            counts.append(row);
-    }
-    const auto sendCounts = [&task, &counts, &sinceReport] {
-        if (!counts.isEmpty())
-            Task::post(
-                task, [counts](ULPageHistoryLoader *loader) { emit loader->countsFound(counts); });
-        counts.clear();
-        sinceReport.restart();
-    };
-    sendCounts();
-    int nextUncounted = 0;
-    for (;;) {
-        if (task->cancelled)
-            break;
-        int first = 0;
-        int last = -1;
-        {
-            const std::lock_guard<std::mutex> locker(task->mutex);
-            first = std::max(0, task->firstInView);
-            last = std::min(n - 1, task->lastInView);
-            task->viewMoved = false;
-        }
-        int row = -1;
-        for (int i = first; i <= last && row < 0; ++i) {
-            if (!wordsKnown[size_t(i)] || !changesKnown[size_t(i)])
-                row = i;
-        }
-        while (row < 0 && nextUncounted < n) {
-            if (!wordsKnown[size_t(nextUncounted)])
-                row = nextUncounted;
-            else
-                ++nextUncounted;
-        }
-        if (row < 0) {
-            // Everything wanted is counted: the counts go to the window and to the file, and the
-            // thread waits for rows scrolled into view, or the end.
-            sendCounts();
-            (void)kept.save();
-            std::unique_lock<std::mutex> locker(task->mutex);
-            task->changed.wait(locker, [&task] { return task->cancelled || task->viewMoved; });
-            continue;
-        }
-        const ULHistory::Version &version = versions.at(row);
-        Counts found{row, -1, -1, -1};
-        if (!wordsKnown[size_t(row)]) {
-            found.words = qint64(ULHistory::wordsOfBytes(texts.of(version.blob).bytes));
-            kept.setWords(version.blob, quint64(found.words));
-            wordsKnown[size_t(row)] = 1;
-        }
-        const bool inView = row >= first && row <= last;
-        if (inView && !changesKnown[size_t(row)]) {
-            const QString &older = versions.at(row + 1).blob;
-            const QString before = texts.of(older).body;
-            const QString after = texts.of(version.blob).body;
-            const QList<ULWordDiff::Segment> segments =
-                ULWordDiff::compare(before, after, &task->cancelled);
-            if (task->cancelled)
-                break;
-            const ULWordDiff::WordCounts words = ULWordDiff::countWords(segments);
-            found.added = words.added;
-            found.removed = words.removed;
-            kept.setChanges(older, version.blob,
-                            {quint32(std::min<qint64>(words.added, 0xffffffff)),
-                             quint32(std::min<qint64>(words.removed, 0xffffffff))});
-            changesKnown[size_t(row)] = 1;
-        }
-        counts.append(found);
-        if (sinceReport.elapsed() > ReportEveryMs)
-            sendCounts();
-    }
-    // What was counted before the end is kept all the same.
-    (void)kept.save();
+    Counter(task, notebook, versions, texts, sinceReport).run();
 }
 
 void ULPageHistoryLoader::runComparison(std::shared_ptr<Comparing> task, QString notebook,

@@ -75,6 +75,7 @@ private:
     struct Task;
     struct Listing;
     struct Comparing;
+    class Counter;
     static void runListing(std::shared_ptr<Listing> task, QString notebook, QString page,
                            QString currentText);
     static void runComparison(std::shared_ptr<Comparing> task, QString notebook,

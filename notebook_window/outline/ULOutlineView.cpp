@@ -37,7 +37,7 @@ QColor barColor(bool reached)
     // Reached: the green of a finished page; on the way: the ink, softened.
     const QColor green(0x5E, 0x9E, 0x5A);
     if (reached)
-        return ULTheme::isDark() ? ULTheme::blended(green, Qt::white, 0.15) : green;
+        return ULTheme::blended(green, Qt::white, ULTheme::palette().markLift);
     return ULTheme::blended(ULTheme::inkColor(), ULTheme::paperColor(), 0.45);
 }
 
@@ -55,6 +55,55 @@ QSize ULOutlineDelegate::sizeHint(const QStyleOptionViewItem &option,
     size.setHeight(std::max(size.height(), option.fontMetrics.height() + 16));
     return size;
 }
+
+namespace {
+
+// A title, bold, after its chapter's number for a page of the Book.
+void paintTitle(QPainter *painter, const QStyleOptionViewItem &opt, const QModelIndex &index,
+                QRect area, const QString &text, const QColor &ink, const QColor &faint)
+{
+    const ULProjectItemPtr item = index.data(ULOutlineModel::ItemRole).value<ULProjectItemPtr>();
+    if (item && item->section() == ULSection::Book && item->number() > 0) {
+        const QString number = QString::number(item->number());
+        painter->setPen(faint);
+        const int width = opt.fontMetrics.horizontalAdvance(QStringLiteral("000"));
+        painter->drawText(QRect(area.left(), area.top(), width, area.height()),
+                          Qt::AlignRight | Qt::AlignVCenter, number);
+        area.setLeft(area.left() + width + CellMargin);
+        painter->setPen(ink);
+    }
+    QFont bold = opt.font;
+    bold.setWeight(QFont::DemiBold);
+    painter->setFont(bold);
+    painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(bold).elidedText(text, Qt::ElideRight, area.width()));
+}
+
+// The words of a page, over the bar of its goal when it has one.
+void paintWords(QPainter *painter, const QModelIndex &index, const QRect &area,
+                const QString &text, const QColor &ink)
+{
+    const qint64 words = index.data(ULOutlineModel::WordsRole).toLongLong();
+    const qint64 target = index.data(ULOutlineModel::TargetRole).toLongLong();
+    if (target > 0 && words >= 0) {
+        const QRect textArea = area.adjusted(0, 0, 0, -BarHeight - 3);
+        painter->drawText(textArea, Qt::AlignRight | Qt::AlignVCenter, text);
+        const QRect track(area.left(), textArea.bottom() - 1, area.width(), BarHeight);
+        const double share = std::min(1.0, double(words) / double(target));
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(ULTheme::blended(ULTheme::paperColor(), ink, 0.12));
+        painter->drawRoundedRect(track, 2, 2);
+        QRect fill = track;
+        fill.setWidth(std::max(2, int(track.width() * share)));
+        painter->setBrush(barColor(words >= target));
+        painter->drawRoundedRect(fill, 2, 2);
+    } else {
+        painter->drawText(area, Qt::AlignRight | Qt::AlignVCenter, text);
+    }
+}
+
+} // namespace
 
 void ULOutlineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                               const QModelIndex &index) const
@@ -88,22 +137,7 @@ void ULOutlineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 
     const int column = index.column();
     if (column == ULOutlineModel::Title) {
-        const ULProjectItemPtr item =
-            index.data(ULOutlineModel::ItemRole).value<ULProjectItemPtr>();
-        if (item && item->section() == ULSection::Book && item->number() > 0) {
-            const QString number = QString::number(item->number());
-            painter->setPen(faint);
-            const int width = opt.fontMetrics.horizontalAdvance(QStringLiteral("000"));
-            painter->drawText(QRect(area.left(), area.top(), width, area.height()),
-                              Qt::AlignRight | Qt::AlignVCenter, number);
-            area.setLeft(area.left() + width + CellMargin);
-            painter->setPen(ink);
-        }
-        QFont bold = opt.font;
-        bold.setWeight(QFont::DemiBold);
-        painter->setFont(bold);
-        painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetrics(bold).elidedText(text, Qt::ElideRight, area.width()));
+        paintTitle(painter, opt, index, area, text, ink, faint);
     } else if (column == ULOutlineModel::Status && !text.isEmpty()) {
         const QColor mark = ULStatusColor(m_model->statuses(), text);
         const QRect dot(area.left(), area.center().y() - MarkSize / 2, MarkSize, MarkSize);
@@ -116,24 +150,7 @@ void ULOutlineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
                           opt.fontMetrics.elidedText(text, Qt::ElideRight, area.width()));
     } else if (column == ULOutlineModel::Words) {
-        const qint64 words = index.data(ULOutlineModel::WordsRole).toLongLong();
-        const qint64 target = index.data(ULOutlineModel::TargetRole).toLongLong();
-        if (target > 0 && words >= 0) {
-            const QRect textArea = area.adjusted(0, 0, 0, -BarHeight - 3);
-            painter->drawText(textArea, Qt::AlignRight | Qt::AlignVCenter, text);
-            const QRect track(area.left(), textArea.bottom() - 1, area.width(), BarHeight);
-            const double share = std::min(1.0, double(words) / double(target));
-            painter->setRenderHint(QPainter::Antialiasing);
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(ULTheme::blended(ULTheme::paperColor(), ink, 0.12));
-            painter->drawRoundedRect(track, 2, 2);
-            QRect fill = track;
-            fill.setWidth(std::max(2, int(track.width() * share)));
-            painter->setBrush(barColor(words >= target));
-            painter->drawRoundedRect(fill, 2, 2);
-        } else {
-            painter->drawText(area, Qt::AlignRight | Qt::AlignVCenter, text);
-        }
+        paintWords(painter, index, area, text, ink);
     } else {
         const Qt::Alignment align =
             Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt()) | Qt::AlignVCenter;
@@ -248,6 +265,51 @@ ULOutlineView::ULOutlineView(ULOutlineModel *model, QWidget *parent)
     : QWidget(parent), m_model(model)
 {
     setObjectName(QStringLiteral("outlineView"));
+    buildBar();
+
+    m_sorted = new QSortFilterProxyModel(this);
+    m_sorted->setSourceModel(model);
+    m_sorted->setSortRole(ULOutlineModel::SortRole);
+    m_sorted->setSortLocaleAware(true);
+    m_sorted->setSortCaseSensitivity(Qt::CaseInsensitive);
+
+    buildTable(model);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_bar);
+    layout->addWidget(m_table, 1);
+
+    connect(m_bookOrder, &QPushButton::clicked, this, &ULOutlineView::showBookOrder);
+    // The commands of a row, for the mouse and for Shift+F10 or the Menu key.
+    auto *open = new QAction(ULLocalizedString(QStringLiteral("Ouvrir la page")), m_table);
+    open->setObjectName(QStringLiteral("outlineOpenPage"));
+    connect(open, &QAction::triggered, this, [this] {
+        if (const ULProjectItemPtr item = itemAt(m_table->currentIndex()))
+            emit openRequested(item);
+    });
+    auto *order = new QAction(ULLocalizedString(QStringLiteral("Ordre du livre")), m_table);
+    connect(order, &QAction::triggered, this, &ULOutlineView::showBookOrder);
+    m_table->addAction(open);
+    m_table->addAction(order);
+    m_table->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(m_sections, &QComboBox::activated, this, [this] { emit sectionChosen(section()); });
+    connect(m_table, &ULOutlineTable::openRequested, this, [this](const QModelIndex &index) {
+        if (const ULProjectItemPtr item = itemAt(index))
+            emit openRequested(item);
+    });
+    connect(m_table, &ULOutlineTable::leaveRequested, this, &ULOutlineView::leaveRequested);
+    connect(model, &QAbstractItemModel::modelReset, this, &ULOutlineView::updateSummary);
+    connect(model, &QAbstractItemModel::dataChanged, this, &ULOutlineView::updateSummary);
+    setFocusProxy(m_table);
+    applyTheme();
+    ULTheme::whenChanged(this, [this] { applyTheme(); });
+    sortingChanged();
+}
+
+void ULOutlineView::buildBar()
+{
     m_bar = new QWidget(this);
     m_bar->setObjectName(QStringLiteral("outlineBar"));
     auto *bar = new QHBoxLayout(m_bar);
@@ -271,13 +333,10 @@ ULOutlineView::ULOutlineView(ULOutlineModel *model, QWidget *parent)
     bar->addWidget(m_bookOrder);
     bar->addStretch(1);
     bar->addWidget(m_summary);
+}
 
-    m_sorted = new QSortFilterProxyModel(this);
-    m_sorted->setSourceModel(model);
-    m_sorted->setSortRole(ULOutlineModel::SortRole);
-    m_sorted->setSortLocaleAware(true);
-    m_sorted->setSortCaseSensitivity(Qt::CaseInsensitive);
-
+void ULOutlineView::buildTable(ULOutlineModel *model)
+{
     m_table = new ULOutlineTable(this);
     m_table->setObjectName(QStringLiteral("outlineTable"));
     m_table->setModel(m_sorted);
@@ -319,38 +378,6 @@ ULOutlineView::ULOutlineView(ULOutlineModel *model, QWidget *parent)
         m_sorted->sort(column, order);
         sortingChanged();
     });
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_bar);
-    layout->addWidget(m_table, 1);
-
-    connect(m_bookOrder, &QPushButton::clicked, this, &ULOutlineView::showBookOrder);
-    // The commands of a row, for the mouse and for Shift+F10 or the Menu key.
-    auto *open = new QAction(ULLocalizedString(QStringLiteral("Ouvrir la page")), m_table);
-    open->setObjectName(QStringLiteral("outlineOpenPage"));
-    connect(open, &QAction::triggered, this, [this] {
-        if (const ULProjectItemPtr item = itemAt(m_table->currentIndex()))
-            emit openRequested(item);
-    });
-    auto *order = new QAction(ULLocalizedString(QStringLiteral("Ordre du livre")), m_table);
-    connect(order, &QAction::triggered, this, &ULOutlineView::showBookOrder);
-    m_table->addAction(open);
-    m_table->addAction(order);
-    m_table->setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(m_sections, &QComboBox::activated, this, [this] { emit sectionChosen(section()); });
-    connect(m_table, &ULOutlineTable::openRequested, this, [this](const QModelIndex &index) {
-        if (const ULProjectItemPtr item = itemAt(index))
-            emit openRequested(item);
-    });
-    connect(m_table, &ULOutlineTable::leaveRequested, this, &ULOutlineView::leaveRequested);
-    connect(model, &QAbstractItemModel::modelReset, this, &ULOutlineView::updateSummary);
-    connect(model, &QAbstractItemModel::dataChanged, this, &ULOutlineView::updateSummary);
-    setFocusProxy(m_table);
-    applyTheme();
-    ULTheme::whenChanged(this, [this] { applyTheme(); });
-    sortingChanged();
 }
 
 void ULOutlineView::keyPressEvent(QKeyEvent *event)
@@ -470,7 +497,7 @@ void ULOutlineView::applyTheme()
     const QColor paper = ULTheme::paperColor();
     const QColor ink = ULTheme::inkColor();
     const QColor faint = ULTheme::faintInkColor();
-    const QColor band = ULTheme::blended(paper, ink, ULTheme::isDark() ? 0.06 : 0.035);
+    const QColor band = ULTheme::blended(paper, ink, ULTheme::palette().rowBandShare);
     const QColor edge = ULTheme::blended(paper, ink, 0.18);
     QPalette palette = m_table->palette();
     palette.setColor(QPalette::Base, paper);

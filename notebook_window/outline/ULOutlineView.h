@@ -89,6 +89,10 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The bar above the table (the section shown, the book's order, the summary), and the
+    // table with its columns and the sorting its headers give.
+    void buildBar();
+    void buildTable(ULOutlineModel *model);
     void fitSynopsis();
     void applyTheme();
     void sortingChanged();

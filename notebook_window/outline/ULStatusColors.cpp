@@ -22,5 +22,5 @@ QColor ULStatusColor(const QStringList &statuses, const QString &status)
         }
     }
     const QColor colour = place < 0 ? QColor(0x9A, 0x96, 0x8E) : Palette[place % Count];
-    return ULTheme::isDark() ? ULTheme::blended(colour, Qt::white, 0.15) : colour;
+    return ULTheme::blended(colour, Qt::white, ULTheme::palette().markLift);
 }

@@ -35,6 +35,27 @@ ULNotebookSearchPanel::ULNotebookSearchPanel(QWidget *parent)
     layout->setContentsMargins(6, 6, 6, 0);
     layout->setSpacing(4);
 
+    buildFieldRow(layout);
+    buildOptionRow(layout);
+    buildReplaceRow(layout);
+    buildResultList(layout);
+
+    connect(m_field, &QLineEdit::textChanged, this, &ULNotebookSearchPanel::startSearch);
+    connect(m_replaceToggle, &QToolButton::toggled, m_replaceRow, &QWidget::setVisible);
+    connect(m_replaceAll, &QPushButton::clicked, this,
+            &ULNotebookSearchPanel::replaceAllRequested);
+    connect(m_replace, &QLineEdit::returnPressed, this,
+            &ULNotebookSearchPanel::replaceAllRequested);
+    connect(m_undo, &QPushButton::clicked, this, &ULNotebookSearchPanel::undoReplaceRequested);
+    connect(m_results, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem *item) { activate(item); });
+    connect(m_worker, &ULSearchWorker::resultsFound, this, &ULNotebookSearchPanel::addResults);
+    connect(m_worker, &ULSearchWorker::finished, this, &ULNotebookSearchPanel::searchFinished);
+    connect(m_worker, &ULSearchWorker::invalidQuery, this, &ULNotebookSearchPanel::queryInvalid);
+}
+
+void ULNotebookSearchPanel::buildFieldRow(QVBoxLayout *layout)
+{
     auto *fieldRow = new QHBoxLayout;
     fieldRow->setSpacing(2);
     m_field = new QLineEdit(this);
@@ -51,7 +72,10 @@ ULNotebookSearchPanel::ULNotebookSearchPanel(QWidget *parent)
     m_replaceToggle->setAutoRaise(true);
     fieldRow->addWidget(m_replaceToggle);
     layout->addLayout(fieldRow);
+}
 
+void ULNotebookSearchPanel::buildOptionRow(QVBoxLayout *layout)
+{
     auto *optionRow = new QHBoxLayout;
     optionRow->setSpacing(2);
     const struct
@@ -76,7 +100,10 @@ ULNotebookSearchPanel::ULNotebookSearchPanel(QWidget *parent)
     }
     optionRow->addStretch(1);
     layout->addLayout(optionRow);
+}
 
+void ULNotebookSearchPanel::buildReplaceRow(QVBoxLayout *layout)
+{
     m_replaceRow = new QWidget(this);
     auto *replaceLayout = new QHBoxLayout(m_replaceRow);
     replaceLayout->setContentsMargins(0, 0, 0, 0);
@@ -97,7 +124,10 @@ ULNotebookSearchPanel::ULNotebookSearchPanel(QWidget *parent)
     m_undo->setObjectName(QStringLiteral("notebookUndoReplaceButton"));
     m_undo->setVisible(false);
     layout->addWidget(m_undo);
+}
 
+void ULNotebookSearchPanel::buildResultList(QVBoxLayout *layout)
+{
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("notebookSearchStatus"));
     m_status->setWordWrap(true);
@@ -123,19 +153,6 @@ ULNotebookSearchPanel::ULNotebookSearchPanel(QWidget *parent)
     m_results->installEventFilter(this);
     m_results->setVisible(false);
     layout->addWidget(m_results, 1);
-
-    connect(m_field, &QLineEdit::textChanged, this, &ULNotebookSearchPanel::startSearch);
-    connect(m_replaceToggle, &QToolButton::toggled, m_replaceRow, &QWidget::setVisible);
-    connect(m_replaceAll, &QPushButton::clicked, this,
-            &ULNotebookSearchPanel::replaceAllRequested);
-    connect(m_replace, &QLineEdit::returnPressed, this,
-            &ULNotebookSearchPanel::replaceAllRequested);
-    connect(m_undo, &QPushButton::clicked, this, &ULNotebookSearchPanel::undoReplaceRequested);
-    connect(m_results, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem *item) { activate(item); });
-    connect(m_worker, &ULSearchWorker::resultsFound, this, &ULNotebookSearchPanel::addResults);
-    connect(m_worker, &ULSearchWorker::finished, this, &ULNotebookSearchPanel::searchFinished);
-    connect(m_worker, &ULSearchWorker::invalidQuery, this, &ULNotebookSearchPanel::queryInvalid);
 }
 
 // The worker, a child, stops its threads as it goes, and never waits long on them.

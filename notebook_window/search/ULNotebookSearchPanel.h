@@ -12,6 +12,7 @@ class QPushButton;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QVBoxLayout;
 class ULSearchWorker;
 
 // The search at the top of a notebook's sidebar: the field, its options, the replacement and
@@ -88,6 +89,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The panel's rows, top to bottom: the field, the options, the replacement (hidden until
+    // asked for) with the undo button, then the status and the results.
+    void buildFieldRow(QVBoxLayout *layout);
+    void buildOptionRow(QVBoxLayout *layout);
+    void buildReplaceRow(QVBoxLayout *layout);
+    void buildResultList(QVBoxLayout *layout);
     void startSearch();
     void addResults(quint64 generation, const QList<ULPageResult> &results);
     void searchFinished(quint64 generation);

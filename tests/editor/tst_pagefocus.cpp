@@ -2,6 +2,9 @@
 // scrolling and the veil over the paragraphs away from the caret.
 #include "EditorTestSupport.h"
 
+#include "ULTextSize.h"
+#include "ULWritingAids.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -97,7 +100,7 @@ void TestPageFocus::initTestCase()
 
 void TestPageFocus::cleanup()
 {
-    ULPreferences::remove(QLatin1String(ULPageTextView::TextSizeKey));
+    ULPreferences::remove(QLatin1String(ULTextSize::Key));
 }
 
 // Each row: a size, the next size up and the next size down.
@@ -119,8 +122,8 @@ void TestPageFocus::textSizeSteps()
     QFETCH(int, size);
     QFETCH(int, larger);
     QFETCH(int, smaller);
-    QCOMPARE(ULPageTextView::largerTextSize(size), larger);
-    QCOMPARE(ULPageTextView::smallerTextSize(size), smaller);
+    QCOMPARE(ULTextSize::larger(size), larger);
+    QCOMPARE(ULTextSize::smaller(size), smaller);
 }
 
 // Each row: the size asked for, the size every page takes, and whether a preference is stored.
@@ -130,10 +133,10 @@ void TestPageFocus::storedTextSizeStaysWithinLimits_data()
     QTest::addColumn<int>("kept");
     QTest::addColumn<bool>("stored");
     QTest::newRow("a step") << 22 << 22 << true;
-    QTest::newRow("too small") << 4 << int(ULPageTextView::MinimumTextSize) << true;
-    QTest::newRow("too large") << 200 << int(ULPageTextView::MaximumTextSize) << true;
+    QTest::newRow("too small") << 4 << int(ULTextSize::Minimum) << true;
+    QTest::newRow("too large") << 200 << int(ULTextSize::Maximum) << true;
     QTest::newRow("the standard size is no preference")
-        << ULPageTextView::standardTextSize() << ULPageTextView::standardTextSize() << false;
+        << ULTextSize::standard() << ULTextSize::standard() << false;
 }
 
 void TestPageFocus::storedTextSizeStaysWithinLimits()
@@ -142,13 +145,13 @@ void TestPageFocus::storedTextSizeStaysWithinLimits()
     QFETCH(int, kept);
     QFETCH(bool, stored);
     ShownEditor shown(false);
-    QCOMPARE(ULPageTextView::setPreferredTextSize(asked), kept);
+    QCOMPARE(ULTextSize::setPreferred(asked), kept);
     QCOMPARE(shown.editor->textView()->textSize(), kept);
-    QCOMPARE(ULPreferences::contains(QLatin1String(ULPageTextView::TextSizeKey)), stored);
-    QCOMPARE(ULPageTextView::preferredTextSize(), kept);
+    QCOMPARE(ULPreferences::contains(QLatin1String(ULTextSize::Key)), stored);
+    QCOMPARE(ULTextSize::preferred(), kept);
     // A size written into the settings file by hand is kept within the limits too.
-    ULPreferences::setValue(QLatin1String(ULPageTextView::TextSizeKey), asked);
-    QCOMPARE(ULPageTextView::preferredTextSize(), kept);
+    ULPreferences::setValue(QLatin1String(ULTextSize::Key), asked);
+    QCOMPARE(ULTextSize::preferred(), kept);
 }
 
 void TestPageFocus::textSizeReachesEveryPageAndIsRemembered()
@@ -157,12 +160,12 @@ void TestPageFocus::textSizeReachesEveryPageAndIsRemembered()
     ShownEditor second(false, QSize(1400, 700));
     first.editor->setText(QStringLiteral("Une ligne assez longue pour la page."), QUrl());
     ULPageTextView *view = first.editor->textView();
-    const int standard = ULPageTextView::standardTextSize();
+    const int standard = ULTextSize::standard();
     QCOMPARE(view->textSize(), standard);
     QCOMPARE(view->columnWidth(), int(ULPageTextView::ColumnWidth));
     const int lineHeight = view->cursorRect().height();
 
-    ULPageTextView::setPreferredTextSize(24);
+    ULTextSize::setPreferred(24);
     for (ULPageTextView *each : {view, second.editor->textView()}) {
         QCOMPARE(each->textSize(), 24);
         QCOMPARE(each->document()->defaultFont().pixelSize(), 24);
@@ -182,7 +185,7 @@ void TestPageFocus::textSizeReachesEveryPageAndIsRemembered()
     // A page opened afterwards, in this window or a new one, takes the size it was left at.
     ShownEditor later(false);
     QCOMPARE(later.editor->textView()->textSize(), 24);
-    ULPageTextView::setPreferredTextSize(standard);
+    ULTextSize::setPreferred(standard);
     QCOMPARE(later.editor->textView()->textSize(), standard);
     QCOMPARE(view->columnWidth(), int(ULPageTextView::ColumnWidth));
 }
@@ -198,14 +201,14 @@ void TestPageFocus::textSizeChangesNoCharacter()
     const int steps = view->document()->availableUndoSteps();
     QSignalSpy changes(shown.editor, &ULEditorView::textDidChange);
 
-    ULPageTextView::setPreferredTextSize(28);
-    ULPageTextView::setPreferredTextSize(14);
+    ULTextSize::setPreferred(28);
+    ULTextSize::setPreferred(14);
     QCOMPARE(changes.count(), 0);
     QCOMPARE(view->document()->availableUndoSteps(), steps);
     QCOMPARE(shown.editor->text(), QStringLiteral("Anne et Yann"));
     // What is typed at the new size takes no size of its own: it follows the next change too.
     QTest::keyClicks(view, QStringLiteral("!"));
-    ULPageTextView::setPreferredTextSize(20);
+    ULTextSize::setPreferred(20);
     for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it)
             QCOMPARE(it.fragment().charFormat().font().pixelSize(), 20);
@@ -222,14 +225,14 @@ void TestPageFocus::ctrlWheelStepsTheTextSize()
     ShownEditor shown(false);
     ShownEditor other(false);
     ULPageTextView *view = shown.editor->textView();
-    const int standard = ULPageTextView::standardTextSize();
+    const int standard = ULTextSize::standard();
     sendWheel(view->viewport(), 120, Qt::ControlModifier);
-    QCOMPARE(view->textSize(), ULPageTextView::largerTextSize(standard));
+    QCOMPARE(view->textSize(), ULTextSize::larger(standard));
     QCOMPARE(other.editor->textView()->textSize(), view->textSize());
-    QCOMPARE(ULPageTextView::preferredTextSize(), view->textSize());
+    QCOMPARE(ULTextSize::preferred(), view->textSize());
     // A fine wheel's small turns add up to one step.
     sendWheel(view->viewport(), -60, Qt::ControlModifier);
-    QCOMPARE(view->textSize(), ULPageTextView::largerTextSize(standard));
+    QCOMPARE(view->textSize(), ULTextSize::larger(standard));
     sendWheel(view->viewport(), -60, Qt::ControlModifier);
     QCOMPARE(view->textSize(), standard);
     // Without Ctrl the wheel scrolls and leaves the size alone.
@@ -269,8 +272,8 @@ void TestPageFocus::typewriterKeepsTheCaretsHeight()
     ULPageTextView *view = shown.editor->textView();
     view->setFocus();
     putCaretOnLine(view, line < 0 ? view->document()->blockCount() - 1 : line);
-    view->setTypewriterScrolling(true);
-    const int target = view->typewriterLineTop();
+    view->writingAids()->setTypewriterScrolling(true);
+    const int target = view->writingAids()->typewriterLineTop();
     QCOMPARE(target, int(std::lround(view->viewport()->height() * 0.4)));
     QScrollBar *bar = view->verticalScrollBar();
     int reachedTarget = 0;
@@ -322,15 +325,15 @@ void TestPageFocus::wheelScrollsFreelyUntilTheNextKey()
     ULPageTextView *view = shown.editor->textView();
     view->setFocus();
     putCaretOnLine(view, 60);
-    view->setTypewriterScrolling(true);
-    QCOMPARE(caretTop(view), view->typewriterLineTop());
+    view->writingAids()->setTypewriterScrolling(true);
+    QCOMPARE(caretTop(view), view->writingAids()->typewriterLineTop());
     const int scrolled = view->verticalScrollBar()->value();
     sendWheel(view->viewport(), 360);
     QVERIFY(view->verticalScrollBar()->value() < scrolled);
-    QVERIFY(caretTop(view) > view->typewriterLineTop());
+    QVERIFY(caretTop(view) > view->writingAids()->typewriterLineTop());
     // A key that moves nothing brings the caret's line back all the same.
     QTest::keyClick(view, Qt::Key_Shift);
-    QCOMPARE(caretTop(view), view->typewriterLineTop());
+    QCOMPARE(caretTop(view), view->writingAids()->typewriterLineTop());
     QCOMPARE(view->verticalScrollBar()->value(), scrolled);
 }
 
@@ -341,7 +344,7 @@ void TestPageFocus::clickLeavesThePageWhereItIs()
     ULPageTextView *view = shown.editor->textView();
     view->setFocus();
     putCaretOnLine(view, 60);
-    view->setTypewriterScrolling(true);
+    view->writingAids()->setTypewriterScrolling(true);
     const int scrolled = view->verticalScrollBar()->value();
     const QPoint below = blockRectInViewport(view, 66).center();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, below);
@@ -356,7 +359,7 @@ void TestPageFocus::clickLeavesThePageWhereItIs()
     QVERIFY(view->textCursor().hasSelection());
     // Typing then brings the caret's line to its height.
     QTest::keyClick(view, Qt::Key_A);
-    QCOMPARE(caretTop(view), view->typewriterLineTop());
+    QCOMPARE(caretTop(view), view->writingAids()->typewriterLineTop());
 }
 
 void TestPageFocus::roomBelowTheLastLineGoesWithTypewriterScrolling()
@@ -368,7 +371,7 @@ void TestPageFocus::roomBelowTheLastLineGoesWithTypewriterScrolling()
     QScrollBar *bar = view->verticalScrollBar();
     const int natural = bar->maximum();
     const QString text = shown.editor->text();
-    view->setTypewriterScrolling(true);
+    view->writingAids()->setTypewriterScrolling(true);
     QVERIFY(bar->maximum() > natural);
     // However tall the view, the last line can come up to the typewriter's height; the room
     // is paper, not text.
@@ -376,12 +379,12 @@ void TestPageFocus::roomBelowTheLastLineGoesWithTypewriterScrolling()
         shown.window->resize(1000, height);
         QTest::qWait(10);
         QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
-        QCOMPARE(caretTop(view), view->typewriterLineTop());
+        QCOMPARE(caretTop(view), view->writingAids()->typewriterLineTop());
     }
     QCOMPARE(shown.editor->text(), text);
     shown.window->resize(1000, 700);
     QTest::qWait(10);
-    view->setTypewriterScrolling(false);
+    view->writingAids()->setTypewriterScrolling(false);
     QCOMPARE(bar->maximum(), natural);
     QCOMPARE(shown.editor->text(), text);
 }
@@ -406,7 +409,7 @@ void TestPageFocus::veilCoversEveryParagraphButTheCaret()
                           QUrl());
     ULPageTextView *view = shown.editor->textView();
     putCaretOnLine(view, caretBlock);
-    view->setDimsOtherParagraphs(dimming);
+    view->writingAids()->setDimsOtherParagraphs(dimming);
     const QImage image = view->viewport()->grab().toImage();
     const QColor paper = view->viewport()->palette().color(QPalette::Base);
     const int lit = inkContrast(image, blockRectInViewport(view, caretBlock), paper);
@@ -429,7 +432,7 @@ void TestPageFocus::veilFollowsTheCaretWithoutTouchingTheText()
     shown.editor->setText(QStringLiteral("MMMM MMMM\n\nMMMM MMMM"), QUrl());
     ULPageTextView *view = shown.editor->textView();
     view->setFocus();
-    view->setDimsOtherParagraphs(true);
+    view->writingAids()->setDimsOtherParagraphs(true);
     const int revision = view->document()->revision();
     const QColor paper = view->viewport()->palette().color(QPalette::Base);
     QImage before = view->viewport()->grab().toImage();
@@ -443,7 +446,7 @@ void TestPageFocus::veilFollowsTheCaretWithoutTouchingTheText()
             inkContrast(after, blockRectInViewport(view, 2), paper));
     // Drawn over the text, never put into it.
     QCOMPARE(view->document()->revision(), revision);
-    view->setDimsOtherParagraphs(false);
+    view->writingAids()->setDimsOtherParagraphs(false);
     QCOMPARE(view->document()->revision(), revision);
 }
 

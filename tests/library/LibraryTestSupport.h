@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ULBookFace.h"
 #include "ULShelfBook.h"
 #include "ULShelfView.h"
 #include "ULShelfViewDelegate.h"
@@ -68,7 +69,7 @@ inline ULShelfBook bookWithSpine(int width, int height)
         ULShelfBook b;
         b.title = QStringLiteral("spine %1").arg(n);
         b.available = true;
-        const QSizeF size = ULShelfView::spineSizeForBook(b);
+        const QSizeF size = ULBookFace::spineSizeForBook(b);
         if ((width < 0 || int(size.width()) == width) &&
             (height < 0 || int(size.height()) == height))
             return b;

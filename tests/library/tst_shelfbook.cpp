@@ -50,9 +50,9 @@ void TestShelfBook::hashColourAndSpine()
     book.url = url;
     book.title = title;
     QCOMPARE(ULBookHash(book), hash);
-    const QColor colour = ULShelfView::colorForBook(book);
+    const QColor colour = ULBookFace::colorForBook(book);
     QCOMPARE(colour.toRgb().rgba(), palette.at(entry).rgba());
-    QCOMPARE(ULShelfView::spineSizeForBook(book), spine);
+    QCOMPARE(ULBookFace::spineSizeForBook(book), spine);
 }
 
 void TestShelfBook::colourAndSizeStayInTheirRanges()
@@ -63,10 +63,10 @@ void TestShelfBook::colourAndSizeStayInTheirRanges()
         path += QChar(u'a' + i % 26);
         ULShelfBook book;
         book.url = path;
-        const QSizeF spine = ULShelfView::spineSizeForBook(book);
+        const QSizeF spine = ULBookFace::spineSizeForBook(book);
         QVERIFY(spine.width() >= 30 && spine.width() <= 46);
         QVERIFY(spine.height() >= 150 && spine.height() <= 190);
-        QCOMPARE(ULShelfView::colorForBook(book).alpha(), 255);
+        QCOMPARE(ULBookFace::colorForBook(book).alpha(), 255);
     }
 }
 

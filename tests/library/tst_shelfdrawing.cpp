@@ -298,11 +298,11 @@ void TestShelfDrawing::labelsOnlyUnderCovers()
 void TestShelfDrawing::missingBookLabel()
 {
     ULShelfBook book = LibraryTest::book(QStringLiteral("/gone/Marée"), QStringLiteral("Marée"));
-    QCOMPARE(ULShelfView::labelOfBook(book), QStringLiteral("Marée"));
+    QCOMPARE(ULBookFace::labelOfBook(book), QStringLiteral("Marée"));
     book.available = false;
     const QString expected = ULLocalization::isEnglish() ? QStringLiteral("Marée (missing)")
                                                          : QStringLiteral("Marée (introuvable)");
-    QCOMPARE(ULShelfView::labelOfBook(book), expected);
+    QCOMPARE(ULBookFace::labelOfBook(book), expected);
 }
 
 void TestShelfDrawing::elisionKeepsTheEllipsisOnTheWord_data()
@@ -319,12 +319,12 @@ void TestShelfDrawing::elisionKeepsTheEllipsisOnTheWord()
     QFETCH(QString, title);
     const QFontMetricsF metrics(QFont(u"DejaVu Sans"_qs, 12));
     for (double width = 20; width < metrics.horizontalAdvance(title); width += 3) {
-        const QString line = ULShelfView::elidedLine(title, metrics, width);
+        const QString line = ULBookFace::elidedLine(title, metrics, width);
         QVERIFY2(line.endsWith(QChar(0x2026)), qPrintable(line));
         QVERIFY2(line.size() < 2 || !line.at(line.size() - 2).isSpace(), qPrintable(line));
         QVERIFY2(metrics.horizontalAdvance(line) <= width + 0.5, qPrintable(line));
     }
-    QCOMPARE(ULShelfView::elidedLine(title, metrics, 10000), title);
+    QCOMPARE(ULBookFace::elidedLine(title, metrics, 10000), title);
 }
 
 void TestShelfDrawing::uprightTitles_data()
@@ -346,11 +346,11 @@ void TestShelfDrawing::uprightTitles()
     QFETCH(QString, title);
     QFETCH(bool, upright);
     QFETCH(int, characters);
-    QCOMPARE(ULShelfView::isUprightTitle(title), upright);
+    QCOMPARE(ULBookFace::isUprightTitle(title), upright);
     if (!upright)
         return;
     const QFontMetricsF metrics(QFont(u"DejaVu Sans"_qs, 12));
-    const QStringList shown = ULShelfView::uprightCharacters(title, metrics, 8 * metrics.height());
+    const QStringList shown = ULBookFace::uprightCharacters(title, metrics, 8 * metrics.height());
     QCOMPARE(shown.size(), characters);
     // Whole characters, never half a pair; a title cut ends with the vertical ellipsis.
     for (const QString &c : shown)
@@ -395,13 +395,13 @@ void TestShelfDrawing::titlesBreakBetweenWords()
     font.setBold(true);
     const double width = QFontMetricsF(font).horizontalAdvance(widest) - narrower;
     QFont fitted;
-    QCOMPARE(ULShelfView::titleLines(title, font, width, &fitted), lines);
+    QCOMPARE(ULBookFace::titleLines(title, font, width, &fitted), lines);
     if (size == u"15")
         QCOMPARE(fitted.pixelSize(), 15);
     else if (size == u"floor")
-        QCOMPARE(fitted.pixelSize(), int(ULShelfView::MinimumTitleSize));
+        QCOMPARE(fitted.pixelSize(), int(ULBookFace::MinimumTitleSize));
     else
-        QVERIFY(fitted.pixelSize() < 15 && fitted.pixelSize() > ULShelfView::MinimumTitleSize);
+        QVERIFY(fitted.pixelSize() < 15 && fitted.pixelSize() > ULBookFace::MinimumTitleSize);
     for (const QString &line : lines) {
         if (size != u"floor")
             QVERIFY(QFontMetricsF(fitted).horizontalAdvance(line) <= width);

@@ -12,7 +12,9 @@
 #include "ULPreferences.h"
 #include "ULResponderChain.h"
 #include "ULTagBarView.h"
+#include "ULTextSize.h"
 #include "ULTheme.h"
+#include "ULWritingAids.h"
 #include "search/ULNotebookSearchPanel.h"
 
 #include <QLabel>
@@ -153,7 +155,7 @@ private slots:
 
 void tst_FocusMode::cleanup()
 {
-    for (const char *key : {ULPageTextView::TextSizeKey, ULFocusMode::TypewriterScrollingKey,
+    for (const char *key : {ULTextSize::Key, ULFocusMode::TypewriterScrollingKey,
                             ULFocusMode::DimOtherParagraphsKey, ULEditorView::PreviewVisibleKey})
         ULPreferences::remove(QLatin1String(key));
     ULTheme::setAppearance(ULTheme::Appearance::Light);
@@ -417,28 +419,28 @@ void tst_FocusMode::aidsApplyWhileFocusModeLasts()
     FocusFixture f;
     f.openWithMenu();
     ULPageTextView *text = f.textView();
-    QVERIFY(!text->isTypewriterScrolling());
-    QVERIFY(!text->dimsOtherParagraphs());
+    QVERIFY(!text->writingAids()->isTypewriterScrolling());
+    QVERIFY(!text->writingAids()->dimsOtherParagraphs());
     press(Qt::Key_F11);
-    QVERIFY(text->isTypewriterScrolling());
-    QVERIFY(text->dimsOtherParagraphs());
+    QVERIFY(text->writingAids()->isTypewriterScrolling());
+    QVERIFY(text->writingAids()->dimsOtherParagraphs());
     // The menu's items switch them there and then, and are remembered.
     QAction *dim = menuItem(f.mainWindow(), "toggleDimOtherParagraphs");
     QVERIFY(ULResponderChain::validate(f.mainWindow(), dim));
     QVERIFY(dim->isChecked());
     dim->trigger();
-    QVERIFY(!text->dimsOtherParagraphs());
+    QVERIFY(!text->writingAids()->dimsOtherParagraphs());
     QVERIFY(!ULPreferences::value(QLatin1String(ULFocusMode::DimOtherParagraphsKey)).toBool());
     QVERIFY(ULResponderChain::validate(f.mainWindow(), dim));
     QVERIFY(!dim->isChecked());
     press(Qt::Key_Escape);
-    QVERIFY(!text->isTypewriterScrolling());
+    QVERIFY(!text->writingAids()->isTypewriterScrolling());
     QVERIFY(ULPreferences::value(QLatin1String(ULFocusMode::TypewriterScrollingKey)).toBool());
     // Switched on outside focus mode, an aid waits for it.
     menuItem(f.mainWindow(), "toggleDimOtherParagraphs")->trigger();
-    QVERIFY(!text->dimsOtherParagraphs());
+    QVERIFY(!text->writingAids()->dimsOtherParagraphs());
     press(Qt::Key_F11);
-    QVERIFY(text->dimsOtherParagraphs());
+    QVERIFY(text->writingAids()->dimsOtherParagraphs());
 }
 
 void tst_FocusMode::pageChangedInFocusMode()
@@ -572,7 +574,7 @@ void tst_FocusMode::textSizeKeys()
     QFETCH(int, scanCode);
     QFETCH(QString, text);
     QFETCH(int, step);
-    ULPreferences::setValue(QLatin1String(ULPageTextView::TextSizeKey), 22);
+    ULPreferences::setValue(QLatin1String(ULTextSize::Key), 22);
     FocusFixture f;
     f.openWithMenu();
     Fixture other;
@@ -596,12 +598,12 @@ void tst_FocusMode::textSizeKeys()
     } else {
         QTest::keyClick(view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     }
-    const int expected = step == 1 ? 24 : step == -1 ? 20 : ULPageTextView::standardTextSize();
+    const int expected = step == 1 ? 24 : step == -1 ? 20 : ULTextSize::standard();
     QCOMPARE(view->textSize(), expected);
     // In every window at once, the page's text untouched, and remembered for the next window.
     QCOMPARE(other.textView()->textSize(), expected);
     QCOMPARE(f.editorText(), page);
-    QCOMPARE(ULPageTextView::preferredTextSize(), expected);
+    QCOMPARE(ULTextSize::preferred(), expected);
     other.controller.reset();
     other.open();
     QCOMPARE(other.textView()->textSize(), expected);
@@ -618,17 +620,17 @@ void tst_FocusMode::textSizeStopsAtItsLimits()
     QVERIFY(!ULResponderChain::validate(window, standard));
     for (int i = 0; i < 30; ++i)
         press(Qt::Key_Minus, Qt::ControlModifier);
-    QCOMPARE(f.textView()->textSize(), int(ULPageTextView::MinimumTextSize));
+    QCOMPARE(f.textView()->textSize(), int(ULTextSize::Minimum));
     QVERIFY(!ULResponderChain::validate(window, smaller));
     QVERIFY(ULResponderChain::validate(window, standard));
     for (int i = 0; i < 30; ++i)
         press(Qt::Key_Equal, Qt::ControlModifier);
-    QCOMPARE(f.textView()->textSize(), int(ULPageTextView::MaximumTextSize));
+    QCOMPARE(f.textView()->textSize(), int(ULTextSize::Maximum));
     QVERIFY(!ULResponderChain::validate(window, larger));
     QVERIFY(ULResponderChain::validate(window, smaller));
     press(Qt::Key_0, Qt::ControlModifier);
-    QCOMPARE(f.textView()->textSize(), ULPageTextView::standardTextSize());
-    QVERIFY(!ULPreferences::contains(QLatin1String(ULPageTextView::TextSizeKey)));
+    QCOMPARE(f.textView()->textSize(), ULTextSize::standard());
+    QVERIFY(!ULPreferences::contains(QLatin1String(ULTextSize::Key)));
 }
 
 void tst_FocusMode::stormInFocusMode()

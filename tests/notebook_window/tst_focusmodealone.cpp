@@ -13,6 +13,7 @@
 #include "ULPaperView.h"
 #include "ULPreferences.h"
 #include "ULTagBarView.h"
+#include "ULWritingAids.h"
 
 #include <QAction>
 #include <QLabel>
@@ -147,21 +148,21 @@ void tst_FocusModeAlone::aidsApplyOnlyWhileItLasts()
     f.focus->toggleDimOtherParagraphs();
     QVERIFY(f.checked("toggleTypewriterScrolling"));
     QVERIFY(f.checked("toggleDimOtherParagraphs"));
-    QVERIFY(!text->isTypewriterScrolling());
-    QVERIFY(!text->dimsOtherParagraphs());
+    QVERIFY(!text->writingAids()->isTypewriterScrolling());
+    QVERIFY(!text->writingAids()->dimsOtherParagraphs());
 
     f.focus->setActive(true);
-    QVERIFY(text->isTypewriterScrolling());
-    QVERIFY(text->dimsOtherParagraphs());
+    QVERIFY(text->writingAids()->isTypewriterScrolling());
+    QVERIFY(text->writingAids()->dimsOtherParagraphs());
     // Turned off while it lasts: at once.
     f.focus->toggleDimOtherParagraphs();
-    QVERIFY(!text->dimsOtherParagraphs());
+    QVERIFY(!text->writingAids()->dimsOtherParagraphs());
     QVERIFY(!f.checked("toggleDimOtherParagraphs"));
-    QVERIFY(text->isTypewriterScrolling());
+    QVERIFY(text->writingAids()->isTypewriterScrolling());
 
     f.focus->setActive(false);
-    QVERIFY(!text->isTypewriterScrolling());
-    QVERIFY(!text->dimsOtherParagraphs());
+    QVERIFY(!text->writingAids()->isTypewriterScrolling());
+    QVERIFY(!text->writingAids()->dimsOtherParagraphs());
     // The choice stays for the next time.
     QVERIFY(ULPreferences::value(QLatin1String(ULFocusMode::TypewriterScrollingKey)).toBool());
 }
