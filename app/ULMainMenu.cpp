@@ -257,12 +257,6 @@ public:
     }
 };
 
-// Letters that a keyboard of any layout types without a dead key.
-bool isMnemonicLetter(QChar c)
-{
-    return c.unicode() < 128 && c.isLetterOrNumber();
-}
-
 } // namespace
 
 void ULAssignMnemonics(const QList<QAction *> &items)
@@ -282,17 +276,7 @@ void ULAssignMnemonics(const QList<QAction *> &items)
     for (QAction *item : pending) {
         const QString text = item->text();
         // The first letter of a word first, as the eye looks for it there, then any other.
-        qsizetype chosen = -1;
-        for (int pass = 0; pass < 2 && chosen < 0; ++pass) {
-            for (qsizetype i = 0; i < text.size(); ++i) {
-                const bool wordStart = i == 0 || !text.at(i - 1).isLetterOrNumber();
-                if ((pass == 0 && !wordStart) || !isMnemonicLetter(text.at(i)) ||
-                    used.contains(text.at(i).toLower()))
-                    continue;
-                chosen = i;
-                break;
-            }
-        }
+        const qsizetype chosen = ULMnemonicPosition(text, used);
         if (chosen < 0)
             continue;
         used.insert(text.at(chosen).toLower());

@@ -364,9 +364,9 @@ bool ULBookShape::validateMenuItem(QAction *item)
         return false;
     if (action == "undoBookShape") {
         const QString what = undoableOperation();
-        item->setText(what == u"split"  ? ULLocalizedString("Annuler la scission")
-                      : what == u"join" ? ULLocalizedString("Annuler la jonction")
-                                        : ULLocalizedString("Annuler le déplacement"));
+        ULRetitle(item, what == u"split"  ? ULLocalizedString("Annuler la scission")
+                        : what == u"join" ? ULLocalizedString("Annuler la jonction")
+                                          : ULLocalizedString("Annuler le déplacement"));
         return m_last.has_value();
     }
     const ULProjectItemPtr page = targetPage(item);

@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QByteArray>
+#include <QSet>
+#include <QString>
 #include <QVariant>
 
 // Menu items carry the name of their action, not a target. When an item is triggered, or its
@@ -28,3 +30,12 @@ inline int ULActionTag(const QAction *item)
 // Where a window stands in the Window menu's list: 0 first (the library), the notebooks 1 (the
 // default), 2 after them; within a rank, by title.
 inline constexpr const char *ULWindowListRankProperty = "ulWindowListRank";
+
+// Where a title's mnemonic goes when the letters `used` are taken in its menu: the first letter
+// of a word first, then any other, only letters every keyboard types without a dead key; -1
+// when none is free.
+qsizetype ULMnemonicPosition(const QString &title, const QSet<QChar> &used);
+
+// Gives the item a new title (an undo item naming what it takes back) with a mnemonic still: the
+// letter it had when the new title has it free, else one that no other item of its menus uses.
+void ULRetitle(QAction *item, const QString &title);

@@ -62,6 +62,8 @@ private Q_SLOTS:
     void headingKeysOnEveryLayout();
     void everyItemHasItsOwnMnemonic_data();
     void everyItemHasItsOwnMnemonic();
+    void retitledItemKeepsAMnemonic_data();
+    void retitledItemKeepsAMnemonic();
     void f10OpensTheFirstMenu();
     void altAloneMarksTheMenuBar();
     void keyboardOpensTheContextMenu_data();
@@ -565,6 +567,35 @@ void tst_MainMenu::everyItemHasItsOwnMnemonic()
         }
     }
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+void tst_MainMenu::retitledItemKeepsAMnemonic_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("expected");
+    // The letter it had, where the new title has it; else one its menu leaves free.
+    QTest::newRow("fr: the same letter")
+        << u"fr"_qs << u"Annuler la scission"_qs << u"Annuler &la scission"_qs;
+    QTest::newRow("en: another free letter") << u"en"_qs << u"Undo Split"_qs << u"Un&do Split"_qs;
+    QTest::newRow("en: back to its own") << u"en"_qs << u"Undo Move"_qs << u"Undo &Move"_qs;
+}
+
+// The undo of the book's shape names what it takes back; the keyboard still reaches it.
+void tst_MainMenu::retitledItemKeepsAMnemonic()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, title);
+    QFETCH(QString, expected);
+    ULLocalization::setCurrentLanguage(language);
+    QWidget window;
+    std::unique_ptr<QMenuBar> bar(ULBuildMainMenu(&window));
+    QAction *undo =
+        find(bar.get(), ULLocalization::isEnglish() ? u"Edit"_qs : u"Édition"_qs, "undoBookShape");
+    QVERIFY(undo);
+    ULRetitle(undo, title);
+    QCOMPARE(undo->text(), expected);
+    ULLocalization::setCurrentLanguage(u"fr"_qs);
 }
 
 void tst_MainMenu::f10OpensTheFirstMenu()

@@ -13,6 +13,7 @@
 #include <QDrag>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 
@@ -346,7 +347,7 @@ void tst_BookShape::undoRefusedWhenFilesChanged()
     QAction undo;
     undo.setProperty("ulAction", QByteArray("undoBookShape"));
     QVERIFY(f.controller->bookShape()->validateMenuItem(&undo));
-    QCOMPARE(undo.text(), u"Annuler le déplacement"_qs);
+    QCOMPARE(QString(undo.text()).remove(u'&'), u"Annuler le déplacement"_qs);
 
     // Another page now stands where the note was: the undo would have to write over it.
     writeBytes(f.path(u"Notes/Idée.md"_qs), "Une autre idée.\n");
@@ -500,13 +501,20 @@ void tst_BookShape::splitAndJoin()
     f.send("splitPageHere");
     QVERIFY2(recorder.shown.isEmpty(), qPrintable(recorder.messages().join(u'\n')));
     QCOMPARE(f.files(section), filesAfterSplit);
+    // The undo item names what it takes back, and the keyboard still reaches it.
+    QMenu edit;
+    edit.addAction(u"&Annuler"_qs);
+    QAction *undoItem = edit.addAction(u"Annuler &le déplacement"_qs);
+    undoItem->setProperty("ulAction", QByteArray("undoBookShape"));
+    QVERIFY(f.controller->validateMenuItem(undoItem));
+    QCOMPARE(undoItem->text(), u"Annuler &la scission"_qs);
     QCOMPARE(readBytes(f.path(restPage)), restContents);
     // The open page is its first part, under its name after the renumbering.
     QVERIFY(!f.editorText().contains(cutBefore));
     QAction undo;
     undo.setProperty("ulAction", QByteArray("undoBookShape"));
     QVERIFY(f.controller->bookShape()->validateMenuItem(&undo));
-    QCOMPARE(undo.text(), u"Annuler la scission"_qs);
+    QCOMPARE(QString(undo.text()).remove(u'&'), u"Annuler la scission"_qs);
 
     // Undone: the page whole again, the rest gone, the Book's numbers back.
     f.send("undoBookShape");
@@ -528,7 +536,7 @@ void tst_BookShape::splitAndJoin()
         QVERIFY(readBytes(first->filePath()).contains("* * *\n\n" + restContents));
     QVERIFY(f.isEnabled("undoBookShape"));
     f.controller->bookShape()->validateMenuItem(&undo);
-    QCOMPARE(undo.text(), u"Annuler la jonction"_qs);
+    QCOMPARE(QString(undo.text()).remove(u'&'), u"Annuler la jonction"_qs);
     f.send("undoBookShape");
     QCOMPARE(readBytes(f.path(restPage)), restContents);
 }
