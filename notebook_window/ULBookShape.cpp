@@ -108,19 +108,20 @@ bool ULBookShape::performRenames(const QList<ULPageMoves::Rename> &renames)
         m_controller->sidebar()->refreshSidebar();
         return false;
     }
-    // The texts kept with their undo histories go by the new names, through names of their
-    // own first: a chapter may take the name another one leaves.
+    // The texts kept with their undo histories, and the places kept in each page (its caret,
+    // its scroll), go by the new names, through names of their own first: a chapter may take
+    // the name another one leaves.
     ULPageTextView *text = m_controller->editorView()->textView();
-    for (const ULPageMoves::Rename &r : renames)
-        text->renameKeptPage(absolute(r.from), absolute(r.to) + QStringLiteral("\n"));
-    for (const ULPageMoves::Rename &r : renames)
-        text->renameKeptPage(absolute(r.to) + QStringLiteral("\n"), absolute(r.to));
-    // So do the places kept in each page (its caret, its scroll), the same way.
     ULPageEditor *editor = m_controller->pageEditor();
-    for (const ULPageMoves::Rename &r : renames)
-        editor->pageRenamed(absolute(r.from), absolute(r.to) + QStringLiteral(".moving"));
-    for (const ULPageMoves::Rename &r : renames)
-        editor->pageRenamed(absolute(r.to) + QStringLiteral(".moving"), absolute(r.to));
+    const QString passing = QStringLiteral("\n");
+    for (const ULPageMoves::Rename &r : renames) {
+        text->renameKeptPage(absolute(r.from), absolute(r.to) + passing);
+        editor->pageRenamed(absolute(r.from), absolute(r.to) + passing);
+    }
+    for (const ULPageMoves::Rename &r : renames) {
+        text->renameKeptPage(absolute(r.to) + passing, absolute(r.to));
+        editor->pageRenamed(absolute(r.to) + passing, absolute(r.to));
+    }
     if (!ULExportOrderFollowMoves(notebook, exportBefore, defaultBefore, renames, &error))
         m_controller->presentError(error);
     m_controller->sidebar()->reloadSidebarData();
