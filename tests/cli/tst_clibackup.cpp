@@ -1,5 +1,6 @@
 // umberleaf-cli backup and backups, run as a writer runs them, on a copy of the sample notebook
 // with the backup folder given on the command line.
+#include "ULCliRun.h"
 #include "ULTestFiles.h"
 
 #include <QDir>
@@ -19,31 +20,13 @@ private Q_SLOTS:
     void errors();
 
 private:
-    struct Run
-    {
-        int code = -1;
-        QString out;
-        QString err;
-    };
-    Run cli(const QStringList &arguments);
+    using Run = ULCliRun;
+    static Run cli(const QStringList &arguments) { return ULRunCli(arguments); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_notebook;
     QString m_folder;
 };
-
-tst_CliBackup::Run tst_CliBackup::cli(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(UL_CLI), arguments);
-    Run run;
-    if (!process.waitForFinished(30000))
-        return run;
-    run.code = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
 
 void tst_CliBackup::init()
 {

@@ -1,5 +1,6 @@
 // The options every umberleaf-cli command shares, read alike by each: --help, --version, an
 // unknown option, an option left without its value, and "--" before a word that looks like one.
+#include "ULCliRun.h"
 #include "ULTestFiles.h"
 
 #include <QDir>
@@ -19,30 +20,12 @@ private Q_SLOTS:
     void pageNamedLikeAnOption();
 
 private:
-    struct Run
-    {
-        int code = -1;
-        QString out;
-        QString err;
-    };
-    Run cli(const QStringList &arguments);
+    using Run = ULCliRun;
+    static Run cli(const QStringList &arguments) { return ULRunCli(arguments); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_notebook;
 };
-
-tst_CliOptions::Run tst_CliOptions::cli(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(UL_CLI), arguments);
-    Run run;
-    if (!process.waitForFinished(30000))
-        return run;
-    run.code = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
 
 void tst_CliOptions::init()
 {
