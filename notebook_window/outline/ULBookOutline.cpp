@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLayout>
 #include <QPointer>
@@ -130,7 +131,8 @@ void ULBookOutline::readSidebarStatuses()
             found.insert(path, status);
         }
         QMetaObject::invokeMethod(
-            guard.data(),
+            // The guard is looked at on the GUI thread alone: the outline may go meanwhile.
+            qApp,
             [guard, generation, found] {
                 if (!guard || generation != guard->m_statusGeneration)
                     return;

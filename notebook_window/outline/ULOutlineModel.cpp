@@ -7,6 +7,7 @@
 #include "ULPageFields.h"
 #include "ULTextEncoding.h"
 
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QIODevice>
 #include <QLocale>
@@ -116,7 +117,9 @@ void ULOutlineModel::setPages(ULSection section, const QList<ULProjectItemPtr> &
             batch.append(readRow(pages.at(i), notebookFolder));
             if (batch.size() == Batch || i == pages.size() - 1) {
                 QMetaObject::invokeMethod(
-                    guard.data(),
+                    // The guard is looked at on the GUI thread alone: the model may go
+                    // meanwhile.
+                    qApp,
                     [guard, generation, first, batch] {
                         if (guard)
                             guard->takeRows(generation, first, batch);
